@@ -1,0 +1,5 @@
+// Program entry of the simulator.
+int main()
+{
+    return 0;
+}

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Installs every Debian package KQ29 needs to build, test and run.
+# Safe to run again: it only calls apt-get when something is missing.
+set -euo pipefail
+
+packages=(
+  cmake ninja-build g++ ccache pkg-config make git
+  libglfw3-dev libepoxy-dev libopenal-dev libsndfile1-dev libluajit-5.1-dev
+  python3-dev libserialport-dev libhidapi-dev libimgui-dev libstb-dev
+  libyaml-cpp-dev libasio-dev libfmt-dev libglm-dev libtinyexr-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  xvfb xauth x11-utils mesa-utils libgl1-mesa-dri fonts-dejavu-core
+  gettext sox imagemagick socat python3 tzdata
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+sudo_cmd=()
+if [ "$(id -u)" -ne 0 ]; then
+  sudo_cmd=(sudo)
+fi
+
+echo "install-deps: installing ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+"${sudo_cmd[@]}" apt-get update -qq
+"${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
