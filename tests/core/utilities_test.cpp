@@ -1,0 +1,291 @@
+#include "core/utilities.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+
+// The 18 Polish letters in windows-1250, capitals first, and what
+// `iconv -f CP1250 -t UTF-8` makes of them.
+const std::string polish_win1250 = "\xA5\xC6\xCA\xA3\xD1\xD3\x8C\x8F\xAF\xB9\xE6\xEA\xB3\xF1\xF3\x9C\x9F\xBF";
+const std::string polish_utf8_by_iconv = "\xC4\x84\xC4\x86\xC4\x98\xC5\x81\xC5\x83\xC3\x93\xC5\x9A\xC5\xB9\xC5\xBB"
+                                         "\xC4\x85\xC4\x87\xC4\x99\xC5\x82\xC5\x84\xC3\xB3\xC5\x9B\xC5\xBA\xC5\xBC";
+
+} // namespace
+
+TEST(Encoding, Win1250ToUtf8MatchesIconvForPolishLetters)
+{
+    EXPECT_EQ(win1250_to_utf8(polish_win1250), polish_utf8_by_iconv);
+    // ASCII and other high bytes pass through unchanged
+    EXPECT_EQ(win1250_to_utf8("\xB9x"), "\xC4\x85x");
+    EXPECT_EQ(win1250_to_utf8("a\x80\xB1z"), "a\x80\xB1z");
+    EXPECT_EQ(win1250_to_utf8(""), "");
+}
+
+TEST(Encoding, StripPolishDiacritics)
+{
+    std::string text = polish_win1250 + "-\x80";
+    strip_polish_diacritics(text);
+    EXPECT_EQ(text, "ACELNOSZZacelnoszz-\x80");
+}
+
+TEST(Encoding, AsciiTransliterate)
+{
+    EXPECT_EQ(ascii_transliterate("\xBF\xF3\xB3w"), "zolw");
+    EXPECT_EQ(ascii_transliterate("a_b", true), "a b");
+    EXPECT_EQ(ascii_transliterate("a_b", false), "a_b");
+    EXPECT_EQ(ascii_transliterate("a\tb\n"), "a b ");
+    // euro, typographic quote, dash, Ł, ß, ×; plus-minus is kept
+    EXPECT_EQ(ascii_transliterate("\x80\x93\x96\xA3\xDF\xD7\xB1"), "E\"-LBx\xB1");
+    // every Polish letter goes to its base letter
+    EXPECT_EQ(ascii_transliterate(polish_win1250), "ACELNOSZZacelnoszz");
+}
+
+TEST(Strings, CaseAndCharacters)
+{
+    EXPECT_EQ(to_lower_copy("AbC-\xC6Z"), "abc-\xC6z");
+    EXPECT_EQ(to_upper_copy("abc-\xE6z"), "ABC-\xE6Z");
+    EXPECT_EQ(replace_char("a.b.c", '.', '/'), "a/b/c");
+    std::string path = "textures\\pkp\\a.dds";
+    replace_slashes(path);
+    EXPECT_EQ(path, "textures/pkp/a.dds");
+}
+
+TEST(Strings, Tests)
+{
+    EXPECT_TRUE(contains("abc", ""));
+    EXPECT_TRUE(contains("abc", "bc"));
+    EXPECT_FALSE(contains("abc", "cb"));
+    EXPECT_TRUE(contains_char("abc", 'c'));
+    EXPECT_FALSE(contains_char("abc", 'C'));
+    EXPECT_TRUE(starts_with("models/a", "models/"));
+    EXPECT_FALSE(starts_with("mod", "models/"));
+    EXPECT_TRUE(ends_with("a.dds", ".dds"));
+    EXPECT_FALSE(ends_with("a.DDS", ".dds"));
+    EXPECT_TRUE(starts_with_string("abc", "ab"));
+    EXPECT_TRUE(ends_with_string("abc", "bc"));
+    EXPECT_EQ(common_prefix_length("abcd", "abxd"), 2u);
+    EXPECT_EQ(common_prefix_length("ab", "abc"), 2u);
+    EXPECT_EQ(common_prefix_length("", "abc"), 0u);
+}
+
+TEST(Strings, SplitString)
+{
+    using pieces = std::vector<std::string>;
+    EXPECT_EQ(split_string("a,,b,", ','), (pieces{"a", "", "b"}));
+    EXPECT_EQ(split_string("", ','), pieces{});
+    EXPECT_EQ(split_string(",", ','), pieces{""});
+    EXPECT_EQ(split_string(",a", ','), (pieces{"", "a"}));
+    EXPECT_EQ(split_string("abc", ','), pieces{"abc"});
+}
+
+TEST(Strings, SplitNameNumber)
+{
+    EXPECT_EQ(split_name_number("axis12"), (std::pair<std::string, int>{"axis", 12}));
+    EXPECT_EQ(split_name_number("abc"), (std::pair<std::string, int>{"abc", 0}));
+    EXPECT_EQ(split_name_number("x-5"), (std::pair<std::string, int>{"x", -5}));
+    EXPECT_EQ(split_name_number("7"), (std::pair<std::string, int>{"", 7}));
+    EXPECT_THROW(split_name_number("button-"), std::invalid_argument);
+    EXPECT_THROW(split_name_number("axis99999999999"), std::out_of_range);
+}
+
+TEST(Strings, StringToIntOr)
+{
+    EXPECT_EQ(string_to_int_or("", 7), 7);
+    EXPECT_EQ(string_to_int_or("   ", 7), 7);
+    EXPECT_EQ(string_to_int_or("42x", 7), 42);
+    EXPECT_EQ(string_to_int_or(" -3", 7), -3);
+    EXPECT_EQ(string_to_int_or("x42", 7), 0);
+}
+
+TEST(Paths, DirectoryOfAndExtensions)
+{
+    EXPECT_EQ(directory_of("a/b/c.txt"), "a/b/");
+    EXPECT_EQ(directory_of("c.txt"), "");
+
+    struct extension_case
+    {
+        std::string path;
+        bool cut;
+        std::string after;
+    };
+    const extension_case cases[] = {
+        {"textures/a.b/c.dds", true, "textures/a.b/c"},
+        {"../c", false, "../c"},
+        {"name", false, "name"},
+        {"a.tar.gz", true, "a.tar"},
+        {"../a/b.mat", true, "../a/b"},
+        // a dotted folder holding a file without extension keeps its name
+        {"dynamic/ep07.1/cab", false, "dynamic/ep07.1/cab"},
+    };
+    for (const auto& c : cases)
+    {
+        std::string path = c.path;
+        EXPECT_EQ(erase_extension(path), c.cut) << c.path;
+        EXPECT_EQ(path, c.after) << c.path;
+    }
+
+    std::string slashes = "//a/b";
+    erase_leading_slashes(slashes);
+    EXPECT_EQ(slashes, "a/b");
+    std::string only = "///";
+    erase_leading_slashes(only);
+    EXPECT_EQ(only, "");
+}
+
+TEST(Formatting, Numbers)
+{
+    EXPECT_EQ(to_string_int(-12), "-12");
+    EXPECT_EQ(to_string_uint(4000000000u), "4000000000");
+    EXPECT_EQ(to_string_double(1.0 / 3.0), "0.333333");
+    EXPECT_EQ(to_string_double(1234567.0), "1.23457e+06");
+    EXPECT_EQ(to_string_padded(42, 5), "   42");
+    EXPECT_EQ(to_string_fixed(2.345, 1), "2.3");
+    EXPECT_EQ(to_string_fixed_padded(2.5, 2, 6), "  2.50");
+    EXPECT_EQ(to_hex_string(255, 4), "0x00FF");
+    EXPECT_EQ(to_hex_string(-1, 4), "0xFFFFFFFF");
+    EXPECT_EQ(location_to_string({1.0, 2.5, -3.0}), "1.00, 2.50, -3.00");
+}
+
+TEST(Formatting, MinutesFraction)
+{
+    EXPECT_EQ(format_minutes_fraction(5.0f, true, 3), "05 ");
+    EXPECT_EQ(format_minutes_fraction(12.5f, false, 4), " 12\xE2\x81\xB5");
+    EXPECT_EQ(format_minutes_fraction(7.1f, false, 3), " 7\xC2\xB9");
+    EXPECT_EQ(format_minutes_fraction(45.3f, true, 3), "45\xC2\xB3");
+    // overlong text loses its leading characters
+    EXPECT_EQ(format_minutes_fraction(123.0f, false, 3), "23 ");
+    // outside the ten marks: the nearest one
+    EXPECT_EQ(format_minutes_fraction(3.995f, false, 2), "3\xE2\x81\xB9");
+}
+
+TEST(Formatting, FormatStringCutsLongResults)
+{
+    EXPECT_EQ(format_string("%s=%d", "a", 5), "a=5");
+    const std::string long_text(5000, 'x');
+    EXPECT_EQ(format_string("%s", long_text.c_str()), std::string(4095, 'x'));
+    EXPECT_FALSE(local_time_text().empty());
+}
+
+// A data tree as made on Windows, looked up with other letter cases and
+// backslashes.
+class FileLookup : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/kq29_lookup_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        root = pattern;
+        fs::create_directories(root / "Textures" / "PKP");
+        fs::create_directories(root / "sounds");
+        touch(root / "Textures" / "PKP" / "EU07.dds");
+        touch(root / "Textures" / "PKP" / "cab.TGA");
+        touch(root / "sounds" / "horn.wav");
+        previous = fs::current_path();
+        fs::current_path(root);
+    }
+    void TearDown() override
+    {
+        fs::current_path(previous);
+        std::error_code ignored;
+        fs::remove_all(root, ignored);
+    }
+    static void touch(const fs::path& path) { std::ofstream(path) << "x"; }
+
+    fs::path root;
+    fs::path previous;
+};
+
+TEST_F(FileLookup, ExactPathIsReturnedAsWritten)
+{
+    EXPECT_TRUE(file_exists("Textures/PKP/EU07.dds"));
+    EXPECT_EQ(resolve_existing_path("Textures/PKP/EU07.dds"), "Textures/PKP/EU07.dds");
+    EXPECT_EQ(resolve_existing_path("sounds"), "sounds");
+    const auto absolute = (root / "sounds" / "horn.wav").string();
+    EXPECT_EQ(resolve_existing_path(absolute), absolute);
+}
+
+TEST_F(FileLookup, CaseAndBackslashesFallBack)
+{
+    struct lookup_case
+    {
+        std::string query;
+        std::string on_disk;
+    };
+    const lookup_case cases[] = {
+        {"textures/pkp/eu07.dds", "Textures/PKP/EU07.dds"},
+        {"TEXTURES\\pkp\\Cab.tga", "Textures/PKP/cab.TGA"},
+        {"./textures//pkp/cab.tga", "./Textures//PKP/cab.TGA"},
+        {"textures\\PKP\\", "Textures/PKP/"},
+        {"Sounds/HORN.WAV", "sounds/horn.wav"},
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_TRUE(file_exists(c.query)) << c.query;
+        EXPECT_EQ(resolve_existing_path(c.query), c.on_disk) << c.query;
+        EXPECT_EQ(resolve_path(c.query), c.on_disk) << c.query;
+    }
+    const auto absolute = root.string() + "/TEXTURES/pkp/eu07.DDS";
+    EXPECT_EQ(resolve_existing_path(absolute), root.string() + "/Textures/PKP/EU07.dds");
+}
+
+TEST_F(FileLookup, MissingPaths)
+{
+    const char* missing[] = {"",
+                             "textures/pkp/eu08.dds",
+                             "textures/pkp/eu07.dds/x",
+                             "sounds/horn.wav/",
+                             "textures/x/../pkp/eu07.dds",
+                             "nothing\\at\\all"};
+    for (const char* query : missing)
+    {
+        EXPECT_FALSE(file_exists(query)) << query;
+        EXPECT_FALSE(resolve_existing_path(query).has_value()) << query;
+    }
+    // a name too long for the file system counts as missing, not as an error
+    EXPECT_FALSE(file_exists(std::string(300, 'a') + "/x"));
+    // a path to create: slashes normalised, nothing else changed
+    EXPECT_EQ(resolve_path("logs\\New.txt"), "logs/New.txt");
+}
+
+TEST_F(FileLookup, CaseVariantsBacktrack)
+{
+    // two folders differing only in case; the file is in the second one
+    fs::create_directories(root / "Models" / "a");
+    fs::create_directories(root / "MODELS" / "b");
+    touch(root / "MODELS" / "b" / "m.t3d");
+    EXPECT_EQ(resolve_existing_path("models/B/M.t3d"), "MODELS/b/m.t3d");
+}
+
+TEST_F(FileLookup, FindExistingFileKeepsOrderAndDiskSpelling)
+{
+    using result = std::pair<std::string, std::string>;
+    // names in order, then extensions in order, the fallback counting as found
+    EXPECT_EQ(find_existing_file({"textures/pkp/none", "textures\\pkp\\cab"}, {".dds", ".tga"}),
+              (result{"Textures/PKP/cab", ".TGA"}));
+    EXPECT_EQ(find_existing_file({"textures/pkp/eu07"}, {".tga", ".dds"}), (result{"Textures/PKP/EU07", ".dds"}));
+    EXPECT_EQ(find_existing_file({"Textures/PKP/EU07"}, {".dds"}), (result{"Textures/PKP/EU07", ".dds"}));
+    EXPECT_EQ(find_existing_file({"a", "b"}, {".x", ""}), (result{"", ""}));
+    EXPECT_EQ(find_existing_file({}, {".dds"}), (result{"", ""}));
+}
+
+TEST_F(FileLookup, PermissionErrorsAreRaised)
+{
+    if (geteuid() == 0)
+    {
+        GTEST_SKIP() << "root is not stopped by folder permissions";
+    }
+    fs::create_directories(root / "locked" / "inner");
+    fs::permissions(root / "locked", fs::perms::none);
+    EXPECT_THROW(file_exists("locked/inner"), fs::filesystem_error);
+    fs::permissions(root / "locked", fs::perms::owner_all);
+}
