@@ -1,0 +1,178 @@
+// cParser, the tokenizer through which every text format of the program is read.
+//
+// A parser reads a file or an in-memory text and hands out tokens: runs of
+// characters between delimiters that the caller chooses for each request. On
+// the way it skips "//" and "/* */" comments, reads quoted runs, drops a UTF-8
+// byte order mark, replaces parameter references "(pN)" with the parameters
+// the source was given, and follows "include" directives into other files,
+// each read by a nested parser. Callers fetch tokens into a small queue and
+// take them out with the extraction helpers, which chain.
+//
+// The whole source is read into memory once and scanned with pointers.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <glm/vec3.hpp>
+
+class node_group_registry;
+
+class cParser
+{
+public:
+    enum buffertype
+    {
+        buffer_FILE = 0, // the source names a file, opened below the path prefix
+        buffer_TEXT = 1, // the source is the text itself
+    };
+
+    // Includes may nest this deep below the parser the reader created; a
+    // deeper include is refused with a "Bad include: " line.
+    static constexpr int max_include_depth = 32;
+    // Parameter references replaced in one token at most; more (a parameter
+    // that refers to itself) are refused with a "Bad include: " line.
+    static constexpr int max_parameter_substitutions = 1000;
+
+    cParser(std::string const& Stream, buffertype Type = buffer_TEXT, std::string Path = "", bool Loadtraction = true,
+            std::vector<std::string> Parameters = {}, bool allowRandom = false);
+    virtual ~cParser();
+
+    cParser(cParser const&) = delete;
+    cParser& operator=(cParser const&) = delete;
+
+    // --- reading tokens ---
+
+    // Empties the queue first while discard queued is on, then scans tokens
+    // into it until it holds Count of them or the input ends. True when the
+    // queue holds at least Count tokens.
+    bool fetchTokens(unsigned int Count, bool ToLower = true, char const* Break = "\n\r\t ;");
+    // Each moves (or converts) the oldest queued token into the target and
+    // removes it; the target is left alone when the queue is empty.
+    cParser& takeString(std::string& Value);
+    cParser& takeBool(bool& Value); // "true", "yes" and "1" are true
+    cParser& takeInt(int& Value);
+    cParser& takeUnsigned(std::uint32_t& Value);
+    cParser& takeFloat(float& Value);
+    cParser& takeDouble(double& Value);
+    // One token; empty at the end of all input.
+    std::string readString(bool ToLower = true, char const* Break = "\n\r\t ;");
+    bool readBool(char const* Break = "\n\r\t ;");
+    // Three floats, with or without brackets and commas; missing ones stay 0.
+    glm::vec3 readVec3();
+
+    // The next token, from the innermost source. Empty when all input,
+    // nested sources included, is exhausted.
+    std::string scanToken(bool ToLower, char const* Break);
+
+    // Makes the text the next source of tokens; reading goes on where it was
+    // when the text is exhausted.
+    void insertText(std::string const& Text);
+    // Sets discard queued here and down the chain of nested parsers.
+    void setDiscardQueued(bool Discard);
+    bool discardQueued() const { return m_discardqueued; }
+    // Comment markers are ordinary characters while this is off.
+    void setSkipComments(bool Skip) { m_skipcomments = Skip; }
+    bool skipComments() const { return m_skipcomments; }
+
+    // --- the source ---
+
+    // True when the source did not open (a missing file, an unknown mode).
+    bool fail() const { return m_fail; }
+    // Bytes of the source; 0 when it did not open.
+    std::int64_t size() const { return m_size; }
+
+    // --- position and progress ---
+
+    // The line of the innermost parser.
+    std::int64_t currentLine() const;
+    // This parser's own line, or -1 while a nested parser exists.
+    std::int64_t mainLine() const;
+    // Path prefix and file name of the innermost parser.
+    std::string currentFileName() const;
+    // Position in this source, in percent.
+    int fileProgress() const;
+    // This source's progress with the directly nested one's filling the rest.
+    int totalProgress() const;
+
+private:
+    template <typename Type>
+    cParser& takeNumber(Type& Value);
+
+    struct break_table
+    {
+        std::string set;           // the delimiter set this table was built for
+        unsigned char kind[256]{}; // see character kinds in the source file
+        bool lines = false;        // the set is exactly "\n\r"
+        bool built = false;
+    };
+
+    break_table const& breakTable(char const* Break);
+    // Reads this parser's own characters into Token (step 2 of a scan).
+    void readToken(std::string& Token, bool ToLower, break_table const& Table);
+    void readQuoted(std::string& Token);
+    void skipComment(std::string& Token);
+    void skipToCommentEnd(std::string_view End);
+    void substituteParameters(std::string& Token, bool ToLower);
+    std::vector<std::string> readIncludeParameters();
+    // The include directive in both of its forms; returns with the nested
+    // parser set up, or without one when the include is skipped or refused.
+    void includeFile(bool ToLower);
+    void includeLine(std::string const& Line, bool ToLower);
+    void openInclude(std::string const& Name, std::vector<std::string> Parameters);
+    bool includeNameAllowed(std::string const& Name) const;
+    std::string readIncludeName(cParser& Source, bool ToLower, bool Random);
+    cParser const& innermost() const;
+    cParser& innermost();
+
+    bool m_allowrandom = false;
+    bool m_skipcomments = true;
+    bool m_discardqueued = true;
+    bool m_loadtraction = true;
+    bool m_fail = true;
+    std::string m_text; // the whole source
+    char const* m_cursor = nullptr;
+    char const* m_end = nullptr;
+    std::string m_filename;
+    std::string m_path;
+    std::int64_t m_size = 0;
+    std::int64_t m_line = 0;
+    int m_depth = 0;                            // includes above this parser
+    node_group_registry* m_nodegroup = nullptr; // where this parser opened a node group
+    bool m_firsttoken = true;
+    std::shared_ptr<cParser> m_includeparser;
+    std::vector<std::string> m_parameters;
+    std::deque<std::string> m_tokens;
+    break_table m_breaks[2]; // the last two delimiter sets asked for
+    int m_lastbreak = 0;
+};
+
+// Three doubles from three tokens (lower-cased, "\n\r\t ;"); missing ones stay 0.
+glm::dvec3 parser_read_dvec3(cParser& Input);
+
+// One token, or, when the token is "[", a random choice among the
+// alternatives up to the matching "]", each of which may itself be such a
+// list. The choice draws from Global.simulation_random, the same number of
+// draws on every machine.
+std::string read_token_or_random_choice(cParser& Input, char const* Break);
+
+// An index in 0..Count-1 from 32-bit draws of the generator, by rejection:
+// a draw v is accepted when v / Count < 4294967295 / Count or when
+// 4294967295 % Count == Count - 1, and then gives v % Count.
+template <typename Generator>
+std::uint32_t random_index_by_rejection(Generator& Engine, std::uint32_t Count)
+{
+    constexpr std::uint32_t top = 4294967295u;
+    for (;;)
+    {
+        auto const draw = static_cast<std::uint32_t>(Engine());
+        if (draw / Count < top / Count || top % Count == Count - 1)
+        {
+            return draw % Count;
+        }
+    }
+}
