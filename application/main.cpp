@@ -4,10 +4,9 @@
 
 int main()
 {
-    auto& settings = Global;
-    (void)settings;
+    global_config_instance();
     log_service_start();
-    write_log("KQ29 starting");
+    write_log("KQ29 started");
     log_service_drain();
     return 0;
 }

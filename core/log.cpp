@@ -21,46 +21,27 @@ constexpr std::size_t history_size = 200;
 constexpr auto service_period = std::chrono::milliseconds(5);
 
 // Everything the posting threads and the service share. Never destroyed, so
-// that a message posted while the process exits finds its queue.
-struct log_queues
+// that a message posted while the process exits still finds its queue.
+struct log_state
 {
+    // guarded by log_lock
     std::deque<std::string> main;
     std::deque<std::string> errors;
     std::deque<std::string> history;
-};
-
-log_queues& queues()
-{
-    static log_queues* instance = new log_queues;
-    return *instance;
-}
-
-// Start and stop of the service thread.
-struct service_control
-{
-    std::mutex mutex;
+    // start and stop of the service thread, guarded by control
+    std::mutex control;
     std::condition_variable wake;
     bool running = false;
     bool stop = false;
     bool exit_hook = false;
+    // touched only by the service thread while it runs
+    std::ofstream main_file;
+    std::ofstream error_file;
 };
 
-service_control& control()
+log_state& state()
 {
-    static service_control* instance = new service_control;
-    return *instance;
-}
-
-// Files of the service thread; touched by no other thread while it runs.
-struct log_files
-{
-    std::ofstream main;
-    std::ofstream errors;
-};
-
-log_files& files()
-{
-    static log_files* instance = new log_files;
+    static log_state* instance = new log_state;
     return *instance;
 }
 
@@ -125,7 +106,7 @@ void echo_on_console(std::string const& message)
 
 void handle_main(std::string& message)
 {
-    auto& file = files().main;
+    auto& file = state().main_file;
     int const debuglog = Global.debuglog.load(std::memory_order_relaxed);
     if (debuglog & 1)
     {
@@ -141,7 +122,7 @@ void handle_main(std::string& message)
     }
     {
         std::lock_guard<std::mutex> lock(log_lock);
-        auto& history = queues().history;
+        auto& history = state().history;
         history.push_back(message);
         if (history.size() > history_size)
         {
@@ -160,7 +141,7 @@ void handle_error(std::string& message)
     {
         return;
     }
-    auto& file = files().errors;
+    auto& file = state().error_file;
     if (!file.is_open())
     {
         open_file(file, "errors");
@@ -176,13 +157,13 @@ void handle_error(std::string& message)
 
 void service_pass()
 {
-    auto& queue = queues();
+    auto& log = state();
     std::string message;
-    while (take(queue.main, message))
+    while (take(log.main, message))
     {
         handle_main(message);
     }
-    while (take(queue.errors, message))
+    while (take(log.errors, message))
     {
         handle_error(message);
     }
@@ -205,7 +186,7 @@ void write_log(std::string const& text, log_type type)
 {
     if (log_type_passes(type))
     {
-        push(queues().main, text);
+        push(state().main, text);
     }
 }
 
@@ -213,7 +194,7 @@ void write_log_cstr(char const* text, log_type type)
 {
     if (text != nullptr && log_type_passes(type))
     {
-        push(queues().main, text);
+        push(state().main, text);
     }
 }
 
@@ -224,14 +205,14 @@ void write_log_generic(std::string const& text)
 
 void write_error_log(std::string const& text, log_type type)
 {
-    if (log_type_passes(type))
+    if (!log_type_passes(type))
     {
-        push(queues().errors, text);
+        return;
     }
-    if (log_type_passes(type))
-    {
-        push(queues().main, text);
-    }
+    auto& log = state();
+    std::lock_guard<std::mutex> lock(log_lock);
+    log.errors.push_back(text);
+    log.main.push_back(text);
 }
 
 void write_error_log_generic(std::string const& text)
@@ -241,13 +222,13 @@ void write_error_log_generic(std::string const& text)
 
 std::deque<std::string> const& log_history()
 {
-    return queues().history;
+    return state().history;
 }
 
 std::vector<std::string> log_history_copy()
 {
     std::lock_guard<std::mutex> lock(log_lock);
-    auto const& history = queues().history;
+    auto const& history = state().history;
     return {history.begin(), history.end()};
 }
 
@@ -259,13 +240,13 @@ void set_sceneryfile(std::string const& name)
 
 void log_service_run()
 {
-    auto& ctl = control();
+    auto& log = state();
     for (;;)
     {
         bool stopping;
         {
-            std::lock_guard<std::mutex> lock(ctl.mutex);
-            stopping = ctl.stop;
+            std::lock_guard<std::mutex> lock(log.control);
+            stopping = log.stop;
         }
         // after a stop request one more pass writes whatever was queued before it
         service_pass();
@@ -273,40 +254,39 @@ void log_service_run()
         {
             break;
         }
-        std::unique_lock<std::mutex> lock(ctl.mutex);
-        ctl.wake.wait_until(lock, std::chrono::steady_clock::now() + service_period, [&] { return ctl.stop; });
+        std::unique_lock<std::mutex> lock(log.control);
+        log.wake.wait_until(lock, std::chrono::steady_clock::now() + service_period, [&] { return log.stop; });
     }
-    auto& file = files();
-    file.main.close();
-    file.errors.close();
+    log.main_file.close();
+    log.error_file.close();
 }
 
 void log_service_start()
 {
     auto& global = Global; // built before the exit hook is registered, so it outlives it
-    auto& ctl = control();
-    std::lock_guard<std::mutex> lock(ctl.mutex);
-    if (ctl.running)
+    auto& log = state();
+    std::lock_guard<std::mutex> lock(log.control);
+    if (log.running)
     {
         return;
     }
-    ctl.running = true;
-    ctl.stop = false;
+    log.running = true;
+    log.stop = false;
     global.threads["LogService"] = std::thread(log_service_run);
-    if (!ctl.exit_hook)
+    if (!log.exit_hook)
     {
-        ctl.exit_hook = true;
+        log.exit_hook = true;
         std::atexit(drain_at_exit);
     }
 }
 
 void log_service_drain()
 {
-    auto& ctl = control();
+    auto& log = state();
     std::thread service;
     {
-        std::lock_guard<std::mutex> lock(ctl.mutex);
-        if (!ctl.running)
+        std::lock_guard<std::mutex> lock(log.control);
+        if (!log.running)
         {
             return;
         }
@@ -316,16 +296,16 @@ void log_service_drain()
             service = std::move(entry->second);
             Global.threads.erase(entry);
         }
-        ctl.stop = true;
+        log.stop = true;
     }
-    ctl.wake.notify_all();
+    log.wake.notify_all();
     if (service.joinable())
     {
         service.join();
     }
-    std::lock_guard<std::mutex> lock(ctl.mutex);
-    ctl.running = false;
-    ctl.stop = false;
+    std::lock_guard<std::mutex> lock(log.control);
+    log.running = false;
+    log.stop = false;
 }
 
 std::string log_scenery_name(std::string const& sceneryfile)

@@ -1,0 +1,345 @@
+#include "core/log.h"
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/globals.h"
+
+namespace fs = std::filesystem;
+
+namespace
+{
+
+std::string read_file(fs::path const& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+std::vector<std::string> files_in(fs::path const& folder)
+{
+    std::vector<std::string> names;
+    for (auto const& entry : fs::directory_iterator(folder))
+    {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// "<prefix><stamp><suffix>", the stamp being year, month, day, '_', hour, minute, milliseconds.
+bool is_stamped(std::string const& name, std::string const& prefix, std::string const& suffix)
+{
+    if (name.size() != prefix.size() + 16 + suffix.size() || name.compare(0, prefix.size(), prefix) != 0 ||
+        name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+    {
+        return false;
+    }
+    auto const stamp = name.substr(prefix.size(), 16);
+    for (std::size_t i = 0; i < stamp.size(); ++i)
+    {
+        bool const ok = i == 8 ? stamp[i] == '_' : std::isdigit(static_cast<unsigned char>(stamp[i])) != 0;
+        if (!ok)
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
+long count_in(std::vector<std::string> const& lines, std::string const& text)
+{
+    return std::count(lines.begin(), lines.end(), text);
+}
+
+// Waits until the service has handled a main-log message posted now, which
+// also means it finished the error queue of every earlier pass.
+void wait_for_service()
+{
+    static int serial = 0;
+    auto const marker = "sync " + std::to_string(++serial);
+    write_log(marker);
+    for (int i = 0; i < 2000; ++i)
+    {
+        auto const history = log_history_copy();
+        if (!history.empty() && history.back() == marker)
+        {
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    FAIL() << "the log service did not handle " << marker;
+}
+
+// Each test runs the service in a folder of its own, with settings that keep
+// the console quiet.
+class log_service : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        previous = fs::current_path();
+        std::string pattern = (fs::temp_directory_path() / "kq29-log-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        folder = pattern;
+        fs::current_path(folder);
+        fs::create_directory("logs");
+        Global.debuglog = 1;
+        Global.multiplelogs = false;
+        Global.logs_filter = 0;
+        Global.version_text = "1.2.3 (test)";
+        set_sceneryfile("");
+    }
+
+    void TearDown() override
+    {
+        log_service_drain();
+        Global.debuglog = 3;
+        Global.multiplelogs = false;
+        Global.logs_filter = 0;
+        fs::current_path(previous);
+        fs::remove_all(folder);
+    }
+
+    fs::path previous;
+    fs::path folder;
+};
+
+} // namespace
+
+TEST_F(log_service, error_line_goes_once_into_each_file_and_the_history)
+{
+    log_service_start();
+    write_log("first line");
+    wait_for_service(); // the first error arrives well after start-up
+    write_error_log("Bad file: missing.tga", log_type::generic);
+    write_error_log_generic("Bad init: second");
+    log_service_drain();
+
+    EXPECT_EQ(read_file("errors.txt"), "KQ29.EXE 1.2.3 (test)\nBad file: missing.tga\nBad init: second\n");
+    auto const main_log = read_file("log.txt");
+    EXPECT_EQ(main_log.find("first line\n"), 0u);
+    EXPECT_NE(main_log.find("\nBad file: missing.tga\nBad init: second\n"), std::string::npos);
+    auto const history = log_history_copy();
+    EXPECT_EQ(count_in(history, "Bad file: missing.tga"), 1);
+    EXPECT_EQ(history.back(), "Bad init: second");
+}
+
+TEST_F(log_service, filter_drops_a_type_only_when_all_its_bits_are_filtered)
+{
+    struct filter_case
+    {
+        std::uint32_t filter;
+        std::uint32_t type;
+        bool kept;
+    };
+    for (auto const& test :
+         {filter_case{8, 8, false}, filter_case{8, 9, true}, filter_case{8, 0, false}, filter_case{0, 0, false},
+          filter_case{0, 1, true}, filter_case{0, 512, true}, filter_case{1 | 512, 512, false},
+          filter_case{1 | 512, 513, false}, filter_case{1 | 512, 514, true}})
+    {
+        Global.logs_filter = test.filter;
+        EXPECT_EQ(log_type_passes(static_cast<log_type>(test.type)), test.kept)
+            << "filter " << test.filter << " type " << test.type;
+    }
+
+    Global.logs_filter = 8;
+    log_service_start();
+    write_log("texture only", log_type::texture);
+    write_log("generic and texture", log_type::generic | log_type::texture);
+    write_log("no type", static_cast<log_type>(0));
+    write_log_cstr("texture cstr", log_type::texture);
+    write_log_cstr(nullptr);
+    write_error_log("texture error", log_type::texture);
+    write_error_log("generic error", log_type::generic);
+    log_service_drain();
+
+    EXPECT_EQ(read_file("log.txt"), "generic and texture\ngeneric error\n");
+    EXPECT_EQ(read_file("errors.txt"), "KQ29.EXE 1.2.3 (test)\ngeneric error\n");
+}
+
+TEST_F(log_service, history_keeps_the_latest_200_lines_in_order)
+{
+    log_service_start();
+    for (int i = 1; i <= 250; ++i)
+    {
+        write_log("line " + std::to_string(i));
+    }
+    log_service_drain();
+    auto const history = log_history_copy();
+    ASSERT_EQ(history.size(), 200u);
+    EXPECT_EQ(history.front(), "line 51");
+    EXPECT_EQ(history.back(), "line 250");
+    for (std::size_t i = 0; i < history.size(); ++i)
+    {
+        ASSERT_EQ(history[i], "line " + std::to_string(51 + i));
+    }
+    // the guarded view reads the same lines
+    std::lock_guard<std::mutex> lock(log_lock);
+    EXPECT_EQ(log_history().size(), 200u);
+}
+
+TEST_F(log_service, per_run_files_are_named_after_the_scenery_and_the_time)
+{
+    Global.multiplelogs = true;
+    set_sceneryfile("scenery/td.scn");
+    log_service_start();
+    write_log("per run");
+    write_error_log("per run error");
+    log_service_drain();
+
+    EXPECT_FALSE(fs::exists("log.txt"));
+    EXPECT_FALSE(fs::exists("errors.txt"));
+    auto const names = files_in("logs");
+    ASSERT_EQ(names.size(), 2u);
+    ASSERT_TRUE(is_stamped(names[0], "errors (td) ", ".txt")) << names[0];
+    ASSERT_TRUE(is_stamped(names[1], "log (td) ", ".txt")) << names[1];
+    EXPECT_EQ(read_file("logs/" + names[1]), "per run\nper run error\n");
+    EXPECT_EQ(read_file("logs/" + names[0]), "KQ29.EXE 1.2.3 (test)\nper run error\n");
+}
+
+TEST(log_names, scenery_name_drops_folders_and_the_extension)
+{
+    struct name_case
+    {
+        char const* sceneryfile;
+        char const* name;
+    };
+    for (auto const& test :
+         {name_case{"td.scn", "td"}, name_case{"a.b.scn", "a.b"}, name_case{"", ""}, name_case{"td", "td"},
+          name_case{"scenery/td.scn", "td"}, name_case{"..\\..\\etc\\x.scn", "x"}, name_case{"/tmp/x", "x"},
+          name_case{"my.dir/td", "td"}})
+    {
+        EXPECT_EQ(log_scenery_name(test.sceneryfile), test.name) << test.sceneryfile;
+    }
+    auto const stamp = log_timestamp();
+    ASSERT_TRUE(is_stamped(stamp, "", "")) << stamp;
+    // no seconds: the minute is followed by three digits of milliseconds
+    EXPECT_LT(std::stoi(stamp.substr(4, 2)), 13);
+    EXPECT_LT(std::stoi(stamp.substr(11, 2)), 60);
+}
+
+TEST_F(log_service, empty_scenery_gives_an_empty_name)
+{
+    Global.multiplelogs = true;
+    log_service_start();
+    write_log("no scenery");
+    log_service_drain();
+    auto const names = files_in("logs");
+    ASSERT_EQ(names.size(), 1u);
+    EXPECT_TRUE(is_stamped(names[0], "log () ", ".txt")) << names[0];
+}
+
+TEST_F(log_service, without_file_logging_errors_are_dropped_and_later_messages_still_handled)
+{
+    Global.debuglog = 0;
+    log_service_start();
+    write_error_log("dropped error");
+    write_log("history only");
+    wait_for_service();
+    EXPECT_EQ(count_in(log_history_copy(), "history only"), 1);
+    EXPECT_EQ(count_in(log_history_copy(), "dropped error"), 1);
+    EXPECT_FALSE(fs::exists("log.txt"));
+    EXPECT_FALSE(fs::exists("errors.txt"));
+
+    Global.debuglog = 1;
+    write_error_log("kept error");
+    log_service_drain();
+    EXPECT_EQ(read_file("errors.txt"), "KQ29.EXE 1.2.3 (test)\nkept error\n");
+    EXPECT_EQ(read_file("log.txt"), "kept error\n");
+}
+
+TEST_F(log_service, console_echo_without_files)
+{
+    Global.debuglog = 2;
+    testing::internal::CaptureStdout();
+    log_service_start();
+    write_log("to the console");
+    write_error_log("error to the console");
+    log_service_drain();
+    auto const output = testing::internal::GetCapturedStdout();
+    EXPECT_NE(output.find("to the console\n"), std::string::npos);
+    EXPECT_NE(output.find("error to the console\n"), std::string::npos);
+    EXPECT_FALSE(fs::exists("log.txt"));
+    EXPECT_FALSE(fs::exists("errors.txt"));
+}
+
+TEST_F(log_service, a_file_that_cannot_be_opened_is_retried_with_the_next_message)
+{
+    Global.multiplelogs = true;
+    fs::remove("logs");
+    log_service_start();
+    write_log("lost");
+    wait_for_service();
+    fs::create_directory("logs");
+    write_log("written");
+    log_service_drain();
+    auto const names = files_in("logs");
+    ASSERT_EQ(names.size(), 1u);
+    EXPECT_EQ(read_file("logs/" + names[0]).rfind("written\n"), read_file("logs/" + names[0]).size() - 8);
+    EXPECT_EQ(read_file("logs/" + names[0]).find("lost"), std::string::npos);
+}
+
+TEST_F(log_service, nothing_is_written_when_the_service_never_ran)
+{
+    write_log("never written");
+    log_service_drain();
+    EXPECT_FALSE(fs::exists("log.txt"));
+}
+
+namespace
+{
+
+// A program that queues its last lines and leaves at once, run in the folder
+// its parent test names.
+[[noreturn]] void post_and_exit()
+{
+    fs::current_path(std::getenv("KQ29_LOG_TEST_FOLDER"));
+    Global.debuglog = 1;
+    Global.version_text = "1.2.3 (test)";
+    log_service_start();
+    for (int i = 1; i <= 500; ++i)
+    {
+        write_log("closing line " + std::to_string(i));
+    }
+    write_error_log("Critical error, memory allocation failure: test");
+    std::exit(0);
+}
+
+} // namespace
+
+TEST(log_exit, lines_queued_at_exit_are_written)
+{
+    // the child runs this test again from its start: it finds the folder in its environment
+    if (std::getenv("KQ29_LOG_TEST_FOLDER") == nullptr)
+    {
+        std::string pattern = (fs::temp_directory_path() / "kq29-log-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        ::setenv("KQ29_LOG_TEST_FOLDER", pattern.c_str(), 1);
+    }
+    fs::path const folder = std::getenv("KQ29_LOG_TEST_FOLDER");
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(post_and_exit(), testing::ExitedWithCode(0), "");
+    ::unsetenv("KQ29_LOG_TEST_FOLDER");
+
+    auto const main_log = read_file(folder / "log.txt");
+    auto const errors = read_file(folder / "errors.txt");
+    fs::remove_all(folder);
+    EXPECT_EQ(main_log.find("closing line 1\n"), 0u);
+    auto const last = std::string("closing line 500\nCritical error, memory allocation failure: test\n");
+    ASSERT_GE(main_log.size(), last.size());
+    EXPECT_EQ(main_log.substr(main_log.size() - last.size()), last);
+    EXPECT_EQ(errors, "KQ29.EXE 1.2.3 (test)\nCritical error, memory allocation failure: test\n");
+}
