@@ -12,6 +12,11 @@ global_config::global_config()
                     {"radiovolume", &uartfeature.radiovolume},
                     {"radiochannel", &uartfeature.radiochannel}}
 {
+    // output channels pass their value through unchanged until calibrated
+    for (auto& polynomial : calibrateout)
+    {
+        polynomial[1] = 1.0;
+    }
 }
 
 global_config::~global_config()

@@ -333,15 +333,8 @@ struct global_config
     // --- outside hardware, network and programs ---
     int feedbackmode = 1;
     int feedbackport = 0;
-    std::array<std::array<double, 6>, 6> calibratein{}; // c0..c5 per input channel
-    std::array<std::array<double, 6>, 7> calibrateout{  // c0..c5 per output channel
-                                                      {{0.0, 1.0, 0.0, 0.0, 0.0, 0.0},
-                                                       {0.0, 1.0, 0.0, 0.0, 0.0, 0.0},
-                                                       {0.0, 1.0, 0.0, 0.0, 0.0, 0.0},
-                                                       {0.0, 1.0, 0.0, 0.0, 0.0, 0.0},
-                                                       {0.0, 1.0, 0.0, 0.0, 0.0, 0.0},
-                                                       {0.0, 1.0, 0.0, 0.0, 0.0, 0.0},
-                                                       {0.0, 1.0, 0.0, 0.0, 0.0, 0.0}}};
+    std::array<std::array<double, 6>, 6> calibratein{};  // c0..c5 per input channel
+    std::array<std::array<double, 6>, 7> calibrateout{}; // c0..c5 per output channel; c1 = 1 at start
     std::array<double, 7> calibrateoutmaxvalues{};
     int calibrateoutdebuginfo = -1;
     std::array<int, 7> pwm{0, 1, 2, 3, 4, 5, 6};

@@ -67,7 +67,8 @@ void log_service_run();
 // "LogService"; the drain is also registered to run at normal exit.
 void log_service_start();
 // Stops the service after it has written every message queued so far; safe to
-// call more than once, and does nothing when the service never started.
+// call more than once, and does nothing when the service never started. A
+// program that ends without running exit handlers calls it first.
 void log_service_drain();
 
 // The parts of a per-run log file name: the scenery file name without folders

@@ -52,6 +52,13 @@ TEST(global_config, uart_features_reach_the_flags_by_name)
     EXPECT_TRUE(settings.uartfeature.radiochannel);
 }
 
+TEST(global_config, threads_left_running_do_not_abort_its_destruction)
+{
+    global_config settings;
+    settings.threads["idle"] = std::thread([] {});
+    // the thread is still joinable when the object goes; it must end with the process
+}
+
 TEST(global_config, both_engines_give_the_standard_sequence)
 {
     global_config settings;

@@ -288,8 +288,7 @@ TEST_F(log_service, a_file_that_cannot_be_opened_is_retried_with_the_next_messag
     log_service_drain();
     auto const names = files_in("logs");
     ASSERT_EQ(names.size(), 1u);
-    EXPECT_EQ(read_file("logs/" + names[0]).rfind("written\n"), read_file("logs/" + names[0]).size() - 8);
-    EXPECT_EQ(read_file("logs/" + names[0]).find("lost"), std::string::npos);
+    EXPECT_EQ(read_file("logs/" + names[0]), "written\n");
 }
 
 TEST_F(log_service, nothing_is_written_when_the_service_never_ran)
