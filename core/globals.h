@@ -207,7 +207,7 @@ struct global_config
     float gfx_shadow_angle_min = -0.2f;
     int gfx_shadow_rank_cutoff = 3;
     bool gfx_envmap_enabled = true;
-    double gfx_reflections_framerate = 1.0 / 300.0; // seconds between reflection updates
+    double gfx_reflections_framerate = 300.0; // seconds between reflection updates (the key gives a rate)
     int gfx_reflections_fidelity = 0;
     float gfx_reflections_range_instances = 750.f;
     float gfx_reflections_range_vehicles = 250.f;
