@@ -125,6 +125,14 @@ struct uartfeature_flags
     bool radiochannel = false;
 };
 
+// Where settings are read from: the settings file, or a "config" block of a scenery, which may not set what runs
+// programs, opens devices or ports, or reaches the network.
+enum class config_source
+{
+    settings_file,
+    scenery,
+};
+
 struct global_config
 {
     global_config();
@@ -133,7 +141,7 @@ struct global_config
     global_config& operator=(global_config const&) = delete;
 
     // Reading, loading and writing out the settings (see config_reader.cpp).
-    void parse(cParser& parser);
+    void parse(cParser& parser, config_source source = config_source::scenery);
     bool parse_gfx(cParser& parser, std::string_view key);
     void load_file(std::string const& filename);
     void export_text(std::ostream& output) const;

@@ -1,0 +1,1100 @@
+// The settings reader, shared by "kq29.ini" and the "config" blocks of sceneries, and the settings dump.
+
+#include "core/globals.h"
+#include "core/log.h"
+#include "core/parser.h"
+#include "core/settings_hooks.h"
+#include "core/timer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <ctime>
+#include <initializer_list>
+#include <limits>
+#include <mutex>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace
+{
+
+constexpr char const* delimiters = "\n\r\t ;";
+constexpr double unbounded = std::numeric_limits<double>::infinity();
+
+// --- keys that take one value into the field of the same name ---
+
+using field_pointer = std::variant<bool global_config::*, int global_config::*, std::uint32_t global_config::*,
+                                   float global_config::*, double global_config::*, std::string global_config::*>;
+
+struct simple_key
+{
+    std::string_view key;
+    field_pointer field;
+    bool lower{true}; // the value is lower-cased (matters for flags and strings)
+    double low{-unbounded};
+    double high{unbounded};
+    bool reciprocal{false}; // the field receives 1 / value
+};
+
+template <typename Field>
+simple_key value(std::string_view key, Field global_config::*field)
+{
+    return {key, field};
+}
+
+template <typename Field>
+simple_key as_written(std::string_view key, Field global_config::*field)
+{
+    return {key, field, false};
+}
+
+template <typename Field>
+simple_key clamped(std::string_view key, Field global_config::*field, double low, double high = unbounded)
+{
+    return {key, field, true, low, high};
+}
+
+simple_key reciprocal(std::string_view key, float global_config::*field)
+{
+    return {key, field, true, -unbounded, unbounded, true};
+}
+
+using gc = global_config;
+
+std::vector<simple_key> const& general_keys()
+{
+    static std::vector<simple_key> const keys{
+        // flags, lower case
+        value("fullscreen", &gc::fullscreen),
+        value("fullscreenwindowed", &gc::fullscreenwindowed),
+        value("vsync", &gc::vsync),
+        value("wireframe", &gc::wireframe),
+        value("soundenabled", &gc::soundenabled),
+        value("fullphysics", &gc::fullphysics),
+        value("mousecontrol", &gc::mousecontrol),
+        value("enabletraction", &gc::enabletraction),
+        value("loadtraction", &gc::loadtraction),
+        value("livetraction", &gc::livetraction),
+        value("newaircouplers", &gc::newaircouplers),
+        value("usevbo", &gc::usevbo),
+        value("scalespeculars", &gc::scalespeculars),
+        value("shadows", &gc::shadows),
+        value("smoothtraction", &gc::smoothtraction),
+        value("rendercab", &gc::rendercab),
+        value("createswitchtrackbeds", &gc::createswitchtrackbeds),
+        value("inactivepause", &gc::inactivepause),
+        value("hideconsole", &gc::hideconsole),
+        value("rollfix", &gc::rollfix),
+        value("joinduplicatedevents", &gc::joinduplicatedevents),
+        value("input.gamepad", &gc::input_gamepad),
+        value("uartdebug", &gc::uartdebug),
+        value("uartmainpercentage", &gc::uartmainpercentage),
+        value("loadinglog", &gc::loadinglog),
+        value("ddsupperorigin", &gc::ddsupperorigin),
+        value("captureonstart", &gc::captureonstart),
+        value("gui.defaultwindows", &gc::gui_defaultwindows),
+        value("gui.showtranscripts", &gc::gui_showtranscripts),
+        value("gui.trainingdefault", &gc::gui_trainingdefault),
+        value("gfx.gldebug", &gc::gfx_gldebug),
+        value("python.enabled", &gc::python_enabled),
+        value("python.displaywindows", &gc::python_displaywindows),
+        value("python.threadedupload", &gc::python_threadedupload),
+        value("python.sharectx", &gc::python_sharectx),
+        value("python.uploadmain", &gc::python_uploadmain),
+        value("python.vsync", &gc::python_vsync),
+        value("python.mipmaps", &gc::python_mipmaps),
+        value("vr.enabled", &gc::vr_enabled),
+        value("map.manualswitchcontrol", &gc::map_manualswitchcontrol),
+        value("crashdamage", &gc::crashdamage),
+        // flags, as written
+        as_written("isolatedtrainnumber", &gc::isolatedtrainnumber),
+        as_written("scenario.time.current", &gc::scenario_time_current),
+        as_written("file.binary.terrain", &gc::file_binary_terrain),
+        as_written("ai.trainman", &gc::ai_trainman),
+        // strings, lower case
+        value("humanctrlvehicle", &gc::humanctrlvehicle),
+        value("screenshotsdir", &gc::screenshotsdir),
+        value("gfx.angleplatform", &gc::gfx_angleplatform),
+        value("vr.backend", &gc::vr_backend),
+        value("prepend_scn", &gc::prepend_scn),
+        // strings, as written
+        as_written("fullscreenmonitor", &gc::fullscreenmonitor),
+        as_written("sound.openal.renderer", &gc::sound_openal_renderer),
+        as_written("lang", &gc::lang),
+        // whole numbers
+        value("width", &gc::width),
+        value("height", &gc::height),
+        value("sound.maxsources", &gc::sound_maxsources),
+        value("feedbackmode", &gc::feedbackmode),
+        value("feedbackport", &gc::feedbackport),
+        value("multiplayer", &gc::multiplayer),
+        value("slowmotion", &gc::slowmotion),
+        value("hiddenevents", &gc::hiddenevents),
+        value("calibrateoutdebuginfo", &gc::calibrateoutdebuginfo),
+        value("python.updatetime", &gc::python_updatetime),
+        value("convertmodels", &gc::convertmodels),
+        value("convertindexrange", &gc::convertindexrange),
+        clamped("multisampling", &gc::multisampling, 0, 4),
+        clamped("dynamiclights", &gc::dynamiclights, 0, 7),
+        value("randomseed", &gc::randomseed),
+        // real numbers
+        value("heightbase", &gc::heightbase),
+        value("targetfps", &gc::targetfps),
+        value("basedrawrange", &gc::basedrawrange),
+        value("friction", &gc::friction),
+        value("scenario.time.offset", &gc::scenario_time_offset),
+        value("fpsaverage", &gc::fpsaverage),
+        value("fpsdeviation", &gc::fpsdeviation),
+        value("uarttachoscale", &gc::uarttachoscale),
+        value("ui.fontsize", &gc::ui_fontsize),
+        value("ui.scale", &gc::ui_scale),
+        value("map.highlightdistance", &gc::map_highlightdistance),
+        clamped("fieldofview", &gc::fieldofview, 10, 75),
+        clamped("sound.volume", &gc::sound_volume, 0, 2),
+        clamped("sound.volume.radio", &gc::sound_volume_radio, 0, 1),
+        clamped("sound.volume.vehicle", &gc::sound_volume_vehicle, 0, 1),
+        clamped("sound.volume.positional", &gc::sound_volume_positional, 0, 1),
+        clamped("sound.volume.ambient", &gc::sound_volume_ambient, 0, 1),
+        clamped("ui.bg.opacity", &gc::ui_bg_opacity, 0, 1),
+        clamped("splinefidelity", &gc::splinefidelity, 1, 4),
+        clamped("scenario.weather.temperature", &gc::scenario_weather_temperature, -15, 45),
+        clamped("anisotropicfiltering", &gc::anisotropicfiltering, 1),
+        reciprocal("fpslimit", &gc::fpslimit),
+        reciprocal("python.fpslimit", &gc::python_fpslimit),
+        value("latitude", &gc::latitude),
+        value("brakestep", &gc::brakestep),
+        value("brakespeed", &gc::brakespeed),
+    };
+    return keys;
+}
+
+std::vector<simple_key> const& gfx_keys()
+{
+    static std::vector<simple_key> const keys{
+        value("gfx.smoke", &gc::gfx_smoke),
+        value("gfx.resource.sweep", &gc::gfx_resource_sweep),
+        value("gfx.resource.move", &gc::gfx_resource_move),
+        value("gfx.shadowmap.enabled", &gc::gfx_shadowmap_enabled),
+        value("gfx.envmap.enabled", &gc::gfx_envmap_enabled),
+        value("gfx.postfx.motionblur.enabled", &gc::gfx_postfx_motionblur_enabled),
+        value("gfx.postfx.chromaticaberration.enabled", &gc::gfx_postfx_chromaticaberration_enabled),
+        value("gfx.skiprendering", &gc::gfx_skiprendering),
+        value("gfx.skippipeline", &gc::gfx_skippipeline),
+        value("gfx.extraeffects", &gc::gfx_extraeffects),
+        value("gfx.usegles", &gc::gfx_usegles),
+        value("gfx.shadergamma", &gc::gfx_shadergamma),
+        value("gfx.shadows.cab.range", &gc::gfx_shadows_cab_range),
+        value("gfx.framebuffer.width", &gc::gfx_framebuffer_width),
+        value("gfx.framebuffer.height", &gc::gfx_framebuffer_height),
+        clamped("gfx.reflections.fidelity", &gc::gfx_reflections_fidelity, 0, 2),
+        clamped("gfx.shadow.rank.cutoff", &gc::gfx_shadow_rank_cutoff, 1, 3),
+        value("gfx.reflections.range_instances", &gc::gfx_reflections_range_instances),
+        value("gfx.reflections.range_vehicles", &gc::gfx_reflections_range_vehicles),
+        value("gfx.postfx.motionblur.shutter", &gc::gfx_postfx_motionblur_shutter),
+        value("gfx.drawrange.factor.max", &gc::gfx_drawrange_factor_max),
+        clamped("gfx.smoke.fidelity", &gc::gfx_smoke_fidelity, 1, 4),
+    };
+    return keys;
+}
+
+simple_key const* find_key(std::vector<simple_key> const& keys, std::string_view key)
+{
+    auto const found = std::find_if(keys.begin(), keys.end(), [&](simple_key const& k) { return k.key == key; });
+    return found != keys.end() ? &*found : nullptr;
+}
+
+template <typename... Visitors>
+struct overloaded : Visitors...
+{
+    using Visitors::operator()...;
+};
+
+// Reads the values of one entry from the tokenizer. A value the text lacks leaves its target unchanged.
+class entry_reader
+{
+public:
+    explicit entry_reader(cParser& parser) : parser(parser) {}
+
+    // Queues the next `count` tokens; false when the text ends before all of them.
+    bool fetch(unsigned count, bool lower = true) { return parser.fetchTokens(count, lower, delimiters); }
+    // One token, lower-cased or as written; empty at the end of the text.
+    std::string token(bool lower = true) { return parser.readString(lower, delimiters); }
+
+    void read(global_config& config, simple_key const& key)
+    {
+        if (!fetch(1, key.lower))
+        {
+            return;
+        }
+        std::visit(
+            overloaded{
+                [&](bool global_config::*field) { parser.takeBool(config.*field); },
+                [&](std::string global_config::*field) { parser.takeString(config.*field); },
+                [&](int global_config::*field)
+                {
+                    parser.takeInt(config.*field);
+                    config.*field = clamp(config.*field, key);
+                },
+                [&](std::uint32_t global_config::*field) { parser.takeUnsigned(config.*field); },
+                [&](float global_config::*field)
+                {
+                    if (key.reciprocal)
+                    {
+                        auto rate = 0.f;
+                        parser.takeFloat(rate);
+                        config.*field = 1.f / rate;
+                    }
+                    else
+                    {
+                        parser.takeFloat(config.*field);
+                        config.*field = clamp(config.*field, key);
+                    }
+                },
+                [&](double global_config::*field) { parser.takeDouble(config.*field); },
+            },
+            key.field);
+    }
+
+    cParser& parser;
+
+private:
+    template <typename Value>
+    static Value clamp(Value value, simple_key const& key)
+    {
+        if (value < key.low)
+        {
+            return static_cast<Value>(key.low);
+        }
+        if (value > key.high)
+        {
+            return static_cast<Value>(key.high);
+        }
+        return value;
+    }
+};
+
+// --- rules of single keys ---
+
+// The largest base × 2^k that is neither above the value nor above 8192; 0 below the base.
+int power_of_two_size(long long value, int base)
+{
+    if (value < base)
+    {
+        return 0;
+    }
+    auto size = base;
+    while (size * 2 <= value && size * 2 <= 8192)
+    {
+        size *= 2;
+    }
+    return size;
+}
+
+int local_day_of_year()
+{
+    auto const now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return local.tm_yday + 1;
+}
+
+// "7:30" gives 7.5 hours; anything else is read as a number of hours
+float start_hour(std::string const& text)
+{
+    auto number = [](std::string const& part)
+    {
+        std::istringstream stream(part);
+        float result = 0.f;
+        stream >> result;
+        return stream.fail() ? 0.f : result;
+    };
+    auto const colon = text.find(':');
+    auto const hours = colon == std::string::npos
+                           ? number(text)
+                           : number(text.substr(0, colon)) + number(text.substr(colon + 1)) / 60.f;
+    return std::clamp(hours, 0.f, 23.983334f);
+}
+
+struct format_name
+{
+    std::string_view name;
+    std::uint32_t format;
+};
+
+// A known format name sets the field; any other leaves it.
+void choose_format(std::string const& name, std::initializer_list<format_name> formats, std::uint32_t& field)
+{
+    for (auto const& candidate : formats)
+    {
+        if (candidate.name == name)
+        {
+            field = candidate.format;
+        }
+    }
+}
+
+int debuglog_value(std::string const& text)
+{
+    if (text == "yes")
+    {
+        return 3;
+    }
+    if (text == "no")
+    {
+        return 0;
+    }
+    std::istringstream stream(text);
+    int result = 0;
+    stream >> result;
+    return stream.fail() ? 3 : result;
+}
+
+// --- keys a scenery may not set ---
+
+// Keys that run programs, open devices or ports, or reach the network, with the number of values each takes.
+struct restricted_key
+{
+    std::string_view key;
+    unsigned values;
+};
+
+constexpr restricted_key restricted_keys[] = {
+    {"execonexit", 1},     {"feedbackmode", 1},    {"feedbackport", 1}, {"uart", 3},       {"network.server", 2},
+    {"network.client", 2}, {"motiontelemetry", 8}, {"extcam.cmd", 1},   {"extcam.rec", 1}, {"python.viewport", 8},
+};
+
+// The number of values of a key that only the settings file may set, or -1 for any other key.
+int restricted_values(std::string_view key)
+{
+    for (auto const& restricted : restricted_keys)
+    {
+        if (restricted.key == key)
+        {
+            return static_cast<int>(restricted.values);
+        }
+    }
+    if (key.starts_with("python."))
+    {
+        // the script screens run programs of the data
+        return find_key(general_keys(), key) ? 1 : 0;
+    }
+    return -1;
+}
+
+} // namespace
+
+// --- reading ---
+
+bool global_config::parse_gfx(cParser& parser, std::string_view key)
+{
+    if (!key.starts_with("gfx.") || key == "gfx.angleplatform" || key == "gfx.gldebug")
+    {
+        return false;
+    }
+    entry_reader reader(parser);
+    if (auto const* simple = find_key(gfx_keys(), key))
+    {
+        reader.read(*this, *simple);
+    }
+    else if (key == "gfx.reflections.framerate")
+    {
+        if (reader.fetch(1))
+        {
+            auto rate = 0.0;
+            parser.takeDouble(rate);
+            gfx_reflections_framerate = 1.0 / std::abs(rate);
+        }
+    }
+    else if (key == "gfx.shadow.angle.min")
+    {
+        reader.fetch(1);
+        parser.takeFloat(gfx_shadow_angle_min);
+        if (gfx_shadow_angle_min > 0.f)
+        {
+            gfx_shadow_angle_min = -gfx_shadow_angle_min;
+        }
+        gfx_shadow_angle_min = std::clamp(gfx_shadow_angle_min, -1.f, -0.2f);
+    }
+    else if (key == "gfx.postfx.motionblur.format")
+    {
+        choose_format(reader.token(), {{"rg16f", gl_enum::rg16f}, {"rg32f", gl_enum::rg32f}},
+                      gfx_postfx_motionblur_format);
+    }
+    else if (key == "gfx.format.color")
+    {
+        choose_format(reader.token(),
+                      {{"rgb8", gl_enum::rgb8},
+                       {"rgb16f", gl_enum::rgb16f},
+                       {"rgb32f", gl_enum::rgb32f},
+                       {"r11f_g11f_b10f", gl_enum::r11f_g11f_b10f}},
+                      gfx_format_color);
+    }
+    else if (key == "gfx.format.depth")
+    {
+        choose_format(reader.token(),
+                      {{"z16", gl_enum::depth_component16},
+                       {"z24", gl_enum::depth_component24},
+                       {"z32", gl_enum::depth_component32},
+                       {"z32f", gl_enum::depth_component32f}},
+                      gfx_format_depth);
+    }
+    else
+    {
+        return false;
+    }
+    return true;
+}
+
+void global_config::parse(cParser& parser, config_source source)
+{
+    entry_reader reader(parser);
+    while (true)
+    {
+        auto const key = reader.token();
+        if (key.empty() || key == "endconfig")
+        {
+            break;
+        }
+        if (source == config_source::scenery)
+        {
+            if (auto const values = restricted_values(key); values >= 0)
+            {
+                write_error_log("Bad scenario: setting \"" + key + "\" is taken only from kq29.ini, ignored in \"" +
+                                parser.currentFileName() + "\" line " + std::to_string(parser.currentLine()));
+                if (values > 0)
+                {
+                    reader.fetch(static_cast<unsigned>(values));
+                }
+                continue;
+            }
+        }
+        if (parse_gfx(parser, key))
+        {
+            continue;
+        }
+        if (auto const* simple = find_key(general_keys(), key))
+        {
+            reader.read(*this, *simple);
+        }
+        else if (key == "sceneryfile")
+        {
+            // the log service may read the name at the same time to name a per-run log file
+            if (reader.fetch(1))
+            {
+                std::string name;
+                parser.takeString(name);
+                std::lock_guard lock(log_lock);
+                sceneryfile = std::move(name);
+            }
+        }
+        else if (key == "debugmode")
+        {
+            reader.fetch(1);
+            parser.takeBool(debugmode);
+        }
+        else if (key == "physicslog")
+        {
+            reader.fetch(1);
+            parser.takeBool(physicslog);
+        }
+        else if (key == "multiplelogs")
+        {
+            auto multiple = multiplelogs.load(std::memory_order_relaxed);
+            reader.fetch(1);
+            parser.takeBool(multiple);
+            multiplelogs.store(multiple, std::memory_order_relaxed);
+        }
+        else if (key == "logs.filter")
+        {
+            auto filter = logs_filter.load(std::memory_order_relaxed);
+            reader.fetch(1);
+            parser.takeUnsigned(filter);
+            logs_filter.store(filter, std::memory_order_relaxed);
+        }
+        else if (key == "freefly")
+        {
+            reader.fetch(4);
+            parser.takeBool(freefly)
+                .takeDouble(freefly_positions[0].x)
+                .takeDouble(freefly_positions[0].y)
+                .takeDouble(freefly_positions[0].z);
+        }
+        else if (key == "debuglog")
+        {
+            if (auto const value = reader.token(); !value.empty())
+            {
+                debuglog.store(debuglog_value(value), std::memory_order_relaxed);
+            }
+        }
+        else if (key == "shakefactor")
+        {
+            reader.fetch(3);
+            parser.takeFloat(shakefactor[0]).takeFloat(shakefactor[1]).takeFloat(shakefactor[2]);
+        }
+        else if (key == "mousescale")
+        {
+            reader.fetch(2);
+            parser.takeFloat(mousescale[0]).takeFloat(mousescale[1]);
+        }
+        else if (key == "skyenabled")
+        {
+            if (auto const value = reader.token(); !value.empty())
+            {
+                skyenabled = value == "yes" ? "1" : "0";
+            }
+        }
+        else if (key == "defaultext")
+        {
+            if (auto const value = reader.token(); !value.empty())
+            {
+                defaultext = value == "tga" ? tga_extension : value.front() == '.' ? value : "." + value;
+            }
+        }
+        else if (key == "maxtexturesize" || key == "maxcabtexturesize")
+        {
+            auto& field = key == "maxtexturesize" ? maxtexturesize : maxcabtexturesize;
+            reader.fetch(1);
+            parser.takeInt(field);
+            field = power_of_two_size(field, key == "maxtexturesize" ? 64 : 512);
+        }
+        else if (key == "movelight")
+        {
+            if (reader.fetch(1))
+            {
+                parser.takeFloat(movelight);
+                if (movelight == 0.f)
+                {
+                    movelight = static_cast<float>(local_day_of_year());
+                }
+                settings_hooks::set_season_and_weather(movelight);
+            }
+        }
+        else if (key == "scenario.time.override")
+        {
+            if (auto const value = reader.token(); !value.empty())
+            {
+                scenario_time_override = start_hour(value);
+            }
+        }
+        else if (key == "timespeed")
+        {
+            if (reader.fetch(1))
+            {
+                parser.takeDouble(default_timespeed);
+                timespeed = default_timespeed;
+            }
+        }
+        else if (key == "deltaoverride")
+        {
+            if (reader.fetch(1))
+            {
+                auto rate = 0.f;
+                parser.takeFloat(rate);
+                timer_set_delta_override(1.0 / rate);
+            }
+        }
+        else if (key == "gfxrenderer")
+        {
+            if (reader.fetch(1))
+            {
+                parser.takeString(gfxrenderer);
+                if (gfxrenderer == "full")
+                {
+                    gfxrenderer = "default";
+                }
+                renderer_simple = gfxrenderer == "simple";
+                renderer_direct3d12 = gfxrenderer.starts_with("vesko");
+                renderer_legacy = !renderer_direct3d12 && gfxrenderer != "default";
+            }
+        }
+        else if (key == "shadowtune")
+        {
+            auto ignored = 0.f;
+            reader.fetch(4);
+            parser.takeUnsigned(shadowtune_size).takeFloat(ignored).takeFloat(shadowtune_range).takeFloat(ignored);
+            shadowtune_size = static_cast<std::uint32_t>(power_of_two_size(shadowtune_size, 512));
+            auto const least_range =
+                shadowtune_size > 2048 ? static_cast<float>(shadowtune_size) * 75.f / 2048.f : 75.f;
+            shadowtune_range = std::max(shadowtune_range, least_range);
+        }
+        else if (key == "compresstex")
+        {
+            // compressed formats are a desktop OpenGL matter
+            auto compress = compresstex;
+            reader.fetch(1);
+            parser.takeBool(compress);
+            if (!gfx_usegles)
+            {
+                compresstex = compress;
+            }
+        }
+        else if (key == "calibratein" || key == "calibrate5din" || key == "calibrateout" || key == "calibrate5dout")
+        {
+            auto const terms = key.find("5d") != std::string::npos ? 6u : 4u;
+            auto read_row = [&](auto& table)
+            {
+                if (!reader.fetch(1 + terms))
+                {
+                    return;
+                }
+                auto channel = 0;
+                parser.takeInt(channel);
+                // compared unsigned, so a negative channel lands on the last one too
+                auto& row = table[std::min(static_cast<std::size_t>(static_cast<unsigned>(channel)), table.size() - 1)];
+                for (auto i = 0u; i < terms; ++i)
+                {
+                    parser.takeDouble(row[i]);
+                }
+                for (auto i = terms; i < row.size(); ++i)
+                {
+                    row[i] = 0.0;
+                }
+            };
+            if (key.ends_with("in"))
+            {
+                read_row(calibratein);
+            }
+            else
+            {
+                read_row(calibrateout);
+            }
+        }
+        else if (key == "calibrateoutmaxvalues")
+        {
+            reader.fetch(7);
+            for (auto& maximum : calibrateoutmaxvalues)
+            {
+                parser.takeDouble(maximum);
+            }
+        }
+        else if (key == "pwm")
+        {
+            auto output = -1;
+            reader.fetch(2);
+            parser.takeInt(output);
+            if (output >= 0 && output < static_cast<int>(pwm.size()))
+            {
+                parser.takeInt(pwm[output]);
+            }
+        }
+        else if (key == "pause")
+        {
+            if (reader.token() == "yes")
+            {
+                pause_state |= 1u;
+            }
+        }
+        else if (key == "uitextcolor")
+        {
+            glm::vec3 color{uitextcolor * 255.f};
+            reader.fetch(3);
+            parser.takeFloat(color.r).takeFloat(color.g).takeFloat(color.b);
+            uitextcolor = glm::vec4{glm::clamp(color, 0.f, 255.f) / 255.f, 1.f};
+        }
+        else if (key == "motiontelemetry")
+        {
+            if (reader.fetch(8))
+            {
+                auto& telemetry = motiontelemetry;
+                parser.takeString(telemetry.proto)
+                    .takeString(telemetry.address)
+                    .takeString(telemetry.port)
+                    .takeFloat(telemetry.updatetime)
+                    .takeBool(telemetry.includegravity)
+                    .takeBool(telemetry.fwdposbased)
+                    .takeBool(telemetry.latposbased)
+                    .takeFloat(telemetry.axlebumpscale);
+                telemetry.enable = true;
+            }
+        }
+        else if (key == "uart")
+        {
+            if (reader.fetch(3, false))
+            {
+                parser.takeString(uart.port).takeInt(uart.baud).takeFloat(uart.updatetime);
+                uart.enable = true;
+            }
+        }
+        else if (key == "uarttune")
+        {
+            reader.fetch(static_cast<unsigned>(uarttune.size()));
+            for (auto& tune : uarttune)
+            {
+                parser.takeFloat(tune);
+            }
+        }
+        else if (key == "uartfeature")
+        {
+            auto const first = reader.token();
+            auto const is_feature = uart_features.contains(first);
+            if (first.find('|') != std::string::npos || first == "none" || is_feature)
+            {
+                for (auto& [name, flag] : uart_features)
+                {
+                    *flag = false;
+                }
+                std::istringstream parts(first);
+                for (std::string part; std::getline(parts, part, '|');)
+                {
+                    if (auto const feature = uart_features.find(part); feature != uart_features.end())
+                    {
+                        *feature->second = true;
+                    }
+                }
+            }
+            else if (!first.empty())
+            {
+                uartfeature.main = first == "true" || first == "yes" || first == "1";
+                reader.fetch(3);
+                parser.takeBool(uartfeature.scnd).takeBool(uartfeature.train).takeBool(uartfeature.local);
+            }
+        }
+        else if (key == "python.viewport")
+        {
+            if (reader.fetch(8, false))
+            {
+                python_viewport_config viewport;
+                parser.takeString(viewport.surface)
+                    .takeString(viewport.monitor)
+                    .takeInt(viewport.width)
+                    .takeInt(viewport.height)
+                    .takeFloat(viewport.offset.x)
+                    .takeFloat(viewport.offset.y)
+                    .takeFloat(viewport.scale.x)
+                    .takeFloat(viewport.scale.y);
+                python_viewport.push_back(viewport);
+            }
+        }
+        else if (key == "extraviewport")
+        {
+            if (reader.fetch(15, false))
+            {
+                extraviewport_config viewport;
+                parser.takeString(viewport.monitor)
+                    .takeInt(viewport.width)
+                    .takeInt(viewport.height)
+                    .takeFloat(viewport.draw_range);
+                // eleven of the twelve projection values are given; the last one stays 0
+                for (auto i = 0; i < 11; ++i)
+                {
+                    parser.takeFloat(viewport.projection[i / 4][i % 4]);
+                }
+                if (viewport.monitor != "MAIN" && settings_hooks::disable_vertex_array_objects())
+                {
+                    write_log_cstr("using multiple windows, disabling vao!", log_type::generic);
+                }
+                extraviewport.push_back(viewport);
+            }
+        }
+        else if (key == "headtrack")
+        {
+            if (reader.fetch(1, false))
+            {
+                parser.takeString(headtrack.joystick);
+                reader.fetch(13);
+                parser.takeBool(headtrack.view);
+                for (auto& axis : headtrack.move_axes)
+                {
+                    parser.takeInt(axis);
+                }
+                for (auto& scale : headtrack.move_mul)
+                {
+                    parser.takeFloat(scale);
+                }
+                for (auto& axis : headtrack.rot_axes)
+                {
+                    parser.takeInt(axis);
+                }
+                for (auto& scale : headtrack.rot_mul)
+                {
+                    parser.takeFloat(scale);
+                }
+            }
+        }
+        else if (key == "network.server")
+        {
+            if (reader.fetch(2))
+            {
+                std::pair<std::string, std::string> server;
+                parser.takeString(server.first).takeString(server.second);
+                network_server.push_back(server);
+            }
+        }
+        else if (key == "network.client")
+        {
+            if (reader.fetch(2))
+            {
+                std::pair<std::string, std::string> client;
+                parser.takeString(client.first).takeString(client.second);
+                network_client = client;
+            }
+        }
+        else if (key == "execonexit")
+        {
+            if (reader.fetch(1))
+            {
+                parser.takeString(execonexit);
+                std::replace(execonexit.begin(), execonexit.end(), '_', ' ');
+            }
+        }
+        // any other key is skipped by itself; the values that follow it are taken for keys in turn
+    }
+
+    // fix-ups, after every reading
+    if (!loadtraction)
+    {
+        enabletraction = false;
+        livetraction = false;
+    }
+    if (vr_enabled)
+    {
+        gfx_skippipeline = false;
+        vsync = false;
+    }
+    settings_hooks::feedback_mode_set(feedbackmode, feedbackport);
+}
+
+void global_config::load_file(std::string const& filename)
+{
+    movelight = static_cast<float>(local_day_of_year());
+    settings_hooks::set_season_and_weather(movelight);
+    cParser parser(filename, cParser::buffer_FILE, "", true, {}, false);
+    parse(parser, config_source::settings_file);
+}
+
+// --- the dump ---
+
+namespace
+{
+
+class dump_writer
+{
+public:
+    template <typename Number>
+    void number(std::string_view key, Number value)
+    {
+        out << key << ' ' << value << '\n';
+    }
+    void flag(std::string_view key, bool value) { out << key << (value ? " yes" : " no") << '\n'; }
+    void text(std::string_view key, std::string const& value)
+    {
+        if (value.empty())
+        {
+            return;
+        }
+        out << key << ' ';
+        if (value.find(' ') != std::string::npos)
+        {
+            out << '"' << value << '"';
+        }
+        else
+        {
+            out << value;
+        }
+        out << '\n';
+    }
+    // a key and several values on one line
+    template <typename... Values>
+    void line(std::string_view key, Values const&... values)
+    {
+        out << key;
+        ((out << ' ' << values), ...);
+        out << '\n';
+    }
+
+    std::ostringstream out; // the default number format of a text stream
+};
+
+} // namespace
+
+void global_config::export_text(std::ostream& output) const
+{
+    dump_writer d;
+    d.text("sceneryfile", sceneryfile);
+    d.text("humanctrlvehicle", humanctrlvehicle);
+    d.number("fieldofview", fieldofview);
+    d.number("width", width);
+    d.number("height", height);
+    d.number("targetfps", targetfps);
+    d.number("basedrawrange", basedrawrange);
+    d.flag("fullscreen", fullscreen);
+    d.text("fullscreenmonitor", fullscreenmonitor);
+    d.flag("fullscreenwindowed", fullscreenwindowed);
+    d.flag("vsync", vsync);
+    if (freefly)
+    {
+        d.line("freefly", "yes", freefly_positions[0].x, freefly_positions[0].y, freefly_positions[0].z);
+    }
+    else
+    {
+        d.flag("freefly", false);
+    }
+    d.flag("wireframe", wireframe);
+    d.flag("debugmode", debugmode);
+    d.flag("soundenabled", soundenabled);
+    d.text("sound.openal.renderer", sound_openal_renderer);
+    d.number("sound.volume", sound_volume);
+    d.number("sound.volume.radio", sound_volume_radio);
+    d.number("sound.volume.vehicle", sound_volume_vehicle);
+    d.number("sound.volume.positional", sound_volume_positional);
+    d.number("sound.volume.ambient", sound_volume_ambient);
+    d.flag("physicslog", physicslog);
+    d.flag("fullphysics", fullphysics);
+    d.number("debuglog", debuglog.load(std::memory_order_relaxed));
+    d.flag("multiplelogs", multiplelogs.load(std::memory_order_relaxed));
+    d.number("logs.filter", logs_filter.load(std::memory_order_relaxed));
+    d.line("mousescale", mousescale[0], mousescale[1]);
+    d.flag("mousecontrol", mousecontrol);
+    d.flag("enabletraction", enabletraction);
+    d.flag("loadtraction", loadtraction);
+    d.number("friction", friction);
+    d.flag("livetraction", livetraction);
+    d.text("skyenabled", skyenabled);
+    d.text("defaultext", defaultext);
+    d.flag("newaircouplers", newaircouplers);
+    d.number("anisotropicfiltering", anisotropicfiltering);
+    d.flag("usevbo", usevbo);
+    d.number("feedbackmode", feedbackmode);
+    d.number("feedbackport", feedbackport);
+    d.number("multiplayer", multiplayer);
+    d.flag("isolatedtrainnumber", isolatedtrainnumber);
+    d.number("maxtexturesize", maxtexturesize);
+    d.number("maxcabtexturesize", maxcabtexturesize);
+    d.number("movelight", movelight);
+    d.number("dynamiclights", dynamiclights);
+    if (std::isnormal(scenario_time_override))
+    {
+        d.number("scenario.time.override", scenario_time_override);
+    }
+    d.number("scenario.time.offset", scenario_time_offset);
+    d.flag("scenario.time.current", scenario_time_current);
+    d.number("scenario.weather.temperature", scenario_weather_temperature);
+    d.flag("ai.trainman", ai_trainman);
+    d.flag("scalespeculars", scalespeculars);
+    d.text("gfxrenderer", gfxrenderer);
+    d.flag("shadows", shadows);
+    d.line("shadowtune", shadowtune_size, 0, shadowtune_range, 0);
+    d.number("gfx.shadows.cab.range", gfx_shadows_cab_range);
+    d.flag("gfx.smoke", gfx_smoke);
+    d.number("gfx.smoke.fidelity", gfx_smoke_fidelity);
+    d.flag("smoothtraction", smoothtraction);
+    d.number("splinefidelity", splinefidelity);
+    d.flag("rendercab", rendercab);
+    d.flag("createswitchtrackbeds", createswitchtrackbeds);
+    d.flag("gfx.resource.sweep", gfx_resource_sweep);
+    d.flag("gfx.resource.move", gfx_resource_move);
+    d.number("gfx.reflections.framerate", 1.0 / gfx_reflections_framerate);
+    d.number("gfx.reflections.fidelity", gfx_reflections_fidelity);
+    d.number("timespeed", timespeed);
+    d.number("multisampling", multisampling);
+    d.number("latitude", latitude);
+    d.number("convertmodels", convertmodels);
+    d.flag("file.binary.terrain", file_binary_terrain);
+    d.flag("inactivepause", inactivepause);
+    d.number("slowmotion", slowmotion);
+    d.flag("hideconsole", hideconsole);
+    d.flag("rollfix", rollfix);
+    d.number("fpsaverage", fpsaverage);
+    d.number("fpsdeviation", fpsdeviation);
+    for (auto channel = 0u; channel < calibratein.size(); ++channel)
+    {
+        auto const& c = calibratein[channel];
+        d.line("calibrate5din", channel, c[0], c[1], c[2], c[3], c[4], c[5]);
+    }
+    for (auto channel = 0u; channel < calibrateout.size(); ++channel)
+    {
+        auto const& c = calibrateout[channel];
+        d.line("calibrate5dout", channel, c[0], c[1], c[2], c[3], c[4], c[5]);
+    }
+    auto const& m = calibrateoutmaxvalues;
+    d.line("calibrateoutmaxvalues", m[0], m[1], m[2], m[3], m[4], m[5], m[6]);
+    d.number("calibrateoutdebuginfo", calibrateoutdebuginfo);
+    for (auto output = 0u; output < pwm.size(); ++output)
+    {
+        d.line("pwm", output, pwm[output]);
+    }
+    d.number("brakestep", brakestep);
+    d.flag("joinduplicatedevents", joinduplicatedevents);
+    d.number("hiddenevents", hiddenevents);
+    d.flag("pause", (pause_state & 1u) != 0);
+    d.text("lang", lang);
+    d.number("python.updatetime", python_updatetime);
+    d.line("uitextcolor", uitextcolor.r * 255.f, uitextcolor.g * 255.f, uitextcolor.b * 255.f);
+    d.number("ui.bg.opacity", ui_bg_opacity);
+    d.flag("input.gamepad", input_gamepad);
+    if (uart.enable)
+    {
+        d.line("uart", uart.port, uart.baud, uart.updatetime);
+    }
+    d.out << "uarttune";
+    for (auto const tune : uarttune)
+    {
+        d.out << ' ' << tune;
+    }
+    d.out << '\n';
+    d.number("uarttachoscale", uarttachoscale);
+    std::string features; // the map keeps the names in alphabetical order
+    for (auto const& [name, flag] : uart_features)
+    {
+        if (*flag)
+        {
+            features += (features.empty() ? "" : "|") + name;
+        }
+    }
+    d.text("uartfeature", features.empty() ? "none" : features);
+    d.flag("uartdebug", uartdebug);
+    d.text("extcam.cmd", extcam_cmd);
+    d.text("extcam.rec", extcam_rec);
+    d.line("extcam.res", extcam_res[0], extcam_res[1]);
+    d.flag("compresstex", compresstex);
+    d.number("gfx.framebuffer.width", gfx_framebuffer_width);
+    d.number("gfx.framebuffer.height", gfx_framebuffer_height);
+    d.flag("gfx.shadowmap.enabled", gfx_shadowmap_enabled);
+    d.number("randomseed", randomseed);
+    d.flag("gfx.envmap.enabled", gfx_envmap_enabled);
+    d.flag("gfx.postfx.motionblur.enabled", gfx_postfx_motionblur_enabled);
+    d.number("gfx.postfx.motionblur.shutter", gfx_postfx_motionblur_shutter);
+    d.flag("gfx.postfx.chromaticaberration.enabled", gfx_postfx_chromaticaberration_enabled);
+    d.flag("gfx.skiprendering", gfx_skiprendering);
+    d.flag("gfx.skippipeline", gfx_skippipeline);
+    d.flag("gfx.extraeffects", gfx_extraeffects);
+    d.flag("gfx.shadergamma", gfx_shadergamma);
+    d.number("gfx.shadow.angle.min", gfx_shadow_angle_min);
+    d.number("gfx.shadow.rank.cutoff", gfx_shadow_rank_cutoff);
+    d.flag("python.enabled", python_enabled);
+    d.flag("python.threadedupload", python_threadedupload);
+    d.flag("python.uploadmain", python_uploadmain);
+    d.flag("python.mipmaps", python_mipmaps);
+    for (auto const& [first, second] : network_server)
+    {
+        d.line("network.server", first, second);
+    }
+    if (network_client)
+    {
+        d.line("network.client", network_client->first, network_client->second);
+    }
+    d.text("execonexit", execonexit);
+    output << d.out.str();
+}
+
+// --- stand-ins for the services of higher layers ---
+
+namespace settings_hooks
+{
+
+void stand_in_feedback_mode_set(int, int) {}
+
+void stand_in_set_season_and_weather(float) {}
+
+bool stand_in_disable_vertex_array_objects()
+{
+    static bool use_vertex_array_objects = true;
+    return std::exchange(use_vertex_array_objects, false);
+}
+
+} // namespace settings_hooks
