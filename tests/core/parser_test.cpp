@@ -1,0 +1,213 @@
+#include "core/parser.h"
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "core/globals.h"
+#include "core/node_groups.h"
+#include "log_lines.h"
+
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::StartsWith;
+
+namespace
+{
+
+std::string const data_dir = std::string(KQ29_TEST_DATA_DIR) + "/parser/";
+
+std::vector<std::string> all_tokens(cParser& parser, bool lower = true, char const* breaks = "\n\r\t ;")
+{
+    std::vector<std::string> tokens;
+    for (auto token = parser.readString(lower, breaks); !token.empty(); token = parser.readString(lower, breaks))
+    {
+        tokens.push_back(token);
+    }
+    return tokens;
+}
+
+// Node groups as the scene graph keeps them: a group opened while another is
+// open joins it; closing pops the innermost entry.
+class fake_group_registry : public node_group_registry
+{
+public:
+    std::uint32_t create() override
+    {
+        ++creates;
+        std::uint32_t const group = open.empty() ? ++groups : open.back();
+        open.push_back(group);
+        return group;
+    }
+    std::uint32_t close() override
+    {
+        ++closes;
+        if (!open.empty())
+        {
+            open.pop_back();
+        }
+        return handle();
+    }
+    std::uint32_t handle() const override { return open.empty() ? 0 : open.back(); }
+
+    std::vector<std::uint32_t> open;
+    std::uint32_t groups = 0;
+    int creates = 0;
+    int closes = 0;
+};
+
+struct group_registry_installed
+{
+    explicit group_registry_installed(node_group_registry& registry) { install_node_group_registry(&registry); }
+    ~group_registry_installed() { install_node_group_registry(nullptr); }
+};
+
+} // namespace
+
+TEST(Parser, ReadsAFixtureTreeWithIncludesParametersAndComments)
+{
+    fake_group_registry groups;
+    group_registry_installed installed(groups);
+    Global.region_cache_loaded = true;
+    log_lines log;
+
+    // as the scenery reader opens it: wires off, below the data folder
+    cParser parser("main.scn", cParser::buffer_FILE, data_dir, false);
+    ASSERT_FALSE(parser.fail());
+    std::vector<std::string> tokens;
+    std::vector<std::uint32_t> group_of;
+    std::string b_file;
+    std::int64_t b_line = 0;
+    std::int64_t after_a_line = 0;
+    for (auto token = parser.readString(); !token.empty(); token = parser.readString())
+    {
+        tokens.push_back(token);
+        group_of.push_back(groups.handle());
+        if (token == "in_b")
+        {
+            b_file = parser.currentFileName();
+            b_line = parser.currentLine();
+            EXPECT_EQ(parser.mainLine(), -1);
+        }
+        if (token == "after_a")
+        {
+            after_a_line = parser.currentLine();
+        }
+    }
+
+    EXPECT_THAT(tokens, ElementsAre("first", "alpha", "xbetay", "none", "none", // a.inc with Alpha, Beta
+                                    "in_b", "beta",                             // a.inc passes (p2) on
+                                    "end_of_a", "after_a", "after_missing", "after_traction", "after_terrain",
+                                    "Quoted Run; kepttail", "last"));
+    // found although written with a backslash and in other letter case
+    EXPECT_EQ(b_file, data_dir + "sub/b.inc");
+    EXPECT_EQ(b_line, 1);
+    EXPECT_EQ(after_a_line, 2);
+    EXPECT_EQ(parser.mainLine(), 11);
+
+    // a.inc and the B.inc inside it share one group; the missing file opened
+    // (and closed) its own; every group is closed at the end
+    EXPECT_EQ(group_of[0], 1u);
+    EXPECT_EQ(group_of[5], 1u);
+    EXPECT_EQ(group_of[8], 0u);
+    EXPECT_EQ(groups.creates, 3);
+    EXPECT_EQ(groups.closes, 3);
+    EXPECT_TRUE(groups.open.empty());
+
+    auto const lines = log.take();
+    EXPECT_THAT(lines, Contains("Bad include: can't open file \"missing.inc\""));
+    EXPECT_THAT(lines, Contains("SBT found, ignoring: terrain_ter.scm"));
+    EXPECT_EQ(log.count_starting_with("Bad include: "), 1u);
+}
+
+TEST(Parser, FollowsWireAndTerrainIncludesWhenAsked)
+{
+    Global.region_cache_loaded = false;
+    log_lines log;
+    cParser parser("include tr/wires.inc end include terrain_ter.scm end", cParser::buffer_TEXT, data_dir, true);
+    EXPECT_THAT(all_tokens(parser), ElementsAre("wire", "terrain"));
+    EXPECT_THAT(log.take(), Contains("including terrain: terrain_ter.scm"));
+    Global.region_cache_loaded = true;
+}
+
+TEST(Parser, BoundsSelfIncludesSubstitutionsAndIncludesOutsideTheDataFolder)
+{
+    log_lines log;
+    cParser parser("mends.scn", cParser::buffer_FILE, data_dir);
+    auto const tokens = all_tokens(parser);
+
+    ASSERT_EQ(tokens.size(), static_cast<std::size_t>(cParser::max_include_depth) + 2);
+    for (int i = 0; i < cParser::max_include_depth; ++i)
+    {
+        EXPECT_EQ(tokens[i], "step");
+    }
+    // echo.inc reads "(p1)" with "x(p1)" as parameter 1: each substitution
+    // adds an "x" and brings the reference back, until the bound leaves it
+    auto const& echoed = tokens[cParser::max_include_depth];
+    EXPECT_TRUE(echoed == std::string(cParser::max_parameter_substitutions, 'x') + "(p1)")
+        << echoed.size() << " characters";
+    EXPECT_EQ(tokens.back(), "done");
+
+    auto const lines = log.take();
+    EXPECT_THAT(lines, Contains("Bad include: more than 32 nested includes, skipping file \"loop.inc\""));
+    EXPECT_THAT(lines, Contains("Bad include: refusing file \"../../outside.inc\" outside the data folder"));
+    EXPECT_THAT(lines, Contains("Bad include: refusing file \"/etc/hostname\" outside the data folder"));
+    EXPECT_THAT(lines, Contains(StartsWith("Bad include: parameter references do not end in")));
+    EXPECT_EQ(log.count_starting_with("Bad include: "), 4u);
+}
+
+TEST(Parser, RandomChoiceDrawsAsComputedByHand)
+{
+    // The first two draws of MT19937 seeded with 5489 are 3499211612 and
+    // 581869302, both even. Inner list [b c]: i = 1, m = 2, every draw is
+    // accepted (4294967295 % 2 == 1), j = 0: swap -> [c b] -> "c". Outer
+    // list [a c]: j = 0 again: swap -> [c a] -> "c". Two draws in all.
+    Global.simulation_random.seed(5489u);
+    cParser parser("[ a [ b c ] ] next");
+    EXPECT_EQ(read_token_or_random_choice(parser, "\n\r\t ;"), "c");
+    EXPECT_EQ(parser.readString(), "next");
+
+    std::mt19937 expected(5489u);
+    expected.discard(2);
+    EXPECT_EQ(Global.simulation_random(), expected());
+
+    cParser empty("[ ] after");
+    EXPECT_EQ(read_token_or_random_choice(empty, "\n\r\t ;"), "");
+    EXPECT_EQ(empty.readString(), "after");
+}
+
+TEST(Parser, RandomIndexRejectsTheTopDrawsOfAnUnevenRange)
+{
+    struct scripted
+    {
+        std::vector<std::uint32_t> draws;
+        std::size_t taken = 0;
+        std::uint32_t operator()() { return draws.at(taken++); }
+    };
+    // m = 3: 4294967295 / 3 = 1431655765 and 4294967295 % 3 = 0, so only
+    // 4294967295 itself is refused
+    scripted three{{4294967295u, 4294967294u}};
+    EXPECT_EQ(random_index_by_rejection(three, 3), 4294967294u % 3);
+    EXPECT_EQ(three.taken, 2u);
+    // m = 6: the draws 4294967292 to 4294967295 are refused
+    scripted six{{4294967292u, 4294967295u, 4294967291u}};
+    EXPECT_EQ(random_index_by_rejection(six, 6), 4294967291u % 6);
+    EXPECT_EQ(six.taken, 3u);
+    // m = 4: 4294967295 % 4 == 3, every draw is accepted
+    scripted four{{4294967295u}};
+    EXPECT_EQ(random_index_by_rejection(four, 4), 3u);
+}
+
+TEST(Parser, TotalProgressAddsTheNestedShareOfTheRest)
+{
+    // "include progress.inc end " is 25 of 50 bytes; "aaa " is 4 of 16
+    cParser parser("include progress.inc end " + std::string(24, 'x') + "\n", cParser::buffer_TEXT, data_dir);
+    ASSERT_EQ(parser.size(), 50);
+    EXPECT_EQ(parser.readString(), "aaa");
+    EXPECT_EQ(parser.fileProgress(), 50);
+    EXPECT_EQ(parser.totalProgress(), 62);
+}
