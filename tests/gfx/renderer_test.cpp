@@ -1,7 +1,16 @@
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include "core/globals.h"
+#include "core/log.h"
 #include "gfx/null_renderer.h"
 #include "gfx/renderer.h"
 
@@ -26,13 +35,37 @@ TEST(renderer_factory, null_is_registered_by_the_library_itself)
 TEST(renderer_factory, unknown_names_give_nothing)
 {
     auto& factory = gfx_renderer_factory::get_instance();
-    for (auto const* name : {"advanced", "", "Null", "null "})
+    for (auto const* name : {"", "Null", "null ", "modern"})
     {
         SCOPED_TRACE(name);
         EXPECT_EQ(factory.create(name), nullptr);
+        // the failed lookup registered nothing
+        EXPECT_EQ(factory.create(name), nullptr);
     }
-    // the failed lookups registered nothing
-    EXPECT_EQ(factory.create("advanced"), nullptr);
+}
+
+TEST(renderer_factory, an_unknown_name_writes_one_error_line)
+{
+    // the log service writes into the working folder
+    auto const folder = std::filesystem::temp_directory_path() / ("kq29_gfx_log_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    auto const previous = std::filesystem::current_path();
+    std::filesystem::current_path(folder);
+    Global.debuglog = 1;
+    log_service_start();
+
+    EXPECT_EQ(gfx_renderer_factory::get_instance().create("advanced"), nullptr);
+
+    log_service_drain();
+    std::ifstream errors(folder / "errors.txt");
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(errors, line);)
+    {
+        lines.push_back(line);
+    }
+    std::filesystem::current_path(previous);
+    std::filesystem::remove_all(folder);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "renderer \"advanced\" not found!"), 1);
 }
 
 TEST(renderer_factory, a_second_registration_replaces_the_first)
