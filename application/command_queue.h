@@ -68,7 +68,8 @@ void set_player_train_source(player_train_source source);
 class command_mailbox
 {
 public:
-    // Builds a record from the arguments and queues it, as `post_command` does for the program's mailbox.
+    // Builds a record from the arguments and queues it, as `post_command` does for the program's mailbox. Main
+    // thread only.
     void post(command_id command, double param1, double param2, std::int32_t action, std::uint16_t recipient_index,
               glm::vec3 location, std::string_view text = {});
 
@@ -117,7 +118,8 @@ command_mailbox& command_mailbox_instance();
 
 // Posts a command to the program's mailbox. The recipient kind comes from the command table; a vehicle command with
 // index 0 goes to the train the user drives (and nowhere while the user drives none). A location of (0, 0, 0) means
-// the camera position. The record takes the frame's simulation time step and the free-camera switch.
+// the camera position. The record takes the frame's simulation time step and the free-camera switch. Main thread
+// only: other threads push ready records.
 void post_command(command_id command, double param1, double param2, std::int32_t action, std::uint16_t recipient_index,
                   glm::vec3 location, std::string_view text = {});
 
