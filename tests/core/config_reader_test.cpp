@@ -217,6 +217,22 @@ TEST_F(SettingsTest, FileSetsEveryRuleKey)
     timer_set_clock(nullptr);
 }
 
+TEST_F(SettingsTest, ShippedSettingsFileReads)
+{
+    auto config = std::make_unique<global_config>();
+    config->load_file(std::string(KQ29_SOURCE_DIR) + "/content/kq29.ini");
+    EXPECT_EQ(config->width, 1280);
+    EXPECT_EQ(config->height, 720);
+    EXPECT_TRUE(config->vsync);
+    EXPECT_EQ(config->feedbackmode, 0); // no keyboard LEDs or ports unless asked for
+    EXPECT_EQ(config->lang, "en");
+    EXPECT_EQ(config->gfxrenderer, "default");
+    EXPECT_EQ(config->uitextcolor, global_config().uitextcolor);
+    EXPECT_TRUE(config->execonexit.empty());
+    EXPECT_FALSE(config->uart.enable);
+    EXPECT_TRUE(config->network_server.empty());
+}
+
 TEST_F(SettingsTest, EdgeCasesOfSingleKeys)
 {
     struct row
