@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdarg>
 #include <cstdint>
@@ -10,6 +11,8 @@
 #include <filesystem>
 #include <iomanip>
 #include <locale>
+#include <memory>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <system_error>
@@ -87,22 +90,6 @@ char ascii_upper(char c)
     return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
-bool iequals(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-    {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i)
-    {
-        if (ascii_lower(a[i]) != ascii_lower(b[i]))
-        {
-            return false;
-        }
-    }
-    return true;
-}
-
 std::ostringstream classic_stream()
 {
     std::ostringstream stream;
@@ -151,28 +138,89 @@ bool exists_quiet(const std::string& path)
     return std::filesystem::exists(std::filesystem::path(path), error) && !error;
 }
 
-// Directory listings (sorted entry names) keyed by the directory's path as
-// resolved so far ("" for the working directory). One lookup of several
-// alternatives shares it, so a folder is listed at most once per lookup.
-using listing_cache = std::unordered_map<std::string, std::vector<std::string>>;
-
-const std::vector<std::string>& list_directory(const std::string& directory, listing_cache& cache)
+// Folder listings for the case-insensitive match, kept for the whole run:
+// data folders hold thousands of files and one texture search may miss
+// several extensions before it finds one. A listing is used again only while
+// the folder's modification time is unchanged, and only when it was taken
+// well after that time: file times are coarse, so a folder changed within the
+// same tick as an earlier change would keep its time.
+class folder_listings
 {
-    auto found = cache.find(directory);
-    if (found != cache.end())
+public:
+    // entry names by their lower-case form, each list in name order
+    using names_by_folded = std::unordered_map<std::string, std::vector<std::string>>;
+
+    // The listing of the folder ("" for the working directory); null when it
+    // cannot be read.
+    std::shared_ptr<const names_by_folded> get(const std::string& directory)
     {
-        return found->second;
+        namespace fs = std::filesystem;
+        std::error_code error;
+        const fs::path folder = fs::absolute(directory.empty() ? fs::path(".") : fs::path(directory), error);
+        if (error)
+        {
+            return nullptr;
+        }
+        const auto stamp = fs::last_write_time(folder, error);
+        if (error)
+        {
+            return nullptr;
+        }
+        const bool settled = fs::file_time_type::clock::now() - stamp > std::chrono::milliseconds(100);
+        const std::string key = folder.string();
+        if (settled)
+        {
+            std::lock_guard guard(lock);
+            const auto found = folders.find(key);
+            if (found != folders.end() && found->second.stamp == stamp)
+            {
+                return found->second.names;
+            }
+        }
+
+        auto names = std::make_shared<names_by_folded>();
+        fs::directory_iterator entry(folder, error);
+        for (; !error && entry != fs::directory_iterator(); entry.increment(error))
+        {
+            auto name = entry->path().filename().string();
+            (*names)[to_lower_copy(name)].push_back(std::move(name));
+        }
+        if (error)
+        {
+            return nullptr;
+        }
+        for (auto& [folded, variants] : *names)
+        {
+            std::sort(variants.begin(), variants.end());
+        }
+        std::lock_guard guard(lock);
+        if (settled)
+        {
+            folders[key] = {stamp, names};
+        }
+        else
+        {
+            // changing now: whatever was kept is older than this
+            folders.erase(key);
+        }
+        return names;
     }
-    std::vector<std::string> names;
-    std::error_code error;
-    std::filesystem::directory_iterator entry(
-        directory.empty() ? std::filesystem::path(".") : std::filesystem::path(directory), error);
-    for (; !error && entry != std::filesystem::directory_iterator(); entry.increment(error))
+
+private:
+    struct listing
     {
-        names.push_back(entry->path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return cache.emplace(directory, std::move(names)).first->second;
+        std::filesystem::file_time_type stamp;
+        std::shared_ptr<const names_by_folded> names;
+    };
+    std::mutex lock;
+    std::unordered_map<std::string, listing> folders;
+};
+
+folder_listings& listings()
+{
+    // never destroyed: lookups may still run on other threads at exit
+    static auto* instance = new folder_listings;
+    return *instance;
 }
 
 // Matches path[pos..] below `resolved` (the already matched prefix, ending in
@@ -180,7 +228,7 @@ const std::vector<std::string>& list_directory(const std::string& directory, lis
 // written is taken as is; otherwise the folder is searched for entries that
 // differ from it only in ASCII case, in name order, backtracking when one of
 // them does not lead to the rest of the path.
-bool match_components(const std::string& path, std::size_t pos, std::string& resolved, listing_cache& cache)
+bool match_components(const std::string& path, std::size_t pos, std::string& resolved)
 {
     if (pos >= path.size())
     {
@@ -204,8 +252,7 @@ bool match_components(const std::string& path, std::size_t pos, std::string& res
     {
         resolved.append(entry);
         resolved.append(separators);
-        const bool matched =
-            (next < path.size()) ? match_components(path, next, resolved, cache) : exists_quiet(resolved);
+        const bool matched = (next < path.size()) ? match_components(path, next, resolved) : exists_quiet(resolved);
         if (!matched)
         {
             resolved.resize(base);
@@ -224,10 +271,19 @@ bool match_components(const std::string& path, std::size_t pos, std::string& res
     {
         return false;
     }
-    const auto& entries = list_directory(resolved, cache);
-    for (const auto& entry : entries)
+    const auto entries = listings().get(resolved);
+    if (!entries)
     {
-        if (iequals(entry, name) && entry != name && try_entry(entry))
+        return false;
+    }
+    const auto variants = entries->find(to_lower_copy(name));
+    if (variants == entries->end())
+    {
+        return false;
+    }
+    for (const auto& entry : variants->second)
+    {
+        if (entry != name && try_entry(entry))
         {
             return true;
         }
@@ -235,7 +291,7 @@ bool match_components(const std::string& path, std::size_t pos, std::string& res
     return false;
 }
 
-std::optional<std::string> resolve_with(std::string_view path, listing_cache& cache)
+std::optional<std::string> resolve_existing(std::string_view path)
 {
     if (path.empty() || path.find('\0') != std::string_view::npos)
     {
@@ -253,7 +309,7 @@ std::optional<std::string> resolve_with(std::string_view path, listing_cache& ca
         ++pos;
     }
     std::string resolved = exact.substr(0, pos);
-    if (match_components(exact, pos, resolved, cache))
+    if (match_components(exact, pos, resolved))
     {
         return resolved;
     }
@@ -443,7 +499,7 @@ bool erase_extension(std::string& path)
         return false;
     }
     // a dot in a folder name is not an extension
-    const auto slash = path.find_last_of('/');
+    const auto slash = path.find_last_of("/\\");
     if (slash != std::string::npos && dot < slash)
     {
         return false;
@@ -459,8 +515,7 @@ void erase_leading_slashes(std::string& path)
 
 std::optional<std::string> resolve_existing_path(std::string_view path)
 {
-    listing_cache cache;
-    return resolve_with(path, cache);
+    return resolve_existing(path);
 }
 
 std::string resolve_path(std::string_view path)
@@ -482,12 +537,11 @@ bool file_exists(std::string_view path)
 std::pair<std::string, std::string> find_existing_file(const std::vector<std::string>& names,
                                                        const std::vector<std::string>& extensions)
 {
-    listing_cache cache;
     for (const auto& name : names)
     {
         for (const auto& extension : extensions)
         {
-            if (auto found = resolve_with(name + extension, cache))
+            if (auto found = resolve_existing_path(name + extension))
             {
                 // the match has the length of the query, so the split point stays
                 return {found->substr(0, name.size()), found->substr(name.size())};

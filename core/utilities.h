@@ -76,6 +76,8 @@ void erase_leading_slashes(std::string& path);
 // so a prefix of it (a name without its extension) stays a prefix. Returns
 // nothing when no match exists. Errors other than "not found" (for example a
 // permission denied on the exact path) throw std::filesystem::filesystem_error.
+// Folder listings for the fallback are kept between calls and taken again when
+// a folder changes. Safe to call from any thread.
 std::optional<std::string> resolve_existing_path(std::string_view path);
 // For opening: the existing path from resolve_existing_path, or, when there is
 // none, the path with backslashes turned into slashes (a file to be created).

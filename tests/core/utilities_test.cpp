@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -125,6 +126,8 @@ TEST(Paths, DirectoryOfAndExtensions)
         {"../a/b.mat", true, "../a/b"},
         // a dotted folder holding a file without extension keeps its name
         {"dynamic/ep07.1/cab", false, "dynamic/ep07.1/cab"},
+        {"dynamic\\ep07.1\\cab", false, "dynamic\\ep07.1\\cab"},
+        {"./tex", false, "./tex"},
     };
     for (const auto& c : cases)
     {
@@ -266,6 +269,20 @@ TEST_F(FileLookup, CaseVariantsBacktrack)
     EXPECT_EQ(resolve_existing_path("models/B/M.t3d"), "MODELS/b/m.t3d");
 }
 
+TEST_F(FileLookup, FallbackSeesFilesAddedLater)
+{
+    // a folder last changed long ago, so its listing is kept between lookups
+    const auto old = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    fs::last_write_time(root / "sounds", old);
+    EXPECT_FALSE(file_exists("SOUNDS/Bell.wav"));
+    touch(root / "sounds" / "bell.wav");
+    EXPECT_EQ(resolve_existing_path("SOUNDS/Bell.wav"), "sounds/bell.wav");
+    fs::last_write_time(root / "sounds", old);
+    EXPECT_EQ(resolve_existing_path("SOUNDS/Bell.wav"), "sounds/bell.wav");
+    fs::remove(root / "sounds" / "bell.wav");
+    EXPECT_FALSE(file_exists("SOUNDS/Bell.wav"));
+}
+
 TEST_F(FileLookup, FindExistingFileKeepsOrderAndDiskSpelling)
 {
     using result = std::pair<std::string, std::string>;
@@ -276,6 +293,14 @@ TEST_F(FileLookup, FindExistingFileKeepsOrderAndDiskSpelling)
     EXPECT_EQ(find_existing_file({"Textures/PKP/EU07"}, {".dds"}), (result{"Textures/PKP/EU07", ".dds"}));
     EXPECT_EQ(find_existing_file({"a", "b"}, {".x", ""}), (result{"", ""}));
     EXPECT_EQ(find_existing_file({}, {".dds"}), (result{"", ""}));
+}
+
+TEST_F(FileLookup, OtherErrorsAreRaised)
+{
+    // a link to itself: the test fails with "too many levels of links"
+    fs::create_symlink("loop", root / "loop");
+    EXPECT_THROW(file_exists("loop"), fs::filesystem_error);
+    EXPECT_THROW(find_existing_file({"loop"}, {""}), fs::filesystem_error);
 }
 
 TEST_F(FileLookup, PermissionErrorsAreRaised)

@@ -1,0 +1,77 @@
+// Cost of the file lookup: the exact path, the case-insensitive fallback and a
+// texture-style search over alternative extensions, in a folder of 2000 files.
+#include "core/utilities.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+
+struct data_tree
+{
+    data_tree()
+    {
+        char pattern[] = "/tmp/kq29_lookup_bench_XXXXXX";
+        root = mkdtemp(pattern);
+        fs::create_directories(root / "Textures" / "PKP");
+        for (int i = 0; i < 2000; ++i)
+        {
+            std::ofstream(root / "Textures" / "PKP" / ("Tex" + std::to_string(i) + ".dds")) << "x";
+        }
+        fs::current_path(root);
+    }
+    ~data_tree()
+    {
+        std::error_code ignored;
+        fs::current_path("/", ignored);
+        fs::remove_all(root, ignored);
+    }
+    fs::path root;
+};
+
+data_tree& tree()
+{
+    static data_tree instance;
+    return instance;
+}
+
+void exact_path(benchmark::State& state)
+{
+    tree();
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize(resolve_existing_path("Textures/PKP/Tex1234.dds"));
+    }
+}
+BENCHMARK(exact_path);
+
+void case_fallback(benchmark::State& state)
+{
+    tree();
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize(resolve_existing_path("textures\\pkp\\tex1234.DDS"));
+    }
+}
+BENCHMARK(case_fallback);
+
+void alternatives_with_misses(benchmark::State& state)
+{
+    tree();
+    const std::vector<std::string> names{"textures/pkp/tex1234"};
+    const std::vector<std::string> extensions{".mat", ".ktx", ".tga", ".png", ".bmp", ".dds"};
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize(find_existing_file(names, extensions));
+    }
+}
+BENCHMARK(alternatives_with_misses);
+
+} // namespace
