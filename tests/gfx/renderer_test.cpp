@@ -25,8 +25,7 @@ struct counted_renderer : null_renderer
 
 TEST(renderer_factory, null_is_registered_by_the_library_itself)
 {
-    // nothing in this program names the null renderer's source file before this call;
-    // the registration has to have survived the static link
+    // (tests/gfx/static_link holds a program that names no renderer at all)
     auto renderer = gfx_renderer_factory::get_instance().create("null");
     ASSERT_NE(renderer, nullptr);
     EXPECT_NE(dynamic_cast<null_renderer*>(renderer.get()), nullptr);
