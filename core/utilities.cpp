@@ -636,7 +636,8 @@ std::string format_minutes_fraction(float minutes, bool two_digits, int width)
     }
     // fractions of .99 and up, and those of negative minutes, fall outside the
     // ten marks; they are shown with the nearest one
-    const int index = std::clamp(static_cast<int>(std::floor(fraction * 10.f + 0.1f)), 0, 9);
+    const float mark = std::floor(fraction * 10.f + 0.1f);
+    const int index = (mark >= 0.f) ? static_cast<int>(std::min(mark, 9.f)) : 0;
     return text + superscript_marks[index];
 }
 

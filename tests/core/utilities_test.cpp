@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -168,6 +169,8 @@ TEST(Formatting, MinutesFraction)
     EXPECT_EQ(format_minutes_fraction(123.0f, false, 3), "23 ");
     // outside the ten marks: the nearest one
     EXPECT_EQ(format_minutes_fraction(3.995f, false, 2), "3\xE2\x81\xB9");
+    EXPECT_EQ(format_minutes_fraction(-2.5f, false, 3), "-2 ");
+    EXPECT_EQ(format_minutes_fraction(std::nanf(""), false, 2).back(), ' ');
 }
 
 TEST(Formatting, FormatStringCutsLongResults)
