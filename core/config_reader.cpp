@@ -464,8 +464,10 @@ void global_config::parse(cParser& parser, config_source source)
         {
             if (auto const values = restricted_values(key); values >= 0)
             {
-                write_error_log("Bad scenario: setting \"" + key + "\" is taken only from kq29.ini, ignored in \"" +
-                                parser.currentFileName() + "\" line " + std::to_string(parser.currentLine()));
+                auto const file = parser.currentFileName();
+                write_error_log("Bad scenario: setting \"" + key + "\" is taken only from kq29.ini, ignored" +
+                                (file.empty() ? std::string{} : " in \"" + file + "\"") + " line " +
+                                std::to_string(parser.currentLine()));
                 if (values > 0)
                 {
                     reader.fetch(static_cast<unsigned>(values));

@@ -1,10 +1,12 @@
 #include "core/globals.h"
+#include "core/log.h"
 #include "core/parser.h"
 #include "core/settings_hooks.h"
 #include "core/timer.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <functional>
@@ -309,7 +311,21 @@ TEST_F(SettingsTest, SceneryBlockMayNotSetProgramsDevicesOrNetwork)
                        "width 640 "
                        "endconfig "
                        "height 480";
+    Global.debuglog = 0; // the log keeps its history only: no files, no console
+    log_service_start();
     auto const scenery = read(block, config_source::scenery);
+    log_service_drain();
+    Global.debuglog = 3;
+    auto const history = log_history_copy();
+    for (auto const* key : {"\"execonexit\"", "\"uart\"", "\"network.client\"", "\"python.enabled\""})
+    {
+        EXPECT_TRUE(std::any_of(history.begin(), history.end(),
+                                [&](std::string const& line) {
+                                    return line.starts_with("Bad scenario: setting ") &&
+                                           line.find(key) != std::string::npos;
+                                }))
+            << key;
+    }
     EXPECT_EQ(scenery->fieldofview, 60.f);
     EXPECT_EQ(scenery->width, 640); // the values of refused keys are not taken for keys
     EXPECT_EQ(scenery->height, 0);
