@@ -1,0 +1,7 @@
+// The main loop. For now it ends at once: shutdown follows.
+#include "application/application.h"
+
+int application::run()
+{
+    return 0;
+}

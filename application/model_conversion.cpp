@@ -1,0 +1,65 @@
+#include "application/model_conversion.h"
+
+#include "core/globals.h"
+#include "core/log.h"
+#include "gfx/renderer.h"
+
+#include <new>
+#include <stdexcept>
+
+namespace
+{
+
+model_converter_factory& installed_factory()
+{
+    static model_converter_factory factory;
+    return factory;
+}
+
+} // namespace
+
+void set_model_converter_factory(model_converter_factory factory)
+{
+    installed_factory() = std::move(factory);
+}
+
+std::unique_ptr<model_converter> make_model_converter()
+{
+    if (auto const& factory = installed_factory())
+        return factory();
+    return std::make_unique<model_converter_standin>();
+}
+
+void model_converter_standin::read_text_model(std::string const& path, bool)
+{
+    write_log("Loading text format 3d model data from \"" + path + "\"...", log_type::model);
+    throw std::runtime_error("no reader of text models in this build, \"" + path + "\" is not converted");
+}
+
+bool convert_model_to_e3d(std::string const& input, std::string const& output, int options, bool vehicle_model)
+{
+    Global.convertmodels = options;
+    current_renderer = gfx_renderer_factory::get_instance().create("null");
+    if (!current_renderer)
+    {
+        write_error_log("no renderer found!");
+        return false;
+    }
+    try
+    {
+        std::unique_ptr<model_converter> model = make_model_converter();
+        model->read_text_model(input, vehicle_model);
+        model->init();
+        model->write_binary_model(output);
+    }
+    catch (std::bad_alloc const&)
+    {
+        throw;
+    }
+    catch (std::exception const& failure)
+    {
+        write_error_log(std::string("Bad model: ") + failure.what());
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,63 @@
+#include "application/standin_modes.h"
+
+#include "application/application.h"
+#include "core/log.h"
+
+#include <array>
+
+namespace
+{
+
+std::array<mode_factory, mode_id::count>& installed_factories()
+{
+    static std::array<mode_factory, mode_id::count> factories;
+    return factories;
+}
+
+std::shared_ptr<application_mode> make_standin(int id)
+{
+    switch (id)
+    {
+    case mode_id::launcher:
+        return std::make_shared<standin::launcher_mode>();
+    case mode_id::scenarioloader:
+        return std::make_shared<standin::scenarioloader_mode>();
+    case mode_id::driver:
+        return std::make_shared<standin::driver_mode>();
+    case mode_id::editor:
+        return std::make_shared<standin::editor_mode>();
+    default:
+        return nullptr;
+    }
+}
+
+} // namespace
+
+bool register_mode_factory(int id, mode_factory factory)
+{
+    if (id < 0 || id >= mode_id::count)
+        return false;
+    installed_factories()[static_cast<std::size_t>(id)] = std::move(factory);
+    return true;
+}
+
+std::shared_ptr<application_mode> make_mode(int id)
+{
+    if (id < 0 || id >= mode_id::count)
+        return nullptr;
+    if (auto const& factory = installed_factories()[static_cast<std::size_t>(id)])
+        return factory();
+    return make_standin(id);
+}
+
+namespace standin
+{
+
+bool scenarioloader_mode::update()
+{
+    write_error_log("Bad init: scenario loading failed");
+    Application.pop_mode();
+    return true;
+}
+
+} // namespace standin

@@ -1,0 +1,57 @@
+#include "application/subsystem_hooks.h"
+
+#include <utility>
+
+namespace app_hooks
+{
+namespace
+{
+
+struct installed_hooks
+{
+    std::function<bool()> audio_start;
+    std::function<void()> region_release;
+    std::function<void(GLFWwindow*)> window_handoff;
+};
+
+installed_hooks& hooks()
+{
+    static installed_hooks installed;
+    return installed;
+}
+
+} // namespace
+
+void set_audio_start(std::function<bool()> start)
+{
+    hooks().audio_start = std::move(start);
+}
+
+bool start_audio()
+{
+    return hooks().audio_start ? hooks().audio_start() : false;
+}
+
+void set_region_release(std::function<void()> release)
+{
+    hooks().region_release = std::move(release);
+}
+
+void release_region()
+{
+    if (hooks().region_release)
+        hooks().region_release();
+}
+
+void set_window_handoff(std::function<void(GLFWwindow*)> handoff)
+{
+    hooks().window_handoff = std::move(handoff);
+}
+
+void hand_over_window(GLFWwindow* window)
+{
+    if (hooks().window_handoff)
+        hooks().window_handoff(window);
+}
+
+} // namespace app_hooks

@@ -1,0 +1,26 @@
+#pragma once
+
+// Points where subsystems built above the application shell take part in start-up and shutdown. Each installs its
+// operation once, before start-up; until it does, the built-in answer given below stands.
+
+#include <functional>
+
+struct GLFWwindow;
+
+namespace app_hooks
+{
+
+// Opens the audio device. Start-up keeps "soundenabled" on only when it gives true. Until the audio exists: false.
+void set_audio_start(std::function<bool()> start);
+bool start_audio();
+
+// Destroys the scenery region, when one exists, and clears its reference. Until the scene graph exists: nothing.
+void set_region_release(std::function<void()> release);
+void release_region();
+
+// Hands the main window to the link with an outside program, which listens for its messages through it. Until the
+// link exists: nothing.
+void set_window_handoff(std::function<void(GLFWwindow*)> handoff);
+void hand_over_window(GLFWwindow* window);
+
+} // namespace app_hooks
