@@ -11,6 +11,7 @@
 #include <utility>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,7 +34,9 @@ constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
 
 inline char lower_ascii(char c)
 {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c;
+    // without a branch: the letters are mixed at random
+    auto const byte = static_cast<unsigned char>(c);
+    return static_cast<char>(byte | ((static_cast<unsigned char>(byte - 'A') < 26u) << 5));
 }
 
 inline void lower_ascii(char* first, char* last)
@@ -45,7 +48,25 @@ inline void lower_ascii(char* first, char* last)
 }
 
 // Reads the whole file; false when it does not exist or is not a regular file.
-bool read_whole_file(std::string const& Path, std::string& Text)
+// Room for a source of the given size. A large source gets pages of its own,
+// in huge pages where the system gives them: far fewer page faults while the
+// file is read in.
+cParser::source_text make_source_text(std::size_t Size)
+{
+    constexpr std::size_t large = std::size_t(8) << 20;
+    if (Size >= large)
+    {
+        void* pages = ::mmap(nullptr, Size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (pages != MAP_FAILED)
+        {
+            ::madvise(pages, Size, MADV_HUGEPAGE);
+            return cParser::source_text(static_cast<char*>(pages), parser_source_release{Size});
+        }
+    }
+    return cParser::source_text(new char[Size], parser_source_release{0});
+}
+
+bool read_whole_file(std::string const& Path, cParser::source_text& Text, std::size_t& Size)
 {
     std::optional<std::string> resolved;
     try
@@ -73,11 +94,12 @@ bool read_whole_file(std::string const& Path, std::string& Text)
         ::close(file);
         return false;
     }
-    Text.resize(static_cast<std::size_t>(status.st_size));
-    std::size_t done = 0;
-    while (done < Text.size())
+    auto const expected = static_cast<std::size_t>(status.st_size);
+    Text = make_source_text(expected + 1);
+    Size = 0;
+    while (Size < expected)
     {
-        auto const count = ::read(file, Text.data() + done, Text.size() - done);
+        auto const count = ::read(file, Text.get() + Size, expected - Size);
         if (count < 0 && errno == EINTR)
         {
             continue;
@@ -86,9 +108,8 @@ bool read_whole_file(std::string const& Path, std::string& Text)
         {
             break;
         }
-        done += static_cast<std::size_t>(count);
+        Size += static_cast<std::size_t>(count);
     }
-    Text.resize(done);
     ::close(file);
     return true;
 }
@@ -203,6 +224,18 @@ bool names_traction(std::string const& Name)
 
 } // namespace
 
+void parser_source_release::operator()(char* Text) const
+{
+    if (mapped != 0)
+    {
+        ::munmap(Text, mapped);
+    }
+    else
+    {
+        delete[] Text;
+    }
+}
+
 cParser::cParser(std::string const& Stream, buffertype Type, std::string Path, bool Loadtraction,
                  std::vector<std::string> Parameters, bool allowRandom)
     : m_allowrandom(allowRandom), m_loadtraction(Loadtraction), m_path(std::move(Path)),
@@ -224,7 +257,7 @@ cParser::cParser(std::string const& Stream, buffertype Type, std::string Path, b
                 m_nodegroup = registry;
             }
         }
-        if (read_whole_file(m_path + m_filename, m_text))
+        if (read_whole_file(m_path + m_filename, m_text, m_textsize))
         {
             m_fail = false;
         }
@@ -235,7 +268,9 @@ cParser::cParser(std::string const& Stream, buffertype Type, std::string Path, b
         break;
     }
     case buffer_TEXT:
-        m_text = Stream;
+        m_textsize = Stream.size();
+        m_text = make_source_text(m_textsize + 1);
+        std::memcpy(m_text.get(), Stream.data(), m_textsize);
         m_fail = false;
         break;
     default:
@@ -243,11 +278,11 @@ cParser::cParser(std::string const& Stream, buffertype Type, std::string Path, b
     }
     if (!m_fail)
     {
-        m_size = static_cast<std::int64_t>(m_text.size());
+        m_size = static_cast<std::int64_t>(m_textsize);
         m_line = 1;
     }
-    m_cursor = m_text.data();
-    m_end = m_cursor + m_text.size();
+    m_cursor = m_text.get();
+    m_end = m_cursor + m_textsize;
 }
 
 cParser::~cParser()
@@ -332,9 +367,18 @@ cParser& cParser::takeDouble(double& Value)
 
 std::string cParser::readString(bool ToLower, char const* Break)
 {
-    fetchTokens(1, ToLower, Break);
-    std::string token;
-    takeString(token);
+    // fetchTokens with a count of 1 and takeString, without the detour
+    // through the queue when it holds nothing to take
+    if (m_discardqueued && !m_tokens.empty())
+    {
+        m_tokens.clear();
+    }
+    if (m_tokens.empty())
+    {
+        return scanToken(ToLower, Break);
+    }
+    std::string token = std::move(m_tokens.front());
+    m_tokens.pop_front();
     return token;
 }
 
@@ -370,13 +414,18 @@ std::string read_token_or_random_choice(cParser& Input, char const* Break)
 
 cParser::break_table const& cParser::breakTable(char const* Break)
 {
-    if (m_breaks[m_lastbreak].built && m_breaks[m_lastbreak].set == Break)
+    if (m_breaks[m_lastbreak].is(Break))
     {
         return m_breaks[m_lastbreak];
     }
+    return buildBreakTable(Break);
+}
+
+cParser::break_table const& cParser::buildBreakTable(char const* Break)
+{
     m_lastbreak ^= 1;
     auto& table = m_breaks[m_lastbreak];
-    if (table.built && table.set == Break)
+    if (table.is(Break))
     {
         return table;
     }
@@ -393,6 +442,82 @@ cParser::break_table const& cParser::breakTable(char const* Break)
     }
     table.kind[0] = kind_break; // a NUL byte always ends a token
     return table;
+}
+
+// inlined into the scan: it runs once for nearly every token
+[[gnu::always_inline]] inline void cParser::readToken(std::string& Token, bool ToLower, break_table const& Table)
+{
+    auto const* kind = Table.kind;
+    char const* cursor = m_cursor;
+    char const* const end = m_end;
+    while (cursor != end)
+    {
+        // a run of plain characters goes in at once
+        char const* const run = cursor;
+        while (cursor != end && kind[static_cast<unsigned char>(*cursor)] == kind_plain)
+        {
+            ++cursor;
+        }
+        if (cursor != run)
+        {
+            // copied by hand, lower-cased on the way: runs are short
+            auto const start = Token.size();
+            auto const length = static_cast<std::size_t>(cursor - run);
+            Token.resize(start + length);
+            char* target = Token.data() + start;
+            if (ToLower)
+            {
+                for (std::size_t i = 0; i < length; ++i)
+                {
+                    target[i] = lower_ascii(run[i]);
+                }
+            }
+            else
+            {
+                for (std::size_t i = 0; i < length; ++i)
+                {
+                    target[i] = run[i];
+                }
+            }
+            if (cursor == end)
+            {
+                break;
+            }
+        }
+        char const c = *cursor++;
+        if (kind[static_cast<unsigned char>(c)] == kind_break)
+        {
+            if (c == '\n')
+            {
+                ++m_line;
+            }
+            if (!Token.empty())
+            {
+                break;
+            }
+            continue;
+        }
+        // a double quote, or a character that may complete a comment marker
+        if (c == '"')
+        {
+            m_cursor = cursor;
+            readQuoted(Token);
+            cursor = m_cursor;
+            continue;
+        }
+        Token.push_back(c);
+        if (m_skipcomments && Token.size() >= 2 && Token[Token.size() - 2] == '/')
+        {
+            m_cursor = cursor;
+            skipComment(Token);
+            cursor = m_cursor;
+            if (!Token.empty())
+            {
+                break;
+            }
+        }
+    }
+    m_cursor = cursor;
 }
 
 std::string cParser::scanToken(bool ToLower, char const* Break)
@@ -437,80 +562,18 @@ std::string cParser::scanToken(bool ToLower, char const* Break)
         {
             substituteParameters(token, ToLower);
         }
-        if (token == "include")
+        if (token.size() == 7 && token == "include")
         {
             includeFile(ToLower);
             continue;
         }
-        if (lines && token.compare(0, 7, "include") == 0)
+        if (lines && token.size() >= 7 && token.compare(0, 7, "include") == 0)
         {
             includeLine(token, ToLower);
             continue;
         }
         return token;
     }
-}
-
-void cParser::readToken(std::string& Token, bool ToLower, break_table const& Table)
-{
-    auto const* kind = Table.kind;
-    char const* cursor = m_cursor;
-    char const* const end = m_end;
-    while (cursor != end)
-    {
-        // a run of plain characters goes in at once
-        char const* const run = cursor;
-        while (cursor != end && kind[static_cast<unsigned char>(*cursor)] == kind_plain)
-        {
-            ++cursor;
-        }
-        if (cursor != run)
-        {
-            auto const start = Token.size();
-            Token.append(run, cursor);
-            if (ToLower)
-            {
-                lower_ascii(Token.data() + start, Token.data() + Token.size());
-            }
-            if (cursor == end)
-            {
-                break;
-            }
-        }
-        char const c = *cursor++;
-        if (kind[static_cast<unsigned char>(c)] == kind_break)
-        {
-            if (c == '\n')
-            {
-                ++m_line;
-            }
-            if (!Token.empty())
-            {
-                break;
-            }
-            continue;
-        }
-        // a double quote, or a character that may complete a comment marker
-        if (c == '"')
-        {
-            m_cursor = cursor;
-            readQuoted(Token);
-            cursor = m_cursor;
-            continue;
-        }
-        Token.push_back(c);
-        if (m_skipcomments && Token.size() >= 2 && Token[Token.size() - 2] == '/')
-        {
-            m_cursor = cursor;
-            skipComment(Token);
-            cursor = m_cursor;
-            if (!Token.empty())
-            {
-                break;
-            }
-        }
-    }
-    m_cursor = cursor;
 }
 
 void cParser::readQuoted(std::string& Token)
@@ -808,7 +871,7 @@ int cParser::fileProgress() const
     {
         return 0;
     }
-    return static_cast<int>((m_cursor - m_text.data()) * 100 / m_size);
+    return static_cast<int>((m_cursor - m_text.get()) * 100 / m_size);
 }
 
 int cParser::totalProgress() const

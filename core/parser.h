@@ -22,6 +22,13 @@
 
 class node_group_registry;
 
+// Frees the memory of a parser's source.
+struct parser_source_release
+{
+    std::size_t mapped = 0; // length of a mapping of its own, 0 for the heap
+    void operator()(char* Text) const;
+};
+
 class cParser
 {
 public:
@@ -99,6 +106,9 @@ public:
     // This source's progress with the directly nested one's filling the rest.
     int totalProgress() const;
 
+    // The memory a source is read into.
+    using source_text = std::unique_ptr<char, parser_source_release>;
+
 private:
     template <typename Type>
     cParser& takeNumber(Type& Value);
@@ -109,9 +119,28 @@ private:
         unsigned char kind[256]{}; // see character kinds in the source file
         bool lines = false;        // the set is exactly "\n\r"
         bool built = false;
+
+        bool is(char const* Break) const
+        {
+            // a few characters: cheaper by hand than through strlen and memcmp
+            if (!built)
+            {
+                return false;
+            }
+            std::size_t i = 0;
+            for (; i < set.size(); ++i)
+            {
+                if (Break[i] != set[i])
+                {
+                    return false;
+                }
+            }
+            return Break[i] == '\0';
+        }
     };
 
     break_table const& breakTable(char const* Break);
+    break_table const& buildBreakTable(char const* Break);
     // Reads this parser's own characters into Token (step 2 of a scan).
     void readToken(std::string& Token, bool ToLower, break_table const& Table);
     void readQuoted(std::string& Token);
@@ -134,7 +163,8 @@ private:
     bool m_discardqueued = true;
     bool m_loadtraction = true;
     bool m_fail = true;
-    std::string m_text; // the whole source
+    source_text m_text; // the whole source
+    std::size_t m_textsize = 0;
     char const* m_cursor = nullptr;
     char const* m_end = nullptr;
     std::string m_filename;
