@@ -1,0 +1,121 @@
+#pragma once
+
+// Shared by the main-loop and keyboard tests: each test runs in a folder of its own with the log service writing
+// there, an empty mailbox, a driven train, every key released and the timer on a clock the test moves.
+
+#include "application/command_queue.h"
+#include "application/keyboard_input.h"
+#include "core/globals.h"
+#include "core/log.h"
+#include "core/timer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace loop_test
+{
+
+namespace fs = std::filesystem;
+
+inline constexpr std::uint16_t player_cab = 7;
+inline constexpr command_recipient player = make_recipient(command_recipient_kind::vehicle, player_cab);
+inline constexpr command_recipient camera = make_recipient(command_recipient_kind::camera);
+inline constexpr command_recipient simulation = make_recipient(command_recipient_kind::simulation);
+
+// The timer clock of the tests, in nanoseconds; only the tests move it.
+inline std::int64_t fake_now = 0;
+inline std::int64_t fake_clock()
+{
+    return fake_now;
+}
+inline void advance_ms(double milliseconds)
+{
+    fake_now += static_cast<std::int64_t>(milliseconds * 1'000'000.0);
+}
+
+inline std::vector<queued_command> pop_all(command_recipient recipient)
+{
+    std::vector<queued_command> records;
+    queued_command record;
+    while (command_mailbox_instance().pop(recipient, record))
+    {
+        records.push_back(record);
+    }
+    return records;
+}
+
+class environment : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        previous = fs::current_path();
+        std::string pattern = (fs::temp_directory_path() / "kq29-loop-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        folder = pattern;
+        fs::current_path(folder);
+        Global.debuglog = 1;
+        Global.shift_state = false;
+        Global.ctrl_state = false;
+        log_service_start();
+        set_player_train_source([] { return std::optional<std::uint16_t>(player_cab); });
+        keyboard_input::reset_key_state();
+        drain_mailbox();
+        fake_now = 1'000'000'000;
+        timer_set_clock(fake_clock);
+        timer_reset();
+        timer_update(false); // the first measurement counts from the clock's zero
+        advance_ms(20.0);
+        timer_update(false); // a step of 20 ms
+    }
+
+    void TearDown() override
+    {
+        log_service_drain();
+        keyboard_input::reset_key_state();
+        drain_mailbox();
+        set_player_train_source({});
+        timer_reset();
+        timer_set_clock(nullptr);
+        Global.debuglog = 3;
+        Global.shift_state = false;
+        Global.ctrl_state = false;
+        fs::current_path(previous);
+        fs::remove_all(folder);
+    }
+
+    static void drain_mailbox()
+    {
+        command_mailbox_instance().take_pending();
+        for (auto recipient : {player, camera, simulation})
+        {
+            pop_all(recipient);
+        }
+    }
+
+    // The main-log lines written while `action` runs.
+    template <typename Action>
+    static std::vector<std::string> logged_by(Action action)
+    {
+        static int serial = 0;
+        auto const marker = "loop test marker " + std::to_string(++serial);
+        write_log(marker);
+        action();
+        log_service_drain();
+        auto const history = log_history_copy();
+        log_service_start();
+        auto const start = std::find(history.begin(), history.end(), marker);
+        return start == history.end() ? std::vector<std::string>{}
+                                      : std::vector<std::string>(std::next(start), history.end());
+    }
+
+    fs::path previous;
+    fs::path folder;
+};
+
+} // namespace loop_test
