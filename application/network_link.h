@@ -60,6 +60,8 @@ public:
     virtual void poll() = 0;
     // The client, or null when this process is none.
     virtual network::client* client() = 0;
+    // True when this process serves clients: at least one server was created.
+    virtual bool has_servers() const = 0;
 };
 
 using manager_factory = std::function<std::unique_ptr<manager>()>;
@@ -79,6 +81,7 @@ public:
     void push_delta(double, double, double, command_batch const&) override {}
     void poll() override {}
     network::client* client() override { return nullptr; }
+    bool has_servers() const override { return false; }
 };
 
 } // namespace network
