@@ -72,10 +72,6 @@ public:
     // Three floats, with or without brackets and commas; missing ones stay 0.
     glm::vec3 readVec3();
 
-    // The next token, from the innermost source. Empty when all input,
-    // nested sources included, is exhausted.
-    std::string scanToken(bool ToLower, char const* Break);
-
     // Makes the text the next source of tokens; reading goes on where it was
     // when the text is exhausted.
     void insertText(std::string const& Text);
@@ -139,6 +135,9 @@ private:
         }
     };
 
+    // The next token, from the innermost source. Empty when all input,
+    // nested sources included, is exhausted.
+    std::string scanToken(bool ToLower, char const* Break);
     break_table const& breakTable(char const* Break);
     break_table const& buildBreakTable(char const* Break);
     // Reads this parser's own characters into Token (step 2 of a scan).

@@ -124,9 +124,13 @@ void tokenize_scenery(benchmark::State& state)
     {
         cParser parser(input.main_file, cParser::buffer_FILE, prefix);
         std::int64_t tokens = 0;
-        for (auto token = parser.readString(true, "\n\r\t ;"); !token.empty();
-             token = parser.readString(true, "\n\r\t ;"))
+        for (;;)
         {
+            auto const token = parser.readString(true, "\n\r\t ;");
+            if (token.empty())
+            {
+                break;
+            }
             benchmark::DoNotOptimize(token.data());
             ++tokens;
         }

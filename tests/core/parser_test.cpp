@@ -211,3 +211,37 @@ TEST(Parser, TotalProgressAddsTheNestedShareOfTheRest)
     EXPECT_EQ(parser.fileProgress(), 50);
     EXPECT_EQ(parser.totalProgress(), 62);
 }
+
+TEST(Parser, QueueKeepsTokensWhileDiscardingIsOffAndInsertedTextComesFirst)
+{
+    // two tokens left for three values: the third keeps its preset
+    cParser numbers("1.5 -2 rest");
+    EXPECT_EQ(numbers.readString(), "1.5");
+    EXPECT_FALSE(numbers.fetchTokens(3));
+    float values[3] = {0.f, 0.f, 7.f};
+    numbers.takeFloat(values[0]).takeFloat(values[1]).takeFloat(values[2]);
+    EXPECT_THAT(values, ElementsAre(-2.f, 0.f, 7.f));
+
+    cParser parser("a b");
+    EXPECT_EQ(parser.readString(), "a");
+    parser.insertText("X y");
+    parser.setDiscardQueued(false);
+    EXPECT_FALSE(parser.discardQueued());
+    EXPECT_TRUE(parser.fetchTokens(1, false));
+    EXPECT_TRUE(parser.fetchTokens(2)); // "X" stays queued
+    std::string first;
+    std::string second;
+    parser.takeString(first).takeString(second);
+    EXPECT_EQ(first, "X");
+    EXPECT_EQ(second, "y");
+    EXPECT_EQ(parser.readString(), "b");
+    EXPECT_EQ(parser.readString(), "");
+}
+
+TEST(Parser, LineSetReadsWholeLinesAndTheirIncludes)
+{
+    cParser parser("first line\ninclude Sub\\B.inc One two\nincludeprogress.inc\nlast line\n", cParser::buffer_TEXT,
+                   data_dir);
+    EXPECT_THAT(all_tokens(parser, false, "\n\r"),
+                ElementsAre("first line", "in_b One", "aaa bbb ccc ddd", "last line"));
+}
