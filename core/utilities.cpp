@@ -541,10 +541,11 @@ std::pair<std::string, std::string> find_existing_file(const std::vector<std::st
     {
         for (const auto& extension : extensions)
         {
-            if (auto found = resolve_existing_path(name + extension))
+            // the pair is handed back as given: callers key their stores by it, and
+            // opening it goes through the lookup again
+            if (file_exists(name + extension))
             {
-                // the match has the length of the query, so the split point stays
-                return {found->substr(0, name.size()), found->substr(name.size())};
+                return {name, extension};
             }
         }
     }

@@ -87,8 +87,9 @@ std::string resolve_path(std::string_view path);
 // resolve_existing_path).
 bool file_exists(std::string_view path);
 // Tries each name in order and for each name each extension in order; returns
-// the first pair whose concatenation exists, spelled as on disk (so opening
-// name + extension works as is). Two empty strings when none exists.
+// the first pair whose concatenation exists (with the fallback of
+// resolve_existing_path), as given; open it through resolve_path. Two empty
+// strings when none exists.
 std::pair<std::string, std::string> find_existing_file(const std::vector<std::string>& names,
                                                        const std::vector<std::string>& extensions);
 

@@ -286,13 +286,14 @@ TEST_F(FileLookup, FallbackSeesFilesAddedLater)
     EXPECT_FALSE(file_exists("SOUNDS/Bell.wav"));
 }
 
-TEST_F(FileLookup, FindExistingFileKeepsOrderAndDiskSpelling)
+TEST_F(FileLookup, FindExistingFileKeepsOrderAndTheGivenNames)
 {
     using result = std::pair<std::string, std::string>;
-    // names in order, then extensions in order, the fallback counting as found
+    // names in order, then extensions in order, the fallback counting as found; the pair comes back
+    // as asked for, since stores key their entries by it
     EXPECT_EQ(find_existing_file({"textures/pkp/none", "textures\\pkp\\cab"}, {".dds", ".tga"}),
-              (result{"Textures/PKP/cab", ".TGA"}));
-    EXPECT_EQ(find_existing_file({"textures/pkp/eu07"}, {".tga", ".dds"}), (result{"Textures/PKP/EU07", ".dds"}));
+              (result{"textures\\pkp\\cab", ".tga"}));
+    EXPECT_EQ(find_existing_file({"textures/pkp/eu07"}, {".tga", ".dds"}), (result{"textures/pkp/eu07", ".dds"}));
     EXPECT_EQ(find_existing_file({"Textures/PKP/EU07"}, {".dds"}), (result{"Textures/PKP/EU07", ".dds"}));
     EXPECT_EQ(find_existing_file({"a", "b"}, {".x", ""}), (result{"", ""}));
     EXPECT_EQ(find_existing_file({}, {".dds"}), (result{"", ""}));
