@@ -106,8 +106,10 @@ public:
     network::manager* network_manager() const { return m_network.get(); }
     script_screen_tasks& script_screens();
 
-private:
+    // routes the window's input and size callbacks to this object
     void install_callbacks(GLFWwindow* window);
+
+private:
 
     // the main loop runs at most this many simulation steps, less one, in one frame
     int const m_stepbound = 1000;

@@ -1,80 +1,10 @@
-// Program entry. With exactly five arguments, the first "-e3d", the program converts one text model into the binary
-// model format; otherwise it starts, runs its main loop and shuts down. The exit code is 0 only when everything it
-// was asked to do succeeded.
-#include "application/application.h"
-#include "application/model_conversion.h"
-#include "core/log.h"
+// Program entry of the simulator.
+#include "application/entry.h"
 
-#include <charconv>
-#include <cstdio>
 #include <cstdlib>
-#include <iostream>
-#include <new>
-#include <optional>
-#include <string>
-#include <string_view>
-
-namespace
-{
-
-std::optional<int> decimal(std::string_view text)
-{
-    int value = 0;
-    auto const [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc{} || end != text.data() + text.size())
-        return std::nullopt;
-    return value;
-}
-
-bool convert(char const* const* argv)
-{
-    auto const options = decimal(argv[4]);
-    auto const vehicle = decimal(argv[5]);
-    if (!options || !vehicle)
-    {
-        write_error_log(std::string("Bad model: the conversion options \"") + argv[4] + "\" and \"" + argv[5] +
-                        "\" must be whole numbers");
-        return false;
-    }
-    return convert_model_to_e3d(argv[2], argv[3], *options, *vehicle != 0);
-}
-
-int start(int argc, char const* const* argv)
-{
-    if (Application.init(argc, argv) != 0)
-        return EXIT_FAILURE;
-    int const result = Application.run();
-    Application.exit();
-    return result == 0 ? EXIT_SUCCESS : EXIT_FAILURE;
-}
-
-} // namespace
 
 int main(int argc, char* argv[])
 {
-    int code = EXIT_FAILURE;
-    try
-    {
-        if (argc == 6 && std::string_view(argv[1]) == "-e3d")
-        {
-            log_service_start();
-            code = convert(argv) ? EXIT_SUCCESS : EXIT_FAILURE;
-        }
-        else
-        {
-            code = start(argc, argv);
-        }
-    }
-    catch (std::bad_alloc const& failure)
-    {
-        write_error_log(std::string("Critical error, memory allocation failure: ") + failure.what());
-        code = EXIT_FAILURE;
-    }
-
-    // The service threads are never joined, so the process ends here without static destructors; what is still
-    // queued for the log files is written first.
-    std::cout.flush();
-    std::fflush(nullptr);
-    log_service_drain();
-    std::_Exit(code);
+    // The service threads are never joined: the process ends here, without static destructors.
+    std::_Exit(program_entry(argc, argv));
 }

@@ -1,0 +1,174 @@
+// The main window and the services that need one; run on a display (Xvfb in the test runs).
+#include "app_fakes.h"
+
+#include "core/globals.h"
+
+#include <gtest/gtest.h>
+
+#define GLFW_INCLUDE_NONE
+#include <GLFW/glfw3.h>
+
+#include <array>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+namespace
+{
+
+std::string window_tree()
+{
+    std::string text;
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen("xwininfo -root -tree 2>/dev/null", "r"), pclose);
+    if (!pipe)
+        return text;
+    std::array<char, 4096> buffer{};
+    while (std::size_t const read = std::fread(buffer.data(), 1, buffer.size(), pipe.get()))
+        text.append(buffer.data(), read);
+    return text;
+}
+
+class MainWindow : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        calls().clear();
+        Global.width = 320;
+        Global.height = 200;
+        Global.fullscreen = false;
+        Global.fullscreenwindowed = false;
+        Global.fullscreenmonitor.clear();
+        Global.gfx_usegles = false;
+        Global.renderer_legacy = Global.renderer_direct3d12 = false;
+        for (int id = 0; id < mode_id::count; ++id)
+            register_mode_factory(
+                id, [id]
+                { return std::make_shared<recording_mode>("mode" + std::to_string(id), true, id == mode_id::driver); });
+    }
+    void TearDown() override
+    {
+        app.exit();
+        for (int id = 0; id < mode_id::count; ++id)
+            register_mode_factory(id, {});
+        Global.renderer_legacy = Global.renderer_direct3d12 = false;
+        Global.gfx_usegles = false;
+    }
+    application app;
+};
+
+TEST_F(MainWindow, OpensTheMainWindowWithAnOpenGLContext)
+{
+    ASSERT_EQ(app.init_glfw(), 0);
+    GLFWwindow* main_window = app.window(0);
+    ASSERT_NE(main_window, nullptr);
+    EXPECT_GE(app.glfw_version(), 30300);
+
+    EXPECT_NE(window_tree().find("\"kq29window\""), std::string::npos);
+    EXPECT_EQ(Global.width, 320);
+    EXPECT_EQ(Global.height, 200);
+    EXPECT_GT(Global.framebuffer_size[0], 0);
+    EXPECT_EQ(glfwGetCurrentContext(), main_window);
+    // 3.3 core asked for; a driver may give a later core version
+    EXPECT_GE(glfwGetWindowAttrib(main_window, GLFW_CONTEXT_VERSION_MAJOR) * 10 +
+                  glfwGetWindowAttrib(main_window, GLFW_CONTEXT_VERSION_MINOR),
+              33);
+    EXPECT_EQ(glfwGetWindowAttrib(main_window, GLFW_OPENGL_PROFILE), GLFW_OPENGL_CORE_PROFILE);
+    EXPECT_TRUE(Global.usevbo);
+
+    app.set_title("KQ29 test");
+    app.set_cursor_pos(10.0, 12.0);
+}
+
+TEST_F(MainWindow, LegacyRendererGetsAnOpenGL21WindowAndNeverAGLESOne)
+{
+    Global.renderer_legacy = true;
+    Global.gfx_shadergamma = true;
+    ASSERT_EQ(app.init_glfw(), 0);
+    EXPECT_FALSE(Global.gfx_shadergamma);
+    GLFWwindow* main_window = app.window(0);
+    ASSERT_NE(main_window, nullptr);
+    // "any profile" at 2.1 may be met by a compatibility context of a later version
+    int const version = glfwGetWindowAttrib(main_window, GLFW_CONTEXT_VERSION_MAJOR) * 10 +
+                        glfwGetWindowAttrib(main_window, GLFW_CONTEXT_VERSION_MINOR);
+    EXPECT_GE(version, 21);
+    EXPECT_NE(glfwGetWindowAttrib(main_window, GLFW_OPENGL_PROFILE), GLFW_OPENGL_CORE_PROFILE);
+    app.exit();
+
+    application gles;
+    Global.gfx_usegles = true;
+    EXPECT_EQ(gles.init_glfw(), -1);
+    EXPECT_EQ(gles.window(0), nullptr);
+    gles.exit();
+}
+
+TEST_F(MainWindow, ExtraWindowsJoinTheListOnlyWhenKept)
+{
+    ASSERT_EQ(app.init_glfw(), 0);
+    GLFWwindow* main_window = app.window(0);
+    GLFWwindow* kept = app.window(-1, false, 64, 48, nullptr, true, true);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_NE(kept, main_window);
+    EXPECT_EQ(app.window(0), main_window);
+    EXPECT_EQ(app.window(1), kept);
+    EXPECT_EQ(app.window(2), nullptr);
+    EXPECT_EQ(app.window(5), nullptr);
+
+    GLFWwindow* loose = app.window(-1, false, 32, 32, nullptr, false, false);
+    ASSERT_NE(loose, nullptr);
+    EXPECT_EQ(app.window(2), nullptr);
+    glfwDestroyWindow(loose);
+    glfwMakeContextCurrent(main_window);
+}
+
+TEST_F(MainWindow, QuitInTheLauncherClosesTheWindowAtOnce)
+{
+    ASSERT_EQ(app.init_glfw(), 0);
+    ASSERT_TRUE(app.push_mode(mode_id::launcher));
+    EXPECT_FALSE(glfwWindowShouldClose(app.window(0)));
+    app.request_quit();
+    EXPECT_TRUE(glfwWindowShouldClose(app.window(0)));
+
+    // in the driving mode a forced quit closes it too
+    glfwSetWindowShouldClose(app.window(0), GLFW_FALSE);
+    ASSERT_TRUE(app.push_mode(mode_id::driver));
+    app.request_quit();
+    EXPECT_FALSE(glfwWindowShouldClose(app.window(0)));
+    app.request_quit(true);
+    EXPECT_TRUE(glfwWindowShouldClose(app.window(0)));
+}
+
+TEST_F(MainWindow, MonitorsAreFoundByTheirDescriptor)
+{
+    ASSERT_EQ(app.init_glfw(), 0);
+    GLFWmonitor* primary = glfwGetPrimaryMonitor();
+    ASSERT_NE(primary, nullptr);
+    std::string const descriptor = application::monitor_descriptor(primary);
+    int x = 0, y = 0;
+    glfwGetMonitorPos(primary, &x, &y);
+    EXPECT_EQ(descriptor.find(' '), std::string::npos);
+    EXPECT_TRUE(descriptor.ends_with(":" + std::to_string(x) + "," + std::to_string(y))) << descriptor;
+    EXPECT_EQ(application::find_monitor(descriptor), primary);
+    EXPECT_EQ(application::find_monitor("no_such_monitor:0,0"), nullptr);
+}
+
+TEST_F(MainWindow, NamedMonitorThatIsNotConnectedFallsBackToADesktopWindow)
+{
+    Global.fullscreenmonitor = "no_such_monitor:0,0";
+    ASSERT_EQ(app.init_glfw(), 0);
+    EXPECT_EQ(glfwGetWindowMonitor(app.window(0)), nullptr);
+}
+
+TEST_F(MainWindow, CallbacksReachTheApplicationThatOpenedTheWindow)
+{
+    ASSERT_EQ(app.init_glfw(), 0);
+    app.install_callbacks(app.window(0));
+    glfwSetWindowSize(app.window(0), 300, 180);
+    // the window manager of a test display may take a moment
+    for (int i = 0; i < 100 && Global.width != 300; ++i)
+        glfwWaitEventsTimeout(0.02);
+    EXPECT_EQ(Global.width, 300);
+    EXPECT_EQ(Global.height, 180);
+}
+
+} // namespace

@@ -1,0 +1,434 @@
+// Start-up steps that need no window, shutdown order, and the model conversion.
+#include "app_fakes.h"
+
+#include "application/model_conversion.h"
+#include "application/subsystem_hooks.h"
+#include "core/globals.h"
+#include "core/log.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <stdexcept>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+
+// A fresh empty folder that is the working folder while the object lives.
+class scratch_folder
+{
+public:
+    scratch_folder()
+    {
+        m_previous = fs::current_path();
+        m_path =
+            fs::temp_directory_path() / ("kq29_app_" + std::to_string(::getpid()) + "_" + std::to_string(s_counter++));
+        fs::remove_all(m_path);
+        fs::create_directories(m_path);
+        fs::current_path(m_path);
+    }
+    ~scratch_folder()
+    {
+        fs::current_path(m_previous);
+        std::error_code ignored;
+        fs::remove_all(m_path, ignored);
+    }
+    fs::path const& path() const { return m_path; }
+    void write(std::string const& name, std::string const& text) const { std::ofstream(m_path / name) << text; }
+
+private:
+    static inline int s_counter = 0;
+    fs::path m_previous;
+    fs::path m_path;
+};
+
+// --- command line ---
+
+struct command_line_case
+{
+    std::vector<char const*> arguments;
+    int result;
+    std::string sceneryfile;
+    std::string vehicle;
+    bool usage;
+};
+
+TEST(CommandLine, ScenarioAndVehicleArgumentsAndTheUsageLine)
+{
+    scratch_folder folder;
+    std::string const default_vehicle = Global.humanctrlvehicle;
+    std::vector<command_line_case> const cases{
+        {{"kq29"}, 0, "", default_vehicle, false},
+        {{"kq29", "-s", "Scenery/Test.SCN"}, 0, "scenery/test.scn", default_vehicle, false},
+        {{"kq29", "-s", "first.scn", "-v", "EU07-424", "-s", "second.scn"}, 0, "second.scn", "eu07-424", false},
+        {{"kq29", "-s"}, 0, "", default_vehicle, false},
+        {{"kq29", "-v", "A", "-v"}, 0, "", "a", false},
+        {{"kq29", "-x"}, -1, "", default_vehicle, true},
+        {{"kq29", "-s", "a.scn", "-S", "b.scn"}, -1, "a.scn", default_vehicle, true},
+        {{"kq29", "-e3d", "in.t3d", "out.e3d", "0", "0", "1"}, -1, "", default_vehicle, true},
+        {{"kq29", "-E3D", "in.t3d", "out.e3d", "0", "0"}, -1, "", default_vehicle, true},
+        {{"kq29", "-e3d", "in.t3d", "out.e3d", "0"}, -1, "", default_vehicle, true},
+    };
+    for (auto const& c : cases)
+    {
+        Global.sceneryfile.clear();
+        Global.humanctrlvehicle = default_vehicle;
+        application app;
+        ::testing::internal::CaptureStdout();
+        int const result = app.parse_command_line(static_cast<int>(c.arguments.size()), c.arguments.data());
+        std::string const printed = ::testing::internal::GetCapturedStdout();
+        std::string const label = c.arguments.size() > 1 ? c.arguments[1] : "(none)";
+        EXPECT_EQ(result, c.result) << label;
+        EXPECT_EQ(Global.sceneryfile, c.sceneryfile) << label;
+        EXPECT_EQ(Global.humanctrlvehicle, c.vehicle) << label;
+        if (c.usage)
+            EXPECT_EQ(printed, "usage: kq29 [-s sceneryfilepath] [-v vehiclename]\n") << label;
+        else
+            EXPECT_EQ(printed, "") << label;
+        EXPECT_FALSE(Global.version_text.empty());
+    }
+    Global.sceneryfile.clear();
+    Global.humanctrlvehicle = default_vehicle;
+}
+
+TEST(CommandLine, SettingsFileIsReadFirstAndTheCommandLineWins)
+{
+    scratch_folder folder;
+    folder.write("kq29.ini", "sceneryfile from_ini.scn\nhumanctrlvehicle fromini\n");
+    application app;
+    std::vector<char const*> const arguments{"kq29", "-s", "Given.scn"};
+    ASSERT_EQ(app.parse_command_line(3, arguments.data()), 0);
+    EXPECT_EQ(Global.sceneryfile, "given.scn");
+    EXPECT_EQ(Global.humanctrlvehicle, "fromini");
+    Global.sceneryfile.clear();
+}
+
+// --- renderer ---
+
+TEST(RendererChoice, EachSettingDrawsWithTheRendererItsWindowIsMadeFor)
+{
+    scratch_folder folder;
+    struct
+    {
+        char const* setting;
+        char const* renderer;
+    } const cases[]{
+        {"default", "modern"},  {"full", "modern"},    {"legacy", "legacy"},        {"simple", "legacy"},
+        {"anything", "legacy"}, {"vesko", "advanced"}, {"vesko_d3d12", "advanced"},
+    };
+    for (auto const& c : cases)
+    {
+        folder.write("kq29.ini", std::string("gfxrenderer ") + c.setting + "\n");
+        Global.load_file("kq29.ini");
+        EXPECT_EQ(chosen_renderer_name(Global.renderer_direct3d12, Global.renderer_legacy), c.renderer) << c.setting;
+    }
+    Global.gfxrenderer = "default";
+    Global.renderer_legacy = Global.renderer_direct3d12 = Global.renderer_simple = false;
+}
+
+struct renderer_setup
+{
+    static inline bool init_result = true;
+    static inline int viewports_accepted = 1000;
+};
+
+bool const registered =
+    gfx_renderer_factory::get_instance().register_renderer("modern",
+                                                           []
+                                                           {
+                                                               auto renderer = std::make_unique<recording_renderer>();
+                                                               renderer->init_result = renderer_setup::init_result;
+                                                               renderer->viewports_accepted =
+                                                                   renderer_setup::viewports_accepted;
+                                                               return renderer;
+                                                           });
+
+class InitGfx : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(registered);
+        calls().clear();
+        renderer_setup::init_result = true;
+        renderer_setup::viewports_accepted = 1000;
+        Global.extraviewport.clear();
+        Global.logs_filter = 0;
+    }
+    void TearDown() override
+    {
+        current_renderer.reset();
+        Global.extraviewport.clear();
+        Global.renderer_legacy = Global.renderer_direct3d12 = false;
+        Global.logs_filter = 0;
+    }
+    application app;
+};
+
+TEST_F(InitGfx, InitialisesTheRendererAndHandsItTheExtraViewportsInOrder)
+{
+    Global.extraviewport.resize(2);
+    Global.extraviewport[0].monitor = "left";
+    Global.extraviewport[1].monitor = "right";
+    EXPECT_EQ(app.init_gfx(), 0);
+    EXPECT_NE(dynamic_cast<recording_renderer*>(current_renderer.get()), nullptr);
+    EXPECT_EQ(calls().entries,
+              (std::vector<std::string>{"renderer.init", "renderer.viewport left", "renderer.viewport right"}));
+    EXPECT_EQ(Global.logs_filter.load(), 0u);
+}
+
+TEST_F(InitGfx, AFailedInitOrViewportEndsStartUp)
+{
+    renderer_setup::init_result = false;
+    Global.extraviewport.resize(1);
+    EXPECT_EQ(app.init_gfx(), -1);
+    EXPECT_EQ(calls().entries, (std::vector<std::string>{"renderer.init"}));
+
+    calls().clear();
+    renderer_setup::init_result = true;
+    renderer_setup::viewports_accepted = 1;
+    Global.extraviewport.resize(3);
+    EXPECT_EQ(app.init_gfx(), -1);
+    EXPECT_EQ(calls().entries.size(), 3u); // init, the accepted viewport, the refused one; the third is not asked
+}
+
+TEST_F(InitGfx, NoRendererOfTheChosenName)
+{
+    // nothing is registered as "legacy" or "advanced" in this program
+    Global.renderer_legacy = true;
+    EXPECT_EQ(app.init_gfx(), -1);
+    EXPECT_EQ(current_renderer, nullptr);
+    EXPECT_EQ(Global.logs_filter.load(), to_bits(log_type::material)); // material lines are dropped for "legacy"
+
+    Global.renderer_legacy = false;
+    Global.renderer_direct3d12 = true;
+    EXPECT_EQ(app.init_gfx(), -1);
+    EXPECT_TRUE(calls().entries.empty());
+}
+
+// --- data files ---
+
+TEST(DataFiles, LoadWeightsAndSoundOverridesFillTheirTables)
+{
+    auto const previous = fs::current_path();
+    fs::current_path(KQ29_TEST_DATA_DIR "/startup");
+    application app;
+    EXPECT_EQ(app.init_data(), 0);
+    fs::current_path(previous);
+
+    std::unordered_map<std::string, float> const weights{
+        {"coal", 1.5f}, {"gravel", 1800.f}, {"wood", 600.f}, {"san", 1600.f}};
+    EXPECT_EQ(app.load_weights(), weights);
+    std::unordered_map<std::string, std::string> const overrides{{"weather.rainsound:", "rain-heavy-loop"},
+                                                                 {"Horn.Sound:", "sounds/Horn A.wav"}};
+    EXPECT_EQ(app.sound_overrides(), overrides);
+}
+
+TEST(DataFiles, MissingFilesLeaveTheTablesEmpty)
+{
+    scratch_folder folder;
+    application app;
+    EXPECT_EQ(app.init_data(), 0);
+    EXPECT_TRUE(app.load_weights().empty());
+    EXPECT_TRUE(app.sound_overrides().empty());
+}
+
+// --- network set-up and seeds ---
+
+class InitNetwork : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        calls().clear();
+        network::set_manager_factory([] { return std::make_unique<recording_network>(); });
+        Global.network_server.clear();
+        Global.network_client.reset();
+        Global.randomseed = 0;
+        Global.start_time_ready = false;
+        Global.start_time = 0;
+    }
+    void TearDown() override
+    {
+        network::set_manager_factory({});
+        Global.network_server.clear();
+        Global.network_client.reset();
+        Global.randomseed = 0;
+        Global.start_time_ready = false;
+    }
+};
+
+TEST_F(InitNetwork, StandAloneDrawsAndStoresASeedAndTheLocalStartTime)
+{
+    {
+        application app;
+        EXPECT_TRUE(app.init_network());
+        EXPECT_EQ(app.network_manager(), nullptr);
+        EXPECT_NE(Global.randomseed, 0u); // one draw in 2^32 could be 0; that is accepted
+        std::mt19937 expected(Global.randomseed);
+        EXPECT_EQ(Global.simulation_random(), expected());
+        EXPECT_TRUE(Global.start_time_ready);
+        std::time_t const now = std::time(nullptr);
+        std::tm local{};
+        localtime_r(&now, &local);
+        EXPECT_NEAR(static_cast<double>(Global.start_time), static_cast<double>(now + local.tm_gmtoff), 5.0);
+    }
+    {
+        Global.randomseed = 1234;
+        application app;
+        EXPECT_TRUE(app.init_network());
+        EXPECT_EQ(Global.randomseed, 1234u);
+        std::mt19937 expected(1234u);
+        EXPECT_EQ(Global.simulation_random(), expected());
+    }
+    EXPECT_TRUE(calls().entries.empty());
+}
+
+TEST_F(InitNetwork, ServersAreMadeInOrderAndAClientTakesItsSeedFromTheServer)
+{
+    Global.network_server = {{"tcp", "0.0.0.0:7424"}, {"tcp", "0.0.0.0:7425"}};
+    {
+        application app;
+        EXPECT_TRUE(app.init_network());
+        ASSERT_NE(app.network_manager(), nullptr);
+        EXPECT_FALSE(app.has_network_session());
+        EXPECT_NE(Global.randomseed, 0u);
+        EXPECT_TRUE(Global.start_time_ready);
+    }
+    EXPECT_EQ(calls().entries, (std::vector<std::string>{"network.server tcp 0.0.0.0:7424",
+                                                         "network.server tcp 0.0.0.0:7425", "network.destroy"}));
+
+    calls().clear();
+    Global.network_server.clear();
+    Global.network_client = std::make_pair(std::string("tcp"), std::string("server:7424"));
+    Global.randomseed = 0;
+    Global.start_time_ready = false;
+    application app;
+    EXPECT_TRUE(app.init_network());
+    EXPECT_EQ(calls().entries, (std::vector<std::string>{"network.client tcp server:7424"}));
+    EXPECT_EQ(Global.randomseed, 0u);
+    EXPECT_FALSE(Global.start_time_ready);
+}
+
+TEST(NetworkStandin, KnowsNoBackend)
+{
+    network::standin_manager manager;
+    manager.create_client("tcp", "server:7424");
+    EXPECT_EQ(manager.client(), nullptr);
+    EXPECT_TRUE(manager.pop_commands().empty());
+}
+
+// --- shutdown ---
+
+TEST(Shutdown, ReleasesEverythingInOrderAndRunsTheExitCommandLast)
+{
+    scratch_folder folder;
+    calls().clear();
+    for (int id = 0; id < mode_id::count; ++id)
+        register_mode_factory(id, [id] { return std::make_shared<recording_mode>("mode" + std::to_string(id)); });
+    auto previous_ui = ui_layer::install_backend(std::make_unique<recording_ui_backend>());
+    network::set_manager_factory([] { return std::make_unique<recording_network>(); });
+    set_script_screen_factory([] { return std::make_unique<recording_script_screens>(); });
+    app_hooks::set_region_release([] { calls().add("region.release"); });
+    Global.network_server = {{"tcp", "here"}};
+
+    {
+        application app;
+        ASSERT_TRUE(app.push_mode(mode_id::driver));
+        ASSERT_TRUE(app.push_mode(mode_id::launcher));
+        ASSERT_TRUE(app.push_mode(mode_id::editor));
+        ASSERT_TRUE(app.init_network());
+        current_renderer = std::make_unique<recording_renderer>();
+        Global.execonexit = "echo done > exit_command.txt";
+        calls().clear();
+
+        app.exit();
+        EXPECT_TRUE(fs::exists(folder.path() / "exit_command.txt"));
+        EXPECT_EQ(calls().entries,
+                  (std::vector<std::string>{"mode0.destroy", "mode2.destroy", "mode3.destroy", "renderer.shutdown",
+                                            "network.destroy", "region.release", "ui_layer.shutdown", "python.exit"}));
+        EXPECT_NE(current_renderer, nullptr); // shut down, not destroyed
+    }
+
+    current_renderer.reset();
+    Global.execonexit.clear();
+    Global.network_server.clear();
+    app_hooks::set_region_release({});
+    set_script_screen_factory({});
+    network::set_manager_factory({});
+    ui_layer::install_backend(nullptr);
+    for (int id = 0; id < mode_id::count; ++id)
+        register_mode_factory(id, {});
+}
+
+// --- model conversion ---
+
+class recording_converter : public model_converter
+{
+public:
+    static inline std::string failing_step;
+
+    void read_text_model(std::string const& path, bool vehicle_model) override
+    {
+        step("read " + path + (vehicle_model ? " vehicle" : " scenery"));
+    }
+    void init() override { step("init"); }
+    void write_binary_model(std::string const& path) override { step("write " + path); }
+    ~recording_converter() override { calls().add("destroy"); }
+
+private:
+    void step(std::string const& name)
+    {
+        bool const null_current = dynamic_cast<null_renderer*>(current_renderer.get()) != nullptr;
+        calls().add(name + (null_current ? "" : " (without the null renderer)") + " options " +
+                    std::to_string(Global.convertmodels));
+        if (name.starts_with(failing_step + " ") || name == failing_step)
+            throw std::runtime_error("broken model");
+    }
+};
+
+class Conversion : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        calls().clear();
+        recording_converter::failing_step = "none";
+        set_model_converter_factory([] { return std::make_unique<recording_converter>(); });
+        current_renderer = std::make_unique<recording_renderer>();
+    }
+    void TearDown() override
+    {
+        set_model_converter_factory({});
+        current_renderer.reset();
+        Global.convertmodels = 0;
+    }
+};
+
+TEST_F(Conversion, ReadsSetsUpAndWritesOneModelWithTheNullRenderer)
+{
+    EXPECT_TRUE(convert_model_to_e3d("in.t3d", "out.e3d", 6, true));
+    EXPECT_EQ(calls().entries, (std::vector<std::string>{"read in.t3d vehicle options 6", "init options 6",
+                                                         "write out.e3d options 6", "destroy"}));
+    EXPECT_NE(dynamic_cast<null_renderer*>(current_renderer.get()), nullptr);
+}
+
+TEST_F(Conversion, AFailedStepStopsTheConversionAndReportsFailure)
+{
+    recording_converter::failing_step = "init";
+    EXPECT_FALSE(convert_model_to_e3d("in.t3d", "out.e3d", 0, false));
+    EXPECT_EQ(calls().entries,
+              (std::vector<std::string>{"read in.t3d scenery options 0", "init options 0", "destroy"}));
+
+    // the stand-in, used until models can be read, always fails
+    set_model_converter_factory({});
+    EXPECT_FALSE(convert_model_to_e3d("in.t3d", "out.e3d", 0, false));
+}
+
+} // namespace

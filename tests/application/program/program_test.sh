@@ -1,0 +1,109 @@
+#!/usr/bin/env bash
+# Runs the built program in scratch folders and checks its exit codes, what it prints and what reaches its log files.
+#   program_test.sh entry   <kq29> <kq29 with test renderer>   no display needed (usage, model conversion)
+#   program_test.sh startup <kq29> <kq29 with test renderer>   needs a display (window, renderer, network, shutdown)
+set -u
+mode=$1
+kq29=$2
+with_renderer=$3
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+
+fail() {
+    echo "FAILED: $*"
+    failures=$((failures + 1))
+}
+
+# run <case> <program> <arguments...>: runs in $work/<case>, which may already hold a kq29.ini
+run() {
+    local name=$1
+    shift
+    mkdir -p "$work/$name"
+    (cd "$work/$name" && timeout 60 "$@" >stdout.txt 2>stderr.txt)
+    echo $? >"$work/$name/rc"
+}
+rc() { cat "$work/$1/rc"; }
+has() { grep -qF -- "$3" "$work/$1/$2" 2>/dev/null; }
+ini() {
+    mkdir -p "$work/$1"
+    printf '%s\n' "${@:2}" >"$work/$1/kq29.ini"
+}
+# in_order <case> <file> <text...>: each text is found on a line after the previous one
+in_order() {
+    local name=$1 file=$2 line=0 found
+    shift 2
+    for text in "$@"; do
+        found=$(tail -n +$((line + 1)) "$work/$name/$file" | grep -nF -m1 -- "$text" | cut -d: -f1)
+        if [ -z "$found" ]; then
+            return 1
+        fi
+        line=$((line + found))
+    done
+}
+
+if [ "$mode" = entry ]; then
+    unset DISPLAY WAYLAND_DISPLAY
+    usage=" [-s sceneryfilepath] [-v vehiclename]"
+
+    for case in "x:-x" "six:-e3d in.t3d out.e3d 0 0 extra" "capital:-E3D in.t3d out.e3d 0 0" "four:-e3d in.t3d out.e3d 0"; do
+        name=${case%%:*}
+        # shellcheck disable=SC2086
+        run "$name" "$kq29" ${case#*:}
+        [ "$(rc "$name")" != 0 ] || fail "$name: exit code 0 after a usage error"
+        has "$name" stdout.txt "usage: $kq29$usage" || fail "$name: no usage line"
+    done
+
+    # the settings file is not read here: its "debuglog 0" would keep the log files from being written
+    ini convert "debuglog 0"
+    run convert "$kq29" -e3d in.t3d out.e3d 0 0
+    [ "$(rc convert)" != 0 ] || fail "convert: exit code 0 without a model reader"
+    has convert log.txt 'Loading text format 3d model data from "in.t3d"...' || fail "convert: loading line not in log.txt"
+    has convert errors.txt "Bad model: " || fail "convert: failure not in errors.txt"
+    ! has convert log.txt "glfw" || fail "convert: touched the window system"
+    ! has convert stdout.txt "usage:" || fail "convert: usage line"
+
+    run converted "$with_renderer" -e3d in.t3d out.e3d 4 1
+    [ "$(rc converted)" = 0 ] || fail "converted: exit code $(rc converted)"
+    in_order converted log.txt "conversion step: read in.t3d vehicle with the null renderer" \
+        "conversion step: init with the null renderer" "conversion step: write out.e3d with the null renderer" ||
+        fail "converted: the model steps are not in log.txt in order"
+    [ -f "$work/converted/out.e3d" ] || fail "converted: no output file"
+
+    run badnumber "$kq29" -e3d in.t3d out.e3d four 0
+    [ "$(rc badnumber)" != 0 ] || fail "badnumber: exit code 0"
+    has badnumber errors.txt "must be whole numbers" || fail "badnumber: no message"
+elif [ "$mode" = startup ]; then
+    ini norenderer "width 320" "height 240"
+    run norenderer "$kq29"
+    [ "$(rc norenderer)" != 0 ] || fail "norenderer: exit code 0"
+    in_order norenderer log.txt "Starting Velmora rail vehicle simulator (release: KQ29 " "// settings" \
+        "width 320" "gfxrenderer default" "// startup" "available monitors:" ||
+        fail "norenderer: banner, settings dump and start-up marker not in log.txt in order"
+    has norenderer errors.txt "no renderer found!" || fail "norenderer: no 'no renderer found!' in errors.txt"
+    [ -d "$work/norenderer/logs" ] || fail "norenderer: no logs folder"
+
+    ini network "width 320" "height 240" "network.server tcp 127.0.0.1:0"
+    run network "$with_renderer"
+    [ "$(rc network)" != 0 ] || fail "network: exit code 0"
+    has network errors.txt "launcher mode is currently not supported in network mode" || fail "network: no message"
+
+    ini firstmode "width 320" "height 240" "execonexit touch_exit.flag"
+    run firstmode "$with_renderer" -s Missing.SCN
+    [ "$(rc firstmode)" = 0 ] || fail "firstmode: exit code $(rc firstmode)"
+    has firstmode log.txt "execonexit: running" || fail "firstmode: the exit command is not logged"
+    [ -f "$work/firstmode/exit.flag" ] || fail "firstmode: the exit command did not run"
+    ! has firstmode errors.txt "no renderer found!" || fail "firstmode: no renderer"
+else
+    echo "unknown mode $mode"
+    exit 2
+fi
+
+if [ $failures -ne 0 ]; then
+    for f in "$work"/*/; do
+        echo "== $f"
+        tail -n 5 "$f"/errors.txt "$f"/stdout.txt 2>/dev/null
+    done
+    exit 1
+fi
+echo "all checks passed"
