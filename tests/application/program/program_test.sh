@@ -91,6 +91,8 @@ elif [ "$mode" = startup ]; then
     ini firstmode "width 320" "height 240" "execonexit touch_exit.flag"
     run firstmode "$with_renderer" -s Missing.SCN
     [ "$(rc firstmode)" = 0 ] || fail "firstmode: exit code $(rc firstmode)"
+    # the first mode is the scenario loader, which has no scenery reader yet and leaves the stack empty
+    has firstmode errors.txt "Bad init: scenario loading failed" || fail "firstmode: the scenario loader did not run"
     has firstmode log.txt "execonexit: running" || fail "firstmode: the exit command is not logged"
     [ -f "$work/firstmode/exit.flag" ] || fail "firstmode: the exit command did not run"
     ! has firstmode errors.txt "no renderer found!" || fail "firstmode: no renderer"
