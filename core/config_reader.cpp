@@ -7,6 +7,7 @@
 #include "core/timer.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <ctime>
 #include <initializer_list>
@@ -118,14 +119,12 @@ std::vector<simple_key> const& general_keys()
         as_written("ai.trainman", &gc::ai_trainman),
         // strings, lower case
         value("humanctrlvehicle", &gc::humanctrlvehicle),
-        value("screenshotsdir", &gc::screenshotsdir),
         value("gfx.angleplatform", &gc::gfx_angleplatform),
         value("vr.backend", &gc::vr_backend),
         value("prepend_scn", &gc::prepend_scn),
         // strings, as written
         as_written("fullscreenmonitor", &gc::fullscreenmonitor),
         as_written("sound.openal.renderer", &gc::sound_openal_renderer),
-        as_written("lang", &gc::lang),
         // whole numbers
         value("width", &gc::width),
         value("height", &gc::height),
@@ -364,8 +363,9 @@ struct restricted_key
 };
 
 constexpr restricted_key restricted_keys[] = {
-    {"execonexit", 1},     {"feedbackmode", 1},    {"feedbackport", 1}, {"uart", 3},       {"network.server", 2},
-    {"network.client", 2}, {"motiontelemetry", 8}, {"extcam.cmd", 1},   {"extcam.rec", 1}, {"python.viewport", 8},
+    {"execonexit", 1},     {"feedbackmode", 1},    {"feedbackport", 1},    {"uart", 3},
+    {"network.server", 2}, {"network.client", 2},  {"motiontelemetry", 8}, {"extcam.cmd", 1},
+    {"extcam.rec", 1},     {"python.viewport", 8}, {"headtrack", 14},      {"sound.openal.renderer", 1},
 };
 
 // The number of values of a key that only the settings file may set, or -1 for any other key.
@@ -384,6 +384,56 @@ int restricted_values(std::string_view key)
         return find_key(general_keys(), key) ? 1 : 0;
     }
     return -1;
+}
+
+// --- keys whose values become file paths ---
+
+struct path_key
+{
+    std::string_view key;
+    std::string global_config::*field;
+    bool lower;
+};
+
+constexpr path_key path_keys[] = {
+    {"sceneryfile", &gc::sceneryfile, true},
+    {"screenshotsdir", &gc::screenshotsdir, true},
+    {"lang", &gc::lang, false},
+};
+
+path_key const* find_path_key(std::string_view key)
+{
+    for (auto const& path : path_keys)
+    {
+        if (path.key == key)
+        {
+            return &path;
+        }
+    }
+    return nullptr;
+}
+
+// False for an absolute path and for one that climbs with "..", whichever slashes it uses.
+bool inside_data_tree(std::string_view path)
+{
+    if (!path.empty() && (path.front() == '/' || path.front() == '\\'))
+    {
+        return false;
+    }
+    if (path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0])))
+    {
+        return false;
+    }
+    for (std::size_t start = 0; start <= path.size();)
+    {
+        auto const stop = std::min(path.find_first_of("/\\", start), path.size());
+        if (path.substr(start, stop - start) == "..")
+        {
+            return false;
+        }
+        start = stop + 1;
+    }
+    return true;
 }
 
 } // namespace
@@ -460,14 +510,18 @@ void global_config::parse(cParser& parser, config_source source)
         {
             break;
         }
+        auto const refuse = [&](std::string const& why)
+        {
+            auto const file = parser.currentFileName();
+            write_error_log("Bad scenario: setting \"" + key + "\" " + why + ", ignored" +
+                            (file.empty() ? std::string{} : " in \"" + file + "\"") + " line " +
+                            std::to_string(parser.currentLine()));
+        };
         if (source == config_source::scenery)
         {
             if (auto const values = restricted_values(key); values >= 0)
             {
-                auto const file = parser.currentFileName();
-                write_error_log("Bad scenario: setting \"" + key + "\" is taken only from kq29.ini, ignored" +
-                                (file.empty() ? std::string{} : " in \"" + file + "\"") + " line " +
-                                std::to_string(parser.currentLine()));
+                refuse("is taken only from kq29.ini");
                 if (values > 0)
                 {
                     reader.fetch(static_cast<unsigned>(values));
@@ -483,15 +537,26 @@ void global_config::parse(cParser& parser, config_source source)
         {
             reader.read(*this, *simple);
         }
-        else if (key == "sceneryfile")
+        else if (auto const* path = find_path_key(key))
         {
-            // the log service may read the name at the same time to name a per-run log file
-            if (reader.fetch(1))
+            auto value = reader.token(path->lower);
+            if (value.empty())
             {
-                std::string name;
-                parser.takeString(name);
+                // the text ended inside the entry
+            }
+            else if (source == config_source::scenery && !inside_data_tree(value))
+            {
+                refuse("names a place outside the data folder");
+            }
+            else if (path->field == &global_config::sceneryfile)
+            {
+                // the log service may read the name at the same time to name a per-run log file
                 std::lock_guard lock(log_lock);
-                sceneryfile = std::move(name);
+                sceneryfile = std::move(value);
+            }
+            else
+            {
+                this->*path->field = std::move(value);
             }
         }
         else if (key == "debugmode")

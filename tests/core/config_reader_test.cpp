@@ -308,6 +308,8 @@ TEST_F(SettingsTest, SceneryBlockMayNotSetProgramsDevicesOrNetwork)
                        "python.enabled yes python.fpslimit 1 "
                        "python.viewport a b 1 2 3 4 5 6 "
                        "extcam.cmd ffmpeg "
+                       "headtrack MyStick yes 0 1 2 0.1 0.2 0.3 3 4 5 1 2 3 "
+                       "sound.openal.renderer Speakers "
                        "width 640 "
                        "endconfig "
                        "height 480";
@@ -317,7 +319,7 @@ TEST_F(SettingsTest, SceneryBlockMayNotSetProgramsDevicesOrNetwork)
     log_service_drain();
     Global.debuglog = 3;
     auto const history = log_history_copy();
-    for (auto const* key : {"\"execonexit\"", "\"uart\"", "\"network.client\"", "\"python.enabled\""})
+    for (auto const* key : {"\"execonexit\"", "\"uart\"", "\"network.client\"", "\"python.enabled\"", "\"headtrack\""})
     {
         EXPECT_TRUE(std::any_of(history.begin(), history.end(),
                                 [&](std::string const& line) {
@@ -338,6 +340,8 @@ TEST_F(SettingsTest, SceneryBlockMayNotSetProgramsDevicesOrNetwork)
     EXPECT_FALSE(scenery->network_client);
     EXPECT_FLOAT_EQ(scenery->python_fpslimit, 0.01f);
     EXPECT_TRUE(scenery->python_viewport.empty());
+    EXPECT_EQ(scenery->headtrack.joystick, "");
+    EXPECT_EQ(scenery->sound_openal_renderer, "");
     EXPECT_EQ(calls.feedback.back(), std::make_pair(1, 0)); // the fix-ups still ran
 
     // the same text in the settings file is taken
@@ -349,7 +353,37 @@ TEST_F(SettingsTest, SceneryBlockMayNotSetProgramsDevicesOrNetwork)
     EXPECT_EQ(file->network_server.size(), 1u);
     EXPECT_TRUE(file->network_client);
     EXPECT_EQ(file->python_viewport.size(), 1u);
+    EXPECT_EQ(file->headtrack.joystick, "MyStick");
+    EXPECT_EQ(file->sound_openal_renderer, "Speakers");
     EXPECT_EQ(file->width, 640);
+}
+
+TEST_F(SettingsTest, SceneryPathsStayInsideTheDataTree)
+{
+    struct row
+    {
+        char const* key;
+        std::string value;
+        bool taken_from_scenery;
+    };
+    auto field = [](global_config const& c, std::string_view key) -> std::string const& {
+        return key == "lang" ? c.lang : key == "sceneryfile" ? c.sceneryfile : c.screenshotsdir;
+    };
+    global_config const defaults;
+    for (auto const& r :
+         {row{"screenshotsdir", "shots/today", true}, row{"screenshotsdir", "a..b", true},
+          row{"screenshotsdir", "/tmp", false}, row{"screenshotsdir", "..\\..\\home", false},
+          row{"screenshotsdir", "shots/../../x", false}, row{"screenshotsdir", "c:\\temp", false},
+          row{"lang", "de", true}, row{"lang", "../../etc/x", false}, row{"sceneryfile", "td/a.scn", true},
+          row{"sceneryfile", "../../etc/x.scn", false}, row{"sceneryfile", "\\\\host\\x.scn", false}})
+    {
+        auto const text = std::string(r.key) + " " + r.value;
+        SCOPED_TRACE(text);
+        EXPECT_EQ(field(*read(text, config_source::scenery), r.key),
+                  r.taken_from_scenery ? r.value : field(defaults, r.key));
+        // the user's own settings file may name any place
+        EXPECT_EQ(field(*read(text, config_source::settings_file), r.key), r.value);
+    }
 }
 
 TEST_F(SettingsTest, ZeroDeltaOverrideDoesNotStopTheClockForever)
