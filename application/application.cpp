@@ -404,6 +404,9 @@ int application::init_data()
             if (key.empty())
                 break;
             std::string value = file.readString(false, "\n");
+            // the data is made on Windows: a line may end in CR LF, and the CR is no part of the value
+            if (!value.empty() && value.back() == '\r')
+                value.pop_back();
             m_soundoverrides.emplace(std::move(key), std::move(value));
         }
     }

@@ -10,8 +10,11 @@
 
 #include <array>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
+#include <unistd.h>
 
 namespace
 {
@@ -169,6 +172,79 @@ TEST_F(MainWindow, CallbacksReachTheApplicationThatOpenedTheWindow)
         glfwWaitEventsTimeout(0.02);
     EXPECT_EQ(Global.width, 300);
     EXPECT_EQ(Global.height, 180);
+}
+
+} // namespace
+
+namespace
+{
+
+struct startup_renderer : recording_renderer
+{
+};
+
+bool const modern_registered = gfx_renderer_factory::get_instance().register_renderer(
+    "modern", [] { return std::make_unique<startup_renderer>(); });
+
+class FullStartUp : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(modern_registered);
+        m_previous = std::filesystem::current_path();
+        m_folder = std::filesystem::temp_directory_path() / ("kq29_startup_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(m_folder);
+        std::filesystem::current_path(m_folder);
+        std::ofstream("kq29.ini") << "width 320\nheight 200\nsoundenabled yes\n";
+        calls().clear();
+        ui_layer::install_backend(std::make_unique<recording_ui_backend>());
+    }
+    void TearDown() override
+    {
+        ui_layer::install_backend(nullptr);
+        for (int id = 0; id < mode_id::count; ++id)
+            register_mode_factory(id, {});
+        current_renderer.reset();
+        std::filesystem::current_path(m_previous);
+        std::error_code ignored;
+        std::filesystem::remove_all(m_folder, ignored);
+    }
+    std::filesystem::path m_previous;
+    std::filesystem::path m_folder;
+};
+
+TEST_F(FullStartUp, ReachesTheFirstModeWithEveryServiceInPlace)
+{
+    char const* arguments[] = {"kq29"};
+    application app;
+    ASSERT_EQ(app.init(1, arguments), 0);
+    EXPECT_EQ(app.current_mode_id(), mode_id::launcher);
+    EXPECT_EQ(Global.threads.count("LogService"), 1u);
+    EXPECT_EQ(Global.threads.count("DiscordRPC"), 1u);
+    EXPECT_FALSE(Global.soundenabled); // there is no audio to start yet
+    EXPECT_TRUE(Global.start_time_ready);
+    EXPECT_NE(dynamic_cast<startup_renderer*>(current_renderer.get()), nullptr);
+    EXPECT_EQ(calls().entries, (std::vector<std::string>{"renderer.init", "ui_layer.init"}));
+    // the key callback is installed and routes to this application
+    GLFWkeyfun const installed = glfwSetKeyCallback(app.window(0), nullptr);
+    EXPECT_NE(installed, nullptr);
+    glfwSetKeyCallback(app.window(0), installed);
+    EXPECT_TRUE(std::filesystem::is_directory("logs"));
+
+    calls().clear();
+    app.exit();
+    EXPECT_EQ(calls().entries, (std::vector<std::string>{"renderer.shutdown", "ui_layer.shutdown"}));
+}
+
+TEST_F(FullStartUp, AFirstModeThatDoesNotInitialiseEndsStartUp)
+{
+    register_mode_factory(mode_id::launcher, [] { return std::make_shared<recording_mode>("launcher", false); });
+    char const* arguments[] = {"kq29"};
+    application app;
+    EXPECT_EQ(app.init(1, arguments), -1);
+    EXPECT_EQ(app.mode_stack_depth(), 0u);
+    app.exit();
 }
 
 } // namespace

@@ -230,6 +230,19 @@ TEST(DataFiles, LoadWeightsAndSoundOverridesFillTheirTables)
     EXPECT_EQ(app.sound_overrides(), overrides);
 }
 
+TEST(DataFiles, LinesEndingInCarriageReturnAndLineFeed)
+{
+    scratch_folder folder;
+    fs::create_directory("data");
+    folder.write("data/load_weights.txt", "{\r\ncoal: 1.5\r\nwood: 600\r\n}\r\n");
+    folder.write("data/sound_overrides.txt", "weather.rainsound: rain-heavy-loop\r\nhorn: sounds/horn a.wav\r\n");
+    application app;
+    app.init_data();
+    EXPECT_EQ(app.load_weights(), (std::unordered_map<std::string, float>{{"coal", 1.5f}, {"wood", 600.f}}));
+    EXPECT_EQ(app.sound_overrides(), (std::unordered_map<std::string, std::string>{
+                                         {"weather.rainsound:", "rain-heavy-loop"}, {"horn:", "sounds/horn a.wav"}}));
+}
+
 TEST(DataFiles, MissingFilesLeaveTheTablesEmpty)
 {
     scratch_folder folder;
