@@ -1,6 +1,7 @@
 // Start-up steps that need no window, shutdown order, and the model conversion.
 #include "app_fakes.h"
 
+#include "application/entry.h"
 #include "application/model_conversion.h"
 #include "application/subsystem_hooks.h"
 #include "core/globals.h"
@@ -12,6 +13,8 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <new>
 #include <random>
 #include <stdexcept>
 
@@ -442,6 +445,33 @@ TEST_F(Conversion, AFailedStepStopsTheConversionAndReportsFailure)
     // the stand-in, used until models can be read, always fails
     set_model_converter_factory({});
     EXPECT_FALSE(convert_model_to_e3d("in.t3d", "out.e3d", 0, false));
+}
+
+} // namespace
+
+namespace
+{
+
+class exhausted_converter : public model_converter
+{
+public:
+    void read_text_model(std::string const&, bool) override { throw std::bad_alloc(); }
+    void init() override {}
+    void write_binary_model(std::string const&) override {}
+};
+
+TEST(ProgramEntry, RunningOutOfMemoryIsReportedAndFailsTheProcess)
+{
+    scratch_folder folder;
+    set_model_converter_factory([] { return std::make_unique<exhausted_converter>(); });
+    char const* arguments[] = {"kq29", "-e3d", "in.t3d", "out.e3d", "0", "0"};
+    EXPECT_NE(program_entry(6, arguments), 0);
+    set_model_converter_factory({});
+    current_renderer.reset();
+
+    std::ifstream errors("errors.txt");
+    std::string const text((std::istreambuf_iterator<char>(errors)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("Critical error, memory allocation failure: std::bad_alloc"), std::string::npos) << text;
 }
 
 } // namespace
