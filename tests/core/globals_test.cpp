@@ -23,6 +23,8 @@ TEST(global_config, defaults)
     EXPECT_EQ(settings.gfx_format_color, 0x881Bu);
     EXPECT_EQ(settings.gfx_format_depth, 0x8CACu);
     EXPECT_EQ(settings.gfx_postfx_motionblur_format, 0x822Fu);
+    EXPECT_EQ(settings.gfx_reflections_framerate, 300.0); // stored as the interval in seconds, not as a rate
+    EXPECT_FLOAT_EQ(settings.python_fpslimit, 0.01f);     // seconds per frame
     EXPECT_EQ(settings.timespeed, 1.0);
     EXPECT_EQ(settings.default_timespeed, 1.0);
     EXPECT_EQ(settings.calibrateout[6][1], 1.0);
