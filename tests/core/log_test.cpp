@@ -64,6 +64,13 @@ long count_in(std::vector<std::string> const& lines, std::string const& text)
     return std::count(lines.begin(), lines.end(), text);
 }
 
+// The history outlives a test: the lines that followed the last one equal to `line`.
+std::vector<std::string> history_after(std::string const& line)
+{
+    auto const history = log_history_copy();
+    return {std::find(history.rbegin(), history.rend(), line).base(), history.end()};
+}
+
 // Waits until the service has handled a main-log message posted now, which
 // also means it finished the error queue of every earlier pass.
 void wait_for_service()
@@ -96,6 +103,10 @@ protected:
         folder = pattern;
         fs::current_path(folder);
         fs::create_directory("logs");
+        // lines that earlier tests of this program left queued go out now, not into this test's files
+        Global.debuglog = 0;
+        log_service_start();
+        log_service_drain();
         Global.debuglog = 1;
         Global.multiplelogs = false;
         Global.logs_filter = 0;
@@ -132,7 +143,7 @@ TEST_F(log_service, error_line_goes_once_into_each_file_and_the_history)
     auto const main_log = read_file("log.txt");
     EXPECT_EQ(main_log.find("first line\n"), 0u);
     EXPECT_NE(main_log.find("\nBad file: missing.tga\nBad init: second\n"), std::string::npos);
-    auto const history = log_history_copy();
+    auto const history = history_after("first line");
     EXPECT_EQ(count_in(history, "Bad file: missing.tga"), 1);
     EXPECT_EQ(history.back(), "Bad init: second");
 }
@@ -246,11 +257,13 @@ TEST_F(log_service, without_file_logging_errors_are_dropped_and_later_messages_s
 {
     Global.debuglog = 0;
     log_service_start();
+    write_log("no file logging");
     write_error_log("dropped error");
     write_log("history only");
     wait_for_service();
-    EXPECT_EQ(count_in(log_history_copy(), "history only"), 1);
-    EXPECT_EQ(count_in(log_history_copy(), "dropped error"), 1);
+    auto const history = history_after("no file logging");
+    EXPECT_EQ(count_in(history, "history only"), 1);
+    EXPECT_EQ(count_in(history, "dropped error"), 1);
     EXPECT_FALSE(fs::exists("log.txt"));
     EXPECT_FALSE(fs::exists("errors.txt"));
 
