@@ -259,6 +259,12 @@ void log_service_run()
     }
     log.main_file.close();
     log.error_file.close();
+    {
+        std::lock_guard<std::mutex> lock(log.control);
+        log.running = false;
+        log.stop = false;
+    }
+    log.wake.notify_all();
 }
 
 void log_service_start()
@@ -285,7 +291,7 @@ void log_service_drain()
     auto& log = state();
     std::thread service;
     {
-        std::lock_guard<std::mutex> lock(log.control);
+        std::unique_lock<std::mutex> lock(log.control);
         if (!log.running)
         {
             return;
@@ -297,15 +303,14 @@ void log_service_drain()
             Global.threads.erase(entry);
         }
         log.stop = true;
+        log.wake.notify_all();
+        // every caller waits for the service's last pass, also one that came second and found no thread to join
+        log.wake.wait(lock, [&] { return !log.running; });
     }
-    log.wake.notify_all();
     if (service.joinable())
     {
         service.join();
     }
-    std::lock_guard<std::mutex> lock(log.control);
-    log.running = false;
-    log.stop = false;
 }
 
 std::string log_scenery_name(std::string const& sceneryfile)

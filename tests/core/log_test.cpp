@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "core/globals.h"
 
@@ -354,4 +355,43 @@ TEST(log_exit, lines_queued_at_exit_are_written)
     ASSERT_GE(main_log.size(), last.size());
     EXPECT_EQ(main_log.substr(main_log.size() - last.size()), last);
     EXPECT_EQ(errors, "KQ29.EXE 1.2.3 (test)\nCritical error, memory allocation failure: test\n");
+}
+
+namespace
+{
+
+// Several threads drain at once, round after round; a drain that never
+// returns ends the child through the alarm.
+[[noreturn]] void drain_from_several_threads()
+{
+    ::alarm(20);
+    Global.debuglog = 0;
+    for (int round = 0; round < 50; ++round)
+    {
+        log_service_start();
+        auto const line = "round " + std::to_string(round);
+        write_log(line);
+        std::vector<std::thread> drainers;
+        for (int i = 0; i < 4; ++i)
+        {
+            drainers.emplace_back(log_service_drain);
+        }
+        for (auto& drainer : drainers)
+        {
+            drainer.join();
+        }
+        if (log_history_copy().back() != line)
+        {
+            std::_Exit(2);
+        }
+    }
+    std::_Exit(0);
+}
+
+} // namespace
+
+TEST(log_drain, callers_at_the_same_time_all_return_after_the_last_pass)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(drain_from_several_threads(), testing::ExitedWithCode(0), "");
 }
