@@ -17,6 +17,7 @@
 #include <new>
 #include <random>
 #include <stdexcept>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
