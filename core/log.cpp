@@ -276,9 +276,10 @@ void log_service_start()
     {
         return;
     }
-    log.running = true;
     log.stop = false;
-    global.threads["LogService"] = std::thread(log_service_run);
+    auto& slot = global.threads["LogService"];
+    slot = std::thread(log_service_run);
+    log.running = true; // only once there is a thread that a drain can wait for
     if (!log.exit_hook)
     {
         log.exit_hook = true;
