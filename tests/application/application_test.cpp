@@ -70,7 +70,7 @@ TEST(CommandLine, ScenarioAndVehicleArgumentsAndTheUsageLine)
     std::vector<command_line_case> const cases{
         {{"kq29"}, 0, "", default_vehicle, false},
         {{"kq29", "-s", "Scenery/Test.SCN"}, 0, "scenery/test.scn", default_vehicle, false},
-        {{"kq29", "-s", "first.scn", "-v", "EU07-424", "-s", "second.scn"}, 0, "second.scn", "eu07-424", false},
+        {{"kq29", "-s", "first.scn", "-v", "KQ29-101", "-s", "second.scn"}, 0, "second.scn", "kq29-101", false},
         {{"kq29", "-s"}, 0, "", default_vehicle, false},
         {{"kq29", "-v", "A", "-v"}, 0, "", "a", false},
         {{"kq29", "-x"}, -1, "", default_vehicle, true},

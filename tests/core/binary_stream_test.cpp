@@ -49,7 +49,7 @@ void write_fields(std::ostream& s)
     stream_write_bool16(s, true);
     stream_write_bool16(s, false);
     stream_write_cstring(s, "");
-    stream_write_cstring(s, "models/eu07.e3d");
+    stream_write_cstring(s, "models/loco.e3d");
     stream_write_cstring(s, "\xA3\xF3\x64\x9F");
     stream_write_dvec3(s, {1.5, -2.25, 1e10});
     stream_write_uvec3(s, {1, 2, 3});
@@ -102,7 +102,7 @@ void read_fields(std::istream& s, bool check)
     EXPECT_TRUE(on);
     EXPECT_FALSE(off);
     EXPECT_EQ(empty, "");
-    EXPECT_EQ(name, "models/eu07.e3d");
+    EXPECT_EQ(name, "models/loco.e3d");
     EXPECT_EQ(polish, "\xA3\xF3\x64\x9F");
     EXPECT_EQ(position, glm::dvec3(1.5, -2.25, 1e10));
     EXPECT_EQ(triple, glm::uvec3(1, 2, 3));

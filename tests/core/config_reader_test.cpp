@@ -286,7 +286,7 @@ TEST_F(SettingsTest, EdgeCasesOfSingleKeys)
         {"pause no", [](auto& c) { return c.pause_state == 0u; }},
         {"skyenabled yes", [](auto& c) { return c.skyenabled == "1"; }},
         {"lang EN", [](auto& c) { return c.lang == "EN"; }},
-        {"humanctrlvehicle EU07-424", [](auto& c) { return c.humanctrlvehicle == "eu07-424"; }},
+        {"humanctrlvehicle KQ29-101", [](auto& c) { return c.humanctrlvehicle == "kq29-101"; }},
         {"fieldofview", [](auto& c) { return c.fieldofview == 45.f; }}, // the text ends inside the entry
         {"shadowtune 4096", [](auto& c) { return c.shadowtune_size == 4096 && c.shadowtune_range == 250.f; }},
     };

@@ -193,7 +193,7 @@ protected:
         root = pattern;
         fs::create_directories(root / "Textures" / "PKP");
         fs::create_directories(root / "sounds");
-        touch(root / "Textures" / "PKP" / "EU07.dds");
+        touch(root / "Textures" / "PKP" / "LOCO1.dds");
         touch(root / "Textures" / "PKP" / "cab.TGA");
         touch(root / "sounds" / "horn.wav");
         previous = fs::current_path();
@@ -213,8 +213,8 @@ protected:
 
 TEST_F(FileLookup, ExactPathIsReturnedAsWritten)
 {
-    EXPECT_TRUE(file_exists("Textures/PKP/EU07.dds"));
-    EXPECT_EQ(resolve_existing_path("Textures/PKP/EU07.dds"), "Textures/PKP/EU07.dds");
+    EXPECT_TRUE(file_exists("Textures/PKP/LOCO1.dds"));
+    EXPECT_EQ(resolve_existing_path("Textures/PKP/LOCO1.dds"), "Textures/PKP/LOCO1.dds");
     EXPECT_EQ(resolve_existing_path("sounds"), "sounds");
     const auto absolute = (root / "sounds" / "horn.wav").string();
     EXPECT_EQ(resolve_existing_path(absolute), absolute);
@@ -228,7 +228,7 @@ TEST_F(FileLookup, CaseAndBackslashesFallBack)
         std::string on_disk;
     };
     const lookup_case cases[] = {
-        {"textures/pkp/eu07.dds", "Textures/PKP/EU07.dds"},
+        {"textures/pkp/loco1.dds", "Textures/PKP/LOCO1.dds"},
         {"TEXTURES\\pkp\\Cab.tga", "Textures/PKP/cab.TGA"},
         {"./textures//pkp/cab.tga", "./Textures//PKP/cab.TGA"},
         {"textures\\PKP\\", "Textures/PKP/"},
@@ -240,17 +240,17 @@ TEST_F(FileLookup, CaseAndBackslashesFallBack)
         EXPECT_EQ(resolve_existing_path(c.query), c.on_disk) << c.query;
         EXPECT_EQ(resolve_path(c.query), c.on_disk) << c.query;
     }
-    const auto absolute = root.string() + "/TEXTURES/pkp/eu07.DDS";
-    EXPECT_EQ(resolve_existing_path(absolute), root.string() + "/Textures/PKP/EU07.dds");
+    const auto absolute = root.string() + "/TEXTURES/pkp/loco1.DDS";
+    EXPECT_EQ(resolve_existing_path(absolute), root.string() + "/Textures/PKP/LOCO1.dds");
 }
 
 TEST_F(FileLookup, MissingPaths)
 {
     const char* missing[] = {"",
                              "textures/pkp/eu08.dds",
-                             "textures/pkp/eu07.dds/x",
+                             "textures/pkp/loco1.dds/x",
                              "sounds/horn.wav/",
-                             "textures/x/../pkp/eu07.dds",
+                             "textures/x/../pkp/loco1.dds",
                              "nothing\\at\\all"};
     for (const char* query : missing)
     {
@@ -293,8 +293,8 @@ TEST_F(FileLookup, FindExistingFileKeepsOrderAndTheGivenNames)
     // as asked for, since stores key their entries by it
     EXPECT_EQ(find_existing_file({"textures/pkp/none", "textures\\pkp\\cab"}, {".dds", ".tga"}),
               (result{"textures\\pkp\\cab", ".tga"}));
-    EXPECT_EQ(find_existing_file({"textures/pkp/eu07"}, {".tga", ".dds"}), (result{"textures/pkp/eu07", ".dds"}));
-    EXPECT_EQ(find_existing_file({"Textures/PKP/EU07"}, {".dds"}), (result{"Textures/PKP/EU07", ".dds"}));
+    EXPECT_EQ(find_existing_file({"textures/pkp/loco1"}, {".tga", ".dds"}), (result{"textures/pkp/loco1", ".dds"}));
+    EXPECT_EQ(find_existing_file({"Textures/PKP/LOCO1"}, {".dds"}), (result{"Textures/PKP/LOCO1", ".dds"}));
     EXPECT_EQ(find_existing_file({"a", "b"}, {".x", ""}), (result{"", ""}));
     EXPECT_EQ(find_existing_file({}, {".dds"}), (result{"", ""}));
 }
