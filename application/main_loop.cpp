@@ -7,12 +7,12 @@
 #include "core/log.h"
 #include "core/random.h"
 #include "core/timer.h"
+#include "core/utilities.h"
 #include "gfx/renderer.h"
 
 #include <GLFW/glfw3.h>
 
 #include <cmath>
-#include <cstdio>
 #include <thread>
 #include <utility>
 
@@ -31,13 +31,6 @@ void sleep_thread(std::chrono::milliseconds duration)
 }
 
 frame_sleeper current_sleeper = sleep_thread;
-
-std::string format_checksum(double value)
-{
-    char text[64];
-    std::snprintf(text, sizeof(text), "%f", value);
-    return text;
-}
 
 } // namespace
 
@@ -270,8 +263,8 @@ bool main_loop::step_loop(application_mode& mode, double frame_start_sim_time)
         {
             if (checksum != received_checksum)
             {
-                write_log("net: desync! calculated: " + format_checksum(checksum) +
-                              ", received: " + format_checksum(received_checksum),
+                write_log("net: desync! calculated: " + format_string("%f", checksum) +
+                              ", received: " + format_string("%f", received_checksum),
                           log_type::net);
                 Global.desync = static_cast<float>(received_checksum - checksum);
             }

@@ -376,20 +376,28 @@ TEST_F(main_loop_test, client_reports_a_desync_and_keeps_the_difference)
     net.is_client = true;
     host.net = &net;
     auto engine = Global.simulation_random;
-    double const computed = draw_1_100(engine) + vehicle_total;
-    network::frame_record record;
-    record.time_step = 0.02;
-    record.checksum = 50.25;
-    net.the_client.due.push_back(record);
-    net.the_client.received = 1;
+    double const wild = 1e60; // a checksum too long for a small text buffer
+    double const computed[] = {draw_1_100(engine) + vehicle_total, draw_1_100(engine) + vehicle_total};
+    for (double const received : {wild, 50.25})
+    {
+        network::frame_record record;
+        record.time_step = 0.02;
+        record.checksum = received;
+        net.the_client.due.push_back(record);
+    }
+    net.the_client.received = 2;
 
     auto const lines = logged_by([&] { main_loop(host).run(); });
 
-    char expected[128];
-    std::snprintf(expected, sizeof(expected), "net: desync! calculated: %f, received: 50.250000", computed);
-    EXPECT_EQ(std::count(lines.begin(), lines.end(), std::string(expected)), 1) << expected;
-    EXPECT_FLOAT_EQ(Global.desync, static_cast<float>(50.25 - computed));
-    EXPECT_EQ(driver.updates, 2) << "the client goes on with the server's records";
+    char expected[2][512];
+    std::snprintf(expected[0], sizeof(expected[0]), "net: desync! calculated: %f, received: %f", computed[0], wild);
+    std::snprintf(expected[1], sizeof(expected[1]), "net: desync! calculated: %f, received: 50.250000", computed[1]);
+    for (auto const* line : expected)
+    {
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), std::string(line)), 1) << line;
+    }
+    EXPECT_FLOAT_EQ(Global.desync, static_cast<float>(50.25 - computed[1]));
+    EXPECT_EQ(driver.updates, 3) << "the client goes on with the server's records";
 }
 
 TEST_F(main_loop_test, client_catching_up_stops_at_999_steps_and_shows_its_progress)
