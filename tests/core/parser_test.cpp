@@ -238,6 +238,23 @@ TEST(Parser, QueueKeepsTokensWhileDiscardingIsOffAndInsertedTextComesFirst)
     EXPECT_EQ(parser.readString(), "");
 }
 
+TEST(Parser, RandomIncludeLeavesTokensQueuedBeforeItInPlace)
+{
+    // the include's name comes straight from the scanner: a token already
+    // queued by the request in progress is neither dropped nor taken as the name
+    cParser parser("a include [ progress.inc ] end b", cParser::buffer_TEXT, data_dir, true, {}, true);
+    EXPECT_TRUE(parser.fetchTokens(3));
+    std::string tokens[3];
+    parser.takeString(tokens[0]).takeString(tokens[1]).takeString(tokens[2]);
+    EXPECT_THAT(tokens, ElementsAre("a", "aaa", "bbb"));
+
+    cParser kept("a include progress.inc end", cParser::buffer_TEXT, data_dir, true, {}, true);
+    kept.setDiscardQueued(false);
+    EXPECT_TRUE(kept.fetchTokens(2));
+    EXPECT_EQ(kept.readString(), "a");
+    EXPECT_EQ(kept.readString(), "aaa");
+}
+
 TEST(Parser, LineSetReadsWholeLinesAndTheirIncludes)
 {
     cParser parser("first line\ninclude Sub\\B.inc One two\nincludeprogress.inc\nlast line\n", cParser::buffer_TEXT,
