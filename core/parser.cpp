@@ -47,7 +47,6 @@ inline void lower_ascii(char* first, char* last)
     }
 }
 
-// Reads the whole file; false when it does not exist or is not a regular file.
 // Room for a source of the given size. A large source gets pages of its own,
 // in huge pages where the system gives them: far fewer page faults while the
 // file is read in.
@@ -66,6 +65,7 @@ cParser::source_text make_source_text(std::size_t Size)
     return cParser::source_text(new char[Size], parser_source_release{0});
 }
 
+// Reads the whole file; false when it does not exist or is not a regular file.
 bool read_whole_file(std::string const& Path, cParser::source_text& Text, std::size_t& Size)
 {
     std::optional<std::string> resolved;
