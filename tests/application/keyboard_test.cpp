@@ -111,13 +111,19 @@ TEST_F(keyboard, fixture_file_overrides_the_defaults_line_by_line)
               2);
 }
 
-TEST_F(keyboard, missing_file_keeps_the_defaults)
+TEST_F(keyboard, missing_file_keeps_the_defaults_and_unwritable_one_is_reported)
 {
     driverkeyboard_input input;
     input.default_bindings();
     auto const defaults = input.bindings();
     EXPECT_FALSE(input.load_bindings());
     EXPECT_EQ(input.bindings(), defaults);
+
+    // a file that cannot be written is reported, not taken for saved
+    fs::create_directory(keyboard_bindings_file);
+    auto const lines = logged_by([&] { input.save_bindings(); });
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "failed to save keyboard config"), 1);
+    EXPECT_TRUE(fs::is_directory(keyboard_bindings_file));
 }
 
 TEST_F(keyboard, save_writes_ctrl_before_shift_with_cr_lf_and_unnamed_keys_as_none)
