@@ -299,7 +299,7 @@ const std::unordered_map<int, std::string> key_names = []
 
 bool keyboard_input::load_bindings()
 {
-    cParser file(keyboard_bindings_file, cParser::buffer_FILE, "", false);
+    cParser file(keyboard_bindings_file, cParser::buffer_FILE);
     file.setSkipComments(false);
     if (file.fail())
     {
@@ -314,7 +314,7 @@ bool keyboard_input::load_bindings()
 
 void keyboard_input::load_line(std::string const& line)
 {
-    cParser tokens(line, cParser::buffer_TEXT, "", false);
+    cParser tokens(line, cParser::buffer_TEXT);
     tokens.setSkipComments(false);
     char const* const separators = "\n\r\t ";
 
