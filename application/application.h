@@ -110,7 +110,6 @@ public:
     void install_callbacks(GLFWwindow* window);
 
 private:
-
     // the main loop runs at most this many simulation steps, less one, in one frame
     int const m_stepbound = 1000;
     bool m_screenshotrequested = false;

@@ -67,7 +67,16 @@ TEST_F(MainWindow, OpensTheMainWindowWithAnOpenGLContext)
     ASSERT_NE(main_window, nullptr);
     EXPECT_GE(app.glfw_version(), 30300);
 
-    EXPECT_NE(window_tree().find("\"kq29window\""), std::string::npos);
+    // another X client sees the window only once the server has handled its creation
+    bool listed = false;
+    for (int attempt = 0; attempt < 100 && !listed; ++attempt)
+    {
+        glfwPollEvents();
+        listed = window_tree().find("\"kq29window\"") != std::string::npos;
+        if (!listed)
+            usleep(20000);
+    }
+    EXPECT_TRUE(listed);
     EXPECT_EQ(Global.width, 320);
     EXPECT_EQ(Global.height, 200);
     EXPECT_GT(Global.framebuffer_size[0], 0);
