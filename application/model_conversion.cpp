@@ -1,5 +1,7 @@
 #include "application/model_conversion.h"
 
+#include "application/installable_factory.h"
+
 #include "core/globals.h"
 #include "core/log.h"
 #include "gfx/renderer.h"
@@ -10,24 +12,18 @@
 namespace
 {
 
-model_converter_factory& installed_factory()
-{
-    static model_converter_factory factory;
-    return factory;
-}
+using converter_slot = installable_factory<model_converter, model_converter_standin>;
 
 } // namespace
 
 void set_model_converter_factory(model_converter_factory factory)
 {
-    installed_factory() = std::move(factory);
+    converter_slot::install(std::move(factory));
 }
 
 std::unique_ptr<model_converter> make_model_converter()
 {
-    if (auto const& factory = installed_factory())
-        return factory();
-    return std::make_unique<model_converter_standin>();
+    return converter_slot::make();
 }
 
 void model_converter_standin::read_text_model(std::string const& path, bool)

@@ -1,5 +1,7 @@
 #include "application/network_link.h"
 
+#include "application/installable_factory.h"
+
 #include "core/log.h"
 
 namespace network
@@ -7,24 +9,18 @@ namespace network
 namespace
 {
 
-manager_factory& installed_factory()
-{
-    static manager_factory factory;
-    return factory;
-}
+using manager_slot = installable_factory<manager, standin_manager>;
 
 } // namespace
 
 void set_manager_factory(manager_factory factory)
 {
-    installed_factory() = std::move(factory);
+    manager_slot::install(std::move(factory));
 }
 
 std::unique_ptr<manager> make_manager()
 {
-    if (auto const& factory = installed_factory())
-        return factory();
-    return std::make_unique<standin_manager>();
+    return manager_slot::make();
 }
 
 void standin_manager::create_server(std::string const& backend, std::string const&)

@@ -1,24 +1,20 @@
 #include "application/script_screens.h"
 
+#include "application/installable_factory.h"
+
 namespace
 {
 
-script_screen_factory& installed_factory()
-{
-    static script_screen_factory factory;
-    return factory;
-}
+using script_screen_slot = installable_factory<script_screen_tasks, script_screens_standin>;
 
 } // namespace
 
 void set_script_screen_factory(script_screen_factory factory)
 {
-    installed_factory() = std::move(factory);
+    script_screen_slot::install(std::move(factory));
 }
 
 std::unique_ptr<script_screen_tasks> make_script_screen_tasks()
 {
-    if (auto const& factory = installed_factory())
-        return factory();
-    return std::make_unique<script_screens_standin>();
+    return script_screen_slot::make();
 }

@@ -8,8 +8,8 @@
 namespace standin
 {
 
-// Shows nothing and waits for the window to close.
-class launcher_mode : public application_mode
+// Takes no input and has nothing to enter or leave.
+class idle_mode : public application_mode
 {
 public:
     bool init() override { return true; }
@@ -22,54 +22,30 @@ public:
     void on_scroll(double, double) override {}
     void on_event_poll() override {}
     bool processes_commands() const override { return false; }
+};
+
+// Shows nothing and waits for the window to close.
+class launcher_mode : public idle_mode
+{
 };
 
 // There is no scenery reader yet: the first update reports the scenario as not loaded and pops itself.
-class scenarioloader_mode : public application_mode
+class scenarioloader_mode : public idle_mode
 {
 public:
-    bool init() override { return true; }
     bool update() override;
-    void enter() override {}
-    void exit() override {}
-    void on_key(int, int, int, int) override {}
-    void on_cursor_pos(double, double) override {}
-    void on_mouse_button(int, int, int) override {}
-    void on_scroll(double, double) override {}
-    void on_event_poll() override {}
-    bool processes_commands() const override { return false; }
 };
 
 // Runs the step loop with nothing to simulate.
-class driver_mode : public application_mode
+class driver_mode : public idle_mode
 {
 public:
-    bool init() override { return true; }
-    bool update() override { return true; }
-    void enter() override {}
-    void exit() override {}
-    void on_key(int, int, int, int) override {}
-    void on_cursor_pos(double, double) override {}
-    void on_mouse_button(int, int, int) override {}
-    void on_scroll(double, double) override {}
-    void on_event_poll() override {}
     bool processes_commands() const override { return true; }
 };
 
 // Edits nothing.
-class editor_mode : public application_mode
+class editor_mode : public idle_mode
 {
-public:
-    bool init() override { return true; }
-    bool update() override { return true; }
-    void enter() override {}
-    void exit() override {}
-    void on_key(int, int, int, int) override {}
-    void on_cursor_pos(double, double) override {}
-    void on_mouse_button(int, int, int) override {}
-    void on_scroll(double, double) override {}
-    void on_event_poll() override {}
-    bool processes_commands() const override { return false; }
 };
 
 } // namespace standin
