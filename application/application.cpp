@@ -116,6 +116,12 @@ int angle_platform(std::string const& name)
 }
 #endif
 
+// A "network.server" pair or a "network.client" pair is configured.
+bool network_role_configured()
+{
+    return !Global.network_server.empty() || Global.network_client.has_value();
+}
+
 // Seconds since 1970 that, read as UTC, give the local date and time now.
 std::int64_t local_time_stamp()
 {
@@ -195,8 +201,7 @@ int application::init(int argc, char const* const* argv)
 
     Global.local_random.seed(std::random_device{}());
 
-    bool const network_role = !Global.network_server.empty() || Global.network_client.has_value();
-    if (network_role && Global.sceneryfile.empty())
+    if (network_role_configured() && Global.sceneryfile.empty())
     {
         write_error_log("launcher mode is currently not supported in network mode");
         return -1;
@@ -371,8 +376,7 @@ int application::init_gfx()
     }
     if (!Global.headtrack.joystick.empty())
     {
-        m_headtrackactive = false;
-        m_headtrackjoystick = -1;
+        m_headtrackjoystick = -1; // no joystick matched yet
         m_headtrackactive = true;
     }
     return 0;
@@ -415,7 +419,7 @@ int application::init_data()
 
 bool application::init_network()
 {
-    if (!Global.network_server.empty() || Global.network_client)
+    if (network_role_configured())
     {
         m_network.reset();
         m_network = network::make_manager();
