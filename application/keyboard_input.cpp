@@ -56,7 +56,7 @@ std::unordered_map<std::string, int> const& key_codes()
     static const std::unordered_map<std::string, int> codes = []
     {
         std::unordered_map<std::string, int> result;
-        for (auto const& [code, name] : key_names)
+        for (auto const& [code, name] : named_keys)
         {
             result.emplace(name, code);
         }
@@ -327,9 +327,11 @@ void keyboard_input::load_line(std::string const& line)
     }
     binding_record binding;
     bool comment = false;
+    bool any_token = false;
     for (auto token = tokens.readString(false, separators); !token.empty();
          token = tokens.readString(false, separators))
     {
+        any_token = true;
         if (comment)
         {
             if (!binding.description.empty())
@@ -362,7 +364,11 @@ void keyboard_input::load_line(std::string const& line)
         {
             write_log("Keyboard binding included unrecognized key, \"" + token + "\"");
         }
-        bindings_[command->second] = binding;
+    }
+    // a line holding the command name alone leaves its binding as it was
+    if (any_token)
+    {
+        bindings_[command->second] = std::move(binding);
     }
 }
 
