@@ -2,9 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/files.h"
+
 #include <cstdint>
-#include <fstream>
-#include <iterator>
+#include <filesystem>
 #include <limits>
 #include <sstream>
 
@@ -15,9 +16,9 @@ namespace
 // struct.pack, from the same values as below.
 std::string expected_bytes()
 {
-    std::ifstream file(KQ29_TEST_DATA_DIR "/binary_stream/fields.bin", std::ios::binary);
-    EXPECT_TRUE(file.good());
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    auto const path = KQ29_TEST_DATA_DIR "/binary_stream/fields.bin";
+    EXPECT_TRUE(std::filesystem::is_regular_file(path));
+    return read_file(path);
 }
 
 glm::mat4 counting_matrix()

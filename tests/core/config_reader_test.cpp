@@ -6,9 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/files.h"
+#include "tests/support/log_lines.h"
+
 #include <algorithm>
 #include <cmath>
-#include <fstream>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <sstream>
@@ -313,12 +316,10 @@ TEST_F(SettingsTest, SceneryBlockMayNotSetProgramsDevicesOrNetwork)
                        "width 640 "
                        "endconfig "
                        "height 480";
-    Global.debuglog = 0; // the log keeps its history only: no files, no console
-    log_service_start();
+    log_lines log;
     auto const scenery = read(block, config_source::scenery);
-    log_service_drain();
+    auto const history = log.take();
     Global.debuglog = 3;
-    auto const history = log_history_copy();
     for (auto const* key : {"\"execonexit\"", "\"uart\"", "\"network.client\"", "\"python.enabled\"", "\"headtrack\""})
     {
         EXPECT_TRUE(std::any_of(history.begin(), history.end(),
@@ -404,11 +405,8 @@ TEST_F(SettingsTest, DumpOfTheDefaultsMatchesTheGoldenFile)
     std::ostringstream dump;
     defaults.export_text(dump);
 
-    std::ifstream golden_file(data_file("defaults_dump.txt"));
-    ASSERT_TRUE(golden_file) << "missing golden file";
-    std::stringstream golden;
-    golden << golden_file.rdbuf();
-    EXPECT_EQ(dump.str(), golden.str());
+    ASSERT_TRUE(std::filesystem::is_regular_file(data_file("defaults_dump.txt"))) << "missing golden file";
+    EXPECT_EQ(dump.str(), read_file(data_file("defaults_dump.txt")));
 
     auto const text = dump.str();
     EXPECT_EQ(text.find("sceneryfile"), std::string::npos);

@@ -5,8 +5,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,19 +14,13 @@
 #include <unistd.h>
 
 #include "core/globals.h"
+#include "tests/support/files.h"
+#include "tests/support/scratch_folder.h"
 
 namespace fs = std::filesystem;
 
 namespace
 {
-
-std::string read_file(fs::path const& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
 
 std::vector<std::string> files_in(fs::path const& folder)
 {
@@ -98,11 +91,6 @@ class log_service : public testing::Test
 protected:
     void SetUp() override
     {
-        previous = fs::current_path();
-        std::string pattern = (fs::temp_directory_path() / "kq29-log-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        folder = pattern;
-        fs::current_path(folder);
         fs::create_directory("logs");
         // lines that earlier tests of this program left queued go out now, not into this test's files
         Global.debuglog = 0;
@@ -121,12 +109,9 @@ protected:
         Global.debuglog = 3;
         Global.multiplelogs = false;
         Global.logs_filter = 0;
-        fs::current_path(previous);
-        fs::remove_all(folder);
     }
 
-    fs::path previous;
-    fs::path folder;
+    scratch_folder folder{"kq29-log-"};
 };
 
 } // namespace
@@ -336,11 +321,12 @@ namespace
 TEST(log_exit, lines_queued_at_exit_are_written)
 {
     // the child runs this test again from its start: it finds the folder in its environment
+    std::optional<temp_folder> made;
     if (std::getenv("KQ29_LOG_TEST_FOLDER") == nullptr)
     {
-        std::string pattern = (fs::temp_directory_path() / "kq29-log-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        ::setenv("KQ29_LOG_TEST_FOLDER", pattern.c_str(), 1);
+        made.emplace("kq29-log-");
+        ASSERT_FALSE(made->path().empty());
+        ::setenv("KQ29_LOG_TEST_FOLDER", made->path().c_str(), 1);
     }
     fs::path const folder = std::getenv("KQ29_LOG_TEST_FOLDER");
     GTEST_FLAG_SET(death_test_style, "threadsafe");
@@ -349,7 +335,6 @@ TEST(log_exit, lines_queued_at_exit_are_written)
 
     auto const main_log = read_file(folder / "log.txt");
     auto const errors = read_file(folder / "errors.txt");
-    fs::remove_all(folder);
     EXPECT_EQ(main_log.find("closing line 1\n"), 0u);
     auto const last = std::string("closing line 500\nCritical error, memory allocation failure: test\n");
     ASSERT_GE(main_log.size(), last.size());

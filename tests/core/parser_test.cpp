@@ -10,7 +10,7 @@
 
 #include "core/globals.h"
 #include "core/node_groups.h"
-#include "log_lines.h"
+#include "tests/support/log_lines.h"
 
 using ::testing::Contains;
 using ::testing::ElementsAre;

@@ -1,7 +1,6 @@
 #include "core/translation.h"
 
 #include <cstdlib>
-#include <filesystem>
 #include <set>
 #include <sstream>
 #include <string>
@@ -10,7 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "core/globals.h"
-#include "log_lines.h"
+#include "tests/support/log_lines.h"
+#include "tests/support/scratch_folder.h"
 
 using ::testing::Contains;
 
@@ -23,16 +23,7 @@ std::string const data_dir = std::string(KQ29_TEST_DATA_DIR) + "/parser/";
 class Translations : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        m_previous = std::filesystem::current_path();
-        std::filesystem::current_path(data_dir);
-    }
-    void TearDown() override
-    {
-        std::filesystem::current_path(m_previous);
-        Global.lang = "pl";
-    }
+    void TearDown() override { Global.lang = "pl"; }
 
     // Loads the language and returns the log lines it wrote.
     std::vector<std::string> load(translation_table& table, std::string const& language)
@@ -44,7 +35,7 @@ protected:
     }
 
 private:
-    std::filesystem::path m_previous;
+    working_folder m_inside{data_dir};
 };
 
 } // namespace

@@ -2,11 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/files.h"
+#include "tests/support/scratch_folder.h"
+
 #include <chrono>
 #include <cmath>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <stdexcept>
 #include <unistd.h>
 
@@ -188,27 +189,16 @@ class FileLookup : public ::testing::Test
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/kq29_lookup_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root = pattern;
-        fs::create_directories(root / "Textures" / "PKP");
-        fs::create_directories(root / "sounds");
-        touch(root / "Textures" / "PKP" / "LOCO1.dds");
-        touch(root / "Textures" / "PKP" / "cab.TGA");
-        touch(root / "sounds" / "horn.wav");
-        previous = fs::current_path();
-        fs::current_path(root);
+        fs::create_directories("Textures/PKP");
+        fs::create_directories("sounds");
+        touch("Textures/PKP/LOCO1.dds");
+        touch("Textures/PKP/cab.TGA");
+        touch("sounds/horn.wav");
     }
-    void TearDown() override
-    {
-        fs::current_path(previous);
-        std::error_code ignored;
-        fs::remove_all(root, ignored);
-    }
-    static void touch(const fs::path& path) { std::ofstream(path) << "x"; }
+    static void touch(const fs::path& path) { write_file(path, "x"); }
 
-    fs::path root;
-    fs::path previous;
+    scratch_folder folder{"kq29_lookup_"};
+    const fs::path& root = folder.path();
 };
 
 TEST_F(FileLookup, ExactPathIsReturnedAsWritten)

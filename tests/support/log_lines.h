@@ -21,7 +21,8 @@ public:
         write_log(m_marker, log_type::generic);
     }
 
-    // The lines written since construction.
+    // The lines written since construction. Lets the log service handle
+    // everything queued and leaves it stopped: log_service_start() lets it go on.
     std::vector<std::string> take() const
     {
         log_service_start();
