@@ -8,6 +8,7 @@
 
 #include "tests/support/files.h"
 #include "tests/support/log_lines.h"
+#include "tests/support/test_clock.h"
 
 #include <algorithm>
 #include <cmath>
@@ -33,11 +34,6 @@ hook_calls calls;
 std::string data_file(std::string const& name)
 {
     return std::string(KQ29_TEST_DATA_DIR) + "/settings/" + name;
-}
-
-std::int64_t frozen_clock()
-{
-    return 0;
 }
 
 class SettingsTest : public ::testing::Test
@@ -215,11 +211,10 @@ TEST_F(SettingsTest, FileSetsEveryRuleKey)
     EXPECT_EQ(calls.vao_disabled, 1);
 
     // deltaoverride 50 fixes the step at 0.02 s
-    timer_set_clock(&frozen_clock);
+    test_clock frozen;
     timer_update(false);
     EXPECT_DOUBLE_EQ(timer_sim_delta(), 0.02);
     timer_reset();
-    timer_set_clock(nullptr);
 }
 
 TEST_F(SettingsTest, ShippedSettingsFileReads)
@@ -390,13 +385,12 @@ TEST_F(SettingsTest, SceneryPathsStayInsideTheDataTree)
 TEST_F(SettingsTest, ZeroDeltaOverrideDoesNotStopTheClockForever)
 {
     // a rate of 0 gives an infinite step, which the timer refuses
-    timer_set_clock(&frozen_clock);
+    test_clock frozen;
     timer_reset();
     read("deltaoverride 0");
     timer_update(false);
     EXPECT_TRUE(std::isfinite(timer_sim_total()));
     timer_reset();
-    timer_set_clock(nullptr);
 }
 
 TEST_F(SettingsTest, DumpOfTheDefaultsMatchesTheGoldenFile)

@@ -4,45 +4,39 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/test_clock.h"
+
 #include <cmath>
 #include <limits>
 
 namespace
 {
 
-std::int64_t fake_now = 0;
-
-std::int64_t fake_clock()
-{
-    return fake_now;
-}
-
-constexpr std::int64_t ns_per_s = 1'000'000'000;
+constexpr std::int64_t ns_per_s = test_clock::ns_per_s;
 
 class TimerTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        timer_set_clock(&fake_clock);
         timer_reset();
-        fake_now = 0;
         Global.timespeed = 1.0;
         Global.pause_state = 0;
     }
     void TearDown() override
     {
         timer_reset();
-        timer_set_clock(nullptr);
         Global.timespeed = 1.0;
         Global.pause_state = 0;
     }
     // one measurement after the given time of wall clock
     static void frame(double seconds, bool paused = false)
     {
-        fake_now += static_cast<std::int64_t>(seconds * ns_per_s);
+        test_clock::advance(seconds);
         timer_update(paused);
     }
+
+    test_clock clock;
 };
 
 TEST_F(TimerTest, StepIsRealTimeScaledByTimeSpeedAndClampedToOneSecond)
@@ -57,7 +51,7 @@ TEST_F(TimerTest, StepIsRealTimeScaledByTimeSpeedAndClampedToOneSecond)
     {
         SCOPED_TRACE(testing::Message() << "timespeed " << r.timespeed << ", frame " << r.frame);
         timer_reset();
-        fake_now = 0;
+        clock.now = 0;
         Global.timespeed = r.timespeed;
         frame(r.frame);
         EXPECT_DOUBLE_EQ(timer_real_delta(), r.frame);
@@ -110,7 +104,7 @@ TEST_F(TimerTest, OverrideThatIsNoFiniteNumberIsIgnored)
     for (auto const bad : {std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()})
     {
         timer_reset();
-        fake_now = 0;
+        clock.now = 0;
         timer_set_delta_override(bad);
         frame(0.5);
         EXPECT_DOUBLE_EQ(timer_sim_delta(), 0.5);
@@ -120,7 +114,7 @@ TEST_F(TimerTest, OverrideThatIsNoFiniteNumberIsIgnored)
 
 TEST_F(TimerTest, SkipFrameDropsTheTimeSpentBefore)
 {
-    fake_now = 100 * ns_per_s; // loading took 100 s since the clock started
+    clock.now = 100 * ns_per_s; // loading took 100 s since the clock started
     timer_skip_frame();
     EXPECT_DOUBLE_EQ(timer_real_delta(), 0.0);
     EXPECT_DOUBLE_EQ(timer_sim_delta(), 0.0);
@@ -133,7 +127,7 @@ TEST_F(TimerTest, SkipFrameDropsTheTimeSpentBefore)
 TEST_F(TimerTest, SkipFrameFollowsThePauseState)
 {
     Global.pause_state = 1;
-    fake_now = 5 * ns_per_s;
+    clock.now = 5 * ns_per_s;
     timer_skip_frame();
     EXPECT_DOUBLE_EQ(timer_sim_total(), 0.0);
     EXPECT_DOUBLE_EQ(timer_real_total(), 5.0);
@@ -141,17 +135,17 @@ TEST_F(TimerTest, SkipFrameFollowsThePauseState)
 
 TEST_F(TimerTest, StopwatchKeepsAMovingAverage)
 {
-    fake_now = 42 * ns_per_s;
+    clock.now = 42 * ns_per_s;
     stopwatch watch;
     EXPECT_NEAR(watch.average(), 33.3335, 1e-4);
-    fake_now += 2'500'000; // 2500 µs
+    clock.now += 2'500'000; // 2500 µs
     watch.stop();
     EXPECT_EQ(watch.last_duration, 2500);
     EXPECT_FLOAT_EQ(watch.accumulator, 666.67f * 0.95f + 2.5f);
     EXPECT_NEAR(watch.average(), 31.79, 0.01);
 
     watch.start();
-    fake_now += 999; // below one microsecond
+    clock.now += 999; // below one microsecond
     watch.stop();
     EXPECT_EQ(watch.last_duration, 0);
 }
