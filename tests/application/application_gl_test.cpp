@@ -2,6 +2,8 @@
 #include "app_fakes.h"
 
 #include "core/globals.h"
+#include "tests/support/files.h"
+#include "tests/support/scratch_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -11,10 +13,8 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
-#include <unistd.h>
 
 namespace
 {
@@ -201,11 +201,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(modern_registered);
-        m_previous = std::filesystem::current_path();
-        m_folder = std::filesystem::temp_directory_path() / ("kq29_startup_" + std::to_string(::getpid()));
-        std::filesystem::create_directories(m_folder);
-        std::filesystem::current_path(m_folder);
-        std::ofstream("kq29.ini") << "width 320\nheight 200\nsoundenabled yes\n";
+        write_file("kq29.ini", "width 320\nheight 200\nsoundenabled yes\n");
         calls().clear();
         ui_layer::install_backend(std::make_unique<recording_ui_backend>());
     }
@@ -215,12 +211,8 @@ protected:
         for (int id = 0; id < mode_id::count; ++id)
             register_mode_factory(id, {});
         current_renderer.reset();
-        std::filesystem::current_path(m_previous);
-        std::error_code ignored;
-        std::filesystem::remove_all(m_folder, ignored);
     }
-    std::filesystem::path m_previous;
-    std::filesystem::path m_folder;
+    scratch_folder m_folder{"kq29-startup-"}; // the working folder from before SetUp until after TearDown
 };
 
 TEST_F(FullStartUp, ReachesTheFirstModeWithEveryServiceInPlace)

@@ -6,51 +6,22 @@
 #include "application/subsystem_hooks.h"
 #include "core/globals.h"
 #include "core/log.h"
+#include "tests/support/files.h"
+#include "tests/support/scratch_folder.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <new>
 #include <random>
 #include <stdexcept>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
 namespace
 {
-
-// A fresh empty folder that is the working folder while the object lives.
-class scratch_folder
-{
-public:
-    scratch_folder()
-    {
-        m_previous = fs::current_path();
-        m_path =
-            fs::temp_directory_path() / ("kq29_app_" + std::to_string(::getpid()) + "_" + std::to_string(s_counter++));
-        fs::remove_all(m_path);
-        fs::create_directories(m_path);
-        fs::current_path(m_path);
-    }
-    ~scratch_folder()
-    {
-        fs::current_path(m_previous);
-        std::error_code ignored;
-        fs::remove_all(m_path, ignored);
-    }
-    fs::path const& path() const { return m_path; }
-    void write(std::string const& name, std::string const& text) const { std::ofstream(m_path / name) << text; }
-
-private:
-    static inline int s_counter = 0;
-    fs::path m_previous;
-    fs::path m_path;
-};
 
 // --- command line ---
 
@@ -65,7 +36,7 @@ struct command_line_case
 
 TEST(CommandLine, ScenarioAndVehicleArgumentsAndTheUsageLine)
 {
-    scratch_folder folder;
+    scratch_folder const folder("kq29-app-");
     std::string const default_vehicle = Global.humanctrlvehicle;
     std::vector<command_line_case> const cases{
         {{"kq29"}, 0, "", default_vehicle, false},
@@ -103,8 +74,8 @@ TEST(CommandLine, ScenarioAndVehicleArgumentsAndTheUsageLine)
 
 TEST(CommandLine, SettingsFileIsReadFirstAndTheCommandLineWins)
 {
-    scratch_folder folder;
-    folder.write("kq29.ini", "sceneryfile from_ini.scn\nhumanctrlvehicle fromini\n");
+    scratch_folder const folder("kq29-app-");
+    write_file("kq29.ini", "sceneryfile from_ini.scn\nhumanctrlvehicle fromini\n");
     application app;
     std::vector<char const*> const arguments{"kq29", "-s", "Given.scn"};
     ASSERT_EQ(app.parse_command_line(3, arguments.data()), 0);
@@ -117,7 +88,7 @@ TEST(CommandLine, SettingsFileIsReadFirstAndTheCommandLineWins)
 
 TEST(RendererChoice, EachSettingDrawsWithTheRendererItsWindowIsMadeFor)
 {
-    scratch_folder folder;
+    scratch_folder const folder("kq29-app-");
     struct
     {
         char const* setting;
@@ -128,7 +99,7 @@ TEST(RendererChoice, EachSettingDrawsWithTheRendererItsWindowIsMadeFor)
     };
     for (auto const& c : cases)
     {
-        folder.write("kq29.ini", std::string("gfxrenderer ") + c.setting + "\n");
+        write_file("kq29.ini", std::string("gfxrenderer ") + c.setting + "\n");
         Global.load_file("kq29.ini");
         EXPECT_EQ(chosen_renderer_name(Global.renderer_direct3d12, Global.renderer_legacy), c.renderer) << c.setting;
     }
@@ -220,11 +191,11 @@ TEST_F(InitGfx, NoRendererOfTheChosenName)
 
 TEST(DataFiles, LoadWeightsAndSoundOverridesFillTheirTables)
 {
-    auto const previous = fs::current_path();
-    fs::current_path(KQ29_TEST_DATA_DIR "/startup");
     application app;
-    EXPECT_EQ(app.init_data(), 0);
-    fs::current_path(previous);
+    {
+        working_folder const data(KQ29_TEST_DATA_DIR "/startup");
+        EXPECT_EQ(app.init_data(), 0);
+    }
 
     std::unordered_map<std::string, float> const weights{
         {"coal", 1.5f}, {"gravel", 1800.f}, {"wood", 600.f}, {"san", 1600.f}};
@@ -236,10 +207,10 @@ TEST(DataFiles, LoadWeightsAndSoundOverridesFillTheirTables)
 
 TEST(DataFiles, LinesEndingInCarriageReturnAndLineFeed)
 {
-    scratch_folder folder;
+    scratch_folder const folder("kq29-app-");
     fs::create_directory("data");
-    folder.write("data/load_weights.txt", "{\r\ncoal: 1.5\r\nwood: 600\r\n}\r\n");
-    folder.write("data/sound_overrides.txt", "weather.rainsound: rain-heavy-loop\r\nhorn: sounds/horn a.wav\r\n");
+    write_file("data/load_weights.txt", "{\r\ncoal: 1.5\r\nwood: 600\r\n}\r\n");
+    write_file("data/sound_overrides.txt", "weather.rainsound: rain-heavy-loop\r\nhorn: sounds/horn a.wav\r\n");
     application app;
     app.init_data();
     EXPECT_EQ(app.load_weights(), (std::unordered_map<std::string, float>{{"coal", 1.5f}, {"wood", 600.f}}));
@@ -249,7 +220,7 @@ TEST(DataFiles, LinesEndingInCarriageReturnAndLineFeed)
 
 TEST(DataFiles, MissingFilesLeaveTheTablesEmpty)
 {
-    scratch_folder folder;
+    scratch_folder const folder("kq29-app-");
     application app;
     EXPECT_EQ(app.init_data(), 0);
     EXPECT_TRUE(app.load_weights().empty());
@@ -345,7 +316,7 @@ TEST(NetworkStandin, KnowsNoBackend)
 
 TEST(Shutdown, ReleasesEverythingInOrderAndRunsTheExitCommandLast)
 {
-    scratch_folder folder;
+    scratch_folder const folder("kq29-app-");
     calls().clear();
     for (int id = 0; id < mode_id::count; ++id)
         register_mode_factory(id, [id] { return std::make_shared<recording_mode>("mode" + std::to_string(id)); });
@@ -463,15 +434,14 @@ public:
 
 TEST(ProgramEntry, RunningOutOfMemoryIsReportedAndFailsTheProcess)
 {
-    scratch_folder folder;
+    scratch_folder const folder("kq29-app-");
     set_model_converter_factory([] { return std::make_unique<exhausted_converter>(); });
     char const* arguments[] = {"kq29", "-e3d", "in.t3d", "out.e3d", "0", "0"};
     EXPECT_NE(program_entry(6, arguments), 0);
     set_model_converter_factory({});
     current_renderer.reset();
 
-    std::ifstream errors("errors.txt");
-    std::string const text((std::istreambuf_iterator<char>(errors)), std::istreambuf_iterator<char>());
+    std::string const text = read_file("errors.txt");
     EXPECT_NE(text.find("Critical error, memory allocation failure: std::bad_alloc"), std::string::npos) << text;
 }
 

@@ -5,13 +5,12 @@
 #include "core/globals.h"
 #include "core/log.h"
 #include "core/utilities.h"
+#include "tests/support/files.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -30,12 +29,6 @@ namespace
 constexpr command_id hornlow = command_named("hornlowactivate");
 constexpr command_id hornhigh = command_named("hornhighactivate");
 using loop_test::player;
-
-std::string read_file(fs::path const& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
 
 class keyboard : public loop_test::environment
 {

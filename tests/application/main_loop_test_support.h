@@ -8,19 +8,16 @@
 #include "core/globals.h"
 #include "core/log.h"
 #include "core/timer.h"
+#include "tests/support/log_lines.h"
+#include "tests/support/scratch_folder.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <filesystem>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace loop_test
 {
-
-namespace fs = std::filesystem;
 
 inline constexpr std::uint16_t player_cab = 7;
 inline constexpr command_recipient player = make_recipient(command_recipient_kind::vehicle, player_cab);
@@ -54,11 +51,6 @@ class environment : public testing::Test
 protected:
     void SetUp() override
     {
-        previous = fs::current_path();
-        std::string pattern = (fs::temp_directory_path() / "kq29-loop-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        folder = pattern;
-        fs::current_path(folder);
         Global.debuglog = 1;
         Global.shift_state = false;
         Global.ctrl_state = false;
@@ -85,8 +77,6 @@ protected:
         Global.debuglog = 3;
         Global.shift_state = false;
         Global.ctrl_state = false;
-        fs::current_path(previous);
-        fs::remove_all(folder);
     }
 
     static void drain_mailbox()
@@ -98,24 +88,20 @@ protected:
         }
     }
 
-    // The main-log lines written while `action` runs.
+    // The main-log lines written while `action` runs; the log service goes on afterwards.
     template <typename Action>
     static std::vector<std::string> logged_by(Action action)
     {
-        static int serial = 0;
-        auto const marker = "loop test marker " + std::to_string(++serial);
-        write_log(marker);
+        int const debuglog = Global.debuglog.load();
+        log_lines const lines;
+        Global.debuglog = debuglog; // the log files go on being written as well
         action();
-        log_service_drain();
-        auto const history = log_history_copy();
+        auto taken = lines.take();
         log_service_start();
-        auto const start = std::find(history.begin(), history.end(), marker);
-        return start == history.end() ? std::vector<std::string>{}
-                                      : std::vector<std::string>(std::next(start), history.end());
+        return taken;
     }
 
-    fs::path previous;
-    fs::path folder;
+    scratch_folder folder{"kq29-loop-"}; // the working folder from before SetUp until after TearDown
 };
 
 } // namespace loop_test
