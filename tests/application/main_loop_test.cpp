@@ -163,7 +163,7 @@ std::vector<std::chrono::milliseconds> sleeps;
 void fake_sleep(std::chrono::milliseconds duration)
 {
     sleeps.push_back(duration);
-    advance_ms(static_cast<double>(duration.count()));
+    test_clock::advance_ms(static_cast<double>(duration.count()));
 }
 
 // One draw of random_between (1, 100) from a copy of the simulation engine, as the checksum makes it.
@@ -213,7 +213,7 @@ protected:
 
     bool measure_step()
     {
-        advance_ms(step_ms);
+        test_clock::advance_ms(step_ms);
         timer_update(paused);
         return true;
     }
@@ -444,11 +444,11 @@ TEST_F(main_loop_test, frame_limiter_sleeps_the_rest_of_the_period)
     EXPECT_EQ(frame_limit_remainder(1.f / 0.f, 5.f), 0.f) << "\"fpslimit 0\" is no limit";
 
     Global.fpslimit = 1.f / 30.f;
-    auto const start = fake_now;
+    auto const start = test_clock::now;
     main_loop(host).run();
     ASSERT_EQ(sleeps.size(), 1u);
     EXPECT_EQ(sleeps[0], std::chrono::milliseconds(14)) << "13.3 ms, rounded up to whole milliseconds";
-    EXPECT_EQ(fake_now - start, 34'000'000);
+    EXPECT_EQ(test_clock::now - start, 34'000'000);
 
     sleeps.clear();
     step_ms = 40.0;
@@ -466,7 +466,7 @@ TEST_F(main_loop_test, frame_limiter_sleeps_the_rest_of_the_period)
 TEST_F(main_loop_test, long_waits_sleep_a_day_at_a_time)
 {
     constexpr std::int64_t day_ms = 24 * 60 * 60 * 1000;
-    auto const target = fake_now + (2 * day_ms + 3) * 1'000'000 + 1;
+    auto const target = test_clock::now + (2 * day_ms + 3) * 1'000'000 + 1;
     sleep_until(target);
     EXPECT_EQ(sleeps,
               (std::vector<std::chrono::milliseconds>{

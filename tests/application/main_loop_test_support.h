@@ -10,9 +10,11 @@
 #include "core/timer.h"
 #include "tests/support/log_lines.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/support/test_clock.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,17 +25,6 @@ inline constexpr std::uint16_t player_cab = 7;
 inline constexpr command_recipient player = make_recipient(command_recipient_kind::vehicle, player_cab);
 inline constexpr command_recipient camera = make_recipient(command_recipient_kind::camera);
 inline constexpr command_recipient simulation = make_recipient(command_recipient_kind::simulation);
-
-// The timer clock of the tests, in nanoseconds; only the tests move it.
-inline std::int64_t fake_now = 0;
-inline std::int64_t fake_clock()
-{
-    return fake_now;
-}
-inline void advance_ms(double milliseconds)
-{
-    fake_now += static_cast<std::int64_t>(milliseconds * 1'000'000.0);
-}
 
 inline std::vector<queued_command> pop_all(command_recipient recipient)
 {
@@ -58,11 +49,10 @@ protected:
         set_player_train_source([] { return std::optional<std::uint16_t>(player_cab); });
         keyboard_input::reset_key_state();
         drain_mailbox();
-        fake_now = 1'000'000'000;
-        timer_set_clock(fake_clock);
+        clock.emplace(1'000'000'000);
         timer_reset();
         timer_update(false); // the first measurement counts from the clock's zero
-        advance_ms(20.0);
+        test_clock::advance_ms(20.0);
         timer_update(false); // a step of 20 ms
     }
 
@@ -73,7 +63,7 @@ protected:
         drain_mailbox();
         set_player_train_source({});
         timer_reset();
-        timer_set_clock(nullptr);
+        clock.reset();
         Global.debuglog = 3;
         Global.shift_state = false;
         Global.ctrl_state = false;
@@ -102,6 +92,7 @@ protected:
     }
 
     scratch_folder folder{"kq29-loop-"}; // the working folder from before SetUp until after TearDown
+    std::optional<test_clock> clock;     // the timer's clock from SetUp to TearDown; only the tests move it
 };
 
 } // namespace loop_test
