@@ -222,6 +222,23 @@ bool names_traction(std::string const& Name)
     return contains(Name, "tr/") || contains(Name, "tra/");
 }
 
+// A terrain file is left out while a region cache stands in for it; either way
+// the log tells which terrain file the scenery named.
+bool cache_replaces_terrain(std::string const& Name)
+{
+    if (!contains(Name, "_ter.scm"))
+    {
+        return false;
+    }
+    if (Global.region_cache_loaded)
+    {
+        write_log("SBT found, ignoring: " + Name, log_type::generic);
+        return true;
+    }
+    write_log("including terrain: " + Name, log_type::generic);
+    return false;
+}
+
 } // namespace
 
 void parser_source_release::operator()(char* Text) const
@@ -704,15 +721,10 @@ void cParser::includeFile(bool ToLower)
         }
         return;
     }
-    if (contains(name, "_ter.scm"))
+    if (cache_replaces_terrain(name))
     {
-        if (Global.region_cache_loaded)
-        {
-            write_log("SBT found, ignoring: " + name, log_type::generic);
-            readIncludeParameters();
-            return;
-        }
-        write_log("including terrain: " + name, log_type::generic);
+        readIncludeParameters();
+        return;
     }
     openInclude(name, readIncludeParameters());
 }
@@ -727,14 +739,9 @@ void cParser::includeLine(std::string const& Line, bool ToLower)
     {
         return;
     }
-    if (contains(name, "_ter.scm"))
+    if (cache_replaces_terrain(name))
     {
-        if (Global.region_cache_loaded)
-        {
-            write_log("SBT found, ignoring: " + name, log_type::generic);
-            return;
-        }
-        write_log("including terrain: " + name, log_type::generic);
+        return;
     }
     openInclude(name, line.readIncludeParameters());
 }

@@ -262,3 +262,24 @@ TEST(Parser, LineSetReadsWholeLinesAndTheirIncludes)
     EXPECT_THAT(all_tokens(parser, false, "\n\r"),
                 ElementsAre("first line", "in_b One", "aaa bbb ccc ddd", "last line"));
 }
+
+TEST(Parser, LineIncludeOfATerrainFileFollowsTheRegionCache)
+{
+    struct terrain_case
+    {
+        bool cached;
+        std::vector<std::string> lines;
+        char const* logged;
+    };
+    for (auto const& test : {terrain_case{true, {"last line"}, "SBT found, ignoring: terrain_ter.scm"},
+                             terrain_case{false, {"terrain", "last line"}, "including terrain: terrain_ter.scm"}})
+    {
+        SCOPED_TRACE(test.cached ? "with a region cache" : "without one");
+        Global.region_cache_loaded = test.cached;
+        log_lines log;
+        cParser parser("include terrain_ter.scm 1 end\nlast line\n", cParser::buffer_TEXT, data_dir);
+        EXPECT_EQ(all_tokens(parser, false, "\n\r"), test.lines);
+        EXPECT_THAT(log.take(), Contains(test.logged));
+    }
+    Global.region_cache_loaded = true;
+}
