@@ -5,6 +5,7 @@
 #include "core/parser.h"
 #include "core/settings_hooks.h"
 #include "core/timer.h"
+#include "core/utilities.h"
 
 #include <algorithm>
 #include <cctype>
@@ -805,8 +806,7 @@ void global_config::parse(cParser& parser, config_source source)
                 {
                     *flag = false;
                 }
-                std::istringstream parts(first);
-                for (std::string part; std::getline(parts, part, '|');)
+                for (auto const& part : split_string(first, '|'))
                 {
                     if (auto const feature = uart_features.find(part); feature != uart_features.end())
                     {
