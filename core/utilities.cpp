@@ -291,31 +291,6 @@ bool match_components(const std::string& path, std::size_t pos, std::string& res
     return false;
 }
 
-std::optional<std::string> resolve_existing(std::string_view path)
-{
-    if (path.empty() || path.find('\0') != std::string_view::npos)
-    {
-        return std::nullopt;
-    }
-    std::string exact(path);
-    if (exists_exact(exact))
-    {
-        return exact;
-    }
-    replace_slashes(exact);
-    std::size_t pos = 0;
-    while (pos < exact.size() && exact[pos] == '/')
-    {
-        ++pos;
-    }
-    std::string resolved = exact.substr(0, pos);
-    if (match_components(exact, pos, resolved))
-    {
-        return resolved;
-    }
-    return std::nullopt;
-}
-
 } // namespace
 
 // --- case and characters ---------------------------------------------------
@@ -515,7 +490,27 @@ void erase_leading_slashes(std::string& path)
 
 std::optional<std::string> resolve_existing_path(std::string_view path)
 {
-    return resolve_existing(path);
+    if (path.empty() || path.find('\0') != std::string_view::npos)
+    {
+        return std::nullopt;
+    }
+    std::string exact(path);
+    if (exists_exact(exact))
+    {
+        return exact;
+    }
+    replace_slashes(exact);
+    std::size_t pos = 0;
+    while (pos < exact.size() && exact[pos] == '/')
+    {
+        ++pos;
+    }
+    std::string resolved = exact.substr(0, pos);
+    if (match_components(exact, pos, resolved))
+    {
+        return resolved;
+    }
+    return std::nullopt;
 }
 
 std::string resolve_path(std::string_view path)
