@@ -325,7 +325,6 @@ TEST(log_exit, lines_queued_at_exit_are_written)
     if (std::getenv("KQ29_LOG_TEST_FOLDER") == nullptr)
     {
         made.emplace("kq29-log-");
-        ASSERT_FALSE(made->path().empty());
         ::setenv("KQ29_LOG_TEST_FOLDER", made->path().c_str(), 1);
     }
     fs::path const folder = std::getenv("KQ29_LOG_TEST_FOLDER");

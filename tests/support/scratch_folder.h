@@ -1,15 +1,15 @@
-// Folders for tests that touch files: a fresh empty folder that is removed with
-// everything in it, and a change of the working folder that is undone, for
-// code that reads or writes paths relative to it. Tests never write into the
-// source tree, so whatever they make goes below the system's temporary folder.
+// Folders for tests and benchmarks that touch files: a fresh empty folder that
+// is removed with everything in it, and a change of the working folder that is
+// undone, for code that reads or writes paths relative to it. Nothing is
+// written into the source tree: what they make goes below the system's
+// temporary folder. A folder that cannot be made throws std::system_error.
 #pragma once
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <system_error>
-
-#include <gtest/gtest.h>
 
 // A fresh empty folder "<temp>/<prefix>XXXXXX", removed with its contents when
 // the object goes.
@@ -21,18 +21,14 @@ public:
         std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "XXXXXX")).string();
         if (::mkdtemp(pattern.data()) == nullptr)
         {
-            ADD_FAILURE() << "cannot make a folder from " << pattern;
-            return;
+            throw std::system_error(errno, std::generic_category(), "cannot make a folder from " + pattern);
         }
         m_path = pattern;
     }
     ~temp_folder()
     {
-        if (!m_path.empty())
-        {
-            std::error_code ignored;
-            std::filesystem::remove_all(m_path, ignored);
-        }
+        std::error_code ignored;
+        std::filesystem::remove_all(m_path, ignored);
     }
     temp_folder(temp_folder const&) = delete;
     temp_folder& operator=(temp_folder const&) = delete;
