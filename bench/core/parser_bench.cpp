@@ -5,20 +5,17 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <random>
 #include <string>
 
-#include <unistd.h>
-
 #include "core/parser.h"
+#include "tests/support/files.h"
+#include "tests/support/scratch_folder.h"
 
 namespace
 {
 
 constexpr std::size_t target_size = 50u * 1024u * 1024u;
-
-std::filesystem::path bench_folder;
 
 struct scenery
 {
@@ -28,19 +25,15 @@ struct scenery
     std::int64_t tokens = 0;
 };
 
-void write_file(std::filesystem::path const& path, std::string const& text)
-{
-    std::ofstream(path, std::ios::binary) << text;
-}
-
 scenery const& generated_scenery()
 {
     static scenery const generated = []()
     {
         scenery result;
-        result.folder = std::filesystem::temp_directory_path() / ("kq29_parser_bench_" + std::to_string(::getpid()));
+        // the generated files go when the program ends
+        static temp_folder const folder("kq29_parser_bench_");
+        result.folder = folder.path();
         std::filesystem::create_directories(result.folder / "objects");
-        bench_folder = result.folder;
 
         std::string const tree = "// one tree at a place given by the includer\n"
                                  "node 1000 0 tree_(p4) model (p1) (p2) (p3) 0 Objects/Tree_Pine.t3d none\n"
@@ -144,18 +137,5 @@ void tokenize_scenery(benchmark::State& state)
 }
 
 BENCHMARK(tokenize_scenery)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-
-// The generated files go when the program ends.
-struct remove_folder
-{
-    ~remove_folder()
-    {
-        if (!bench_folder.empty())
-        {
-            std::error_code ignored;
-            std::filesystem::remove_all(bench_folder, ignored);
-        }
-    }
-} const cleanup;
 
 } // namespace

@@ -4,9 +4,10 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
+#include "tests/support/files.h"
+#include "tests/support/scratch_folder.h"
+
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 namespace fs = std::filesystem;
@@ -14,26 +15,18 @@ namespace fs = std::filesystem;
 namespace
 {
 
+// The working folder while the benchmarks run.
 struct data_tree
 {
     data_tree()
     {
-        char pattern[] = "/tmp/kq29_lookup_bench_XXXXXX";
-        root = mkdtemp(pattern);
-        fs::create_directories(root / "Textures" / "PKP");
+        fs::create_directories("Textures/PKP");
         for (int i = 0; i < 2000; ++i)
         {
-            std::ofstream(root / "Textures" / "PKP" / ("Tex" + std::to_string(i) + ".dds")) << "x";
+            write_file("Textures/PKP/Tex" + std::to_string(i) + ".dds", "x");
         }
-        fs::current_path(root);
     }
-    ~data_tree()
-    {
-        std::error_code ignored;
-        fs::current_path("/", ignored);
-        fs::remove_all(root, ignored);
-    }
-    fs::path root;
+    scratch_folder folder{"kq29_lookup_bench_"};
 };
 
 data_tree& tree()
