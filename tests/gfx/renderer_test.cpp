@@ -1,11 +1,8 @@
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -13,6 +10,8 @@
 #include "core/log.h"
 #include "gfx/null_renderer.h"
 #include "gfx/renderer.h"
+#include "tests/support/files.h"
+#include "tests/support/scratch_folder.h"
 
 namespace
 {
@@ -46,24 +45,19 @@ TEST(renderer_factory, unknown_names_give_nothing)
 TEST(renderer_factory, an_unknown_name_writes_one_error_line)
 {
     // the log service writes into the working folder
-    auto const folder = std::filesystem::temp_directory_path() / ("kq29_gfx_log_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder);
-    auto const previous = std::filesystem::current_path();
-    std::filesystem::current_path(folder);
+    scratch_folder folder{"kq29-gfx-log-"};
     Global.debuglog = 1;
     log_service_start();
 
     EXPECT_EQ(gfx_renderer_factory::get_instance().create("advanced"), nullptr);
 
     log_service_drain();
-    std::ifstream errors(folder / "errors.txt");
+    std::istringstream errors(read_file("errors.txt"));
     std::vector<std::string> lines;
     for (std::string line; std::getline(errors, line);)
     {
         lines.push_back(line);
     }
-    std::filesystem::current_path(previous);
-    std::filesystem::remove_all(folder);
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "renderer \"advanced\" not found!"), 1);
 }
 
