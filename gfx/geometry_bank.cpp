@@ -87,16 +87,14 @@ geometry_handle geometrybank_manager::create_chunk(vertex_array& vertices, userd
                                                    geometry_handle bank, int type)
 {
     assert(valid_bank(bank));
-    auto const chunk = this->bank(bank).first->create_chunk(vertices, userdata, bank, type);
-    return chunk.chunk != 0 ? geometry_handle{bank.bank, chunk.chunk} : null_handle;
+    return this->bank(bank).first->create_chunk(vertices, userdata, bank, type);
 }
 
 geometry_handle geometrybank_manager::create_indexed_chunk(index_array& indices, vertex_array& vertices,
                                                            userdata_array& userdata, geometry_handle bank, int type)
 {
     assert(valid_bank(bank));
-    auto const chunk = this->bank(bank).first->create_chunk(indices, vertices, userdata, bank, type);
-    return chunk.chunk != 0 ? geometry_handle{bank.bank, chunk.chunk} : null_handle;
+    return this->bank(bank).first->create_chunk(indices, vertices, userdata, bank, type);
 }
 
 bool geometrybank_manager::replace(vertex_array& vertices, userdata_array& userdata, geometry_handle chunk,
