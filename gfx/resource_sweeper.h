@@ -3,21 +3,15 @@
 // Releases resources that have not been used for a while, a few entries per call.
 
 #include <algorithm>
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <utility>
 
-// Steady clock in nanoseconds, the time base of the resource stores.
-inline std::int64_t steady_clock_ns()
-{
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
+#include "core/timer.h"
 
 // Sweeps a container whose entries hold the resource in `first` and its last use
-// (steady clock nanoseconds, 0 = not used since its last release) in `second`.
+// (nanoseconds of the timer clock, 0 = not used since its last release) in `second`.
 // The owner stamps last use with timestamp(), so last-use times advance only when
 // a sweep runs.
 template <class Container_>
@@ -26,15 +20,15 @@ class resource_sweeper
 public:
     resource_sweeper(Container_& container, std::int64_t idle_limit_ns, std::int64_t entries_per_call, std::string name)
         : m_idlelimit(idle_limit_ns), m_entriespercall(entries_per_call), m_name(std::move(name)),
-          m_container(container), m_now(steady_clock_ns())
+          m_container(container), m_now(timer_clock_now())
     {
     }
 
-    // Checks the next batch of entries with the steady clock's time; returns the count released.
+    // Checks the next batch of entries with the timer clock's time; returns the count released.
     template <class Release_>
     std::size_t sweep(Release_ release)
     {
-        return sweep(steady_clock_ns(), release);
+        return sweep(timer_clock_now(), release);
     }
     // The same with a given time.
     template <class Release_>
