@@ -80,14 +80,17 @@ void calculate_indices_distinct(benchmark::State& state)
 }
 BENCHMARK(calculate_indices_distinct)->Unit(benchmark::kMillisecond);
 
+// The grid with its tangents, as the packed form stores it.
+gfx::vertex_array grid_mesh_with_tangents()
+{
+    auto vertices = grid_mesh();
+    gfx::calculate_tangents(vertices, {}, gfx::triangles);
+    return vertices;
+}
+
 void serialize_packed(benchmark::State& state)
 {
-    static auto mesh = []
-    {
-        auto vertices = grid_mesh();
-        gfx::calculate_tangents(vertices, {}, gfx::triangles);
-        return vertices;
-    }();
+    static auto const mesh = grid_mesh_with_tangents();
     for (auto _ : state)
     {
         std::ostringstream output;
@@ -106,10 +109,8 @@ void deserialize_packed(benchmark::State& state)
 {
     static auto const bytes = []
     {
-        auto vertices = grid_mesh();
-        gfx::calculate_tangents(vertices, {}, gfx::triangles);
         std::ostringstream output;
-        for (auto const& vertex : vertices)
+        for (auto const& vertex : grid_mesh_with_tangents())
         {
             vertex.serialize_packed(output, true);
         }
