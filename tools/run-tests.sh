@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Runs the test suite of a build folder: tests labelled "gl" need an X display
-# and run under xvfb-run (Mesa's llvmpipe gives them a real OpenGL context).
+# and run under xvfb-run (Mesa's llvmpipe gives them a real OpenGL context);
+# the others run without a display, as they do in CI, so that a test needing
+# one without the label fails everywhere alike.
 set -euo pipefail
 build=${1:-build/test}
 jobs=${2:-$(nproc)}
@@ -8,7 +10,18 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export LIBGL_ALWAYS_SOFTWARE=1
 cd "$build"
-if [ -n "$(ctest -N -L gl | grep -E '^ *Test +#')" ]; then
-  xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j "$jobs" -L gl
+# ctest reads -L as a regular expression: anchored, no other label containing "gl" is taken for it
+gl='^gl$'
+# a test that hangs fails after five minutes instead of holding the run for ctest's default 25
+ctest=(ctest --output-on-failure -j "$jobs" --timeout 300)
+gl_count=$(ctest -N -L "$gl" | sed -n 's/^Total Tests: //p')
+status=0
+if [ "${gl_count:-0}" -gt 0 ]; then
+  xvfb-run -a -s "-screen 0 1280x1024x24" "${ctest[@]}" -L "$gl" || status=$?
 fi
-ctest --output-on-failure -j "$jobs" -LE gl
+# last, so that ctest's closing summary ends the output; a build folder without tests fails
+env -u DISPLAY -u WAYLAND_DISPLAY "${ctest[@]}" --no-tests=error -LE "$gl" || status=$?
+if [ "$status" -ne 0 ]; then
+  echo "run-tests: some tests failed (exit code $status), see above" >&2
+fi
+exit "$status"
