@@ -6,7 +6,11 @@
 set -euo pipefail
 build=${1:-build/test}
 jobs=${2:-$(nproc)}
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
+# The leak check at exit reads the thread-local blocks of libraries loaded at run time from what it saw of
+# __tls_get_addr; with Debian 12's later C library (2.36-9+deb12u15) and Mesa it reads a wrong range there and the
+# checker itself crashes. Without that watch those blocks are heap memory like any other: the check can then only
+# report more, never less.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:intercept_tls_get_addr=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export LIBGL_ALWAYS_SOFTWARE=1
 cd "$build"
