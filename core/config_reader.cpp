@@ -414,29 +414,6 @@ path_key const* find_path_key(std::string_view key)
     return nullptr;
 }
 
-// False for an absolute path and for one that climbs with "..", whichever slashes it uses.
-bool inside_data_tree(std::string_view path)
-{
-    if (!path.empty() && (path.front() == '/' || path.front() == '\\'))
-    {
-        return false;
-    }
-    if (path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0])))
-    {
-        return false;
-    }
-    for (std::size_t start = 0; start <= path.size();)
-    {
-        auto const stop = std::min(path.find_first_of("/\\", start), path.size());
-        if (path.substr(start, stop - start) == "..")
-        {
-            return false;
-        }
-        start = stop + 1;
-    }
-    return true;
-}
-
 } // namespace
 
 // --- reading ---

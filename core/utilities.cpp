@@ -1,6 +1,7 @@
 #include "core/utilities.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -486,6 +487,28 @@ bool erase_extension(std::string& path)
 void erase_leading_slashes(std::string& path)
 {
     path.erase(0, path.find_first_not_of('/'));
+}
+
+bool inside_data_tree(std::string_view path)
+{
+    if (!path.empty() && (path.front() == '/' || path.front() == '\\'))
+    {
+        return false;
+    }
+    if (path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0])))
+    {
+        return false;
+    }
+    for (std::size_t start = 0; start <= path.size();)
+    {
+        auto const stop = std::min(path.find_first_of("/\\", start), path.size());
+        if (path.substr(start, stop - start) == "..")
+        {
+            return false;
+        }
+        start = stop + 1;
+    }
+    return true;
 }
 
 std::optional<std::string> resolve_existing_path(std::string_view path)

@@ -67,6 +67,10 @@ bool erase_extension(std::string& path);
 // Removes every leading '/', in place.
 void erase_leading_slashes(std::string& path);
 
+// False for a path that leaves the data tree: an absolute one (with either slash or a drive letter) and one
+// with a ".." component, whichever slashes it uses.
+bool inside_data_tree(std::string_view path);
+
 // The file lookup every file open goes through. Data trees are made on
 // Windows, so a path from data may use backslashes and a different letter
 // case than the files on disk. Returns the path of the existing file or

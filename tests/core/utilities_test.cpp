@@ -146,6 +146,24 @@ TEST(Paths, DirectoryOfAndExtensions)
     EXPECT_EQ(only, "");
 }
 
+TEST(Paths, InsideDataTree)
+{
+    struct tree_case
+    {
+        std::string_view path;
+        bool inside;
+    };
+    constexpr tree_case cases[] = {
+        {"models/depot/shed", true}, {"depot\\shed", true},     {"a..b/c", true},    {"", true},
+        {"../shed", false},          {"models/../../x", false}, {"a\\..\\b", false}, {"/etc/x", false},
+        {"\\server\\x", false},      {"C:/x", false},           {"c:x", false},
+    };
+    for (auto const& c : cases)
+    {
+        EXPECT_EQ(inside_data_tree(c.path), c.inside) << c.path;
+    }
+}
+
 TEST(Formatting, Numbers)
 {
     EXPECT_EQ(to_string_int(-12), "-12");
