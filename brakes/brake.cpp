@@ -1,0 +1,165 @@
+#include "brakes/brake.h"
+
+#include <numbers>
+
+TBrake::TBrake(double max_cylinder_pressure, double cylinder_radius, double cylinder_stroke, double reservoir_volume,
+               int cylinder_count, int allowed_delay_modes, int material_code, int axle_count, int pads_per_axle)
+    : Cylinder(std::make_shared<TBrakeCyl>()), AuxiliaryReservoir(std::make_shared<TReservoir>()),
+      ValveReservoir(std::make_shared<TReservoir>()), CylinderCount(cylinder_count),
+      AllowedDelayModes(allowed_delay_modes), FrictionMaterial(CreateFrictionMaterial(material_code)),
+      MaxCylinderPressure(max_cylinder_pressure), AxleCount(axle_count), PadsPerAxle(pads_per_axle)
+{
+    double const radius_squared = cylinder_radius * cylinder_radius;
+    PistonArea = cylinder_count * radius_squared * std::numbers::pi;
+    ReservoirOpening = reservoir_volume * 0.0128;
+    CylinderOpening = cylinder_count * radius_squared * cylinder_stroke * 210.88 * max_cylinder_pressure / 4.2;
+    Cylinder->SetCapacity(cylinder_stroke * PistonArea * 1000.0);
+    AuxiliaryReservoir->SetCapacity(reservoir_volume);
+    ValveReservoir->SetCapacity(0.25);
+}
+
+void TBrake::Init(double, double, double, double, int delay_mode)
+{
+    DelayMode = delay_mode;
+}
+
+double TBrake::BrakePipeFlow(double, double, double)
+{
+    ValveReservoir->ApplyFlow();
+    Cylinder->ApplyFlow();
+    AuxiliaryReservoir->ApplyFlow();
+    return 0.0;
+}
+
+double TBrake::MainPipeFlow(double, double)
+{
+    return 0.0;
+}
+
+double TBrake::IndirectBrakePressure() const
+{
+    return 0.0;
+}
+
+double TBrake::ControlReservoirPressure() const
+{
+    return AuxiliaryReservoirPressure();
+}
+
+void TBrake::SetEPInput(double) {}
+
+double TBrake::SetHighSpeedRatio(double)
+{
+    return 0.0;
+}
+
+void TBrake::SetHighSpeedThreshold(double speed)
+{
+    HighSpeedThreshold = speed;
+}
+
+void TBrake::SetLoadCurve(double, double, double) {}
+
+void TBrake::SetIndependentPressure(double) {}
+
+void TBrake::UpdateLoadRatio(double) {}
+
+void TBrake::EmptyReservoirs()
+{
+    ValveReservoir->SetPressure(0.0);
+    ValveReservoir->ApplyFlow();
+    AuxiliaryReservoir->SetPressure(0.0);
+    AuxiliaryReservoir->ApplyFlow();
+}
+
+void TBrake::ReleaseStep(double t)
+{
+    AuxiliaryReservoir->AddFlow(-AuxiliaryReservoir->Pressure() * t);
+    ValveReservoir->AddFlow(-ValveReservoir->Pressure() * t * 0.01);
+    AuxiliaryReservoir->ApplyFlow();
+    ValveReservoir->ApplyFlow();
+}
+
+void TBrake::SetTrainBrakeSuppression(double) {}
+
+void TBrake::SetBrakeStatus(int universal_bits)
+{
+    UniversalBits = universal_bits;
+}
+
+double TBrake::EPStep(double)
+{
+    return 0.0;
+}
+
+double TBrake::CylinderPressure() const
+{
+    return Cylinder->Pressure();
+}
+
+double TBrake::AuxiliaryReservoirPressure() const
+{
+    return AuxiliaryReservoir->Pressure();
+}
+
+double TBrake::ValveReservoirPressure() const
+{
+    return ValveReservoir->Pressure();
+}
+
+double TBrake::FrictionCoefficient(double speed, double block_force) const
+{
+    return FrictionMaterial->FrictionCoefficient(block_force, speed);
+}
+
+void TBrake::SetReleaserFlag(bool on)
+{
+    if (on)
+    {
+        StatusBits |= brake_status::releaser;
+    }
+    else
+    {
+        StatusBits &= ~brake_status::releaser;
+    }
+}
+
+bool TBrake::ReleaserFlag() const
+{
+    return (StatusBits & brake_status::releaser) != 0;
+}
+
+void TBrake::SetAntiSlipState(int state)
+{
+    StatusBits &= ~(brake_status::antislip | brake_status::antislip_release);
+    if (state / 2 != 0)
+    {
+        StatusBits |= brake_status::antislip;
+    }
+    if (state % 2 != 0)
+    {
+        StatusBits |= brake_status::antislip_release;
+    }
+}
+
+void TBrake::SetAntiSlipPressure(double pressure)
+{
+    AntiSlipPressure = pressure;
+}
+
+bool TBrake::SelectDelayMode(int mode)
+{
+    if ((mode & ~AllowedDelayModes) != 0 || mode == DelayMode)
+    {
+        return false;
+    }
+    DelayMode = mode;
+    return true;
+}
+
+int TBrake::TakeSoundFlags()
+{
+    int const bits = SoundBits;
+    SoundBits = 0;
+    return bits;
+}
