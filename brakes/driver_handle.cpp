@@ -1,4 +1,5 @@
 #include "brakes/driver_handle.h"
+#include "brakes/handles.h"
 
 #include <algorithm>
 #include <cmath>
@@ -117,4 +118,19 @@ double TDriverHandle::NotchOf(handle_notch_table const& table, int index)
         return 0.0;
     }
     return table[static_cast<std::size_t>(index)];
+}
+
+void TControlChamberHandle::Init(double pressure)
+{
+    CP = pressure;
+}
+
+double TControlChamberHandle::ControlPressure() const
+{
+    return CP;
+}
+
+void TControlChamberHandle::SetPressureOffset(double offset)
+{
+    PressureOffset = offset;
 }

@@ -1,15 +1,60 @@
-// The electro-pneumatic valves FVel6 and FVE408: the pipe is fed from a 5 bar
-// source or vented through an opening that depends on the position alone.
+// The electro-pneumatic valves FVel6 and FVE408.
 #include "brakes/handles.h"
 
 #include <algorithm>
 
 #include "brakes/air_flow.h"
 
+void TElectroPneumaticHandle::Init(double)
+{
+    StepwiseControl = true;
+    ContinuousControl = true;
+}
+
+double TElectroPneumaticHandle::ControlPressure() const
+{
+    return PipeCopy;
+}
+
+double TElectroPneumaticHandle::SecondaryPressure() const
+{
+    return EPValue;
+}
+
+double TElectroPneumaticHandle::TargetPressure() const
+{
+    return 5.0;
+}
+
+double TElectroPneumaticHandle::SoundFlow(int index) const
+{
+    return SoundFlowBelow(index, 3);
+}
+
+double TElectroPneumaticHandle::SourceFlow(double a, double pipe_pressure, double source, double opening,
+                                           double filling, double venting, double emergency, double dt)
+{
+    PipeCopy = pipe_pressure;
+    double const flow = PressureFlow(source, pipe_pressure, opening / 100.0, 0.25);
+    SoundFlows = {};
+    if (a < filling)
+    {
+        SoundFlows[handle_sound::filling] = -flow;
+    }
+    else if (a < venting)
+    {
+        SoundFlows[handle_sound::venting] = flow;
+    }
+    else if (a < emergency)
+    {
+        SoundFlows[handle_sound::emergency] = flow;
+    }
+    return flow * dt;
+}
+
 double TFVel6::HandleFlow(double position, double pipe_pressure, double main_pressure, double dt, double)
 {
     double const a = position;
-    PipeCopy = pipe_pressure;
     double const source = a < 3.5 ? std::min(5.0, main_pressure) : 0.0;
     double opening = 0.0;
     if (a < 3.5)
@@ -28,21 +73,6 @@ double TFVel6::HandleFlow(double position, double pipe_pressure, double main_pre
     {
         opening = 4.0;
     }
-    double const flow = PressureFlow(source, pipe_pressure, opening / 100.0, 0.25);
-
-    SoundFlows = {};
-    if (a < 3.5)
-    {
-        SoundFlows[handle_sound::filling] = -flow;
-    }
-    else if (a < 4.8)
-    {
-        SoundFlows[handle_sound::venting] = flow;
-    }
-    else if (a < 5.5)
-    {
-        SoundFlows[handle_sound::emergency] = flow;
-    }
 
     EPValue = 0.0;
     if (a < -0.5)
@@ -53,33 +83,7 @@ double TFVel6::HandleFlow(double position, double pipe_pressure, double main_pre
     {
         EPValue = 1.0;
     }
-    return flow * dt;
-}
-
-void TFVel6::Init(double)
-{
-    StepwiseControl = true;
-    ContinuousControl = true;
-}
-
-double TFVel6::ControlPressure() const
-{
-    return PipeCopy;
-}
-
-double TFVel6::SecondaryPressure() const
-{
-    return EPValue;
-}
-
-double TFVel6::TargetPressure() const
-{
-    return 5.0;
-}
-
-double TFVel6::SoundFlow(int index) const
-{
-    return SoundFlowBelow(index, 3);
+    return SourceFlow(a, pipe_pressure, source, opening, 3.5, 4.8, 5.5, dt);
 }
 
 double TFVel6::PositionOf(int index) const
@@ -91,7 +95,6 @@ double TFVel6::PositionOf(int index) const
 double TFVE408::HandleFlow(double position, double pipe_pressure, double main_pressure, double dt, double)
 {
     double const a = position;
-    PipeCopy = pipe_pressure;
     double const source = a < 6.5 ? std::min(5.0, main_pressure) : 0.0;
     double opening = 0.0;
     if (a < 6.5)
@@ -114,52 +117,17 @@ double TFVE408::HandleFlow(double position, double pipe_pressure, double main_pr
     {
         opening = 4.0;
     }
-    double const flow = PressureFlow(source, pipe_pressure, opening / 100.0, 0.25);
-
-    SoundFlows = {};
-    if (a < 6.5)
-    {
-        SoundFlows[handle_sound::filling] = -flow;
-    }
-    else if (a < 8.5)
-    {
-        SoundFlows[handle_sound::venting] = flow;
-    }
-    else if (a < 9.5)
-    {
-        SoundFlows[handle_sound::emergency] = flow;
-    }
 
     // the electro-pneumatic stages of the whole positions 1 to 5
     static constexpr std::array<double, 5> stages{1.15, 1.4, 2.64, 3.84, 3.99};
     int const stage = NearestNotch(a);
     EPValue = (stage >= 1 && stage <= 5) ? stages[static_cast<std::size_t>(stage - 1)] : 0.0;
-    return flow * dt;
+    return SourceFlow(a, pipe_pressure, source, opening, 6.5, 8.5, 9.5, dt);
 }
 
 void TFVE408::Init(double)
 {
     StepwiseControl = true;
-}
-
-double TFVE408::ControlPressure() const
-{
-    return PipeCopy;
-}
-
-double TFVE408::SecondaryPressure() const
-{
-    return EPValue;
-}
-
-double TFVE408::TargetPressure() const
-{
-    return 5.0;
-}
-
-double TFVE408::SoundFlow(int index) const
-{
-    return SoundFlowBelow(index, 3);
 }
 
 double TFVE408::PositionOf(int index) const

@@ -133,11 +133,6 @@ double TFV4aM::TargetPressure() const
     return 5.0 + 0.08 * OverchargeTime + PressureOffset;
 }
 
-void TFV4aM::SetPressureOffset(double offset)
-{
-    PressureOffset = offset;
-}
-
 double TFV4aM::SoundFlow(int index) const
 {
     return SoundFlowBelow(index, 5);

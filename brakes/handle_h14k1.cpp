@@ -83,19 +83,9 @@ void TH14K1::Init(double pressure)
     ContinuousControl = true;
 }
 
-double TH14K1::ControlPressure() const
-{
-    return CP;
-}
-
 double TH14K1::TargetPressure() const
 {
     return 5.0 + PressureOffset;
-}
-
-void TH14K1::SetPressureOffset(double offset)
-{
-    PressureOffset = offset;
 }
 
 double TH14K1::PositionOf(int index) const

@@ -78,19 +78,9 @@ void TM394::Init(double pressure)
     StepwiseControl = true;
 }
 
-double TM394::ControlPressure() const
-{
-    return CP;
-}
-
 double TM394::TargetPressure() const
 {
     return std::max(CP, 5.0) + PressureOffset;
-}
-
-void TM394::SetPressureOffset(double offset)
-{
-    PressureOffset = offset;
 }
 
 double TM394::PositionOf(int index) const

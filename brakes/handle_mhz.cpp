@@ -5,28 +5,36 @@
 
 #include "brakes/air_flow.h"
 
-namespace
+double TMHZ::SoundFlow(int index) const
 {
+    return SoundFlowBelow(index, 5);
+}
 
-// Extra filling pressure of the filling position: the configured one, unless
-// the handle fills manually and the driver does not hold the button.
-double extra_fill(bool manual, int universal_bits, double configured)
+void TMHZ::Configure(bool auto_overcharge, bool manual_overcharge, double extra_fill, double, double overcharge_max,
+                     double overcharge_decay)
 {
-    if (manual && (universal_bits & universal_brake::extra_fill) == 0)
+    AutoOvercharge = auto_overcharge;
+    ManualOvercharge = manual_overcharge;
+    OverchargeMax = overcharge_max;
+    ExtraFillEnabled = extra_fill > 0.01;
+    ExtraFill = std::max(extra_fill, 0.0);
+    OverchargeDecay = overcharge_decay;
+}
+
+double TMHZ::ExtraFillPressure()
+{
+    Flag = (UniversalBits & universal_brake::extra_fill) != 0;
+    if (ManualOvercharge && !Flag)
     {
         return 0.0;
     }
-    return configured;
+    return ExtraFill;
 }
 
-// the overcharge builds up in the filling position by itself, or below 0.5
-// while the driver holds the overcharge button
-bool overcharge_builds(bool filling, bool automatic, double a, int universal_bits)
+bool TMHZ::OverchargeBuilds(bool filling, double a) const
 {
-    return (filling && automatic) || (a < 0.5 && (universal_bits & universal_brake::overcharge) != 0);
+    return (filling && AutoOvercharge) || (a < 0.5 && (UniversalBits & universal_brake::overcharge) != 0);
 }
-
-} // namespace
 
 double TMHZ_EN57::HandleFlow(double position, double pipe_pressure, double main_pressure, double dt, double)
 {
@@ -59,15 +67,14 @@ double TMHZ_EN57::HandleFlow(double position, double pipe_pressure, double main_
     }
     double const target = std::min(0.08 * OverchargeTime + base + PressureOffset, main_pressure);
 
-    Flag = (UniversalBits & universal_brake::extra_fill) != 0;
-    double const extra = extra_fill(ManualOvercharge, UniversalBits, ExtraFill);
+    double const extra = ExtraFillPressure();
     double const limit =
         (filling && extra > 0.0) ? std::min(main_pressure, PressureOffset + 5.4 + extra) : std::min(CP, main_pressure);
 
     CP += ChamberStep(CP, target, target > CP ? 60.0 : 13.0, dt);
     double flow = FlowTowardLimit(pipe_pressure, main_pressure, 0.04, limit);
 
-    if (overcharge_builds(filling, AutoOvercharge, a, UniversalBits))
+    if (OverchargeBuilds(filling, a))
     {
         if (OverchargeTime < 5.0)
         {
@@ -92,11 +99,6 @@ double TMHZ_EN57::HandleFlow(double position, double pipe_pressure, double main_
     return flow * dt;
 }
 
-void TMHZ_EN57::Init(double pressure)
-{
-    CP = pressure;
-}
-
 double TMHZ_EN57::ControlPressure() const
 {
     return EPValue;
@@ -116,36 +118,18 @@ double TMHZ_EN57::TargetPressure() const
     return 5.0 + PressureOffset;
 }
 
-void TMHZ_EN57::SetPressureOffset(double offset)
-{
-    PressureOffset = offset;
-}
-
-double TMHZ_EN57::SoundFlow(int index) const
-{
-    return SoundFlowBelow(index, 5);
-}
-
 double TMHZ_EN57::PositionOf(int index) const
 {
     static constexpr handle_notch_table notches{-1, 10, -1, 0, 0, 2, 9, 10, 0, 0, 0, 0};
     return NotchOf(notches, index);
 }
 
-void TMHZ_EN57::Configure(bool auto_overcharge, bool manual_overcharge, double extra_fill_pressure, double,
-                          double overcharge_max, double overcharge_decay)
-{
-    AutoOvercharge = auto_overcharge;
-    ManualOvercharge = manual_overcharge;
-    OverchargeMax = overcharge_max;
-    ExtraFillEnabled = extra_fill_pressure > 0.01;
-    ExtraFill = std::max(extra_fill_pressure, 0.0);
-    OverchargeDecay = overcharge_decay;
-}
-
 TMHZ_K5P::TMHZ_K5P() : TMHZ_K5P(1, {-1, 3, -1, 0, 1, 1, 2, 3, 0, 0, 0, 0}) {}
 
-TMHZ_K5P::TMHZ_K5P(int lap_notch, handle_notch_table const& notches) : LapNotch(lap_notch), Notches(notches) {}
+TMHZ_K5P::TMHZ_K5P(int lap_notch, handle_notch_table const& notches)
+    : TMHZ(0.002), LapNotch(lap_notch), Notches(notches)
+{
+}
 
 TMHZ_6P::TMHZ_6P() : TMHZ_K5P(2, {-1, 4, -1, 0, 2, 2, 3, 4, 0, 0, 0, 0}) {}
 
@@ -173,8 +157,7 @@ double TMHZ_K5P::HandleFlow(double position, double pipe_pressure, double main_p
     }
     CP += ChamberStep(CP, std::min(target, main_pressure), 9.0, dt);
 
-    Flag = (UniversalBits & universal_brake::extra_fill) != 0;
-    double const extra = extra_fill(ManualOvercharge, UniversalBits, ExtraFill);
+    double const extra = ExtraFillPressure();
     double limit = std::min(main_pressure, CP + OverchargeTime + PressureOffset);
     double opening = 4.0;
     if (filling)
@@ -191,7 +174,7 @@ double TMHZ_K5P::HandleFlow(double position, double pipe_pressure, double main_p
     }
     double flow = FlowTowardLimit(pipe_pressure, main_pressure, opening / 100.0, limit);
 
-    if (overcharge_builds(filling, AutoOvercharge, a, UniversalBits) && OverchargeTime < OverchargeMax)
+    if (OverchargeBuilds(filling, a) && OverchargeTime < OverchargeMax)
     {
         OverchargeTime += 0.03 * dt;
     }
@@ -210,14 +193,9 @@ double TMHZ_K5P::HandleFlow(double position, double pipe_pressure, double main_p
 
 void TMHZ_K5P::Init(double pressure)
 {
-    CP = pressure;
+    TControlChamberHandle::Init(pressure);
     StepwiseControl = true;
     ContinuousControl = true;
-}
-
-double TMHZ_K5P::ControlPressure() const
-{
-    return CP;
 }
 
 double TMHZ_K5P::TargetPressure() const
@@ -225,29 +203,14 @@ double TMHZ_K5P::TargetPressure() const
     return 5.0 + OverchargeTime + PressureOffset;
 }
 
-void TMHZ_K5P::SetPressureOffset(double offset)
-{
-    PressureOffset = offset;
-}
-
-double TMHZ_K5P::SoundFlow(int index) const
-{
-    return SoundFlowBelow(index, 5);
-}
-
 double TMHZ_K5P::PositionOf(int index) const
 {
     return NotchOf(Notches, index);
 }
 
-void TMHZ_K5P::Configure(bool auto_overcharge, bool manual_overcharge, double extra_fill_pressure, double fill_gain,
+void TMHZ_K5P::Configure(bool auto_overcharge, bool manual_overcharge, double extra_fill, double fill_gain,
                          double overcharge_max, double overcharge_decay)
 {
-    AutoOvercharge = auto_overcharge;
-    ManualOvercharge = manual_overcharge;
-    OverchargeMax = overcharge_max;
-    ExtraFillEnabled = extra_fill_pressure > 0.01;
-    ExtraFill = std::max(extra_fill_pressure, 0.0);
-    OverchargeDecay = overcharge_decay;
+    TMHZ::Configure(auto_overcharge, manual_overcharge, extra_fill, fill_gain, overcharge_max, overcharge_decay);
     FillFactor = fill_gain + 1.0;
 }

@@ -8,11 +8,25 @@
 
 #include "brakes/driver_handle.h"
 
+// The handles whose control chamber (CP) sets the pipe pressure and whose
+// target takes the vehicle's pressure offset.
+class TControlChamberHandle : public TDriverHandle
+{
+public:
+    // the control chamber at the pressure
+    void Init(double pressure) override;
+    double ControlPressure() const override;
+    void SetPressureOffset(double offset) override;
+
+    double CP{0.0};
+    double PressureOffset{0.0};
+};
+
 // The FV4a/M valve: an equalising reservoir (CP) sets the pipe pressure through
 // a relay; a reducing chamber (ReducedPressure) lags the pipe and drives the
 // release wave that pushes a release through a long train. Positions -2 to 6:
 // -2 neutral, -1 filling, 0 running, 1 to 5 service, 6 emergency.
-class TFV4aM : public TDriverHandle
+class TFV4aM : public TControlChamberHandle
 {
 public:
     // the position rows -2 to 6: opening in hundredths, pressure
@@ -22,55 +36,71 @@ public:
 
     double HandleFlow(double position, double pipe_pressure, double main_pressure, double dt,
                       double mean_pipe_pressure) override;
-    // control and reducing chamber at the pressure
+    // the equalising reservoir (CP) and the reducing chamber at the pressure
     void Init(double pressure) override;
     // the overcharge memory
     double ControlPressure() const override;
     double TargetPressure() const override;
-    void SetPressureOffset(double offset) override;
     double SoundFlow(int index) const override;
     double PositionOf(int index) const override;
 
-    double CP{0.0}; // equalising reservoir
     // seconds of overcharge built up in the filling position; 0.08 bar each
     double OverchargeTime{0.0};
     double ReducedPressure{0.0};
     double ReleaseLevel{0.0};
-    double PressureOffset{0.0};
     bool ReleaseWave{false};
+};
+
+// What the MHZ valves share: a control chamber with an overcharge memory that
+// decays away, and the keys of the vehicle definition for extra filling and
+// overcharge.
+class TMHZ : public TControlChamberHandle
+{
+public:
+    double SoundFlow(int index) const override;
+    void Configure(bool auto_overcharge, bool manual_overcharge, double extra_fill, double fill_gain,
+                   double overcharge_max, double overcharge_decay) override;
+
+    double OverchargeTime{0.0};
+    bool ExtraFillEnabled{false};
+    double ExtraFill{0.0};
+    double OverchargeMax{1.0};
+    double OverchargeDecay;
+
+protected:
+    explicit TMHZ(double overcharge_decay) : OverchargeDecay(overcharge_decay) {}
+
+    // Flag follows the extra-filling button; returns the extra filling
+    // pressure: the configured one, unless the handle fills manually and the
+    // button is not held.
+    double ExtraFillPressure();
+    // in the filling position by itself, or below 0.5 while the overcharge
+    // button is held
+    bool OverchargeBuilds(bool filling, double a) const;
 };
 
 // The MHZ valve of the EN57 units (also the MHZ_K8P): graded braking from 0 to
 // 10 with an electro-pneumatic command, emergency above 9.5.
-class TMHZ_EN57 : public TDriverHandle
+class TMHZ_EN57 : public TMHZ
 {
 public:
+    TMHZ_EN57() : TMHZ(0.045) {}
+
     double HandleFlow(double position, double pipe_pressure, double main_pressure, double dt,
                       double mean_pipe_pressure) override;
-    void Init(double pressure) override;
     // the electro-pneumatic value of the last step
     double ControlPressure() const override;
     double EPCommand(double position) const override;
     double TargetPressure() const override;
-    void SetPressureOffset(double offset) override;
-    double SoundFlow(int index) const override;
     double PositionOf(int index) const override;
-    void Configure(bool auto_overcharge, bool manual_overcharge, double extra_fill, double fill_gain,
-                   double overcharge_max, double overcharge_decay) override;
 
-    double CP{0.0};
-    double OverchargeTime{0.0};
     double EPValue{0.0};
-    double PressureOffset{0.0};
-    bool ExtraFillEnabled{false};
-    double ExtraFill{0.0};
-    double OverchargeMax{1.0};
-    double OverchargeDecay{0.045};
 };
 
 // The MHZ_K5P valve: running 0, a lap notch 1 that holds the control pressure,
-// service 2 (toward 3.4 bar) and emergency 3. TMHZ_6P adds one notch.
-class TMHZ_K5P : public TDriverHandle
+// service 2 (toward 3.4 bar) and emergency 3. TMHZ_6P adds one notch. Their
+// overcharge is in bar above the control pressure.
+class TMHZ_K5P : public TMHZ
 {
 public:
     TMHZ_K5P();
@@ -78,22 +108,11 @@ public:
     double HandleFlow(double position, double pipe_pressure, double main_pressure, double dt,
                       double mean_pipe_pressure) override;
     void Init(double pressure) override;
-    double ControlPressure() const override;
     double TargetPressure() const override;
-    void SetPressureOffset(double offset) override;
-    double SoundFlow(int index) const override;
     double PositionOf(int index) const override;
     void Configure(bool auto_overcharge, bool manual_overcharge, double extra_fill, double fill_gain,
                    double overcharge_max, double overcharge_decay) override;
 
-    double CP{0.0};
-    // overcharge in bar above the control pressure
-    double OverchargeTime{0.0};
-    double PressureOffset{0.0};
-    bool ExtraFillEnabled{false};
-    double ExtraFill{0.0};
-    double OverchargeMax{1.0};
-    double OverchargeDecay{0.002};
     double FillFactor{1.0};
 
 protected:
@@ -115,7 +134,7 @@ public:
 
 // The 394 valve: filling -1 straight from the main pipe, running 0, neutral 1
 // (the control pressure follows the pipe), lap 2, service 3 and 4, emergency 5.
-class TM394 : public TDriverHandle
+class TM394 : public TControlChamberHandle
 {
 public:
     TM394();
@@ -123,19 +142,14 @@ public:
     double HandleFlow(double position, double pipe_pressure, double main_pressure, double dt,
                       double mean_pipe_pressure) override;
     void Init(double pressure) override;
-    double ControlPressure() const override;
     double TargetPressure() const override;
-    void SetPressureOffset(double offset) override;
     double PositionOf(int index) const override;
-
-    double CP{0.0};
-    double PressureOffset{0.0};
 };
 
 // The H14K1 valve: filling -1 from the main pipe, running 0 up to 5 bar,
 // neutral 1, lap 2, service 3 (the control chamber follows half the pipe
 // pressure) and emergency 4.
-class TH14K1 : public TDriverHandle
+class TH14K1 : public TControlChamberHandle
 {
 public:
     TH14K1();
@@ -143,13 +157,8 @@ public:
     double HandleFlow(double position, double pipe_pressure, double main_pressure, double dt,
                       double mean_pipe_pressure) override;
     void Init(double pressure) override;
-    double ControlPressure() const override;
     double TargetPressure() const override;
-    void SetPressureOffset(double offset) override;
     double PositionOf(int index) const override;
-
-    double CP{0.0};
-    double PressureOffset{0.0};
 
 protected:
     // The flow of the row of the whole position i (-1 to 4) with the control
@@ -217,39 +226,48 @@ public:
     double CP{0.0};
 };
 
-// The FVel6 valve of electro-pneumatic braking: the pipe is held at 5 bar
-// below position 3.5 while 1 to 4.7 brake electrically; 3.5 to 4.3 laps, above
-// 4.3 the pipe vents, emergency at 5.
-class TFVel6 : public TDriverHandle
+// What the electro-pneumatic valves FVel6 and FVE408 share: the pipe is fed
+// from a 5 bar source or vented through an opening that depends on the position
+// alone, and the position gives the electro-pneumatic value.
+class TElectroPneumaticHandle : public TDriverHandle
 {
 public:
-    double HandleFlow(double position, double pipe_pressure, double main_pressure, double dt,
-                      double mean_pipe_pressure) override;
+    // both control flags; the FVE408 braking is stepwise only
     void Init(double pressure) override;
+    // the pipe pressure of the last step
     double ControlPressure() const override;
     double SecondaryPressure() const override;
     double TargetPressure() const override;
     double SoundFlow(int index) const override;
-    double PositionOf(int index) const override;
 
     double EPValue{0.0};
     double PipeCopy{0.0};
+
+protected:
+    // The step's flow from the source (or into the atmosphere, source 0)
+    // through the opening in hundredths; below `filling` the sounds hear it as
+    // filling, below `venting` as venting, below `emergency` as emergency.
+    double SourceFlow(double a, double pipe_pressure, double source, double opening, double filling, double venting,
+                      double emergency, double dt);
+};
+
+// The FVel6 valve: the pipe is held at 5 bar below position 3.5 while 1 to 4.7
+// brake electrically; 3.5 to 4.3 laps, above 4.3 the pipe vents, emergency at 5.
+class TFVel6 : public TElectroPneumaticHandle
+{
+public:
+    double HandleFlow(double position, double pipe_pressure, double main_pressure, double dt,
+                      double mean_pipe_pressure) override;
+    double PositionOf(int index) const override;
 };
 
 // The FVE408 valve: electro-pneumatic stages 1 to 5 with the pipe held at 5
 // bar, lap 7, pneumatic service 8, emergency 9, neutral 10.
-class TFVE408 : public TDriverHandle
+class TFVE408 : public TElectroPneumaticHandle
 {
 public:
     double HandleFlow(double position, double pipe_pressure, double main_pressure, double dt,
                       double mean_pipe_pressure) override;
     void Init(double pressure) override;
-    double ControlPressure() const override;
-    double SecondaryPressure() const override;
-    double TargetPressure() const override;
-    double SoundFlow(int index) const override;
     double PositionOf(int index) const override;
-
-    double EPValue{0.0};
-    double PipeCopy{0.0};
 };

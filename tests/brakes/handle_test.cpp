@@ -446,56 +446,65 @@ TEST(Ttest, FollowsTheFV4aMRows)
     EXPECT_NEAR(handle.CP, 7.0, 0.005);
 }
 
-TEST(FVel6, OpeningsAndElectroPneumaticValue)
+TEST(ElectroPneumaticHandles, OpeningsAndValues)
 {
-    struct
+    struct flow_case
     {
         double position;
         double source;
         double opening; // hundredths
         double ep;
-    } const cases[] = {
-        {-1.0, 5.0, 2.0, -1.0}, {0.0, 5.0, 2.0, 0.0}, {1.0, 5.0, 2.0, 1.0},  {3.4, 5.0, 2.0, 1.0},
-        {4.0, 0.0, 0.0, 1.0},   {4.3, 0.0, 0.0, 1.0}, {4.55, 0.0, 1.0, 1.0}, {4.7, 0.0, 1.6, 1.0},
-        {4.8, 0.0, 4.0, 0.0},   {5.0, 0.0, 4.0, 0.0}, {5.5, 0.0, 4.0, 0.0},  {6.0, 0.0, 0.0, 0.0},
     };
-    for (auto const& c : cases)
+    struct
     {
-        TFVel6 handle;
-        handle.Init(5.0);
-        EXPECT_NEAR(step(handle, c.position, 4.0), PressureFlow(c.source, 4.0, c.opening / 100.0, 0.25) * dt, 1e-12)
-            << c.position;
-        EXPECT_EQ(handle.SecondaryPressure(), c.ep) << c.position;
-        EXPECT_EQ(handle.ControlPressure(), 4.0);
+        handle_kind kind;
+        std::vector<flow_case> cases;
+    } const kinds[] = {
+        {kind_of<TFVel6>("TFVel6"),
+         {{-1.0, 5.0, 2.0, -1.0},
+          {0.0, 5.0, 2.0, 0.0},
+          {1.0, 5.0, 2.0, 1.0},
+          {3.4, 5.0, 2.0, 1.0},
+          {4.0, 0.0, 0.0, 1.0},
+          {4.3, 0.0, 0.0, 1.0},
+          {4.55, 0.0, 1.0, 1.0},
+          {4.7, 0.0, 1.6, 1.0},
+          {4.8, 0.0, 4.0, 0.0},
+          {5.0, 0.0, 4.0, 0.0},
+          {5.5, 0.0, 4.0, 0.0},
+          {6.0, 0.0, 0.0, 0.0}}},
+        {kind_of<TFVE408>("TFVE408"),
+         {{0.0, 5.0, 2.0, 0.0},
+          {1.0, 5.0, 2.0, 1.15},
+          {2.0, 5.0, 2.0, 1.4},
+          {3.0, 5.0, 2.0, 2.64},
+          {4.0, 5.0, 2.0, 3.84},
+          {5.0, 5.0, 2.0, 3.99},
+          {6.0, 5.0, 2.0, 0.0},
+          {7.0, 0.0, 0.0, 0.0},
+          {7.5, 0.0, 4.0, 0.0},
+          {8.0, 0.0, 2.0, 0.0},
+          {9.0, 0.0, 4.0, 0.0},
+          {10.0, 0.0, 0.0, 0.0}}},
+    };
+    for (auto const& kind : kinds)
+    {
+        for (auto const& c : kind.cases)
+        {
+            SCOPED_TRACE(testing::Message() << kind.kind.name << " at " << c.position);
+            auto const handle = kind.kind.make();
+            handle->Init(5.0);
+            EXPECT_NEAR(step(*handle, c.position, 4.0), PressureFlow(c.source, 4.0, c.opening / 100.0, 0.25) * dt,
+                        1e-12);
+            EXPECT_EQ(handle->SecondaryPressure(), c.ep);
+            EXPECT_EQ(handle->ControlPressure(), 4.0); // a copy of the pipe
+        }
     }
     TFVel6 handle;
     step(handle, 5.0, 4.0);
     EXPECT_GT(handle.SoundFlow(handle_sound::emergency), 0.0);
     handle.SoundFlows[handle_sound::overcharge_release] = 1.0;
     EXPECT_EQ(handle.SoundFlow(handle_sound::overcharge_release), 0.0); // it reports three components
-}
-
-TEST(FVE408, OpeningsAndElectroPneumaticStages)
-{
-    struct
-    {
-        double position;
-        double source;
-        double opening; // hundredths
-        double ep;
-    } const cases[] = {
-        {0.0, 5.0, 2.0, 0.0},  {1.0, 5.0, 2.0, 1.15}, {2.0, 5.0, 2.0, 1.4}, {3.0, 5.0, 2.0, 2.64},
-        {4.0, 5.0, 2.0, 3.84}, {5.0, 5.0, 2.0, 3.99}, {6.0, 5.0, 2.0, 0.0}, {7.0, 0.0, 0.0, 0.0},
-        {7.5, 0.0, 4.0, 0.0},  {8.0, 0.0, 2.0, 0.0},  {9.0, 0.0, 4.0, 0.0}, {10.0, 0.0, 0.0, 0.0},
-    };
-    for (auto const& c : cases)
-    {
-        TFVE408 handle;
-        handle.Init(5.0);
-        EXPECT_NEAR(step(handle, c.position, 4.0), PressureFlow(c.source, 4.0, c.opening / 100.0, 0.25) * dt, 1e-12)
-            << c.position;
-        EXPECT_EQ(handle.SecondaryPressure(), c.ep) << c.position;
-    }
 }
 
 TEST(FD1, MovesItsChamberTowardThePositionShare)
