@@ -96,8 +96,9 @@ public:
     // Vertices are appended only when render is set. False while the segment is
     // not set up.
     bool RenderLoft(gfx::vertex_array& output, glm::dvec3 const& origin, gfx::vertex_array const& profile,
-                    bool transition, float texture_length, float texture_scale, int first_step, int last_step,
-                    float offset_start, float offset_end, segment_point_cursor* points, bool render) const;
+                    bool transition, float texture_length, float texture_scale = 1.f, int first_step = 0,
+                    int last_step = 0, float offset_start = 0.f, float offset_end = 0.f,
+                    segment_point_cursor* points = nullptr, bool render = true) const;
     // The point of the segment's chords nearest to the location; density chords per step.
     glm::vec3 NearestPoint(glm::dvec3 const& location, float density) const;
     // Appends the chords of the curve as pairs of line vertices in world coordinates.

@@ -92,7 +92,7 @@ void loft_curved_segments(benchmark::State& state)
         for (auto const& segment : segments)
         {
             vertices.clear();
-            segment->RenderLoft(vertices, origin, rail, false, 4.f, 1.f, 0, 0, 0.f, 0.f, nullptr, true);
+            segment->RenderLoft(vertices, origin, rail, false, 4.f);
             total += vertices.size();
             benchmark::DoNotOptimize(vertices.data());
         }
