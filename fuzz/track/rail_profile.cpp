@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/globals.h"
+#include "core/log.h"
 #include "track/rail_profiles.h"
 
 namespace
@@ -19,7 +20,9 @@ void enter_data_folder()
 {
     static bool const entered = []
     {
+        // lines the reader logs go to the log history only, which keeps the latest ones
         Global.debuglog = 0;
+        log_service_start();
         std::string pattern = (std::filesystem::temp_directory_path() / "kq29-fuzz-rail-XXXXXX").string();
         if (::mkdtemp(pattern.data()) == nullptr)
         {
