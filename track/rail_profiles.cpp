@@ -1,7 +1,5 @@
 #include "track/rail_profiles.h"
 
-#include <algorithm>
-
 #include "core/log.h"
 #include "core/parser.h"
 #include "core/utilities.h"
@@ -54,13 +52,6 @@ gfx::basic_vertex profile_vertex(profile_row const& row)
     return gfx::basic_vertex({row.x, row.y, 0.f}, {row.normal_x, row.normal_y, 0.f}, {row.u, 0.f});
 }
 
-// Profile names come from scenery text and become part of a file path: none may climb out of the data folder.
-bool name_stays_inside(std::string const& name)
-{
-    auto const parts = split_string(replace_char(name, '\\', '/'), '/');
-    return std::none_of(parts.begin(), parts.end(), [](std::string const& part) { return part == ".."; });
-}
-
 } // namespace
 
 gfx::vertex_array load_rail_profile(std::string const& path)
@@ -103,7 +94,8 @@ std::pair<std::string, int> find_rail_profile(std::string const& name)
         return {name, found->second};
     }
     int index = 0;
-    if (name_stays_inside(name))
+    // profile names come from scenery text and become part of a file path
+    if (inside_data_tree(name))
     {
         auto profile = load_rail_profile(profile_folder + profile_prefix + name);
         if (!profile.empty())

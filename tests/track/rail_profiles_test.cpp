@@ -144,7 +144,7 @@ TEST_F(rail_profile_table, names_stay_inside_the_data_folder)
     // a file the name would reach, three folders up from the profile folder
     std::filesystem::create_directories("models/tory/railprofile_x");
     write_file("outside.txt", "0.1 -0.2 1 0 0\n");
-    for (std::string const name : {"x/../../../outside", "x\\..\\..\\..\\outside"})
+    for (std::string const name : {"x/../../../outside", "x\\..\\..\\..\\outside", "/outside"})
     {
         SCOPED_TRACE(name);
         log_lines log;
