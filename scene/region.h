@@ -1,0 +1,178 @@
+#pragma once
+
+// The one spatial container of the world. The plane of the scenery (x and z; y is up) is a grid of 500 x 500
+// square sections of 1000 m, each of 4 x 4 cells of 250 m, covering -250 km .. 250 km on both axes. Every placed
+// object is registered in the cell that holds its location; the simulation asks for the sections near a point, and
+// the renderers walk the sections and cells near the camera and have each section build its render geometry when
+// they first draw it. Sections are made only where something is placed.
+//
+// The lists hold objects that the simulation's tables own; the region never frees them.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
+
+#include "gfx/geometry_bank.h"
+#include "scene/scene_node.h"
+
+class TAnimModel;
+class TEventLauncher;
+class TMemCell;
+class TTrack;
+class TTraction;
+class sound_source;
+
+namespace scene
+{
+
+// What decides the instance lists of a scenery model: its render flags and the first word of its skin set.
+struct instance_flags
+{
+    std::uint32_t render{0};
+    std::uint32_t skin{0x30300030};
+
+    bool translucent() const { return (render & skin & 0x2f2f002f) != 0; }
+    bool opaque() const { return (render & (skin ^ 0x0f0f000f) & 0x1f1f001f) != 0; }
+};
+
+// A 250 m square.
+class cell
+{
+public:
+    static constexpr float initial_radius = 176.7767f; // 125 * sqrt(2), half the diagonal
+
+    // Each adds the object to its list and marks the cell as having content; see the region's insertions for the
+    // radius each one leaves.
+    void insert_instance(TAnimModel* Instance, basic_node& Node, instance_flags Flags);
+    void insert_launcher(TEventLauncher* Launcher, basic_node& Node);
+    void insert_memcell(TMemCell* Memcell);
+    void insert_sound(sound_source* Sound);
+    void insert_path(TTrack* Track, basic_node& Node);
+    void insert_traction(TTraction* Wire, basic_node& Node);
+    // A track or wire piece with an end point in the cell; a repeat right after itself is dropped.
+    void register_path_end(TTrack* Track);
+    void register_traction_end(TTraction* Wire);
+    // Remove every occurrence; radius and content mark stay.
+    void erase_instance(TAnimModel* Instance, instance_flags Flags);
+    void erase_memcell(TMemCell* Memcell);
+    // Grows the radius to hold the node.
+    void enclose_area(basic_node& Node);
+
+    // A moving track (switch blades, a turntable). True when nothing of the cell has been drawn yet, so the caller
+    // applies the change at once; otherwise the track joins the cell's chain of moving tracks.
+    bool add_animated_track(TTrack* Track);
+    // Moves the chain one step, once per frame number however often the cell is drawn in it.
+    void update_animated_tracks(int Frame);
+
+    bounding_area area{glm::dvec3{0.0}, initial_radius};
+    bool has_content{false};
+    std::vector<TTrack*> paths;
+    std::vector<TAnimModel*> instances_opaque;
+    std::vector<TAnimModel*> instances_translucent;
+    std::vector<TTraction*> traction;
+    std::vector<sound_source*> sounds;
+    std::vector<TEventLauncher*> eventlaunchers;
+    std::vector<TMemCell*> memorycells;
+    std::vector<TTrack*> path_ends;
+    std::vector<TTraction*> traction_ends;
+    bool geometry_created{false};
+    int animation_frame{0};
+    TTrack* animation_chain{nullptr};
+};
+
+// A 1000 m square.
+class section
+{
+public:
+    static constexpr float initial_radius = 707.1068f; // 500 * sqrt(2), half the diagonal
+    static constexpr int cells_per_side = 4;
+    static constexpr double cell_size = 250.0;
+
+    // The cell holding the point, shifted by a whole number of cells along x and z; a point (or offset) past the
+    // square gives the nearest edge cell.
+    cell& cell_at(glm::dvec3 const& Point, glm::ivec2 Offset = {0, 0});
+    // Builds the render geometry of the section's objects once, into a geometry bank of the current renderer.
+    void create_geometry();
+    // Appends the map geometry of the current branch of every switch of the section.
+    void collect_switch_geometry(std::vector<gfx::geometry_handle>& Geometry) const;
+
+    bounding_area area{glm::dvec3{0.0}, initial_radius};
+    std::array<cell, cells_per_side * cells_per_side> cells; // (ix, iz) at iz * 4 + ix
+    gfx::geometry_handle geometry_bank;
+    bool geometry_created{false};
+    gfx::geometry_handle map_geometry;
+};
+
+class region
+{
+public:
+    static constexpr int sections_per_side = 500;
+    static constexpr double section_size = 1000.0;
+    static constexpr double half_extent = 250'000.0;
+    // cell radius growth that a track adds beyond its own radius
+    static constexpr double track_margin = 25.0;
+
+    region();
+    ~region();
+    region(region const&) = delete;
+    region& operator=(region const&) = delete;
+
+    // True when the point lies strictly inside the region's square (its height is not tested).
+    static bool contains(glm::dvec3 const& Point);
+    // The section holding the point, made on first use. Callers test contains() first: a point outside gives the
+    // nearest edge section.
+    section& section_at(glm::dvec3 const& Point);
+    // The section of the slot, or null where nothing was placed yet.
+    section* section_in_slot(int Slot) const { return m_sections[Slot].get(); }
+    // The made sections within reach of the point, row by row and along x within a row. The list is the region's
+    // own and is overwritten by the next call.
+    std::vector<section*> const& sections_in_radius(glm::dvec3 const& Point, float Radius);
+
+    // Placing objects by their location; an object whose location lies outside the region is left out without a
+    // message. Each takes the object's scene node beside the object itself, for its centre and radius.
+    void insert(TAnimModel* Instance, basic_node& Node, instance_flags Flags);
+    void insert(TEventLauncher* Launcher, basic_node& Node);
+    void insert(TMemCell* Memcell, basic_node& Node);
+    void insert(sound_source* Sound, glm::dvec3 const& Location);
+    // A track or wire piece: the cell of its centre (null when that lies outside), whose centre becomes the origin of
+    // its render geometry. Each of the end points inside the region then registers the object in its cell; a track
+    // made at run time past an open end passes no end points.
+    cell* insert(TTrack* Track, basic_node& Node, std::span<glm::dvec3 const> Ends);
+    cell* insert(TTraction* Wire, basic_node& Node, std::span<glm::dvec3 const> Ends);
+    // Take a scenery model or a memory cell out of the cell of its centre.
+    void erase(TAnimModel* Instance, basic_node const& Node, instance_flags Flags);
+    void erase(TMemCell* Memcell, basic_node const& Node);
+
+    // Builds the map view's track lines once the scenario has loaded: one chunk of lines per made section.
+    void create_map_geometry();
+
+    gfx::geometry_handle map_geometry_bank;
+    gfx::geometry_handle map_points;
+
+private:
+    // The cell that receives an object at the point, its section made when needed; null outside the region.
+    cell* cell_for(glm::dvec3 const& Point, section*& Section);
+    // After an insertion: the section's radius holds the cell.
+    static void enclose_cell(section& Section, cell const& Cell);
+    // The cell of the point where its section exists; null otherwise.
+    cell* existing_cell(glm::dvec3 const& Point) const;
+
+    std::vector<std::unique_ptr<section>> m_sections; // slot ix + iz * 500
+    std::vector<section*> m_query_result;
+};
+
+} // namespace scene
+
+namespace simulation
+{
+
+// The region of the scenario being loaded or driven; none before the first load. The scenario loader replaces it
+// at the start of every load.
+extern std::unique_ptr<scene::region> Region;
+
+} // namespace simulation

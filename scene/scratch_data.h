@@ -1,0 +1,49 @@
+#pragma once
+
+// What the scenery reader's handlers share while one scenario is read: the placement context that "origin" and
+// "rotate" set for the records that follow, and the state of the load.
+
+#include <cmath>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include <glm/vec3.hpp>
+
+namespace scene
+{
+
+struct scratch_data
+{
+    // The region cache of the scenario is used: shape, line and terrain-model records are skipped.
+    bool binary_terrain{false};
+    // Cumulative location offsets; each "origin" pushes the enclosing one plus its own, the innermost is in force.
+    std::vector<glm::dvec3> origins;
+    // Angles in degrees about x, y and z, set by "rotate"; each replaces the previous one.
+    glm::vec3 rotation{0.f};
+    // The scenario file name.
+    std::string name;
+    // The post-load initialisation has run.
+    bool initialized{false};
+    // A "time" record has been read.
+    bool time_initialized{false};
+
+    // The innermost origin, zero when none is open.
+    glm::dvec3 origin() const { return origins.empty() ? glm::dvec3{0.0} : origins.back(); }
+
+    // A record's location placed by the context: turned about the vertical axis by the y angle alone (x and z angles
+    // never turn a placed point) when any angle is set, then moved by the innermost origin.
+    glm::dvec3 transform(glm::dvec3 Location) const
+    {
+        if (rotation.x != 0.f || rotation.y != 0.f || rotation.z != 0.f)
+        {
+            double const angle = rotation.y * (std::numbers::pi / 180.0);
+            double const c = std::cos(angle);
+            double const s = std::sin(angle);
+            Location = {Location.x * c + Location.z * s, Location.y, Location.z * c - Location.x * s};
+        }
+        return Location + origin();
+    }
+};
+
+} // namespace scene

@@ -1,0 +1,262 @@
+// Scenery text for tests, read the way the scenario loader reads it: the text (or a file, with its includes) is
+// tokenized with cParser, "node" records have their common head read into a scene::node_data and are handed to the
+// reader registered for their kind keyword, "group" / "endgroup" open and close node groups, "origin" /
+// "endorigin" / "rotate" set the placement context, and anything else is reported as an unexpected token. Each read
+// starts with a new empty region and one node group open around the whole text, and ends with the registered
+// post-load steps.
+//
+// A node kind, a directive or a post-load step is registered with one line beside its reader, in a header of its
+// own that the tests of that kind include:
+//
+//     inline scenery_text::node_kind const memcell_kind{"memcell", &read_memcell};
+//     inline scenery_text::directive const event_directive{"event", &read_event};
+//     inline scenery_text::post_load_step const memcells_bound{scenery_text::step_memcells, &bind_memcells};
+//
+// The fuzz target of the scene folder runs every kind registered in its program over arbitrary text.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "core/globals.h"
+#include "core/log.h"
+#include "core/parser.h"
+#include "scene/grouping_registry.h"
+#include "scene/region.h"
+#include "scene/scene_node.h"
+#include "scene/scratch_data.h"
+
+namespace scenery_text
+{
+
+inline constexpr char const* delimiters = "\n\r\t ;";
+
+// One node record whose head has been read: the reader of its kind reads the rest from the input, makes the object,
+// registers it in its table and its group, and places it into the region.
+struct node_record
+{
+    cParser& input;
+    scene::scratch_data& scratchpad;
+    scene::node_data data;
+    std::int64_t line; // of the record's start, for messages
+    std::string file;  // the file being read at the record's start
+
+    // Puts the node into the innermost open node group.
+    void join_group(scene::basic_node& Node) const { scene::Groups.insert_node(scene::Groups.handle(), &Node); }
+    // The loader's line for a name already taken in the kind's table; Prefix ends with the opening quote, e.g.
+    // "Bad scenario: duplicate memory cell name \"".
+    void report_duplicate(std::string const& Prefix, std::string const& Name) const
+    {
+        write_error_log(Prefix + Name + "\" defined in file \"" + file + "\" (line " + std::to_string(line) + ")");
+    }
+};
+
+using node_reader = std::function<void(node_record& Record)>;
+// Reads a directive's record; the keyword has been taken.
+using directive_reader = std::function<void(cParser& Input, scene::scratch_data& Scratchpad)>;
+using post_load_reader = std::function<void(scene::scratch_data& Scratchpad)>;
+
+// The order of the post-load steps, as the loader binds after reading.
+enum post_load_order
+{
+    step_region_cache = 10,
+    step_tracks = 20,
+    step_traction = 30,
+    step_events = 40,
+    step_launchers = 50,
+    step_memcells = 60,
+};
+
+inline std::map<std::string, node_reader>& node_readers()
+{
+    static std::map<std::string, node_reader> readers;
+    return readers;
+}
+
+inline std::map<std::string, directive_reader>& directive_readers()
+{
+    static std::map<std::string, directive_reader> readers;
+    return readers;
+}
+
+inline std::multimap<int, post_load_reader>& post_load_steps()
+{
+    static std::multimap<int, post_load_reader> steps;
+    return steps;
+}
+
+struct node_kind
+{
+    node_kind(std::string Kind, node_reader Reader) { node_readers()[std::move(Kind)] = std::move(Reader); }
+};
+
+struct directive
+{
+    directive(std::string Keyword, directive_reader Reader)
+    {
+        directive_readers()[std::move(Keyword)] = std::move(Reader);
+    }
+};
+
+struct post_load_step
+{
+    post_load_step(int Order, post_load_reader Step) { post_load_steps().emplace(Order, std::move(Step)); }
+};
+
+// What a read met.
+struct summary
+{
+    int nodes = 0;             // records handed to a registered reader
+    int unknown_kinds = 0;     // node records of a kind no reader is registered for
+    int unexpected_tokens = 0; // tokens that begin no record
+};
+
+namespace detail
+{
+
+inline void unexpected_token(cParser& Input, std::string const& Token, summary& Summary)
+{
+    ++Summary.unexpected_tokens;
+    write_error_log("Bad scenario: unexpected token \"" + Token + "\" defined in file \"" + Input.currentFileName() +
+                    "\" (line " + std::to_string(Input.currentLine() - 1) + ")");
+}
+
+inline void read_node(cParser& Input, scene::scratch_data& Scratchpad, summary& Summary)
+{
+    node_record record{Input, Scratchpad, {}, Input.currentLine(), Input.currentFileName()};
+    Input.fetchTokens(4, true, delimiters);
+    Input.takeDouble(record.data.range_max).takeDouble(record.data.range_min);
+    Input.takeString(record.data.name).takeString(record.data.type);
+    if (record.data.name == "none")
+    {
+        record.data.name.clear();
+    }
+    auto const reader = node_readers().find(record.data.type);
+    if (reader == node_readers().end())
+    {
+        // nothing is made; the rest of the record is met as unexpected tokens
+        ++Summary.unknown_kinds;
+        return;
+    }
+    ++Summary.nodes;
+    reader->second(record);
+}
+
+inline void read_origin(cParser& Input, scene::scratch_data& Scratchpad)
+{
+    glm::dvec3 const offset = parser_read_dvec3(Input);
+    Scratchpad.origins.push_back(Scratchpad.origin() + offset);
+}
+
+inline void end_origin(cParser& Input, scene::scratch_data& Scratchpad)
+{
+    if (Scratchpad.origins.empty())
+    {
+        write_error_log("Bad origin: endorigin instruction with empty origin stack in file \"" +
+                        Input.currentFileName() + "\" (line " + std::to_string(Input.currentLine() - 1) + ")");
+        return;
+    }
+    Scratchpad.origins.pop_back();
+}
+
+inline void read_rotation(cParser& Input, scene::scratch_data& Scratchpad)
+{
+    Input.fetchTokens(3, true, delimiters);
+    Input.takeFloat(Scratchpad.rotation.x).takeFloat(Scratchpad.rotation.y).takeFloat(Scratchpad.rotation.z);
+}
+
+inline void first_init(scene::scratch_data& Scratchpad)
+{
+    if (Scratchpad.initialized)
+    {
+        return;
+    }
+    for (auto& [order, step] : post_load_steps())
+    {
+        step(Scratchpad);
+    }
+    Scratchpad.initialized = true;
+}
+
+} // namespace detail
+
+// Reads everything the parser gives.
+inline summary read(cParser& Input, scene::scratch_data& Scratchpad)
+{
+    using namespace detail;
+    summary result;
+    simulation::Region = std::make_unique<scene::region>();
+    // the group of the whole text; groups the text leaves open are closed with it, so that one read cannot leave
+    // the next one inside its groups
+    std::size_t const depth = scene::Groups.open_count();
+    scene::Groups.create();
+    for (auto token = Input.readString(true, delimiters); !token.empty(); token = Input.readString(true, delimiters))
+    {
+        if (token == "node")
+        {
+            read_node(Input, Scratchpad, result);
+        }
+        else if (token == "group")
+        {
+            scene::Groups.create();
+        }
+        else if (token == "endgroup")
+        {
+            scene::Groups.close();
+        }
+        else if (token == "origin")
+        {
+            read_origin(Input, Scratchpad);
+        }
+        else if (token == "endorigin")
+        {
+            end_origin(Input, Scratchpad);
+        }
+        else if (token == "rotate")
+        {
+            read_rotation(Input, Scratchpad);
+        }
+        else if (token == "firstinit")
+        {
+            first_init(Scratchpad);
+        }
+        else if (auto const directive = directive_readers().find(token); directive != directive_readers().end())
+        {
+            directive->second(Input, Scratchpad);
+        }
+        else
+        {
+            unexpected_token(Input, token, result);
+        }
+    }
+    first_init(Scratchpad);
+    while (scene::Groups.open_count() > depth)
+    {
+        scene::Groups.close();
+    }
+    return result;
+}
+
+// Reads scenery text held in memory; included files are looked for below Folder (a prefix ending in "/", or empty
+// for the working folder).
+inline summary read(std::string const& Text, std::string const& Folder = "")
+{
+    cParser input(Text, cParser::buffer_TEXT, Folder, Global.loadtraction);
+    scene::scratch_data scratchpad;
+    return read(input, scratchpad);
+}
+
+// Reads a scenery file below Folder, as the loader opens a scenario below the scenery folder.
+inline summary read_file(std::string const& File, std::string const& Folder)
+{
+    cParser input(File, cParser::buffer_FILE, Folder, Global.loadtraction);
+    scene::scratch_data scratchpad;
+    scratchpad.name = File;
+    return read(input, scratchpad);
+}
+
+} // namespace scenery_text
