@@ -245,7 +245,7 @@ void section::collect_switch_geometry(std::vector<gfx::geometry_handle>& Geometr
 
 // --- region -------------------------------------------------------------------------------------------------------
 
-region::region() : m_sections(sections_per_side * sections_per_side) {}
+region::region() = default;
 
 region::~region() = default;
 
@@ -258,10 +258,14 @@ section& region::section_at(glm::dvec3 const& Point)
 {
     int const x = clamped_index(section_index(Point.x), sections_per_side);
     int const z = clamped_index(section_index(Point.z), sections_per_side);
-    auto& slot = m_sections[x + z * sections_per_side];
-    if (!slot)
+    if (m_sections.empty())
     {
-        slot = std::make_unique<section>();
+        m_sections.resize(sections_per_side * sections_per_side);
+    }
+    auto& slot = m_sections[x + z * sections_per_side];
+    if (slot == nullptr)
+    {
+        slot = m_made.emplace_back(std::make_unique<section>()).get();
         slot->area.center = {x * section_size - half_extent + 0.5 * section_size, 0.0,
                              z * section_size - half_extent + 0.5 * section_size};
         for (int gz = 0; gz < section::cells_per_side; ++gz)
@@ -281,7 +285,7 @@ section& region::section_at(glm::dvec3 const& Point)
 std::vector<section*> const& region::sections_in_radius(glm::dvec3 const& Point, float Radius)
 {
     m_query_result.clear();
-    if (!std::isfinite(Point.x) || !std::isfinite(Point.z) || std::isnan(Radius))
+    if (m_sections.empty() || !std::isfinite(Point.x) || !std::isfinite(Point.z) || std::isnan(Radius))
     {
         return m_query_result;
     }
@@ -297,7 +301,7 @@ std::vector<section*> const& region::sections_in_radius(glm::dvec3 const& Point,
     {
         for (int ix = first_of(x); ix <= last_of(x); ++ix)
         {
-            section* candidate = m_sections[ix + iz * sections_per_side].get();
+            section* candidate = m_sections[ix + iz * sections_per_side];
             if (candidate == nullptr)
             {
                 continue;
@@ -411,13 +415,13 @@ cell* region::insert(TTraction* Wire, basic_node& Node, std::span<glm::dvec3 con
 
 cell* region::existing_cell(glm::dvec3 const& Point) const
 {
-    if (!contains(Point))
+    if (m_sections.empty() || !contains(Point))
     {
         return nullptr;
     }
-    auto& slot = m_sections[clamped_index(section_index(Point.x), sections_per_side) +
+    auto* slot = m_sections[clamped_index(section_index(Point.x), sections_per_side) +
                             clamped_index(section_index(Point.z), sections_per_side) * sections_per_side];
-    return slot ? &slot->cell_at(Point) : nullptr;
+    return slot != nullptr ? &slot->cell_at(Point) : nullptr;
 }
 
 void region::erase(TAnimModel* Instance, basic_node const& Node, instance_flags Flags)
@@ -444,9 +448,9 @@ void region::create_map_geometry()
     }
     map_geometry_bank = current_renderer->create_geometry_bank();
     auto const create = hooks().create_track_map_geometry;
-    for (auto& slot : m_sections)
+    for (auto* slot : m_sections)
     {
-        if (!slot)
+        if (slot == nullptr)
         {
             continue;
         }

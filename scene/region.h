@@ -128,7 +128,7 @@ public:
     // nearest edge section.
     section& section_at(glm::dvec3 const& Point);
     // The section of the slot, or null where nothing was placed yet.
-    section* section_in_slot(int Slot) const { return m_sections[Slot].get(); }
+    section* section_in_slot(int Slot) const { return m_sections.empty() ? nullptr : m_sections[Slot]; }
     // The made sections within reach of the point, row by row and along x within a row. The list is the region's
     // own and is overwritten by the next call.
     std::vector<section*> const& sections_in_radius(glm::dvec3 const& Point, float Radius);
@@ -162,7 +162,8 @@ private:
     // The cell of the point where its section exists; null otherwise.
     cell* existing_cell(glm::dvec3 const& Point) const;
 
-    std::vector<std::unique_ptr<section>> m_sections; // slot ix + iz * 500
+    std::vector<section*> m_sections;             // slot ix + iz * 500; the table is made with the first section
+    std::vector<std::unique_ptr<section>> m_made; // the sections of the slots, owned, in the order they were made
     std::vector<section*> m_query_result;
 };
 
