@@ -333,83 +333,63 @@ void region::enclose_cell(section& Section, cell const& Cell)
     Section.area.radius = std::max(Section.area.radius, static_cast<float>(reach));
 }
 
-void region::insert(TAnimModel* Instance, basic_node& Node, instance_flags Flags)
+template <typename Insertion>
+cell* region::place(glm::dvec3 const& Point, Insertion Insert)
 {
     section* target = nullptr;
-    if (auto* cell = cell_for(Node.area.center, target))
+    cell* home = cell_for(Point, target);
+    if (home != nullptr)
     {
-        cell->insert_instance(Instance, Node, Flags);
-        enclose_cell(*target, *cell);
+        Insert(*home);
+        enclose_cell(*target, *home);
     }
+    return home;
+}
+
+template <typename Registration>
+void region::register_ends(std::span<glm::dvec3 const> Ends, Registration Register)
+{
+    for (auto const& end : Ends)
+    {
+        section* target = nullptr;
+        if (auto* end_cell = cell_for(end, target))
+        {
+            Register(*end_cell);
+        }
+    }
+}
+
+void region::insert(TAnimModel* Instance, basic_node& Node, instance_flags Flags)
+{
+    place(Node.area.center, [&](cell& Cell) { Cell.insert_instance(Instance, Node, Flags); });
 }
 
 void region::insert(TEventLauncher* Launcher, basic_node& Node)
 {
-    section* target = nullptr;
-    if (auto* cell = cell_for(Node.area.center, target))
-    {
-        cell->insert_launcher(Launcher, Node);
-        enclose_cell(*target, *cell);
-    }
+    place(Node.area.center, [&](cell& Cell) { Cell.insert_launcher(Launcher, Node); });
 }
 
 void region::insert(TMemCell* Memcell, basic_node& Node)
 {
-    section* target = nullptr;
-    if (auto* cell = cell_for(Node.area.center, target))
-    {
-        cell->insert_memcell(Memcell);
-        enclose_cell(*target, *cell);
-    }
+    place(Node.area.center, [&](cell& Cell) { Cell.insert_memcell(Memcell); });
 }
 
 void region::insert(sound_source* Sound, glm::dvec3 const& Location)
 {
-    section* target = nullptr;
-    if (auto* cell = cell_for(Location, target))
-    {
-        cell->insert_sound(Sound);
-        enclose_cell(*target, *cell);
-    }
+    place(Location, [&](cell& Cell) { Cell.insert_sound(Sound); });
 }
 
 cell* region::insert(TTrack* Track, basic_node& Node, std::span<glm::dvec3 const> Ends)
 {
-    section* target = nullptr;
-    cell* home = cell_for(Node.area.center, target);
-    if (home != nullptr)
-    {
-        home->insert_path(Track, Node);
-        enclose_cell(*target, *home);
-    }
-    for (auto const& end : Ends)
-    {
-        section* end_section = nullptr;
-        if (auto* end_cell = cell_for(end, end_section))
-        {
-            end_cell->register_path_end(Track);
-        }
-    }
+    cell* home = place(Node.area.center, [&](cell& Cell) { Cell.insert_path(Track, Node); });
+    register_ends(Ends, [&](cell& Cell) { Cell.register_path_end(Track); });
     return home;
 }
 
 cell* region::insert(TTraction* Wire, basic_node& Node, std::span<glm::dvec3 const> Ends)
 {
-    section* target = nullptr;
-    cell* home = cell_for(Node.area.center, target);
-    if (home != nullptr)
-    {
-        home->insert_traction(Wire, Node);
-        enclose_cell(*target, *home);
-    }
-    for (auto const& end : Ends)
-    {
-        section* end_section = nullptr;
-        if (auto* end_cell = cell_for(end, end_section))
-        {
-            end_cell->register_traction_end(Wire);
-        }
-    }
+    cell* home = place(Node.area.center, [&](cell& Cell) { Cell.insert_traction(Wire, Node); });
+    register_ends(Ends, [&](cell& Cell) { Cell.register_traction_end(Wire); });
     return home;
 }
 

@@ -159,6 +159,12 @@ private:
     cell* cell_for(glm::dvec3 const& Point, section*& Section);
     // After an insertion: the section's radius holds the cell.
     static void enclose_cell(section& Section, cell const& Cell);
+    // Hands the cell of the point to the insertion and grows its section; the cell, or null outside the region.
+    template <typename Insertion>
+    cell* place(glm::dvec3 const& Point, Insertion Insert);
+    // Hands the cell of each end point inside the region to the registration.
+    template <typename Registration>
+    void register_ends(std::span<glm::dvec3 const> Ends, Registration Register);
     // The cell of the point where its section exists; null otherwise.
     cell* existing_cell(glm::dvec3 const& Point) const;
 

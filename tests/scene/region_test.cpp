@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "application/subsystem_hooks.h"
 #include "gfx/null_renderer.h"
 #include "scene/kind_hooks.h"
 #include "scene/region.h"
@@ -434,6 +435,15 @@ TEST(Region, MapGeometryIsOneChunkOfLinesPerSection)
     ASSERT_NE(lines, gfx::null_handle);
     EXPECT_EQ(current_renderer->geometry_vertices(lines).size(), 4u);
     EXPECT_EQ(region.section_at({5000, 0, 10}).map_geometry, gfx::null_handle);
+}
+
+TEST(Region, TheApplicationsShutdownReleasesTheRegion)
+{
+    simulation::Region = std::make_unique<region>();
+    simulation::Region->section_at({0, 0, 0});
+    app_hooks::release_region();
+    EXPECT_EQ(simulation::Region, nullptr);
+    app_hooks::release_region(); // and nothing when there is none
 }
 
 } // namespace
