@@ -11,9 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "core/globals.h"
 #include "tests/scene/fake_kinds.h"
-#include "tests/support/scenery_text.h"
+#include "tests/support/scenery_text_fuzz.h"
 
 namespace
 {
@@ -73,24 +72,10 @@ void read_probe(scenery_text::node_record& Record)
 }
 
 scenery_text::node_kind const probe_kind{"probe", &read_probe};
+scenery_text::after_input const probes_released{[]()
+                                                {
+                                                    placed.clear();
+                                                    sounds.clear();
+                                                }};
 
 } // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* Data, std::size_t Size)
-{
-    static bool const quiet = []()
-    {
-        // every line is dropped, so that nothing piles up in the log queues
-        Global.debuglog = 0;
-        Global.logs_filter = ~0u;
-        return true;
-    }();
-    (void)quiet;
-    // one input leaves nothing for the next: groups, region and nodes start anew
-    scene::Groups = scene::grouping_registry();
-    scenery_text::read(std::string(reinterpret_cast<char const*>(Data), Size));
-    simulation::Region.reset();
-    placed.clear();
-    sounds.clear();
-    return 0;
-}

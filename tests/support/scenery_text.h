@@ -12,7 +12,8 @@
 //     inline scenery_text::directive const event_directive{"event", &read_event};
 //     inline scenery_text::post_load_step const memcells_bound{scenery_text::step_memcells, &bind_memcells};
 //
-// The fuzz target of the scene folder runs every kind registered in its program over arbitrary text.
+// Its fuzz entry is tests/support/scenery_text_fuzz.h: a fuzz target that includes it runs every kind registered in
+// its program over arbitrary text.
 #pragma once
 
 #include <cstdint>
