@@ -213,6 +213,9 @@ struct overloaded : Visitors...
 {
     using Visitors::operator()...;
 };
+// C++20 deduces this from the aggregate itself; clang 14 still needs the guide
+template <typename... Visitors>
+overloaded(Visitors...) -> overloaded<Visitors...>;
 
 // Reads the values of one entry from the tokenizer. A value the text lacks leaves its target unchanged.
 class entry_reader

@@ -180,43 +180,6 @@ Type extract_number(std::string const& Token)
     return value;
 }
 
-// A random choice among alternatives in brackets, with the tokens coming from
-// Read; see read_token_or_random_choice.
-template <typename Reader>
-std::string random_choice(Reader& Read)
-{
-    std::string token = Read();
-    replace_slashes(token);
-    if (token != "[")
-    {
-        return token;
-    }
-    std::vector<std::string> alternatives;
-    for (;;)
-    {
-        std::string alternative = random_choice(Read);
-        if (alternative.empty() || alternative == "]")
-        {
-            break;
-        }
-        alternatives.emplace_back(std::move(alternative));
-    }
-    if (alternatives.empty())
-    {
-        return {};
-    }
-    auto& engine = Global.simulation_random;
-    for (std::size_t i = 1; i < alternatives.size(); ++i)
-    {
-        auto const j = random_index_by_rejection(engine, static_cast<std::uint32_t>(i + 1));
-        if (j != i)
-        {
-            std::swap(alternatives[i], alternatives[j]);
-        }
-    }
-    return std::move(alternatives.front());
-}
-
 bool names_traction(std::string const& Name)
 {
     return contains(Name, "tr/") || contains(Name, "tra/");
@@ -424,7 +387,90 @@ glm::dvec3 parser_read_dvec3(cParser& Input)
 std::string read_token_or_random_choice(cParser& Input, char const* Break)
 {
     auto read = [&]() { return Input.readString(true, Break); };
-    return random_choice(read);
+    return Input.randomChoice(read, "Bad random choice: ").value;
+}
+
+// A random choice among alternatives in brackets, with the tokens coming from
+// Read; see read_token_or_random_choice.
+template <typename Reader>
+cParser::choice cParser::randomChoice(Reader& Read, char const* Category)
+{
+    std::string token = Read();
+    replace_slashes(token);
+    if (token != "[")
+    {
+        return {std::move(token)};
+    }
+    auto& state = reading();
+    if (state.choices >= max_choice_depth)
+    {
+        report(bound_choice, Category + std::string("random choice lists nested more than ") +
+                                 std::to_string(max_choice_depth) + " deep in \"" + currentFileName() + "\" line " +
+                                 std::to_string(currentLine()) + ", the list is skipped");
+        skipChoiceList(Read);
+        ++state.dropped;
+        return {{}, true};
+    }
+    ++state.choices;
+    std::vector<std::string> alternatives;
+    for (;;)
+    {
+        auto alternative = randomChoice(Read, Category);
+        if (alternative.dropped)
+        {
+            // the whole list goes with the one inside it
+            skipChoiceList(Read);
+            --state.choices;
+            return alternative;
+        }
+        if (alternative.value.empty() || alternative.value == "]")
+        {
+            break;
+        }
+        alternatives.emplace_back(std::move(alternative.value));
+    }
+    --state.choices;
+    if (alternatives.empty())
+    {
+        return {};
+    }
+    auto& engine = Global.simulation_random;
+    for (std::size_t i = 1; i < alternatives.size(); ++i)
+    {
+        auto const j = random_index_by_rejection(engine, static_cast<std::uint32_t>(i + 1));
+        if (j != i)
+        {
+            std::swap(alternatives[i], alternatives[j]);
+        }
+    }
+    return {std::move(alternatives.front())};
+}
+
+// The rest of a list whose opening bracket was read, up to its closing one,
+// counted without descending into the lists inside it.
+template <typename Reader>
+void cParser::skipChoiceList(Reader& Read)
+{
+    auto& state = reading();
+    bool const was_plain = state.plain;
+    state.plain = true;
+    for (int open = 1; open > 0;)
+    {
+        auto const token = Read();
+        if (token.empty())
+        {
+            break;
+        }
+        if (token == "[")
+        {
+            ++open;
+        }
+        else if (token == "]")
+        {
+            --open;
+        }
+    }
+    state.plain = was_plain;
 }
 
 // --- scanning ---------------------------------------------------------------
@@ -575,16 +621,16 @@ std::string cParser::scanToken(bool ToLower, char const* Break)
                 }
             }
         }
-        if (!m_parameters.empty())
+        if (!m_parameters.empty() && !substituteParameters(token, ToLower))
         {
-            substituteParameters(token, ToLower);
+            continue;
         }
-        if (token.size() == 7 && token == "include")
+        if (token.size() == 7 && token == "include" && !plain())
         {
             includeFile(ToLower);
             continue;
         }
-        if (lines && token.size() >= 7 && token.compare(0, 7, "include") == 0)
+        if (lines && token.size() >= 7 && token.compare(0, 7, "include") == 0 && !plain())
         {
             includeLine(token, ToLower);
             continue;
@@ -645,37 +691,50 @@ void cParser::skipToCommentEnd(std::string_view End)
     m_cursor += length;
 }
 
-void cParser::substituteParameters(std::string& Token, bool ToLower)
+bool cParser::substituteParameters(std::string& Token, bool ToLower)
 {
     int substitutions = 0;
     for (auto at = Token.find("(p"); at != std::string::npos; at = Token.find("(p"))
     {
         if (substitutions == max_parameter_substitutions)
         {
-            write_error_log("Bad include: parameter references do not end in \"" + m_path + m_filename + "\" line " +
-                                std::to_string(m_line) + ", token left unresolved",
-                            log_type::generic);
-            return;
+            report(bound_substitutions, "Bad include: parameter references do not end in \"" + m_path + m_filename +
+                                            "\" line " + std::to_string(m_line) + ", token left unresolved");
+            return true;
         }
         ++substitutions;
         auto const close = Token.find(')', at + 2);
         auto const digits_end = (close == std::string::npos) ? Token.size() : close;
         auto const number = reference_number(std::string_view(Token).substr(at + 2, digits_end - (at + 2)));
         Token.erase(at, (close == std::string::npos) ? std::string::npos : close + 1 - at);
-        if (number >= 1 && number <= static_cast<long long>(m_parameters.size()))
+        std::string_view const value = (number >= 1 && number <= static_cast<long long>(m_parameters.size()))
+                                           ? std::string_view(m_parameters[static_cast<std::size_t>(number - 1)])
+                                           : std::string_view("none");
+        auto& state = reading();
+        if (Token.size() + value.size() > max_token_length)
         {
-            auto const& value = m_parameters[static_cast<std::size_t>(number - 1)];
-            Token.insert(at, value);
-            if (ToLower)
-            {
-                lower_ascii(Token.data() + at, Token.data() + at + value.size());
-            }
+            report(bound_length, "Bad include: a token grows past " + std::to_string(max_token_length) +
+                                     " bytes with its parameters in \"" + m_path + m_filename + "\" line " +
+                                     std::to_string(m_line) + ", dropped");
+            ++state.dropped;
+            return false;
         }
-        else
+        if (state.substituted + value.size() > max_substituted_bytes)
         {
-            Token.insert(at, "none");
+            report(bound_substituted, "Bad include: parameters put more than " + std::to_string(max_substituted_bytes) +
+                                          " bytes into the text, from \"" + m_path + m_filename + "\" line " +
+                                          std::to_string(m_line) + " on tokens with references are dropped");
+            ++state.dropped;
+            return false;
+        }
+        state.substituted += value.size();
+        Token.insert(at, value);
+        if (ToLower)
+        {
+            lower_ascii(Token.data() + at, Token.data() + at + value.size());
         }
     }
+    return true;
 }
 
 std::vector<std::string> cParser::readIncludeParameters()
@@ -693,15 +752,57 @@ std::vector<std::string> cParser::readIncludeParameters()
     return parameters;
 }
 
+std::string cParser::skipInclude()
+{
+    auto& state = reading();
+    bool const was_plain = state.plain;
+    state.plain = true;
+    std::string name = scanToken(true, common_breaks);
+    for (;;)
+    {
+        auto const token = scanToken(true, common_breaks);
+        if (token.empty() || token == "end")
+        {
+            break;
+        }
+    }
+    state.plain = was_plain;
+    return name;
+}
+
+namespace
+{
+
+// Counts an include directive as being read while it lives.
+struct directive_scope
+{
+    explicit directive_scope(int& Count) : count(Count) { ++count; }
+    ~directive_scope() { --count; }
+    directive_scope(directive_scope const&) = delete;
+    directive_scope& operator=(directive_scope const&) = delete;
+    int& count;
+};
+
+} // namespace
+
 void cParser::includeFile(bool ToLower)
 {
+    auto& state = reading();
+    if (state.directives >= max_include_depth)
+    {
+        // an include in the name of an include, and so on: only a loop makes it this deep
+        refuseNested(skipInclude());
+        return;
+    }
+    directive_scope directive(state.directives);
+    auto const dropped = state.dropped;
     std::string name;
     if (m_allowrandom)
     {
         // straight from the scanner, so that tokens already queued by the
         // request in progress stay where they are
         auto read = [&]() { return scanToken(true, common_breaks); };
-        name = random_choice(read);
+        name = randomChoice(read, "Bad include: ").value;
     }
     else
     {
@@ -726,14 +827,32 @@ void cParser::includeFile(bool ToLower)
         readIncludeParameters();
         return;
     }
-    openInclude(name, readIncludeParameters());
+    openInclude(name, readIncludeParameters(), dropped);
 }
 
 void cParser::includeLine(std::string const& Line, bool ToLower)
 {
+    auto& state = reading();
     cParser line(Line.substr(7), buffer_TEXT, "", true, {}, false);
-    std::string name =
-        m_allowrandom ? read_token_or_random_choice(line, common_breaks) : line.readString(ToLower, common_breaks);
+    line.m_reading = m_reading;
+    line.m_depth = m_depth;
+    if (state.directives >= max_include_depth)
+    {
+        refuseNested(line.skipInclude());
+        return;
+    }
+    directive_scope directive(state.directives);
+    auto const dropped = state.dropped;
+    std::string name;
+    if (m_allowrandom)
+    {
+        auto read = [&]() { return line.readString(true, common_breaks); };
+        name = line.randomChoice(read, "Bad include: ").value;
+    }
+    else
+    {
+        name = line.readString(ToLower, common_breaks);
+    }
     replace_slashes(name);
     if (!m_loadtraction && names_traction(name))
     {
@@ -743,11 +862,35 @@ void cParser::includeLine(std::string const& Line, bool ToLower)
     {
         return;
     }
-    openInclude(name, line.readIncludeParameters());
+    openInclude(name, line.readIncludeParameters(), dropped);
 }
 
-void cParser::openInclude(std::string const& Name, std::vector<std::string> Parameters)
+void cParser::openInclude(std::string const& Name, std::vector<std::string> Parameters, std::uint64_t Dropped)
 {
+    auto& state = reading();
+    if (state.dropped != Dropped)
+    {
+        // a token of the name or the parameters went missing on the way: the include would read something else
+        return;
+    }
+    std::size_t length = 0;
+    for (auto const& parameter : Parameters)
+    {
+        length += parameter.size();
+    }
+    if (length > max_token_length)
+    {
+        report(bound_length, "Bad include: the parameters of \"" + Name + "\" hold more than " +
+                                 std::to_string(max_token_length) + " bytes, include skipped");
+        return;
+    }
+    if (state.includes >= max_include_files)
+    {
+        report(bound_files, "Bad include: more than " + std::to_string(max_include_files) +
+                                " includes in one reading, skipping file \"" + Name + "\" and every include after it");
+        return;
+    }
+    ++state.includes;
     if (!includeNameAllowed(Name))
     {
         write_error_log("Bad include: refusing file \"" + Name + "\" outside the data folder", log_type::generic);
@@ -755,19 +898,43 @@ void cParser::openInclude(std::string const& Name, std::vector<std::string> Para
     }
     if (m_depth >= max_include_depth)
     {
-        write_error_log("Bad include: more than " + std::to_string(max_include_depth) +
-                            " nested includes, skipping file \"" + Name + "\"",
-                        log_type::generic);
+        refuseNested(Name);
         return;
     }
     m_includeparser =
         std::make_shared<cParser>(Name, buffer_FILE, m_path, m_loadtraction, std::move(Parameters), m_allowrandom);
     m_includeparser->m_depth = m_depth + 1;
+    m_includeparser->m_reading = m_reading;
     m_includeparser->setDiscardQueued(m_discardqueued);
     if (m_includeparser->m_size <= 0)
     {
         // left in place: it yields nothing and goes at the next read
         write_error_log("Bad include: can't open file \"" + Name + "\"", log_type::generic);
+    }
+}
+
+void cParser::refuseNested(std::string const& Name)
+{
+    report(bound_depth, "Bad include: more than " + std::to_string(max_include_depth) +
+                            " nested includes, skipping file \"" + Name + "\"");
+}
+
+cParser::reading_state& cParser::reading()
+{
+    if (!m_reading)
+    {
+        m_reading = std::make_shared<reading_state>();
+    }
+    return *m_reading;
+}
+
+void cParser::report(bound Bound, std::string const& Line)
+{
+    auto& state = reading();
+    if ((state.reported & Bound) == 0)
+    {
+        state.reported |= Bound;
+        write_error_log(Line, log_type::generic);
     }
 }
 
@@ -844,6 +1011,8 @@ void cParser::insertText(std::string const& Text)
     auto text = std::make_shared<cParser>(Text, buffer_TEXT, "", inner.m_loadtraction, std::vector<std::string>{},
                                           inner.m_allowrandom);
     text->m_depth = inner.m_depth + 1;
+    inner.reading();
+    text->m_reading = inner.m_reading;
     text->setDiscardQueued(inner.m_discardqueued);
     inner.m_includeparser = std::move(text);
 }

@@ -38,12 +38,33 @@ public:
         buffer_TEXT = 1, // the source is the text itself
     };
 
-    // Includes may nest this deep below the parser the reader created; a
-    // deeper include is refused with a "Bad include: " line.
+    // Bounds of one reading: the parser a reader creates and every parser it
+    // nests. Each is far above what real data needs and is there to stop a
+    // file that includes itself, or refers to a parameter in its own value,
+    // from reading without end. The first overstep of each is reported with
+    // one "Bad include: " line (a random choice outside an include with a
+    // "Bad random choice: " line); later ones are skipped without a word.
+    //
+    // Includes may nest this deep below the parser the reader created, and
+    // so may includes that stand in the name or the parameters of another;
+    // a deeper one is skipped with its name and parameters.
     static constexpr int max_include_depth = 32;
-    // Parameter references replaced in one token at most; more (a parameter
-    // that refers to itself) are refused with a "Bad include: " line.
+    // Parameter references replaced in one token at most; the rest of the
+    // token is left as it stands.
     static constexpr int max_parameter_substitutions = 1000;
+    // Random-choice lists may nest this deep; a deeper list is dropped whole,
+    // up to its closing bracket, and the choice comes out empty.
+    static constexpr int max_choice_depth = 256;
+    // Include directives one reading follows at most, whether their file
+    // opens or not; later includes are skipped with their parameters.
+    static constexpr std::size_t max_include_files = 100'000;
+    // Bytes of one token once its parameters are put in, and of the
+    // parameters of one include together. A longer token is dropped, and an
+    // include whose name or parameters are dropped or too long is skipped.
+    static constexpr std::size_t max_token_length = std::size_t(1) << 20;
+    // Bytes that parameters put into the tokens of one reading in all; past
+    // that, tokens with references are dropped.
+    static constexpr std::uint64_t max_substituted_bytes = std::uint64_t(1) << 28;
 
     cParser(std::string const& Stream, buffertype Type = buffer_TEXT, std::string Path = "", bool Loadtraction = true,
             std::vector<std::string> Parameters = {}, bool allowRandom = false);
@@ -106,8 +127,39 @@ public:
     using source_text = std::unique_ptr<char, parser_source_release>;
 
 private:
+    friend std::string read_token_or_random_choice(cParser& Input, char const* Break);
+
     template <typename Type>
     cParser& takeNumber(Type& Value);
+
+    // What the parsers of one reading share: the counts behind the bounds
+    // above. Made by the first parser that needs it and handed down to every
+    // parser it nests.
+    struct reading_state
+    {
+        int directives = 0; // include directives being read, each in the name or parameters of the one before
+        int choices = 0;    // random-choice lists open
+        bool plain = false; // "include" is a word like any other while text is skipped
+        std::size_t includes = 0;
+        std::uint64_t substituted = 0;
+        std::uint64_t dropped = 0; // tokens dropped for their length
+        unsigned reported = 0;     // bits of the bounds already reported
+    };
+    enum bound : unsigned
+    {
+        bound_depth = 1,
+        bound_substitutions = 2,
+        bound_choice = 4,
+        bound_files = 8,
+        bound_length = 16,
+        bound_substituted = 32,
+    };
+    // A random choice, or a list dropped for its depth.
+    struct choice
+    {
+        std::string value;
+        bool dropped = false;
+    };
 
     struct break_table
     {
@@ -145,13 +197,28 @@ private:
     void readQuoted(std::string& Token);
     void skipComment(std::string& Token);
     void skipToCommentEnd(std::string_view End);
-    void substituteParameters(std::string& Token, bool ToLower);
+    // False when the token grew too long and is dropped.
+    bool substituteParameters(std::string& Token, bool ToLower);
     std::vector<std::string> readIncludeParameters();
+    // Reads and drops the name and the parameters of an include that is not
+    // followed, with "include" among them taken as a word; returns the name.
+    std::string skipInclude();
+    template <typename Reader>
+    choice randomChoice(Reader& Read, char const* Category);
+    template <typename Reader>
+    void skipChoiceList(Reader& Read);
+    reading_state& reading();
+    bool plain() const { return m_reading && m_reading->plain; }
+    // Logs the line unless the bound was reported in this reading already.
+    void report(bound Bound, std::string const& Line);
     // The include directive in both of its forms; returns with the nested
     // parser set up, or without one when the include is skipped or refused.
     void includeFile(bool ToLower);
     void includeLine(std::string const& Line, bool ToLower);
-    void openInclude(std::string const& Name, std::vector<std::string> Parameters);
+    // Opens the include unless a bound stops it; Dropped is the count of
+    // dropped tokens when the directive began.
+    void openInclude(std::string const& Name, std::vector<std::string> Parameters, std::uint64_t Dropped);
+    void refuseNested(std::string const& Name);
     bool includeNameAllowed(std::string const& Name) const;
     std::string readIncludeName(cParser& Source, bool ToLower, bool Random);
     cParser const& innermost() const;
@@ -171,6 +238,7 @@ private:
     std::int64_t m_size = 0;
     std::int64_t m_line = 0;
     int m_depth = 0;                            // includes above this parser
+    std::shared_ptr<reading_state> m_reading;   // shared by every parser of the reading
     node_group_registry* m_nodegroup = nullptr; // where this parser opened a node group
     bool m_firsttoken = true;
     std::shared_ptr<cParser> m_includeparser;

@@ -11,6 +11,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils mesa-utils libgl1-mesa-dri fonts-dejavu-core
   gettext sox imagemagick socat python3 tzdata
+  clang-14 libclang-rt-14-dev
 )
 
 missing=()

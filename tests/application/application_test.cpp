@@ -7,6 +7,8 @@
 #include "core/globals.h"
 #include "core/log.h"
 #include "tests/support/files.h"
+#include "tests/support/log_lines.h"
+#include "tests/support/runaway_includes.h"
 #include "tests/support/scratch_folder.h"
 
 #include <gtest/gtest.h>
@@ -216,6 +218,24 @@ TEST(DataFiles, LinesEndingInCarriageReturnAndLineFeed)
     EXPECT_EQ(app.load_weights(), (std::unordered_map<std::string, float>{{"coal", 1.5f}, {"wood", 600.f}}));
     EXPECT_EQ(app.sound_overrides(), (std::unordered_map<std::string, std::string>{
                                          {"weather.rainsound:", "rain-heavy-loop"}, {"horn:", "sounds/horn a.wav"}}));
+}
+
+TEST(DataFiles, IncludesWithoutEndStopAndTheEntriesAfterThemAreRead)
+{
+    scratch_folder const folder("kq29-app-");
+    fs::create_directory("data");
+    for (auto const& runaway : write_runaway_includes(folder.path()))
+    {
+        SCOPED_TRACE(runaway.name);
+        log_lines log;
+        write_file("data/load_weights.txt", "{ " + runaway.text + "coal: 1.5 }\n");
+        write_file("data/sound_overrides.txt", runaway.text + "horn: sounds/horn.wav\n");
+        application app;
+        EXPECT_EQ(app.init_data(), 0);
+        EXPECT_EQ(app.load_weights().at("coal"), 1.5f);
+        EXPECT_EQ(app.sound_overrides().at("horn:"), "sounds/horn.wav");
+        EXPECT_EQ(log.count_starting_with(runaway.reported), 2u) << "once for each file";
+    }
 }
 
 TEST(DataFiles, MissingFilesLeaveTheTablesEmpty)

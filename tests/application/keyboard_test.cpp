@@ -6,6 +6,7 @@
 #include "core/log.h"
 #include "core/utilities.h"
 #include "tests/support/files.h"
+#include "tests/support/runaway_includes.h"
 
 #include <gtest/gtest.h>
 
@@ -117,6 +118,23 @@ TEST_F(keyboard, missing_file_keeps_the_defaults_and_unwritable_one_is_reported)
     auto const lines = logged_by([&] { input.save_bindings(); });
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "failed to save keyboard config"), 1);
     EXPECT_TRUE(fs::is_directory(keyboard_bindings_file));
+}
+
+TEST_F(keyboard, includes_without_end_stop_and_the_lines_after_them_bind)
+{
+    for (auto const& runaway : write_runaway_includes(fs::current_path()))
+    {
+        SCOPED_TRACE(runaway.name);
+        write_file(keyboard_bindings_file, runaway.text + "hornlowactivate a\n");
+        driverkeyboard_input input;
+        input.default_bindings();
+        std::vector<std::string> lines;
+        lines = logged_by([&] { EXPECT_TRUE(input.load_bindings()); });
+        EXPECT_EQ(input.bindings().at(hornlow).value, 'A');
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                [&](auto const& line) { return line.starts_with(runaway.reported); }),
+                  1);
+    }
 }
 
 TEST_F(keyboard, save_writes_ctrl_before_shift_with_cr_lf_and_unnamed_keys_as_none)

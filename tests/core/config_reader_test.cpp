@@ -8,6 +8,8 @@
 
 #include "tests/support/files.h"
 #include "tests/support/log_lines.h"
+#include "tests/support/runaway_includes.h"
+#include "tests/support/scratch_folder.h"
 #include "tests/support/test_clock.h"
 
 #include <algorithm>
@@ -391,6 +393,29 @@ TEST_F(SettingsTest, ZeroDeltaOverrideDoesNotStopTheClockForever)
     timer_update(false);
     EXPECT_TRUE(std::isfinite(timer_sim_total()));
     timer_reset();
+}
+
+TEST_F(SettingsTest, IncludesWithoutEndStopInTheFileAndInSceneryBlocks)
+{
+    scratch_folder const folder("kq29-settings-");
+    for (auto const& runaway : write_runaway_includes(folder.path()))
+    {
+        SCOPED_TRACE(runaway.name);
+        {
+            log_lines log;
+            write_file("kq29.ini", runaway.text + "width 640\n");
+            global_config config;
+            config.load_file("kq29.ini");
+            EXPECT_EQ(config.width, 640) << "the settings after the include are read";
+            EXPECT_EQ(log.count_starting_with(runaway.reported), 1u);
+        }
+        {
+            log_lines log;
+            auto const config = read(runaway.text + "height 480 endconfig", config_source::scenery);
+            EXPECT_EQ(config->height, 480);
+            EXPECT_EQ(log.count_starting_with(runaway.reported), 1u);
+        }
+    }
 }
 
 TEST_F(SettingsTest, DumpOfTheDefaultsMatchesTheGoldenFile)

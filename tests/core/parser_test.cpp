@@ -11,6 +11,8 @@
 #include "core/globals.h"
 #include "core/node_groups.h"
 #include "tests/support/log_lines.h"
+#include "tests/support/runaway_includes.h"
+#include "tests/support/scratch_folder.h"
 
 using ::testing::Contains;
 using ::testing::ElementsAre;
@@ -282,4 +284,149 @@ TEST(Parser, LineIncludeOfATerrainFileFollowsTheRegionCache)
         EXPECT_THAT(log.take(), Contains(test.logged));
     }
     Global.region_cache_loaded = true;
+}
+
+TEST(ParserBounds, RandomChoiceListsTooDeepAreDroppedWholeOnEveryPath)
+{
+    // 40000 levels overflow the stack of a recursive choice; 256 still resolve
+    auto const deep = nested_choice(40000);
+    auto const limit = nested_choice(cParser::max_choice_depth, "kept");
+    auto const common = "\n\r\t ;";
+    {
+        log_lines log;
+        cParser parser(deep + " next " + limit);
+        EXPECT_EQ(read_token_or_random_choice(parser, common), "");
+        EXPECT_EQ(parser.readString(), "next");
+        EXPECT_EQ(read_token_or_random_choice(parser, common), "kept");
+        EXPECT_EQ(log.count_starting_with("Bad random choice: random choice lists nested more than 256 deep"), 1u);
+    }
+    struct include_case
+    {
+        char const* form;
+        std::string text;
+        char const* breaks;
+    };
+    for (auto const& test : {include_case{"word", "include " + deep + " end next", common},
+                             include_case{"line", "include " + deep + "\nnext\n", "\n\r"}})
+    {
+        SCOPED_TRACE(test.form);
+        log_lines log;
+        cParser parser(test.text, cParser::buffer_TEXT, data_dir, true, {}, true);
+        EXPECT_THAT(all_tokens(parser, true, test.breaks), ElementsAre("next"));
+        EXPECT_EQ(log.count_starting_with("Bad include: random choice lists nested more than 256 deep"), 1u);
+        EXPECT_EQ(log.count_starting_with("Bad include: "), 1u);
+    }
+}
+
+TEST(ParserBounds, IncludesInIncludeNamesStopAtTheDepthBound)
+{
+    // every "include" is the name of the one before it: one level of recursion per word
+    auto const words = repeated_word("include", 20000) + "a.inc end after";
+    struct words_case
+    {
+        char const* form;
+        bool random;
+        char const* breaks;
+    };
+    for (auto const& test : {words_case{"word", false, "\n\r\t ;"}, words_case{"random word", true, "\n\r\t ;"},
+                             words_case{"line", false, "\n\r"}})
+    {
+        SCOPED_TRACE(test.form);
+        log_lines log;
+        cParser parser(words, cParser::buffer_TEXT, data_dir, true, {}, test.random);
+        all_tokens(parser, true, test.breaks);
+        EXPECT_EQ(log.count_starting_with("Bad include: more than 32 nested includes"), 1u);
+    }
+}
+
+TEST(ParserBounds, FilesThatIncludeThemselvesStopAtTheIncludeCount)
+{
+    temp_folder folder;
+    auto const texts = write_runaway_includes(folder.path());
+    auto const prefix = folder.path().string() + "/";
+    {
+        log_lines log;
+        cParser parser("fanout.inc", cParser::buffer_FILE, prefix);
+        EXPECT_THAT(all_tokens(parser), ElementsAre());
+        EXPECT_EQ(log.count_starting_with("Bad include: more than 100000 includes in one reading, skipping file "
+                                          "\"fanout.inc\" and every include after it"),
+                  1u);
+        EXPECT_EQ(log.count_starting_with("Bad include: more than 32 nested includes"), 1u);
+        EXPECT_EQ(log.count_starting_with("Bad include: "), 2u);
+    }
+    {
+        // the bound counts for one reading: the next parser starts afresh
+        log_lines log;
+        cParser parser("include a.inc Alpha Beta end", cParser::buffer_TEXT, data_dir);
+        EXPECT_EQ(all_tokens(parser).size(), 8u);
+        EXPECT_EQ(log.count_starting_with("Bad include: "), 0u);
+    }
+}
+
+TEST(ParserBounds, ParametersThatDoubleStopAtTheTokenLength)
+{
+    temp_folder folder;
+    write_runaway_includes(folder.path());
+    write_file(folder.path() / "shown.inc", "(p1) include shown.inc (p1)(p1) end\n");
+    auto const prefix = folder.path().string() + "/";
+    {
+        // each level shows its parameter: 1, 2, 4 ... 2^20 bytes, then the doubled one is too long
+        log_lines log;
+        cParser parser("include shown.inc x end after", cParser::buffer_TEXT, prefix);
+        auto const tokens = all_tokens(parser);
+        ASSERT_EQ(tokens.size(), 22u);
+        for (std::size_t level = 0; level < 21; ++level)
+        {
+            EXPECT_EQ(tokens[level], std::string(std::size_t(1) << level, 'x'));
+        }
+        EXPECT_EQ(tokens.back(), "after");
+        EXPECT_EQ(log.count_starting_with("Bad include: a token grows past 1048576 bytes with its parameters"), 1u);
+        EXPECT_EQ(log.count_starting_with("Bad include: "), 1u);
+    }
+    {
+        log_lines log;
+        cParser parser("include doubling.inc x end after", cParser::buffer_TEXT, prefix);
+        EXPECT_THAT(all_tokens(parser), ElementsAre("after"));
+        EXPECT_EQ(log.count_starting_with("Bad include: "), 1u);
+    }
+    {
+        // many parameters each short enough, too long together
+        std::string parameters;
+        for (int i = 0; i < 1100; ++i)
+        {
+            parameters += "(p1) ";
+        }
+        write_file(folder.path() / "wide.inc", "include shown.inc " + parameters + "end\n");
+        log_lines log;
+        cParser parser("include wide.inc " + std::string(1000, 'y') + " end after", cParser::buffer_TEXT, prefix);
+        EXPECT_THAT(all_tokens(parser), ElementsAre("after"));
+        EXPECT_EQ(log.count_starting_with("Bad include: the parameters of \"shown.inc\" hold more than 1048576 bytes"),
+                  1u);
+    }
+}
+
+TEST(ParserBounds, ParametersPutIntoTheTextAreBoundedInAll)
+{
+    // 300 references to a parameter of 1 MiB: the last 44 would pass the bound of 256 MiB
+    temp_folder folder;
+    write_file(folder.path() / "many.inc", repeated_word("(p1)", 300) + "last\n");
+    log_lines log;
+    cParser parser("include many.inc " + std::string(std::size_t(1) << 20, 'z') + " end after", cParser::buffer_TEXT,
+                   folder.path().string() + "/");
+    std::size_t big = 0;
+    std::vector<std::string> others;
+    for (auto token = parser.readString(); !token.empty(); token = parser.readString())
+    {
+        if (token.size() == (std::size_t(1) << 20))
+        {
+            ++big;
+        }
+        else
+        {
+            others.push_back(token);
+        }
+    }
+    EXPECT_EQ(big, 256u);
+    EXPECT_THAT(others, ElementsAre("last", "after"));
+    EXPECT_EQ(log.count_starting_with("Bad include: parameters put more than 268435456 bytes into the text"), 1u);
 }
