@@ -1,0 +1,6 @@
+// State of the brake operations: handle positions, releaser, load setting and the universal buttons.
+#pragma once
+
+struct brake_operation_fields
+{
+};

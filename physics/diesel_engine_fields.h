@@ -1,0 +1,6 @@
+// State of diesel engines, transmissions, retarder and the thermal model.
+#pragma once
+
+struct diesel_engine_fields
+{
+};

@@ -1,0 +1,6 @@
+// State of the traction of induction-motor and diesel-electric vehicles.
+#pragma once
+
+struct induction_traction_fields
+{
+};

@@ -1,0 +1,6 @@
+// State of the motor protection relays and the indicator values.
+#pragma once
+
+struct motor_relay_fields
+{
+};

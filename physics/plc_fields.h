@@ -1,0 +1,6 @@
+// The vehicle's PLC program and its state.
+#pragma once
+
+struct plc_fields
+{
+};

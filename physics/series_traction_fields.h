@@ -1,0 +1,6 @@
+// State of the traction of series-motor vehicles: circuit, motors and their currents.
+#pragma once
+
+struct series_traction_fields
+{
+};

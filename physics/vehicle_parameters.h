@@ -1,0 +1,132 @@
+// TVehicleParameters, the physical model of one vehicle.
+//
+// The vehicle creates one when it is loaded and keeps it for its whole life.
+// Its fields come in groups, one plain struct of its own per group in a header
+// of its own; the class derives from all of them (no virtual anything), so
+// every field is reached by its plain name (mvp.MaxBP). Two groups must not
+// name the same field: the first use of such a name would not compile. The
+// operations of each group are declared below under the group's heading and
+// defined in a source file of the group's own.
+//
+// A copy duplicates every value, text and container and shares the brake
+// objects with its source: both work one brake system. Neighbours are linked,
+// never owned; a copy points to its source's neighbours.
+#pragma once
+
+#include <string>
+
+#include "physics/brake_assembly_fields.h"
+#include "physics/brake_operation_fields.h"
+#include "physics/brake_sections_fields.h"
+#include "physics/control_section_fields.h"
+#include "physics/coupler_fields.h"
+#include "physics/definition_file_fields.h"
+#include "physics/device_step_fields.h"
+#include "physics/diesel_engine_fields.h"
+#include "physics/door_fields.h"
+#include "physics/driver_control_fields.h"
+#include "physics/engine_sections_fields.h"
+#include "physics/equipment_sections_fields.h"
+#include "physics/general_sections_fields.h"
+#include "physics/induction_traction_fields.h"
+#include "physics/load_mass_fields.h"
+#include "physics/motor_relay_fields.h"
+#include "physics/movement_fields.h"
+#include "physics/physics_object_fields.h"
+#include "physics/plc_fields.h"
+#include "physics/pneumatics_fields.h"
+#include "physics/series_traction_fields.h"
+#include "physics/speed_control_fields.h"
+#include "physics/switch_fields.h"
+#include "physics/vehicle_command_fields.h"
+#include "physics/vigilance_fields.h"
+
+class TVehicleParameters : public physics_object_fields,
+                           public definition_file_fields,
+                           public general_sections_fields,
+                           public load_mass_fields,
+                           public brake_assembly_fields,
+                           public brake_sections_fields,
+                           public control_section_fields,
+                           public pneumatics_fields,
+                           public brake_operation_fields,
+                           public speed_control_fields,
+                           public vigilance_fields,
+                           public engine_sections_fields,
+                           public series_traction_fields,
+                           public induction_traction_fields,
+                           public diesel_engine_fields,
+                           public motor_relay_fields,
+                           public vehicle_command_fields,
+                           public driver_control_fields,
+                           public switch_fields,
+                           public device_step_fields,
+                           public door_fields,
+                           public equipment_sections_fields,
+                           public movement_fields,
+                           public coupler_fields,
+                           public plc_fields
+{
+public:
+    // --- the object (vehicle_parameters.cpp) ---
+
+    // Initial speed in km/h, signed by the vehicle's orientation; the occupied
+    // cab 1 front, -1 rear, 0 none. Reads no file.
+    TVehicleParameters(double VelInitial, std::string TypeNameInit, std::string NameInit, int Cab);
+    TVehicleParameters(TVehicleParameters const& Source);
+    ~TVehicleParameters();
+
+    // --- the definition file (fiz_reader.cpp) ---
+
+    // Reads Folder + TypeName + ".fiz"; true when the file was read.
+    bool ReadFizDefinition(std::string Folder);
+    // Reads the definition again over the current values, with the simulation
+    // paused meanwhile; true when the file was read.
+    bool ReloadFiz();
+
+    // --- general parameters, load, dimensions, wheels and couplers ---
+
+    // --- load, mass and damage ---
+
+    // --- post-load checks and brake system assembly ---
+
+    // --- brake definition sections ---
+
+    // --- the "Cntrl." section ---
+
+    // --- pneumatics step and brake force ---
+
+    // --- brake operations ---
+
+    // --- speed control and the induction-motor controller demand ---
+
+    // --- vigilance system ---
+
+    // --- engine, circuit and motor tables ---
+
+    // --- traction of series-motor vehicles ---
+
+    // --- traction of induction-motor and diesel-electric vehicles ---
+
+    // --- diesel engines, transmissions and temperatures ---
+
+    // --- motor protection relays and indicator values ---
+
+    // --- commands between coupled vehicles ---
+
+    // --- driver's controls: controllers, reverser, cab activation ---
+
+    // --- switches of electrical and auxiliary equipment ---
+
+    // --- per-step device update ---
+
+    // --- doors ---
+
+    // --- power, switches, lights, climate and AI sections ---
+
+    // --- movement step ---
+
+    // --- couplers ---
+
+    // --- PLC program ---
+};
