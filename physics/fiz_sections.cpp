@@ -1,0 +1,175 @@
+// The dispatch tables of the definition reader.
+//
+// Each entry stands on a line of its own between comment lines, and the
+// formatter leaves the tables alone, so that the readers of one group join
+// by changing their own entries only: fiz_line_call<&TVehicleParameters::X>
+// or fiz_row_call<&TVehicleParameters::X> in place of a null reader.
+#include "physics/fiz_reader.h"
+
+#include "physics/vehicle_parameters.h"
+
+namespace
+{
+
+// "TurboPos:": the main controller position from which the turbocharger sounds.
+void read_turbo_position(TVehicleParameters& Vehicle, fiz_reader&, std::string const& Line)
+{
+    extract_int_value(Vehicle.TurboPos, "TurboPos", Line, "");
+}
+
+// "Security:", after the vigilance system has read the line.
+void read_emergency_brake_warning(TVehicleParameters& Vehicle, fiz_reader&, std::string const& Line)
+{
+    extract_int_value(Vehicle.EmergencyBrakeWarningSignal, "EmergencyBrakeWarningSignal", Line, "");
+}
+
+using enum fiz_table;
+
+// clang-format off
+fiz_section sections[] = {
+    // general parameters: mass, speed, power, category and type
+    {"Param.", none, false, nullptr, nullptr},
+    // what the vehicle may carry
+    {"Load:", none, false, nullptr, nullptr},
+    // length, height, width, air drag, floor
+    {"Dimensions:", none, false, nullptr, nullptr},
+    // wheels and axles
+    {"Wheels:", none, false, nullptr, nullptr},
+    // the air brake
+    {"Brake:", none, false, nullptr, nullptr},
+    // doors, steps and mirrors
+    {"Doors:", none, false, nullptr, nullptr},
+    // couplers of both ends
+    {"BuffCoupl.", none, false, nullptr, nullptr},
+    // coupler of the front end
+    {"BuffCoupl1.", none, false, nullptr, nullptr},
+    // coupler of the rear end
+    {"BuffCoupl2.", none, false, nullptr, nullptr},
+    // turbocharger sound
+    {"TurboPos:", none, false, nullptr, read_turbo_position},
+    // controllers and handles; the brake position rows follow
+    {"Cntrl.", brake_positions, true, nullptr, nullptr},
+    // headlight colour and brightness
+    {"Headlights:", none, false, nullptr, nullptr},
+    // electro-dynamic brake blending
+    {"Blending:", none, true, nullptr, nullptr},
+    // electro-pneumatic brake of multiple units
+    {"DCEMUED:", none, true, nullptr, nullptr},
+    // spring brake
+    {"SpringBrake:", none, true, nullptr, nullptr},
+    // lighting supply
+    {"Light:", none, false, nullptr, nullptr},
+    // vigilance system, then the emergency brake warning
+    {"Security:", none, false, nullptr, read_emergency_brake_warning},
+    // heating supply
+    {"Clima:", none, false, nullptr, nullptr},
+    // power supply
+    {"Power:", none, false, nullptr, nullptr},
+    // speed control
+    {"SpeedControl:", none, false, nullptr, nullptr},
+    // engine
+    {"Engine:", none, false, nullptr, nullptr},
+    // switches
+    {"Switches:", none, false, nullptr, nullptr},
+    // motor characteristics or gears
+    {"MotorParamTable:", motor_param, true, nullptr, nullptr},
+    // motor characteristics, rows only
+    {"MotorParamTable0:", motor_param0, true, nullptr, nullptr},
+    // series-motor circuit
+    {"Circuit:", none, false, nullptr, nullptr},
+    // settings for the AI driver
+    {"AI:", none, false, nullptr, nullptr},
+    // resistor steps
+    {"RList:", rlist, true, nullptr, nullptr},
+    // universal controller and integrated brake
+    {"UCList:", uclist, true, nullptr, nullptr},
+    // diesel engine and its controller positions
+    {"DList:", dlist, true, nullptr, nullptr},
+    // diesel torque curve, rows only
+    {"DMList:", dmlist, true, nullptr, nullptr},
+    // rows only
+    {"HTCList:", htclist, true, nullptr, nullptr},
+    // inverter power limits, rows only
+    {"PmaxList:", pmaxlist, true, nullptr, nullptr},
+    // engine speed limits, rows only
+    {"V2NList:", v2nlist, true, nullptr, nullptr},
+    // diesel-electric positions
+    {"ffList:", fflist, true, nullptr, nullptr},
+    // diesel-electric positions and shunting, rows only
+    {"WWList:", wwlist, true, nullptr, nullptr},
+    // wiper modes
+    {"WiperList:", wiperlist, true, nullptr, nullptr},
+    // light presets
+    {"LightsList:", lightslist, true, nullptr, nullptr},
+    // compressor settings
+    {"CompressorList:", compressorlist, true, nullptr, nullptr},
+};
+
+fiz_end_marker const end_markers[] = {
+    {"END-MPT", motor_param, motor_param0},
+    {"END-RL", rlist, none},
+    {"END-UCL", uclist, none},
+    {"END-DL", dlist, none},
+    {"END-DML", dmlist, none},
+    {"END-V2NL", v2nlist, none},
+    {"END-HTCL", htclist, none},
+    {"END-PML", pmaxlist, none},
+    {"endff", fflist, none},
+    {"endwl", wiperlist, none},
+    {"END-WWL", wwlist, none},
+    {"endL", lightslist, none},
+    {"endCL", compressorlist, none},
+};
+
+fiz_row_reader row_readers[] = {
+    // brake positions
+    nullptr,
+    // "MotorParamTable:"
+    nullptr,
+    // "MotorParamTable0:"
+    nullptr,
+    // "RList:"
+    nullptr,
+    // "UCList:"
+    nullptr,
+    // "DList:"
+    nullptr,
+    // "DMList:"
+    nullptr,
+    // "V2NList:"
+    nullptr,
+    // "HTCList:"
+    nullptr,
+    // "PmaxList:"
+    nullptr,
+    // "ffList:"
+    nullptr,
+    // "WWList:"
+    nullptr,
+    // "WiperList:"
+    nullptr,
+    // "LightsList:"
+    nullptr,
+    // "CompressorList:"
+    nullptr,
+};
+// clang-format on
+
+static_assert(std::size(row_readers) == fiz_table_count, "one row reader per table");
+
+} // namespace
+
+std::span<fiz_section> fiz_sections()
+{
+    return sections;
+}
+
+std::span<fiz_end_marker const> fiz_end_markers()
+{
+    return end_markers;
+}
+
+std::span<fiz_row_reader> fiz_row_readers()
+{
+    return row_readers;
+}
