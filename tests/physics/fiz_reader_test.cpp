@@ -423,8 +423,8 @@ TEST(fiz_reload, a_reload_reads_over_the_current_values_and_ends_the_pause)
     write_file("t1.fiz", "TurboPos: TurboPos=3\n");
     TVehicleParameters mvp(0.0, "t1", "v1", 0);
     ASSERT_TRUE(mvp.ReadFizDefinition(""));
-    auto const pipe = std::make_shared<int>(0);
-    mvp.Pipe = std::shared_ptr<TReservoir>(pipe, reinterpret_cast<TReservoir*>(pipe.get()));
+    auto const pipe = std::make_shared<TReservoir>();
+    mvp.Pipe = pipe;
 
     write_file("t1.fiz", "TurboPos: TurboPos=5\n");
     Global.pause_state = 1 | 4;
@@ -439,7 +439,7 @@ TEST(fiz_reload, a_reload_reads_over_the_current_values_and_ends_the_pause)
     }
     EXPECT_EQ(Global.pause_state, 1u | 4u);
     EXPECT_EQ(mvp.TurboPos, 5);
-    EXPECT_EQ(mvp.Pipe.get(), reinterpret_cast<TReservoir*>(pipe.get())); // the brake system is not rebuilt
+    EXPECT_EQ(mvp.Pipe, pipe); // the brake system is not rebuilt
 
     // a key that is no longer in the file keeps its value
     write_file("t1.fiz", "Param. M=1\n");

@@ -8,20 +8,6 @@
 
 #include "tests/support/log_lines.h"
 
-namespace
-{
-
-// The brake objects are only held here, never used: a stand-in object of
-// another type, aliased as the brake type, shows what is shared and what is
-// released without needing the brake models.
-template <typename Brake>
-std::shared_ptr<Brake> held_by(std::shared_ptr<int> const& Owner)
-{
-    return std::shared_ptr<Brake>(Owner, reinterpret_cast<Brake*>(Owner.get()));
-}
-
-} // namespace
-
 TEST(vehicle_parameters, construction_sets_motion_cab_track_and_writes_two_log_lines)
 {
     log_lines log;
@@ -130,26 +116,28 @@ TEST(vehicle_parameters, the_brake_position_table_holds_notches_minus_two_to_ten
 
 TEST(vehicle_parameters, a_copy_shares_the_brake_objects_and_duplicates_the_rest)
 {
-    auto const pipe = std::make_shared<int>(0);
-    auto const valve = std::make_shared<int>(0);
-    auto const handle = std::make_shared<int>(0);
-    auto const cylinder = std::make_shared<int>(0);
     TVehicleParameters neighbour(0.0, "t2", "v2", 0);
-
     TVehicleParameters source(0.0, "t1", "v1", 1);
-    source.Pipe = held_by<TReservoir>(pipe);
-    source.Brake = held_by<TBrake>(valve);
-    source.Handle = held_by<TDriverHandle>(handle);
-    source.SpringBrake.Cylinder = held_by<TReservoir>(cylinder);
+    source.Pipe = std::make_shared<TReservoir>();
+    source.Pipe->SetCapacity(50.0);
+    source.Brake = std::make_shared<TBrake>(3.8, 0.178, 0.1, 70.0, 6, 3, 1, 4, 2);
+    source.Handle = std::make_shared<TDriverHandle>();
+    source.SpringBrake.Cylinder = std::make_shared<TReservoir>();
     source.Couplers[1].Connected = &neighbour;
     source.Couplers[1].ControlType = "ep";
+    std::weak_ptr<TReservoir> const pipe = source.Pipe;
+    std::weak_ptr<TBrake> const valve = source.Brake;
+    std::weak_ptr<TReservoir> const cylinder = source.SpringBrake.Cylinder;
 
     auto copy = std::make_unique<TVehicleParameters>(source);
-    EXPECT_EQ(copy->Pipe.get(), source.Pipe.get());
-    EXPECT_EQ(copy->Brake.get(), source.Brake.get());
-    EXPECT_EQ(copy->Handle.get(), source.Handle.get());
-    EXPECT_EQ(copy->SpringBrake.Cylinder.get(), source.SpringBrake.Cylinder.get());
-    EXPECT_EQ(pipe.use_count(), 3); // here, the source and the copy
+    EXPECT_EQ(copy->Brake, source.Brake);
+    EXPECT_EQ(copy->Handle, source.Handle);
+    EXPECT_EQ(copy->SpringBrake.Cylinder, source.SpringBrake.Cylinder);
+    EXPECT_EQ(pipe.use_count(), 2);
+    // a pressure change made through the copy is the source's
+    copy->Pipe->SetPressure(5.0);
+    EXPECT_DOUBLE_EQ(source.Pipe->Pressure(), 5.0);
+
     EXPECT_EQ(copy->Couplers[1].Connected, &neighbour);
     EXPECT_EQ(neighbour.Couplers[0].Connected, nullptr); // the neighbour does not point back
     EXPECT_EQ(copy->CabOccupied, 1);
@@ -162,8 +150,8 @@ TEST(vehicle_parameters, a_copy_shares_the_brake_objects_and_duplicates_the_rest
 
     // destroying the copy leaves the source its brakes
     copy.reset();
-    EXPECT_EQ(pipe.use_count(), 2);
-    EXPECT_EQ(valve.use_count(), 2);
-    EXPECT_EQ(cylinder.use_count(), 2);
-    EXPECT_EQ(source.Pipe.get(), reinterpret_cast<TReservoir*>(pipe.get()));
+    EXPECT_EQ(pipe.use_count(), 1);
+    EXPECT_FALSE(valve.expired());
+    EXPECT_FALSE(cylinder.expired());
+    EXPECT_DOUBLE_EQ(source.Pipe->Pressure(), 5.0);
 }
