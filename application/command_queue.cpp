@@ -5,28 +5,6 @@
 
 #include <utility>
 
-namespace
-{
-
-player_train_source& player_train()
-{
-    static player_train_source source;
-    return source;
-}
-
-std::optional<std::uint16_t> player_train_id()
-{
-    auto const& source = player_train();
-    return source ? source() : std::nullopt;
-}
-
-} // namespace
-
-void set_player_train_source(player_train_source source)
-{
-    player_train() = std::move(source);
-}
-
 void command_mailbox::post(command_id command, double param1, double param2, std::int32_t action,
                            std::uint16_t recipient_index, glm::vec3 location, std::string_view text)
 {
@@ -37,12 +15,12 @@ void command_mailbox::post(command_id command, double param1, double param2, std
     auto const kind = command_table[command].recipient;
     if (kind == command_recipient_kind::vehicle && recipient_index == 0)
     {
-        auto const train = player_train_id();
-        if (!train)
+        player_cab* const train = player_train();
+        if (train == nullptr)
         {
             return;
         }
-        recipient_index = *train;
+        recipient_index = train->network_id();
     }
     if (location == glm::vec3(0.f))
     {

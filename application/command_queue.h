@@ -6,6 +6,7 @@
 // each consumer pops its own. Held commands are remembered from press to release and repeated after every step.
 
 #include "application/command.h"
+#include "application/player_cab.h"
 
 #include <glm/vec3.hpp>
 
@@ -59,11 +60,6 @@ constexpr std::uint16_t recipient_index(command_recipient recipient)
 // Commands grouped by recipient, each group in posting order. The main loop takes one from the pending queues, the
 // network exchanges them, and the mailbox delivers one to the live queues.
 using command_batch = std::unordered_map<command_recipient, std::deque<queued_command>>;
-
-// The network id of the cab of the train the user drives, or nothing while the user drives none. The driver's cab
-// installs the source; until it does, no train is driven. Called on the main thread only.
-using player_train_source = std::function<std::optional<std::uint16_t>()>;
-void set_player_train_source(player_train_source source);
 
 class command_mailbox
 {

@@ -1,5 +1,7 @@
 #include "application/command_queue.h"
 
+#include "fake_cab.h"
+
 #include "core/globals.h"
 #include "core/timer.h"
 
@@ -52,7 +54,7 @@ class CommandMailbox : public ::testing::Test
 protected:
     void SetUp() override
     {
-        set_player_train_source([this] { return player_train; });
+        set_player_train_source([this]() -> player_cab* { return player_train ? &*player_train : nullptr; });
         timer_set_delta_override(step_time);
         Global.camera.position = glm::dvec3(1.5, -2.25, 1e9 + 0.3);
         freefly = true;
@@ -80,7 +82,7 @@ protected:
         mailbox.post(command, 0.0, 0.0, action, index, location);
     }
 
-    std::optional<std::uint16_t> player_train{5};
+    std::optional<fake_cab> player_train{std::in_place, 5};
     command_mailbox mailbox;
 };
 

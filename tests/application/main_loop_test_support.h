@@ -1,13 +1,14 @@
 #pragma once
 
-// Shared by the main-loop and keyboard tests: each test runs in a folder of its own with the log service writing
-// there, an empty mailbox, a driven train, every key released and the timer on a clock the test moves.
+// Shared by the main-loop and input tests: each test runs in a folder of its own with the log service writing there,
+// an empty mailbox, a driven train, every key released and the timer on a clock the test moves.
 
 #include "application/command_queue.h"
 #include "application/keyboard_input.h"
 #include "core/globals.h"
 #include "core/log.h"
 #include "core/timer.h"
+#include "fake_cab.h"
 #include "tests/support/log_lines.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/support/test_clock.h"
@@ -21,10 +22,17 @@
 namespace loop_test
 {
 
-inline constexpr std::uint16_t player_cab = 7;
-inline constexpr command_recipient player = make_recipient(command_recipient_kind::vehicle, player_cab);
+inline constexpr std::uint16_t player_cab_id = 7;
+inline constexpr command_recipient player = make_recipient(command_recipient_kind::vehicle, player_cab_id);
 inline constexpr command_recipient camera = make_recipient(command_recipient_kind::camera);
 inline constexpr command_recipient simulation = make_recipient(command_recipient_kind::simulation);
+
+// The train the user drives in these tests; each test starts with it as constructed here.
+inline fake_cab& driven_cab()
+{
+    static fake_cab cab(player_cab_id);
+    return cab;
+}
 
 inline std::vector<queued_command> pop_all(command_recipient recipient)
 {
@@ -46,7 +54,8 @@ protected:
         Global.shift_state = false;
         Global.ctrl_state = false;
         log_service_start();
-        set_player_train_source([] { return std::optional<std::uint16_t>(player_cab); });
+        driven_cab() = fake_cab(player_cab_id);
+        set_player_train_source([]() -> player_cab* { return &driven_cab(); });
         keyboard_input::reset_key_state();
         drain_mailbox();
         clock.emplace(1'000'000'000);

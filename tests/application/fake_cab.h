@@ -1,0 +1,31 @@
+#pragma once
+
+// A driven train for tests: a fixed network id, the names of its controls by sub-model, and the state of its
+// controlled and occupied vehicles as the test sets them.
+
+#include "application/player_cab.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+class fake_cab : public player_cab
+{
+public:
+    explicit fake_cab(std::uint16_t id) : id(id) {}
+
+    std::uint16_t network_id() override { return id; }
+    std::string control_name(TSubModel const* submodel) const override
+    {
+        auto const found = controls.find(submodel);
+        return found != controls.end() ? found->second : std::string();
+    }
+    std::optional<vehicle_controls> controlled_vehicle() const override { return controlled; }
+    std::optional<vehicle_controls> occupied_vehicle() const override { return occupied; }
+
+    std::uint16_t id;
+    std::unordered_map<TSubModel const*, std::string> controls;
+    std::optional<vehicle_controls> controlled;
+    std::optional<vehicle_controls> occupied;
+};
