@@ -42,3 +42,19 @@ std::unordered_map<std::string, command_id> build_name_map()
 } // namespace
 
 const std::unordered_map<std::string, command_id> command_name_map = build_name_map();
+
+command_id binding_command(std::string const& name)
+{
+    static const std::unordered_map<std::string, command_id> ids = []
+    {
+        std::unordered_map<std::string, command_id> result;
+        result.reserve(command_table.size());
+        for (std::size_t i = 0; i < command_table.size(); ++i)
+        {
+            result.emplace(std::string(command_table[i].name), static_cast<command_id>(i));
+        }
+        return result;
+    }();
+    auto const found = ids.find(name);
+    return found != ids.end() ? found->second : -1;
+}

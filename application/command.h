@@ -427,3 +427,7 @@ consteval command_id command_named(std::string_view name)
 // table: "aidriverenable", "modernlightdimmerdecrease" and "modernlightdimmerincrease" have no entry, command 346
 // is known as "dynamicmove" instead of "trainsetmove", and "none" gives -1.
 extern const std::unordered_map<std::string, command_id> command_name_map;
+
+// The number of a command as binding files name it: the table's own names, compared exactly; -1 for a name the table
+// does not have.
+command_id binding_command(std::string const& name);

@@ -65,20 +65,6 @@ std::unordered_map<std::string, int> const& key_codes()
     return codes;
 }
 
-std::unordered_map<std::string, command_id> const& command_ids()
-{
-    static const std::unordered_map<std::string, command_id> ids = []
-    {
-        std::unordered_map<std::string, command_id> result;
-        for (std::size_t i = 0; i < command_table.size(); ++i)
-        {
-            result.emplace(std::string(command_table[i].name), static_cast<command_id>(i));
-        }
-        return result;
-    }();
-    return ids;
-}
-
 // Shared by every keyboard input: the last action of each key, and the modifier keys held.
 std::array<int, key_code::last + 1> key_states{};
 bool shift_held = false;
@@ -319,8 +305,8 @@ void keyboard_input::load_line(std::string const& line)
     char const* const separators = "\n\r\t ";
 
     auto const name = tokens.readString(false, separators);
-    auto const command = command_ids().find(name);
-    if (command == command_ids().end())
+    auto const command = binding_command(name);
+    if (command == -1)
     {
         write_log("Keyboard binding defined for unknown command, \"" + name + "\"");
         return;
@@ -368,7 +354,7 @@ void keyboard_input::load_line(std::string const& line)
     // a line holding the command name alone leaves its binding as it was
     if (any_token)
     {
-        bindings_[command->second] = std::move(binding);
+        bindings_[command] = std::move(binding);
     }
 }
 
