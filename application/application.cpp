@@ -376,7 +376,8 @@ int application::init_gfx()
     }
     if (!Global.headtrack.joystick.empty())
     {
-        m_headtrackjoystick = -1; // no joystick matched yet
+        m_headtrackactive = false;
+        m_headtrack.reset(); // no joystick matched yet
         m_headtrackactive = true;
     }
     return 0;

@@ -6,6 +6,7 @@
 // Every operation runs on the main thread.
 
 #include "application/application_mode.h"
+#include "application/headtrack.h"
 #include "application/network_link.h"
 #include "application/script_screens.h"
 
@@ -120,7 +121,7 @@ private:
     int m_glfwversion = 0;
     bool m_glfwready = false;
     std::unique_ptr<network::manager> m_network; // present only when a network role is configured
-    int m_headtrackjoystick = -1;                // -1 when no joystick matches
+    headtrack_joystick m_headtrack;
     bool m_headtrackactive = false;
     std::unordered_map<std::string, float> m_loadweights;
     std::unordered_map<std::string, std::string> m_soundoverrides;

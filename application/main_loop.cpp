@@ -47,11 +47,6 @@ namespace main_loop_hooks
 {
 namespace
 {
-std::function<void(int)>& head_tracking_poll()
-{
-    static std::function<void(int)> poll;
-    return poll;
-}
 std::function<void()>& texture_unit_reset()
 {
     static std::function<void()> reset;
@@ -59,17 +54,6 @@ std::function<void()>& texture_unit_reset()
 }
 } // namespace
 
-void set_head_tracking_poll(std::function<void(int joystick)> poll)
-{
-    head_tracking_poll() = std::move(poll);
-}
-void poll_head_tracking(int joystick)
-{
-    if (auto const& poll = head_tracking_poll())
-    {
-        poll(joystick);
-    }
-}
 void set_texture_unit_reset(std::function<void()> reset)
 {
     texture_unit_reset() = std::move(reset);
@@ -304,7 +288,7 @@ int application::run()
         {
             if (app.m_headtrackactive)
             {
-                main_loop_hooks::poll_head_tracking(app.m_headtrackjoystick);
+                app.m_headtrack.poll();
             }
         }
         void begin_ui_frame() override

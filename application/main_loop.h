@@ -54,9 +54,6 @@ public:
 // Operations of subsystems built later, installed by them; until then they do nothing.
 namespace main_loop_hooks
 {
-// Polls the head-tracking joystick of that index.
-void set_head_tracking_poll(std::function<void(int joystick)> poll);
-void poll_head_tracking(int joystick);
 // Forgets the renderer's cached texture bindings.
 void set_texture_unit_reset(std::function<void()> reset);
 void reset_texture_units();
