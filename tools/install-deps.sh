@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   cmake ninja-build g++ ccache pkg-config make git
-  libglfw3-dev libepoxy-dev libopenal-dev libsndfile1-dev libluajit-5.1-dev
+  libglfw3-dev libx11-dev libxrandr-dev libepoxy-dev libopenal-dev libsndfile1-dev libluajit-5.1-dev
   python3-dev libserialport-dev libhidapi-dev libimgui-dev libstb-dev
   libyaml-cpp-dev libasio-dev libfmt-dev libglm-dev libtinyexr-dev
   libgtest-dev libgmock-dev libbenchmark-dev

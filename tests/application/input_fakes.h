@@ -1,14 +1,52 @@
 #pragma once
 
-// Stand-ins for what the input devices reach: joysticks whose names, axes and buttons the test sets.
+// Stand-ins for what the input devices reach: a renderer that answers picks when the test says so, a cursor that
+// records where it was put, and joysticks whose names, axes and buttons the test sets.
 
 #include "application/joystick.h"
+#include "application/mouse_input.h"
+#include "gfx/null_renderer.h"
 
 #include <array>
+#include <deque>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
+
+// Keeps the pick requests until the test answers them, oldest first.
+class picking_renderer : public null_renderer
+{
+public:
+    void request_control_pick(control_pick_callback callback) override { control_picks.push_back(std::move(callback)); }
+    void request_node_pick(node_pick_callback callback) override { node_picks.push_back(std::move(callback)); }
+
+    void answer_control_pick(TSubModel* control, glm::vec2 position = glm::vec2(0.f))
+    {
+        auto callback = std::move(control_picks.front());
+        control_picks.pop_front();
+        callback(control, position);
+    }
+    void answer_node_pick(scene::basic_node* node)
+    {
+        auto callback = std::move(node_picks.front());
+        node_picks.pop_front();
+        callback(node);
+    }
+
+    std::deque<control_pick_callback> control_picks;
+    std::deque<node_pick_callback> node_picks;
+};
+
+class recording_cursor : public cursor_control
+{
+public:
+    void set_cursor_pos(double x, double y) override { positions.emplace_back(x, y); }
+    void set_cursor_mode(int mode) override { modes.push_back(mode); }
+
+    std::vector<std::pair<double, double>> positions;
+    std::vector<int> modes;
+};
 
 // Joysticks by index; an index without a name is not connected.
 class fake_joysticks : public joystick_devices
