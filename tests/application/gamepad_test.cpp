@@ -26,32 +26,6 @@ constexpr command_id hornlow = command_named("hornlowactivate");
 constexpr command_id movehorizontal = command_named("movehorizontal");
 constexpr command_id viewturn = command_named("viewturn");
 
-struct posted
-{
-    command_id command;
-    std::int32_t action;
-    double param1 = 0.0;
-    double param2 = 0.0;
-    bool operator==(posted const&) const = default;
-};
-
-void PrintTo(posted const& record, std::ostream* out)
-{
-    *out << "{" << command_table[record.command].name << ", " << record.action << ", " << record.param1 << ", "
-         << record.param2 << "}";
-}
-
-template <typename Queue>
-std::vector<posted> records_of(Queue const& queue)
-{
-    std::vector<posted> result;
-    for (auto const& record : queue)
-    {
-        result.push_back({record.command, record.action, record.param1, record.param2});
-    }
-    return result;
-}
-
 std::size_t count_of(std::vector<posted> const& records, command_id command, std::int32_t action)
 {
     return std::count_if(records.begin(), records.end(),

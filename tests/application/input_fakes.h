@@ -1,15 +1,20 @@
 #pragma once
 
 // Stand-ins for what the input devices reach: a renderer that answers picks when the test says so, a cursor that
-// records where it was put, and joysticks whose names, axes and buttons the test sets.
+// records where it was put, and joysticks whose names, axes and buttons the test sets. And the posted commands in
+// short, as the tests compare them.
 
+#include "application/command.h"
+#include "application/command_queue.h"
 #include "application/joystick.h"
 #include "application/mouse_input.h"
 #include "gfx/null_renderer.h"
 
 #include <array>
+#include <cstdint>
 #include <deque>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -89,3 +94,30 @@ private:
         return joystick >= 0 && joystick <= last_joystick ? devices[static_cast<std::size_t>(joystick)] : nothing;
     }
 };
+
+// A posted command without its time, place and text.
+struct posted
+{
+    command_id command;
+    std::int32_t action;
+    double param1 = 0.0;
+    double param2 = 0.0;
+    bool operator==(posted const&) const = default;
+};
+
+inline void PrintTo(posted const& record, std::ostream* out)
+{
+    *out << "{" << command_table[record.command].name << ", " << record.action << ", " << record.param1 << ", "
+         << record.param2 << "}";
+}
+
+template <typename Queue>
+std::vector<posted> records_of(Queue const& queue)
+{
+    std::vector<posted> result;
+    for (auto const& record : queue)
+    {
+        result.push_back({record.command, record.action, record.param1, record.param2});
+    }
+    return result;
+}

@@ -51,32 +51,6 @@ TSubModel* const scndctrl = submodel(7);
 TSubModel* const jointctrl = submodel(8);
 TSubModel* const screen = submodel(9);
 
-struct posted
-{
-    command_id command;
-    std::int32_t action;
-    double param1 = 0.0;
-    double param2 = 0.0;
-    bool operator==(posted const&) const = default;
-};
-
-void PrintTo(posted const& record, std::ostream* out)
-{
-    *out << "{" << command_table[record.command].name << ", " << record.action << ", " << record.param1 << ", "
-         << record.param2 << "}";
-}
-
-template <typename Queue>
-std::vector<posted> records_of(Queue const& queue)
-{
-    std::vector<posted> result;
-    for (auto const& record : queue)
-    {
-        result.push_back({record.command, record.action, record.param1, record.param2});
-    }
-    return result;
-}
-
 class mouse : public loop_test::environment
 {
 protected:
@@ -307,26 +281,16 @@ TEST_F(mouse, every_lever_kind_starts_where_it_stands_and_spans_the_track)
         double top;     // posted with the cursor above the track
         double bottom;  // posted with the cursor below the track
     };
-    vehicle_controls joint;
-    joint.main_controller_positions = 8;
-    joint.main_controller_position = 4;
-    vehicle_controls seated;
-    seated.independent_brake_position = 0.5;
-    vehicle_controls split;
-    split.main_controller_positions = 6;
-    split.second_controller_positions = 4;
-    split.second_positions_in_main = true;
-    split.main_controller_position = 2;
-    split.second_controller_position = 1;
-    vehicle_controls second;
-    second.second_controller_positions = 4;
-    second.second_controller_position = 1;
-    vehicle_controls local;
-    local.independent_brake_position = 0.25;
-    vehicle_controls brake;
-    brake.train_brake_position = 2.5;
-    brake.train_brake_notch0 = 1.0;
-    brake.train_brake_notch1 = 5.0;
+    vehicle_controls const joint{.main_controller_positions = 8, .main_controller_position = 4};
+    vehicle_controls const seated{.independent_brake_position = 0.5};
+    vehicle_controls const split{.main_controller_positions = 6,
+                                 .second_controller_positions = 4,
+                                 .second_positions_in_main = true,
+                                 .main_controller_position = 2,
+                                 .second_controller_position = 1};
+    vehicle_controls const second{.second_controller_positions = 4, .second_controller_position = 1};
+    vehicle_controls const local{.independent_brake_position = 0.25};
+    vehicle_controls const brake{.train_brake_position = 2.5, .train_brake_notch0 = 1.0, .train_brake_notch1 = 5.0};
 
     lever_case const cases[] = {
         // 0.5 × 4 / 8 + 0.5 - 0.5 × 0.5 = 0.5
