@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -351,6 +352,34 @@ TEST_F(gamepad, a_device_that_shrinks_or_goes_is_read_within_what_it_reports)
     frame();
     EXPECT_EQ(train(), (std::vector<posted>{{trainbrakeset, command_press, 1.0}}));
     EXPECT_EQ(pad.buttons()[0].state, 1);
+}
+
+TEST_F(gamepad, shipped_bindings_read_cleanly_for_a_two_stick_pad)
+{
+    std::filesystem::copy_file(std::filesystem::path(KQ29_SOURCE_DIR) / "content" / gamepad_bindings_file,
+                               gamepad_bindings_file);
+    devices.connect(0, "Two Stick Pad", 8, 15);
+    EXPECT_EQ(logged_by([&] { ASSERT_TRUE(pad.init()); }),
+              std::vector<std::string>{"Connected gamepad: Two Stick Pad"});
+    for (std::size_t i : {0, 1, 3, 4})
+    {
+        EXPECT_FALSE(pad.axes()[i].bindings.empty()) << i;
+    }
+    EXPECT_EQ(pad.buttons()[4].mode, 0);
+
+    // the left stick pushed up powers up; with the left shoulder button held it moves the camera forwards
+    axis(1) = -1.f;
+    for (int i = 0; i < 10; ++i)
+    {
+        frame();
+    }
+    EXPECT_GT(count_of(train(), masterincrease, command_press), 0u);
+    button(4) = 1;
+    frame();
+    auto const moved = view();
+    ASSERT_FALSE(moved.empty());
+    EXPECT_EQ(moved.back().command, movehorizontal);
+    EXPECT_GT(moved.back().param2, 0.9);
 }
 
 } // namespace

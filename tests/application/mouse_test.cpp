@@ -15,6 +15,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -579,6 +580,16 @@ TEST_F(mouse, binding_file_sets_only_the_wheel)
         EXPECT_EQ(reader.bindings("horn_bt:"),
                   mouse_handler::command_pair(command_named("hornhighactivate"), command_named("hornlowactivate")));
     }
+}
+
+TEST_F(mouse, shipped_bindings_keep_the_master_controller_on_the_wheel)
+{
+    std::filesystem::copy_file(std::filesystem::path(KQ29_SOURCE_DIR) / "content" / mouse_bindings_file,
+                               mouse_bindings_file);
+    mouse_handler reader(cursor);
+    EXPECT_TRUE(logged_by([&] { reader.init(); }).empty());
+    EXPECT_EQ(reader.wheel_up_command(), masterincrease);
+    EXPECT_EQ(reader.wheel_down_command(), masterdecrease);
 }
 
 } // namespace
