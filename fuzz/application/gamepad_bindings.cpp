@@ -1,8 +1,8 @@
-// The gamepad binding file: any bytes read as "kq29_input-gamepad.ini" for a pad with 8 axes and 16 buttons, then
-// one poll with every axis deflected and every button held.
-#include "binding_file_input.h"
-
+// The gamepad-binding reader over "kq29_input-gamepad.ini" and two files its lines may include (the input cut at its
+// NUL bytes gives them in that order), for a pad with 8 axes and 16 buttons, then one poll with every axis deflected
+// and every button held. Every command the file binds is a command of the table or none.
 #include "application/gamepad_input.h"
+#include "fuzz/support/fuzz_support.h"
 
 #include <vector>
 
@@ -29,17 +29,33 @@ public:
     std::vector<unsigned char> button_states = std::vector<unsigned char>(16, 1);
 };
 
+bool bound_or_none(command_id command)
+{
+    return command == -1 || is_command(command);
+}
+
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size)
+extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* Data, std::size_t Size)
 {
-    with_binding_file(gamepad_bindings_file, data, size,
-                      []
-                      {
-                          fuzz_pad devices;
-                          gamepad_handler pad(devices);
-                          pad.init();
-                          pad.poll();
-                      });
+    fuzz::quiet_log();
+    fuzz::write_files(fuzz::text(Data, Size), {gamepad_bindings_file, "a.ini", "b.ini"});
+    fuzz_pad devices;
+    gamepad_handler pad(devices);
+    KQ29_FUZZ_CHECK(pad.init());
+    KQ29_FUZZ_CHECK(pad.axes().size() == 8 && pad.buttons().size() == 16);
+    for (auto const& axis : pad.axes())
+    {
+        for (auto const& [mode, binding] : axis.bindings)
+        {
+            KQ29_FUZZ_CHECK(bound_or_none(binding.command));
+            KQ29_FUZZ_CHECK(binding.type != axis_type::three_state || bound_or_none(binding.second));
+        }
+    }
+    for (auto const& button : pad.buttons())
+    {
+        KQ29_FUZZ_CHECK(bound_or_none(button.command));
+    }
+    pad.poll();
     return 0;
 }
