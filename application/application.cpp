@@ -97,6 +97,40 @@ void hint_video_mode(GLFWmonitor* monitor)
     glfwWindowHint(GLFW_REFRESH_RATE, mode->refreshRate);
 }
 
+// The largest window side the window system takes: X11 keeps window sizes and positions in 16 bits, and a larger
+// side wraps around or ends the connection.
+constexpr int largest_window_side = 32767;
+
+// A window size from the settings made one the window system takes: a side of 0 or less takes the size of the
+// monitor's current video mode (the primary monitor's when none is given), a larger side than the window system
+// takes is cut down. Each change is logged, with the size taken.
+void settle_window_size(int& width, int& height, GLFWmonitor* monitor, std::string const& what)
+{
+    if (monitor == nullptr)
+        monitor = glfwGetPrimaryMonitor();
+    GLFWvidmode const* mode = monitor != nullptr ? glfwGetVideoMode(monitor) : nullptr;
+    // without a monitor to ask, the size the shipped settings give
+    int const monitor_side[2] = {mode != nullptr ? mode->width : 1280, mode != nullptr ? mode->height : 720};
+    char const* const names[2] = {"width", "height"};
+    int* const sides[2] = {&width, &height};
+    for (int i = 0; i < 2; ++i)
+    {
+        int& side = *sides[i];
+        if (side <= 0)
+        {
+            write_log(what + " " + names[i] + " " + std::to_string(side) +
+                      " is no size: " + std::to_string(monitor_side[i]) + " taken from the monitor");
+            side = monitor_side[i];
+        }
+        else if (side > largest_window_side)
+        {
+            write_log(what + " " + names[i] + " " + std::to_string(side) +
+                      " is more than the window system takes: " + std::to_string(largest_window_side) + " taken");
+            side = largest_window_side;
+        }
+    }
+}
+
 #if defined(GLFW_ANGLE_PLATFORM_TYPE)
 int angle_platform(std::string const& name)
 {
@@ -335,6 +369,7 @@ int application::init_glfw()
     GLFWmonitor* target = Global.fullscreen ? chosen : nullptr;
     hint_video_mode(target);
     glfwWindowHint(GLFW_VISIBLE, GLFW_TRUE);
+    settle_window_size(Global.width, Global.height, chosen, "window");
 
     GLFWwindow* main_window = glfwCreateWindow(Global.width, Global.height, "kq29window", target, nullptr);
     if (main_window == nullptr)
@@ -546,6 +581,7 @@ GLFWwindow* application::window(int index, bool visible, int width, int height, 
 
     hint_video_mode(monitor);
     glfwWindowHint(GLFW_VISIBLE, visible ? GLFW_TRUE : GLFW_FALSE);
+    settle_window_size(width, height, monitor, "extra window");
     GLFWwindow* shared = share && !m_windows.empty() ? m_windows.front() : nullptr;
     GLFWwindow* created = glfwCreateWindow(width, height, "kq29window", monitor, shared);
     if (created == nullptr)

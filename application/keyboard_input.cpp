@@ -175,12 +175,6 @@ const default_binding driver_defaults[] = {
         {command_named("radiocall3send"), key("backspace")},
         {command_named("cabchangeforward"), key("home")},
         {command_named("cabchangebackward"), key("end")},
-        {command_named("moveleft"), key("left"), "Move left"},
-        {command_named("moveright"), key("right"), "Move right"},
-        {command_named("moveforward"), key("up"), "Move forwards"},
-        {command_named("moveback"), key("down"), "Move backwards"},
-        {command_named("moveup"), key("page_up"), "Move up"},
-        {command_named("movedown"), key("page_down"), "Move down"},
         {command_named("nearestcarcouplingincrease"), key("insert")},
         {command_named("nearestcarcouplingdisconnect"), key("delete")},
         {command_named("nearestcarcoupleradapterattach"), binding_ctrl | key("insert")},
@@ -251,20 +245,20 @@ const default_binding driver_defaults[] = {
         {command_named("pausetoggle"), key("esc"), "Pause the game"},
 };
 
-const default_binding editor_defaults[] = {
-    {command_named("moveforward"), key("up")},
-    {command_named("moveback"), key("down")},
-    {command_named("moveleft"), key("left")},
-    {command_named("moveright"), key("right")},
-    {command_named("moveup"), key("page_up")},
-    {command_named("movedown"), key("page_down")},
+// the six camera-movement keys, the same in the driving mode and the editor
+const default_binding camera_defaults[] = {
+    {command_named("moveleft"), key("left"), "Move left"},
+    {command_named("moveright"), key("right"), "Move right"},
+    {command_named("moveforward"), key("up"), "Move forwards"},
+    {command_named("moveback"), key("down"), "Move backwards"},
+    {command_named("moveup"), key("page_up"), "Move up"},
+    {command_named("movedown"), key("page_down"), "Move down"},
 };
 // clang-format on
 
 template <std::size_t N>
-void fill(keyboard_input::key_binding_table& table, default_binding const (&defaults)[N])
+void add(keyboard_input::key_binding_table& table, default_binding const (&defaults)[N])
 {
-    table.clear();
     for (auto const& row : defaults)
     {
         table.emplace(row.command, keyboard_input::binding_record{row.description, row.value});
@@ -535,7 +529,9 @@ bool driverkeyboard_input::init()
 
 void driverkeyboard_input::default_bindings()
 {
-    fill(bindings_, driver_defaults);
+    bindings_.clear();
+    add(bindings_, driver_defaults);
+    add(bindings_, camera_defaults);
 }
 
 bool editorkeyboard_input::init()
@@ -547,5 +543,6 @@ bool editorkeyboard_input::init()
 
 void editorkeyboard_input::default_bindings()
 {
-    fill(bindings_, editor_defaults);
+    bindings_.clear();
+    add(bindings_, camera_defaults);
 }

@@ -3,6 +3,7 @@
 
 #include "core/globals.h"
 #include "tests/support/files.h"
+#include "tests/support/log_lines.h"
 #include "tests/support/scratch_folder.h"
 
 #include <gtest/gtest.h>
@@ -131,6 +132,80 @@ TEST_F(MainWindow, ExtraWindowsJoinTheListOnlyWhenKept)
     EXPECT_EQ(app.window(2), nullptr);
     glfwDestroyWindow(loose);
     glfwMakeContextCurrent(main_window);
+}
+
+TEST_F(MainWindow, SizesTheWindowSystemCannotTakeAreSettledAndLogged)
+{
+    struct size_case
+    {
+        int width;
+        int height;
+        bool width_from_monitor; // else as given, or cut to the largest side
+        bool height_from_monitor;
+        int expected_width;
+        int expected_height;
+        std::vector<std::string> logged;
+    };
+    ASSERT_EQ(glfwInit(), GLFW_TRUE);
+    GLFWvidmode const* const current = glfwGetVideoMode(glfwGetPrimaryMonitor());
+    ASSERT_NE(current, nullptr);
+    GLFWvidmode const mode = *current; // the library's copy goes with each shutdown below
+    std::string const monitor_width = std::to_string(mode.width);
+    std::string const monitor_height = std::to_string(mode.height);
+    std::vector<size_case> const cases{
+        {0,
+         0,
+         true,
+         true,
+         0,
+         0,
+         {"window width 0 is no size: " + monitor_width + " taken from the monitor",
+          "window height 0 is no size: " + monitor_height + " taken from the monitor"}},
+        {-100,
+         240,
+         true,
+         false,
+         0,
+         240,
+         {"window width -100 is no size: " + monitor_width + " taken from the monitor"}},
+        {40000,
+         100,
+         false,
+         false,
+         32767,
+         100,
+         {"window width 40000 is more than the window system takes: 32767 taken"}},
+    };
+    for (auto const& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        Global.width = c.width;
+        Global.height = c.height;
+        log_lines log;
+        application sized;
+        ASSERT_EQ(sized.init_glfw(), 0) << ::testing::PrintToString(log.take());
+        EXPECT_EQ(Global.width, c.width_from_monitor ? mode.width : c.expected_width);
+        EXPECT_EQ(Global.height, c.height_from_monitor ? mode.height : c.expected_height);
+        auto const lines = log.take();
+        for (auto const& line : c.logged)
+        {
+            EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line;
+        }
+        sized.exit();
+    }
+
+    // the extra windows that settings ask for follow the same rules
+    Global.width = 320;
+    Global.height = 200;
+    ASSERT_EQ(app.init_glfw(), 0);
+    GLFWwindow* extra = app.window(-1, false, 0, -3, nullptr, false, false);
+    ASSERT_NE(extra, nullptr);
+    int width = 0, height = 0;
+    glfwGetWindowSize(extra, &width, &height);
+    EXPECT_EQ(width, mode.width);
+    EXPECT_EQ(height, mode.height);
+    glfwDestroyWindow(extra);
+    glfwMakeContextCurrent(app.window(0));
 }
 
 TEST_F(MainWindow, QuitInTheLauncherClosesTheWindowAtOnce)

@@ -275,6 +275,23 @@ TEST_F(keyboard, shared_value_goes_to_the_higher_command_and_hints_name_the_key)
     EXPECT_EQ(input.binding_hint(command_named("quitsimulation")), "") << "unbound";
 }
 
+TEST_F(keyboard, editor_has_the_six_camera_keys_with_their_descriptions_and_never_reads_the_file)
+{
+    using record = keyboard_input::binding_record;
+    write_file(keyboard_bindings_file, "moveleft a // from the file\n");
+    editorkeyboard_input input;
+    EXPECT_TRUE(input.init());
+    keyboard_input::key_binding_table const expected{
+        {command_named("moveleft"), record{"Move left", 263}},
+        {command_named("moveright"), record{"Move right", 262}},
+        {command_named("moveforward"), record{"Move forwards", 265}},
+        {command_named("moveback"), record{"Move backwards", 264}},
+        {command_named("moveup"), record{"Move up", 266}},
+        {command_named("movedown"), record{"Move down", 267}},
+    };
+    EXPECT_EQ(input.bindings(), expected);
+}
+
 TEST_F(keyboard, movement_keys_are_polled_and_their_release_posts_one_zero)
 {
     editorkeyboard_input input;

@@ -96,6 +96,20 @@ elif [ "$mode" = startup ]; then
     has firstmode log.txt "execonexit: running" || fail "firstmode: the exit command is not logged"
     [ -f "$work/firstmode/exit.flag" ] || fail "firstmode: the exit command did not run"
     ! has firstmode errors.txt "no renderer found!" || fail "firstmode: no renderer"
+
+    # an empty settings file and a negative width start like the shipped file: the monitor gives the size
+    mkdir -p "$work/emptyini" && : >"$work/emptyini/kq29.ini"
+    ini negativewidth "width -100" "height 240"
+    for name in emptyini negativewidth; do
+        run "$name" "$with_renderer" -s Missing.SCN
+        [ "$(rc "$name")" = 0 ] || fail "$name: exit code $(rc "$name")"
+        ! has "$name" errors.txt "failed to create glfw window" || fail "$name: no window"
+        has "$name" errors.txt "Bad init: scenario loading failed" || fail "$name: start-up did not get past the window"
+    done
+    has emptyini log.txt "window width 0 is no size: " || fail "emptyini: the width taken is not logged"
+    has emptyini log.txt "window height 0 is no size: " || fail "emptyini: the height taken is not logged"
+    has negativewidth log.txt "window width -100 is no size: " || fail "negativewidth: the width taken is not logged"
+    ! has negativewidth log.txt "window height" || fail "negativewidth: the height was changed"
 else
     echo "unknown mode $mode"
     exit 2
