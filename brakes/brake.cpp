@@ -2,6 +2,8 @@
 
 #include <numbers>
 
+#include "brakes/air_flow.h"
+
 TBrake::TBrake(double max_cylinder_pressure, double cylinder_radius, double cylinder_stroke, double reservoir_volume,
                int cylinder_count, int allowed_delay_modes, int material_code, int axle_count, int pads_per_axle)
     : Cylinder(std::make_shared<TBrakeCyl>()), AuxiliaryReservoir(std::make_shared<TReservoir>()),
@@ -25,10 +27,28 @@ void TBrake::Init(double, double, double, double, int delay_mode)
 
 double TBrake::BrakePipeFlow(double, double, double)
 {
+    ApplyFlows();
+    return 0.0;
+}
+
+void TBrake::ApplyFlows()
+{
     ValveReservoir->ApplyFlow();
     Cylinder->ApplyFlow();
     AuxiliaryReservoir->ApplyFlow();
-    return 0.0;
+}
+
+void TBrake::VentCylinderTo(double cylinder_pressure, double target, double opening, double dt)
+{
+    Cylinder->AddFlow(-VentFlowToLimit(cylinder_pressure, 0.0, opening, target, 0.1) * dt);
+}
+
+void TBrake::FillCylinderTo(double auxiliary_pressure, double cylinder_pressure, double target, double opening,
+                            double dt)
+{
+    double const fill = FillFlowToLimit(auxiliary_pressure, cylinder_pressure, opening, target, 0.1) * dt;
+    AuxiliaryReservoir->AddFlow(-fill);
+    Cylinder->AddFlow(fill);
 }
 
 double TBrake::MainPipeFlow(double, double)

@@ -124,4 +124,14 @@ public:
     int UniversalBits{0};
     int StatusBits{0};
     int SoundBits{0};
+
+protected:
+    // Applies the pending flows of the valve reservoir, the cylinder and the
+    // auxiliary reservoir, as every step ends.
+    void ApplyFlows();
+    // The relay of the kinds that bring the cylinder to a target pressure: it
+    // vents the cylinder from the pressure read at the start of the step down
+    // to the target, or fills it from the auxiliary reservoir up to it.
+    void VentCylinderTo(double cylinder_pressure, double target, double opening, double dt);
+    void FillCylinderTo(double auxiliary_pressure, double cylinder_pressure, double target, double opening, double dt);
 };
