@@ -1,7 +1,5 @@
 #include "application/model_conversion.h"
 
-#include "application/installable_factory.h"
-
 #include "core/globals.h"
 #include "core/log.h"
 #include "gfx/renderer.h"
@@ -12,24 +10,23 @@
 namespace
 {
 
-using converter_slot = installable_factory<model_converter, model_converter_standin>;
+model_converter_factory& converter_slot()
+{
+    static model_converter_factory maker;
+    return maker;
+}
 
 } // namespace
 
 void set_model_converter_factory(model_converter_factory factory)
 {
-    converter_slot::install(std::move(factory));
+    converter_slot() = std::move(factory);
 }
 
 std::unique_ptr<model_converter> make_model_converter()
 {
-    return converter_slot::make();
-}
-
-void model_converter_standin::read_text_model(std::string const& path, bool)
-{
-    write_log("Loading text format 3d model data from \"" + path + "\"...", log_type::model);
-    throw std::runtime_error("no reader of text models in this build, \"" + path + "\" is not converted");
+    auto const& maker = converter_slot();
+    return maker ? maker() : nullptr;
 }
 
 bool convert_model_to_e3d(std::string const& input, std::string const& output, int options, bool vehicle_model)
@@ -44,6 +41,10 @@ bool convert_model_to_e3d(std::string const& input, std::string const& output, i
     try
     {
         std::unique_ptr<model_converter> model = make_model_converter();
+        if (!model)
+        {
+            throw std::runtime_error("no model converter in this program, \"" + input + "\" is not converted");
+        }
         model->read_text_model(input, vehicle_model);
         model->init();
         model->write_binary_model(output);

@@ -3,8 +3,7 @@
 // The model-conversion form of the program: one text 3D model is read and written out in the binary model format.
 //
 // The model code is built above the application shell and installs its model maker with
-// `set_model_converter_factory`. Until it does, `model_converter_standin` is made: it reports that it cannot read
-// the model, and the conversion fails.
+// `set_model_converter_factory`; a program without the model code has no converter, and its conversion fails.
 
 #include <functional>
 #include <memory>
@@ -25,18 +24,10 @@ public:
 
 using model_converter_factory = std::function<std::unique_ptr<model_converter>()>;
 
-// Installs the maker of the model; an empty one restores the stand-in.
+// Installs the maker of the model; an empty one removes it.
 void set_model_converter_factory(model_converter_factory factory);
+// A new model from the installed maker; null when none is installed.
 std::unique_ptr<model_converter> make_model_converter();
-
-class model_converter_standin : public model_converter
-{
-public:
-    // logs the loading line and throws: there is no model reader yet
-    void read_text_model(std::string const& path, bool vehicle_model) override;
-    void init() override {}
-    void write_binary_model(std::string const&) override {}
-};
 
 // Converts the text model at `input` into the binary model `output`: sets "convertmodels" to the options, makes the
 // "null" renderer current (its init is not called), then reads, sets up and writes one model. False, after a line in

@@ -1,6 +1,7 @@
 #include "model/model3d.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <new>
 #include <stdexcept>
@@ -8,6 +9,7 @@
 #include "core/log.h"
 #include "core/utilities.h"
 #include "gfx/renderer.h"
+#include "model/model_formats.h"
 #include "model/model_hooks.h"
 #include "model/submodel_walk.h"
 
@@ -239,12 +241,31 @@ gfx::vertex_array const& TSubModel::Vertices() const
     return geometry != gfx::null_handle ? current_renderer->geometry_vertices(geometry) : vertices;
 }
 
+gfx::index_array const& TSubModel::Indices() const
+{
+    return geometry != gfx::null_handle ? current_renderer->geometry_indices(geometry) : indices;
+}
+
 // --- model ---
 
 TSubModel* TModel3d::NewSubModel()
 {
     m_nodes.push_back(std::make_unique<TSubModel>());
     return m_nodes.back().get();
+}
+
+void TModel3d::Clear()
+{
+    root = nullptr;
+    flags = 0;
+    indexCount = 0;
+    vertexCount = 0;
+    subModelCount = 0;
+    textures.clear();
+    names.clear();
+    transforms.clear();
+    m_nodes.clear();
+    m_nodeArray.reset();
 }
 
 TSubModel* TModel3d::NewSubModelArray(std::size_t count)
@@ -289,6 +310,12 @@ bool TModel3d::Load(std::string const& path, bool dynamic)
     catch (std::bad_alloc const&)
     {
         throw;
+    }
+    catch (model_file_error const& fault)
+    {
+        // the reader's own line ("e3d: ...", "Bad model: ...")
+        write_error_log(fault.what(), log_type::model);
+        failed = true;
     }
     catch (std::exception const& failure)
     {
@@ -336,4 +363,23 @@ TSubModel* TModel3d::TopSubModelAt(int n) const
         node->flags &= ~submodel_flag::siblings_bits;
     }
     return node;
+}
+
+// --- file formats ---
+
+float check_transform_scale(TSubModel& node, glm::mat4 const& matrix)
+{
+    glm::vec3 const factors{glm::length(glm::vec3(matrix[0])), glm::length(glm::vec3(matrix[1])),
+                            glm::length(glm::vec3(matrix[2]))};
+    auto const off = [](float a, float b) { return std::abs(a - b) > 0.01f; };
+    if (off(factors.x, 1.f) || off(factors.y, 1.f) || off(factors.z, 1.f))
+    {
+        write_error_log("Bad model: transformation matrix for sub-model \"" + node.name +
+                            "\" imposes geometry scaling (factors: " + to_string_fixed(factors.x, 2) + ", " +
+                            to_string_fixed(factors.y, 2) + ", " + to_string_fixed(factors.z, 2) + ")",
+                        log_type::model);
+        bool const uniform = !off(factors.x, factors.y) && !off(factors.y, factors.z) && !off(factors.x, factors.z);
+        node.normalsMode = uniform ? 1 : 2;
+    }
+    return (factors.x + factors.y + factors.z) / 3.f;
 }

@@ -7,7 +7,10 @@
 
 #include <array>
 #include <cstdint>
+#include <iosfwd>
 #include <memory>
+#include <span>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,6 +25,16 @@ namespace gl
 {
 class query;
 }
+class cParser;
+class TModel3d;
+struct binary_model_lists;
+
+// A fault in the data of a model file that stops its reading; the text is the line that reports it.
+class model_file_error : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
 
 // Kinds of sub-model (`TSubModel::type`). Values below 256 are the GL primitive of the node's geometry.
 namespace submodel_type
@@ -205,6 +218,25 @@ public:
 
     // the node's vertices: the renderer's copy once uploaded, else its own
     gfx::vertex_array const& Vertices() const;
+    // the node's indices: the renderer's copy once uploaded, else its own
+    gfx::index_array const& Indices() const;
+
+    // --- the file formats (model_text.cpp, model_binary.cpp) ---
+    // Reads one description of a text model from its type on; gives the node's (index count, vertex count).
+    std::pair<int, int> ReadText(cParser& parser, bool dynamic, std::string const& file);
+    // Resolves the fields a binary record left as numbers (links, transform, name, material) against the model
+    // whose record array this node belongs to; the numbers were checked against their lists before.
+    void BindBinary(TModel3d& model, std::int32_t transformNumber, bool dynamic);
+    // The bytes per index that the geometry of this node, its following siblings and everything below them needs:
+    // 1, 2 or 4.
+    int IndexWidth() const;
+    // The 256-byte record of the node; the lists give the entry numbers of linked nodes, names, transforms and
+    // textures, and grow by those not in them yet.
+    void WriteRecord(std::ostream& output, binary_model_lists& lists) const;
+    // The geometry of the node's chain and everything below it, in storage order: for each node of a chain first
+    // its child's subtree, then the node, then the next node.
+    void WriteIndices(std::ostream& output, int width) const;
+    void WriteVertices(std::ostream& output, int layout, bool userdata) const;
 
 private:
     std::unique_ptr<glm::mat4> m_ownTransform;
@@ -257,12 +289,21 @@ public:
     void Init();
 
     // The file formats. Each reader fills an empty model from the file (full path with extension) and throws
-    // (std::exception) when the data cannot be read on; the writer writes an initialised text model.
+    // (std::exception; model_file_error for faults of the data) when the data cannot be read on; a model whose
+    // reading failed is left empty. The writer writes an initialised model and throws when the file cannot be
+    // written, after removing what it wrote of it.
     void ReadBinaryModel(std::string const& file, bool dynamic);
+    // The same from the bytes of a ".e3d" file in memory.
+    void ReadBinaryData(std::span<char const> data, bool dynamic);
     void ReadTextModel(std::string const& file, bool dynamic);
+    // The same from a parser opened on the text; `file` names it in messages.
+    void ReadTextModel(cParser& parser, bool dynamic, std::string const& file);
     void WriteBinaryModel(std::string const& file);
 
 private:
+    // back to the empty model, after a reading that failed
+    void Clear();
+
     std::vector<std::unique_ptr<TSubModel>> m_nodes;
     std::unique_ptr<TSubModel[]> m_nodeArray;
 };

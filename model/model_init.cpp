@@ -3,10 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <new>
+#include <stdexcept>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "core/globals.h"
+#include "core/log.h"
 #include "gfx/renderer.h"
 #include "model/model3d.h"
 #include "model/submodel_walk.h"
@@ -228,7 +232,19 @@ void TModel3d::Init()
         }
         if ((Global.convertmodels & convert_save_binary) != 0 && !conversionTarget.empty())
         {
-            WriteBinaryModel(conversionTarget);
+            // the model stands as read even when its binary copy cannot be saved
+            try
+            {
+                WriteBinaryModel(conversionTarget);
+            }
+            catch (std::bad_alloc const&)
+            {
+                throw;
+            }
+            catch (std::exception const& failure)
+            {
+                write_error_log(std::string("Bad model: ") + failure.what(), log_type::model);
+            }
             conversionTarget.clear();
         }
     }

@@ -434,7 +434,7 @@ TEST_F(Conversion, AFailedStepStopsTheConversionAndReportsFailure)
     EXPECT_EQ(calls().entries,
               (std::vector<std::string>{"read in.t3d scenery options 0", "init options 0", "destroy"}));
 
-    // the stand-in, used until models can be read, always fails
+    // with no converter installed the conversion fails
     set_model_converter_factory({});
     EXPECT_FALSE(convert_model_to_e3d("in.t3d", "out.e3d", 0, false));
 }

@@ -57,7 +57,7 @@ if [ "$mode" = entry ]; then
     # the settings file is not read here: its "debuglog 0" would keep the log files from being written
     ini convert "debuglog 0"
     run convert "$kq29" -e3d in.t3d out.e3d 0 0
-    [ "$(rc convert)" != 0 ] || fail "convert: exit code 0 without a model reader"
+    [ "$(rc convert)" != 0 ] || fail "convert: exit code 0 without an input model"
     has convert log.txt 'Loading text format 3d model data from "in.t3d"...' || fail "convert: loading line not in log.txt"
     has convert errors.txt "Bad model: " || fail "convert: failure not in errors.txt"
     ! has convert log.txt "glfw" || fail "convert: touched the window system"
