@@ -208,6 +208,42 @@ std::size_t total_count(std::vector<TSubModel*> const& groups, Count count_of, s
     return static_cast<std::size_t>(total);
 }
 
+// Decoding tables of the packed forms, made once from glm's own unpacking, so that each value comes out exactly as
+// glm gives it: a look-up instead of the bit-by-bit conversion of each of the millions of values of a large model.
+struct packed_tables
+{
+    std::vector<float> half = std::vector<float>(65536);
+    std::array<float, 1024> snorm10{}; // a 10-bit field of the 10-10-10-2 packing
+    std::array<float, 4> snorm2{};     // its 2-bit field
+
+    packed_tables()
+    {
+        for (std::uint32_t value = 0; value < half.size(); ++value)
+        {
+            half[value] = glm::unpackHalf1x16(static_cast<std::uint16_t>(value));
+        }
+        for (std::uint32_t value = 0; value < snorm10.size(); ++value)
+        {
+            snorm10[value] = glm::unpackSnorm3x10_1x2(value).x;
+        }
+        for (std::uint32_t value = 0; value < snorm2.size(); ++value)
+        {
+            snorm2[value] = glm::unpackSnorm3x10_1x2(value << 30).w;
+        }
+    }
+
+    glm::vec3 snorm3(std::uint32_t packed) const
+    {
+        return {snorm10[packed & 0x3FF], snorm10[(packed >> 10) & 0x3FF], snorm10[(packed >> 20) & 0x3FF]};
+    }
+};
+
+packed_tables const& packed()
+{
+    static packed_tables const tables;
+    return tables;
+}
+
 std::size_t vertex_size(int layout, bool userdata)
 {
     std::size_t const sizes[] = {32, 20, 48};
@@ -235,22 +271,30 @@ char const* read_vertex_group(TSubModel& node, char const* p, int layout, bool u
         std::memcpy(static_cast<void*>(vertex), p, count * sizeof(gfx::basic_vertex));
         return p + count * sizeof(gfx::basic_vertex);
     }
-    for (std::size_t n = 0; n < count; ++n, ++vertex)
+    if (layout == layout_packed)
     {
-        if (layout == layout_packed)
+        // as gfx::basic_vertex::deserialize_packed reads them
+        packed_tables const& tables = packed();
+        float const* const half = tables.half.data();
+        for (std::size_t n = 0; n < count; ++n, ++vertex)
         {
-            vertex->position = gfx::packing::unpack_position(load_u64(p));
-            vertex->normal = gfx::packing::unpack_normal(load_u32(p + 8));
-            vertex->texture = {glm::unpackHalf1x16(load_u16(p + 12)), glm::unpackHalf1x16(load_u16(p + 14))};
-            vertex->tangent = gfx::packing::unpack_tangent(load_u32(p + 16));
+            std::uint64_t const position = load_u64(p);
+            vertex->position = {half[position & 0xFFFF], half[(position >> 16) & 0xFFFF], half[(position >> 32) & 0xFFFF]};
+            vertex->normal = tables.snorm3(load_u32(p + 8));
+            vertex->texture = {half[load_u16(p + 12)], half[load_u16(p + 14)]};
+            std::uint32_t const tangent = load_u32(p + 16);
+            vertex->tangent = glm::vec4(tables.snorm3(tangent), tables.snorm2[tangent >> 30]);
             p += 20;
             if (userdata)
             {
                 extra[n].data = gfx::packing::unpack_half4(load_u64(p));
                 p += 8;
             }
-            continue;
         }
+        return p;
+    }
+    for (std::size_t n = 0; n < count; ++n, ++vertex)
+    {
         vertex->position = load_vec3(p);
         vertex->normal = load_vec3(p + 12);
         vertex->texture = load_vec2(p + 24);
@@ -286,20 +330,28 @@ char const* read_index_group(TSubModel& node, char const* p, int width)
 {
     auto const count = static_cast<std::size_t>(node.indexCount);
     node.indices.resize(count);
-    std::uint32_t* index = node.indices.data();
-    if (width == 4 && std::endian::native == std::endian::little)
-    {
-        std::memcpy(index, p, count * 4);
-    }
-    else
+    std::uint32_t* const index = node.indices.data();
+    std::uint32_t largest = 0;
+    auto const widen = [&](auto load, std::size_t step)
     {
         for (std::size_t n = 0; n < count; ++n)
         {
-            char const* const at = p + n * static_cast<std::size_t>(width);
-            index[n] = width == 1 ? static_cast<std::uint8_t>(*at) : width == 2 ? load_u16(at) : load_u32(at);
+            index[n] = load(p + n * step);
+            largest = std::max(largest, index[n]);
         }
+    };
+    if (width == 1)
+    {
+        widen([](char const* at) -> std::uint32_t { return static_cast<std::uint8_t>(*at); }, 1);
     }
-    std::uint32_t const largest = count > 0 ? *std::max_element(node.indices.begin(), node.indices.end()) : 0;
+    else if (width == 2)
+    {
+        widen([](char const* at) -> std::uint32_t { return load_u16(at); }, 2);
+    }
+    else
+    {
+        widen([](char const* at) { return load_u32(at); }, 4);
+    }
     if (count > 0 && (node.vertexCount <= 0 || largest >= static_cast<std::uint32_t>(node.vertexCount)))
     {
         throw model_file_error("e3d: index beyond the vertices of its sub-model");
