@@ -891,7 +891,17 @@ void TSubModel::WriteVertices(std::ostream& output, int layout, bool userdata) c
             {
                 if (layout == layout_packed)
                 {
-                    vertices[n].serialize_packed(output, true);
+                    // the signed-normalised packing has no value for a NaN (a vector worked out from broken
+                    // geometry); such a component is stored as 0
+                    gfx::basic_vertex vertex = vertices[n];
+                    auto const clean = [](float& value) { value = std::isnan(value) ? 0.f : value; };
+                    for (int axis = 0; axis < 3; ++axis)
+                    {
+                        clean(vertex.normal[axis]);
+                        clean(vertex.tangent[axis]);
+                    }
+                    clean(vertex.tangent.w);
+                    vertex.serialize_packed(output, true);
                 }
                 else
                 {

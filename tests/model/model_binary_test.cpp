@@ -203,6 +203,28 @@ TEST_F(model_binary_test, packed_vertices_are_the_bytes_of_glm_packing_and_read_
     }
 }
 
+TEST_F(model_binary_test, a_normal_worked_out_as_nan_is_packed_as_zero)
+{
+    TModel3d model;
+    TSubModel* const node = make_node(model, "broken", submodel_type::points);
+    gfx::basic_vertex vertex{{1.f, 2.f, 3.f}, {std::nanf(""), 1.f, 0.f}, {0.f, 0.f}};
+    vertex.tangent = {1.f, std::nanf(""), 0.f, std::nanf("")};
+    node->vertices = {vertex};
+    node->indices = {0};
+    model.vertexCount = model.indexCount = model.subModelCount = 1;
+    model.root = node;
+    model.Init();
+    model.WriteBinaryModel("broken.e3d");
+
+    TModel3d loaded;
+    ASSERT_TRUE(loaded.Load("broken", false));
+    auto const& read = uploaded(loaded.root);
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_EQ(read[0].position, glm::vec3(1.f, 2.f, 3.f));
+    EXPECT_EQ(read[0].normal, glm::vec3(0.f, 1.f, 0.f));
+    EXPECT_EQ(read[0].tangent, glm::vec4(1.f, 0.f, 0.f, 0.f));
+}
+
 TEST_F(model_binary_test, plain_vertices_get_tangents_and_stored_tangents_are_kept)
 {
     // one triangle whose texture runs along +x: computed tangents point along +x
