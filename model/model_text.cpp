@@ -82,6 +82,22 @@ public:
         }
         return value;
     }
+    // a key that is only counted, then its value
+    float number_after_key()
+    {
+        word();
+        return number();
+    }
+    int integer_after_key()
+    {
+        word();
+        return integer();
+    }
+    bool flag_after_key()
+    {
+        word();
+        return flag();
+    }
     glm::vec3 vec3()
     {
         float const x = number();
@@ -434,28 +450,19 @@ std::pair<int, int> TSubModel::ReadText(cParser& parser, bool dynamic, std::stri
             write_error_log("Model light parse failure!", log_type::generic);
         }
         nearAttenuationStart = in.number();
-        in.word();
-        nearAttenuationEnd = in.number();
-        in.word();
-        useNearAttenuation = in.flag();
-        in.word();
-        farAttenuationDecay = in.integer();
-        in.word();
-        farDecayRadius = in.number();
-        in.word();
-        cosFalloff = cone_cosine(in.number());
-        in.word();
-        cosHotspot = cone_cosine(in.number());
+        nearAttenuationEnd = in.number_after_key();
+        useNearAttenuation = in.flag_after_key();
+        farAttenuationDecay = in.integer_after_key();
+        farDecayRadius = in.number_after_key();
+        cosFalloff = cone_cosine(in.number_after_key());
+        cosHotspot = cone_cosine(in.number_after_key());
         flags |= submodel_flag::animated | submodel_flag::translucent | submodel_flag::opaque;
     }
     else if (type < submodel_type::transform)
     {
-        in.word();
-        wire = in.flag();
-        in.word();
-        wireSize = in.number();
-        in.word();
-        opacity = in.number();
+        wire = in.flag_after_key();
+        wireSize = in.number_after_key();
+        opacity = in.number_after_key();
         if (opacity > 1.f)
         {
             opacity = std::min(opacity * 0.01f, 1.f);
@@ -521,11 +528,9 @@ std::pair<int, int> TSubModel::ReadText(cParser& parser, bool dynamic, std::stri
         }
     }
 
-    in.word();
-    float const largest = in.number();
+    float const largest = in.number_after_key();
     maxDistanceSq = largest > 0.f ? largest * largest : 15000.f * 15000.f;
-    in.word();
-    float const smallest = in.number();
+    float const smallest = in.number_after_key();
     minDistanceSq = smallest * smallest;
     in.word();
 
@@ -550,8 +555,7 @@ std::pair<int, int> TSubModel::ReadText(cParser& parser, bool dynamic, std::stri
 
     if (type == submodel_type::stars)
     {
-        in.word();
-        int const count = in.integer();
+        int const count = in.integer_after_key();
         for (int star = 0; star < count && !in.ended(); ++star)
         {
             if (star % 3 == 0)

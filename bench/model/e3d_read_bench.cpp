@@ -12,6 +12,7 @@
 #include "gfx/null_renderer.h"
 #include "gfx/renderer.h"
 #include "model/model3d.h"
+#include "tests/model/model_test_support.h"
 #include "tests/support/files.h"
 #include "tests/support/scratch_folder.h"
 
@@ -29,7 +30,6 @@ std::string model_file(int convertmodels)
     current_renderer = std::make_unique<null_renderer>();
     Global.convertmodels = convertmodels;
     TModel3d model;
-    TSubModel* previous = nullptr;
     for (int n = 0; n < sub_models; ++n)
     {
         TSubModel* const node = model.NewSubModel();
@@ -59,18 +59,7 @@ std::string model_file(int convertmodels)
                 }
             }
         }
-        model.vertexCount += static_cast<int>(node->vertices.size());
-        model.indexCount += static_cast<int>(node->indices.size());
-        ++model.subModelCount;
-        if (previous == nullptr)
-        {
-            model.root = node;
-        }
-        else
-        {
-            previous->AppendSibling(node);
-        }
-        previous = node;
+        append_top_level(model, node);
     }
     model.Init();
     temp_folder const folder("kq29-bench-e3d-");

@@ -7,21 +7,12 @@
 #include <memory>
 #include <span>
 
-#include "fuzz/support/fuzz_support.h"
-#include "gfx/null_renderer.h"
-#include "gfx/renderer.h"
+#include "fuzz/model/model_fuzz.h"
 #include "model/model3d.h"
 
 extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* Data, std::size_t Size)
 {
-    static bool const ready = []
-    {
-        fuzz::quiet_log();
-        fuzz::scratch_folder();
-        return true;
-    }();
-    (void)ready;
-    current_renderer = std::make_unique<null_renderer>();
+    fuzz::begin_model_input();
     {
         TModel3d model;
         bool read = false;

@@ -9,27 +9,18 @@
 
 #include "core/globals.h"
 #include "core/parser.h"
-#include "fuzz/support/fuzz_support.h"
-#include "gfx/null_renderer.h"
-#include "gfx/renderer.h"
+#include "fuzz/model/model_fuzz.h"
 #include "model/model3d.h"
 
 extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* Data, std::size_t Size)
 {
-    static bool const ready = []
-    {
-        fuzz::quiet_log();
-        fuzz::scratch_folder();
-        return true;
-    }();
-    (void)ready;
     if (Size == 0)
     {
         return 0;
     }
     bool const dynamic = (Data[0] & 1) != 0;
     Global.convertmodels = Data[0] & 0x1E;
-    current_renderer = std::make_unique<null_renderer>();
+    fuzz::begin_model_input();
     {
         cParser parser(std::string(fuzz::text(Data + 1, Size - 1)), cParser::buffer_TEXT);
         TModel3d model;

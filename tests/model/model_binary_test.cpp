@@ -291,7 +291,6 @@ TEST_F(model_binary_test, the_index_width_follows_the_largest_chunk)
     {
         SCOPED_TRACE(row.tag);
         TModel3d model;
-        TSubModel* previous = nullptr;
         for (std::size_t n = 0; n < row.counts.size(); ++n)
         {
             TSubModel* const node = make_node(model, "part" + std::to_string(n), submodel_type::points);
@@ -305,18 +304,7 @@ TEST_F(model_binary_test, the_index_width_follows_the_largest_chunk)
             {
                 node->indices.push_back(static_cast<std::uint32_t>(i == row.counts[n] - 1 ? vertices - 1 : i));
             }
-            model.vertexCount += vertices;
-            model.indexCount += row.counts[n];
-            ++model.subModelCount;
-            if (previous == nullptr)
-            {
-                model.root = node;
-            }
-            else
-            {
-                previous->AppendSibling(node);
-            }
-            previous = node;
+            append_top_level(model, node);
         }
         model.Init();
         model.WriteBinaryModel("widths.e3d");

@@ -124,6 +124,23 @@ inline void set_top_level(TModel3d& model, std::initializer_list<TSubModel*> nod
     }
 }
 
+// Links the node at the end of the model's top-level chain and counts it and its geometry in the model's totals,
+// as a reader would.
+inline void append_top_level(TModel3d& model, TSubModel* node)
+{
+    if (model.root == nullptr)
+    {
+        model.root = node;
+    }
+    else
+    {
+        model.root->AppendSibling(node);
+    }
+    model.vertexCount += static_cast<int>(node->vertices.size());
+    model.indexCount += static_cast<int>(node->indices.size());
+    ++model.subModelCount;
+}
+
 // A triangle of a mesh node, three vertices with normals along +y and tangents along +x.
 inline void add_triangle(TSubModel* node, glm::vec3 a, glm::vec3 b, glm::vec3 c)
 {
