@@ -6,14 +6,9 @@ set -u
 kq29=$1
 data=$2
 walker=$3
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# shellcheck source=../support/script_checks.sh
+source "$(dirname "$0")/../support/script_checks.sh"
 cd "$work" || exit 1
-failures=0
-fail() {
-    echo "FAILED: $*"
-    failures=$((failures + 1))
-}
 
 cp "$data/fields.t3d" in.t3d
 "$kq29" -e3d in.t3d one.e3d 0 0 || fail "first conversion: exit code $?"

@@ -6,14 +6,8 @@ set -u
 mode=$1
 kq29=$2
 with_renderer=$3
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-
-fail() {
-    echo "FAILED: $*"
-    failures=$((failures + 1))
-}
+# shellcheck source=../../support/script_checks.sh
+source "$(dirname "$0")/../../support/script_checks.sh"
 
 # run <case> <program> <arguments...>: runs in $work/<case>, which may already hold a kq29.ini
 run() {
