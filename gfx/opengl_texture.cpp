@@ -671,7 +671,8 @@ void opengl_texture::make_request()
 
 void opengl_texture::release()
 {
-    if (id == no_name || is_static)
+    // a texture whose file failed to load keeps its name 0 for good, so that binding it still binds none
+    if (id == no_name || id == 0 || is_static)
     {
         return;
     }

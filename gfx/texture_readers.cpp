@@ -481,7 +481,29 @@ bool read_tex(texture_image& image, std::uint8_t const* bytes, std::size_t size,
 
 // --- PNG, BMP, JPEG ----------------------------------------------------------
 
-bool read_stb(texture_image& image, std::uint8_t const* bytes, std::size_t size, texture_read_settings const&)
+namespace
+{
+
+// The most pixels a file of `size` bytes can hold: a BMP at least one bit a pixel; a JPEG at least one bit for each
+// 8 × 8 block of each component (512 pixels a byte, taken twice over); a PNG, and any other picture stb_image reads,
+// one bit a pixel deflated at most 1032 to 1.
+std::uint64_t stb_pixel_bound(std::uint8_t const* bytes, std::size_t size)
+{
+    std::uint64_t const length = size;
+    if (size >= 2 && bytes[0] == 'B' && bytes[1] == 'M')
+    {
+        return length * 8;
+    }
+    if (size >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8)
+    {
+        return length * 1024;
+    }
+    return length * 8 * 1032;
+}
+
+} // namespace
+
+bool read_stb(texture_image& image, std::uint8_t const* bytes, std::size_t size, texture_read_settings const& settings)
 {
     if (bytes == nullptr || size > static_cast<std::size_t>(std::numeric_limits<int>::max()))
     {
@@ -491,6 +513,13 @@ bool read_stb(texture_image& image, std::uint8_t const* bytes, std::size_t size,
     int width = 0;
     int height = 0;
     int channels = 0;
+    // a header may declare far more pixels than its file can hold; stb_image would make room for all of them
+    if (stbi_info_from_memory(bytes, static_cast<int>(size), &width, &height, &channels) != 0 &&
+        static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) > stb_pixel_bound(bytes, size))
+    {
+        report_truncated(settings.name);
+        return false;
+    }
     // row 0 of a texture is the bottom row of the picture
     stbi_set_flip_vertically_on_load_thread(1);
     stbi_uc* const pixels = stbi_load_from_memory(bytes, static_cast<int>(size), &width, &height, &channels, 4);

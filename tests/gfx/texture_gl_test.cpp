@@ -1,8 +1,4 @@
 // Textures on a real graphics context: an OpenGL 3.3 core one and an OpenGL ES 3.0 one, each test in both.
-#include <epoxy/gl.h>
-#define GLFW_INCLUDE_NONE
-#include <GLFW/glfw3.h>
-
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -13,6 +9,7 @@
 #include "core/globals.h"
 #include "gfx/texture_manager.h"
 #include "tests/gfx/texture_files.h"
+#include "tests/support/gl_context.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/support/test_clock.h"
 
@@ -21,15 +18,9 @@ using namespace texture_files;
 namespace
 {
 
-enum class context_kind
+std::string context_name(::testing::TestParamInfo<gl_context_kind> const& info)
 {
-    core_33,
-    es_30,
-};
-
-std::string context_name(::testing::TestParamInfo<context_kind> const& info)
-{
-    return info.param == context_kind::core_33 ? "opengl33core" : "opengles30";
+    return gl_context_name(info.param);
 }
 
 // The settings the textures read, put back after every test.
@@ -51,31 +42,12 @@ struct texture_settings
     }
 };
 
-class texture_gl_test : public ::testing::TestWithParam<context_kind>
+class texture_gl_test : public ::testing::TestWithParam<gl_context_kind>
 {
 protected:
     void SetUp() override
     {
-        ASSERT_EQ(glfwInit(), GLFW_TRUE);
-        glfwDefaultWindowHints();
-        glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
-        if (gles())
-        {
-            glfwWindowHint(GLFW_CONTEXT_CREATION_API, GLFW_EGL_CONTEXT_API);
-            glfwWindowHint(GLFW_CLIENT_API, GLFW_OPENGL_ES_API);
-            glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
-            glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 0);
-        }
-        else
-        {
-            glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
-            glfwWindowHint(GLFW_OPENGL_FORWARD_COMPAT, GLFW_TRUE);
-            glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
-            glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
-        }
-        m_window = glfwCreateWindow(64, 64, "kq29 texture test", nullptr, nullptr);
-        ASSERT_NE(m_window, nullptr);
-        glfwMakeContextCurrent(m_window);
+        m_context = std::make_unique<test_gl_context>(GetParam());
         ASSERT_EQ(epoxy_is_desktop_gl(), !gles());
         Global.gfx_usegles = gles();
         Global.gfx_resource_sweep = true;
@@ -90,14 +62,10 @@ protected:
     {
         // the textures go while their context is there
         textures.reset();
-        if (m_window != nullptr)
-        {
-            glfwDestroyWindow(m_window);
-        }
-        glfwTerminate();
+        m_context.reset();
     }
 
-    bool gles() const { return GetParam() == context_kind::es_30; }
+    bool gles() const { return GetParam() == gl_context_kind::es_30; }
 
     // a level parameter of the texture, read without disturbing what the units hold
     GLint level_parameter(opengl_texture const& texture, GLenum parameter, GLint level = 0)
@@ -174,7 +142,7 @@ protected:
     std::unique_ptr<texture_manager> textures;
 
 private:
-    GLFWwindow* m_window{nullptr};
+    std::unique_ptr<test_gl_context> m_context;
 };
 
 bool is_srgb_compressed(GLint format)
@@ -346,6 +314,11 @@ TEST_P(texture_gl_test, binding_goes_through_the_unit_cache)
     auto const broken = textures->create("broken");
     textures->bind(5, broken);
     EXPECT_EQ(bound_texture(5), 0u);
+    // also once the sweep has passed over it
+    textures->texture(broken).release();
+    textures->bind(5, a);
+    textures->bind(5, broken);
+    EXPECT_EQ(bound_texture(5), 0u);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
@@ -444,7 +417,7 @@ TEST_P(texture_gl_test, render_targets_are_made_at_once)
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
-INSTANTIATE_TEST_SUITE_P(contexts, texture_gl_test, ::testing::Values(context_kind::core_33, context_kind::es_30),
+INSTANTIATE_TEST_SUITE_P(contexts, texture_gl_test, ::testing::Values(gl_context_kind::core_33, gl_context_kind::es_30),
                          context_name);
 
 } // namespace

@@ -340,6 +340,11 @@ TEST_F(texture_readers_test, malformed_files_fail_cleanly_and_loading_goes_on)
     auto short_ktx = ktx_file(0x9278, 8, 8, {bytes(64, 0), bytes(16, 0)});
     short_ktx.resize(short_ktx.size() - 8);
     std::string const truncated = "Bad texture: file \"textures/";
+    // a BMP header of 20000 × 20000 pixels in a file of a few bytes
+    imagemagick("-size 2x2 xc:red -type TrueColor", folder.path() / "small.bmp");
+    auto huge_bmp = read_bytes(folder.path() / "small.bmp");
+    put_u32(huge_bmp, 18, 20000);
+    put_u32(huge_bmp, 22, 20000);
 
     std::vector<malformed> const cases{
         {"truncated.dds", truncated_dds, truncated},
@@ -358,6 +363,7 @@ TEST_F(texture_readers_test, malformed_files_fail_cleanly_and_loading_goes_on)
         {"hugerle.tga", huge_rle, truncated},
         {"identifier.ktx", bad_ktx, "Bad texture: KTX parsing failed"},
         {"short2.ktx", short_ktx, truncated},
+        {"hugepicture.bmp", huge_bmp, truncated},
         {"broken.png", bytes{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0}, ""},
     };
     for (auto const& file : cases)

@@ -1,0 +1,69 @@
+// A graphics context for tests that draw or upload: a hidden window with an OpenGL 3.3 core context or an
+// OpenGL ES 3.0 one, asked for as the program asks for its main window, current while the object lives. The test
+// program links GLFW and runs on a display (Xvfb in the test runs).
+#pragma once
+
+#include <epoxy/gl.h>
+#define GLFW_INCLUDE_NONE
+#include <GLFW/glfw3.h>
+
+#include <stdexcept>
+#include <string>
+
+enum class gl_context_kind
+{
+    core_33,
+    es_30,
+};
+
+inline std::string gl_context_name(gl_context_kind kind)
+{
+    return kind == gl_context_kind::core_33 ? "opengl33core" : "opengles30";
+}
+
+class test_gl_context
+{
+public:
+    explicit test_gl_context(gl_context_kind kind)
+    {
+        if (glfwInit() != GLFW_TRUE)
+        {
+            throw std::runtime_error("GLFW cannot start");
+        }
+        glfwDefaultWindowHints();
+        glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
+        if (kind == gl_context_kind::es_30)
+        {
+            glfwWindowHint(GLFW_CONTEXT_CREATION_API, GLFW_EGL_CONTEXT_API);
+            glfwWindowHint(GLFW_CLIENT_API, GLFW_OPENGL_ES_API);
+            glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
+            glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 0);
+        }
+        else
+        {
+            glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
+            glfwWindowHint(GLFW_OPENGL_FORWARD_COMPAT, GLFW_TRUE);
+            glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
+            glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
+        }
+        m_window = glfwCreateWindow(64, 64, "kq29 test", nullptr, nullptr);
+        if (m_window == nullptr)
+        {
+            glfwTerminate();
+            throw std::runtime_error("no " + gl_context_name(kind) + " context");
+        }
+        glfwMakeContextCurrent(m_window);
+    }
+    ~test_gl_context()
+    {
+        glfwDestroyWindow(m_window);
+        glfwTerminate();
+    }
+    test_gl_context(test_gl_context const&) = delete;
+    test_gl_context& operator=(test_gl_context const&) = delete;
+
+    GLFWwindow* window() const { return m_window; }
+
+private:
+    GLFWwindow* m_window{nullptr};
+};
