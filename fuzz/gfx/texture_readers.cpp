@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/globals.h"
+#include "fuzz/support/fuzz_support.h"
 #include "gfx/texture_file_info.h"
 #include "gfx/texture_readers.h"
 
@@ -21,11 +21,8 @@ void read_with_every_reader(std::uint8_t const* data, std::size_t size, texture_
         texture_image image;
         if (read(image, data, size, settings))
         {
-            // what a reader gives is what the upload takes: sizes within the limit where the reader keeps one
-            if (image.width < 0 || image.height < 0 || image.mipmap_count < 1)
-            {
-                __builtin_trap();
-            }
+            // what a reader gives is what the upload takes
+            KQ29_FUZZ_CHECK(image.width >= 0 && image.height >= 0 && image.mipmap_count >= 1);
         }
     }
 }
@@ -41,10 +38,9 @@ void walk_header(std::uint8_t const* data, std::size_t size)
     std::uint32_t const levels = std::min<std::uint32_t>(info.mipmap_count, 16);
     for (std::uint32_t level = 0; level < levels; ++level)
     {
-        if (info.subimage(image, data, size, 0, 0, level) &&
-            (image.data < data || static_cast<std::size_t>(image.data - data) + image.size > size))
+        if (info.subimage(image, data, size, 0, 0, level))
         {
-            __builtin_trap();
+            KQ29_FUZZ_CHECK(image.data >= data && static_cast<std::size_t>(image.data - data) + image.size <= size);
         }
     }
     info.subimage(image, data, size, info.layers - 1, 0, 0);
@@ -55,13 +51,7 @@ void walk_header(std::uint8_t const* data, std::size_t size)
 
 extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size)
 {
-    // nothing drains the log here: its messages are dropped instead of piling up
-    static bool const quiet = []
-    {
-        Global.logs_filter = ~0u;
-        return true;
-    }();
-    (void)quiet;
+    fuzz::quiet_log();
     read_with_every_reader(data, size, {"fuzz", 4096, false});
     // a small limit skips levels and halves pictures; upper origin turns DXT levels over
     read_with_every_reader(data, size, {"fuzz", 16, true});
