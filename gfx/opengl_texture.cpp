@@ -183,6 +183,14 @@ private:
     GLint m_previous{0};
 };
 
+// Bytes of an RGBA image handed in from memory.
+std::size_t rgba_bytes(int width, int height, unsigned char const* rgba)
+{
+    return rgba == nullptr
+               ? 0
+               : static_cast<std::size_t>(std::max(width, 0)) * static_cast<std::size_t>(std::max(height, 0)) * 4;
+}
+
 std::vector<std::uint8_t> read_whole_file(std::string const& path, bool& opened)
 {
     std::ifstream file(resolve_path(path), std::ios::binary);
@@ -333,12 +341,9 @@ void opengl_texture::make_stub()
 void opengl_texture::make_from_memory(int width, int height, unsigned char const* rgba)
 {
     release();
-    std::size_t const bytes = rgba == nullptr ? 0
-                                              : static_cast<std::size_t>(std::max(width, 0)) *
-                                                    static_cast<std::size_t>(std::max(height, 0)) * 4;
     data.width = width;
     data.height = height;
-    data.pixels.assign(rgba, rgba + bytes);
+    data.pixels.assign(rgba, rgba + rgba_bytes(width, height, rgba));
     data.format = GL_RGBA;
     data.components = GL_RGBA;
     data.mipmap_count = 1;
@@ -382,10 +387,7 @@ void opengl_texture::update_from_memory(int width, int height, unsigned char con
     // an image kept for re-creating the GPU texture after a release is the new one, never one of another size
     if (data_state == texture_data_state::loaded)
     {
-        std::size_t const bytes = rgba == nullptr ? 0
-                                                  : static_cast<std::size_t>(std::max(width, 0)) *
-                                                        static_cast<std::size_t>(std::max(height, 0)) * 4;
-        data.pixels.assign(rgba, rgba + bytes);
+        data.pixels.assign(rgba, rgba + rgba_bytes(width, height, rgba));
         data.mipmap_count = 1;
         m_is_stub = false;
     }
