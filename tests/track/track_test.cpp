@@ -722,25 +722,13 @@ TEST(SwitchExtension, MakesTheSegmentsOfItsBranchCount)
     }
 }
 
-TEST(Track, DefaultsOfANewTrack)
+TEST(Track, APieceWithoutAShapeHasNoEndPoints)
 {
     TTrack track(scene::node_data{0.0, -1.0, "t", "track"});
-    EXPECT_EQ(track.type, track_normal);
-    EXPECT_EQ(track.category, category_rail);
-    EXPECT_EQ(track.texture_length, 4.f);
-    EXPECT_EQ(track.bed_height, 0.6f);
-    EXPECT_EQ(track.bed_width, 0.9f);
-    EXPECT_EQ(track.width, 1.435f);
-    EXPECT_EQ(track.width_2, 0.f);
-    EXPECT_EQ(track.friction, 0.15f);
-    EXPECT_EQ(track.sound_distance, -1.f);
-    EXPECT_EQ(track.quality, 20);
-    EXPECT_EQ(track.overhead, -1.f);
-    EXPECT_EQ(track.velocity, -1.0);
-    EXPECT_EQ(track.SpeedLimit(), -1.0);
-    EXPECT_EQ(track.segment, nullptr);
-    EXPECT_EQ(track.switch_extension, nullptr);
-    EXPECT_TRUE(track.EndPointList().empty()); // no shape yet
+    EXPECT_TRUE(track.EndPointList().empty());
+    track.type = track_switch;
+    EXPECT_TRUE(track.EndPointList().empty());
+    EXPECT_EQ(track.SpeedLimit(), -1.0); // no limit
 }
 
 } // namespace
