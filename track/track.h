@@ -139,7 +139,8 @@ public:
 
     // Reads the definition that follows the kind word "track" up to and including "endtrack" (or the end of the
     // input) and builds the shape; the origin is added to every point set. False for a piece that gets no shape (an
-    // unknown type word, a tributary, a point set that is not finite): it has been reported and is not to be used.
+    // unknown type word, a tributary, a point that is not finite or lies outside the region): it has been reported
+    // and is not to be used.
     bool ReadDefinition(cParser& Input, glm::dvec3 const& Origin);
     // Makes the shape holders of the type: a segment, a switch extension or both.
     void CreateExtension();
