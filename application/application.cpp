@@ -3,6 +3,7 @@
 
 #include "application/command.h"
 #include "application/command_queue.h"
+#include "application/external_messaging.h"
 #include "application/subsystem_hooks.h"
 #include "application/ui_layer.h"
 #include "application/version.h"
@@ -385,7 +386,8 @@ int application::init_glfw()
     glfwGetFramebufferSize(main_window, &Global.framebuffer_size[0], &Global.framebuffer_size[1]);
     glfwGetWindowSize(main_window, &Global.width, &Global.height);
 
-    app_hooks::hand_over_window(main_window);
+    // the companion program's requests arrive on the link's own socket while the window's events are polled
+    external_messaging::open_link();
     make_not_topmost(main_window);
     return 0;
 }
@@ -500,6 +502,7 @@ void application::exit()
     m_network.reset();
     app_hooks::release_region();
     ui_layer::shutdown();
+    external_messaging::close_link();
     for (GLFWwindow* window : m_windows)
         glfwDestroyWindow(window);
     m_windows.clear();

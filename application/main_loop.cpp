@@ -2,6 +2,8 @@
 
 #include "application/application.h"
 #include "application/application_mode.h"
+#include "application/external_messaging.h"
+#include "application/simulation_view.h"
 #include "application/ui_layer.h"
 #include "core/globals.h"
 #include "core/log.h"
@@ -18,12 +20,6 @@
 
 namespace
 {
-
-vehicle_position_source& vehicle_positions()
-{
-    static vehicle_position_source source;
-    return source;
-}
 
 void sleep_thread(std::chrono::milliseconds duration)
 {
@@ -67,11 +63,6 @@ void reset_texture_units()
 }
 } // namespace main_loop_hooks
 
-void set_vehicle_position_source(vehicle_position_source source)
-{
-    vehicle_positions() = std::move(source);
-}
-
 double step_checksum()
 {
     if (timer_sim_delta() == 0.0)
@@ -79,10 +70,12 @@ double step_checksum()
         return 0.0;
     }
     double total = 0.0;
-    if (auto const& source = vehicle_positions())
-    {
-        source([&](glm::dvec3 const& position) { total = total + ((position.y + position.x) + position.z); });
-    }
+    simulation_tables().for_each_vehicle(
+        [&](simulated_vehicle& vehicle)
+        {
+            auto const position = vehicle.position();
+            total = total + ((position.y + position.x) + position.z);
+        });
     return random_between(1.0, 100.0) + total;
 }
 
@@ -282,7 +275,11 @@ int application::run()
             auto* window = app.window(0);
             return window == nullptr || glfwWindowShouldClose(window);
         }
-        void poll_events() override { glfwPollEvents(); }
+        void poll_events() override
+        {
+            glfwPollEvents();
+            external_messaging::poll_link();
+        }
         application_mode* current_mode() override { return app.current_mode(); }
         void poll_head_tracking() override
         {

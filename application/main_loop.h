@@ -59,14 +59,9 @@ void set_texture_unit_reset(std::function<void()> reset);
 void reset_texture_units();
 } // namespace main_loop_hooks
 
-// The positions of all vehicles in the vehicle table's order, handed one by one to the visitor. The simulation
-// installs the source; until it does there are no vehicles.
-using vehicle_position_visitor = std::function<void(glm::dvec3 const&)>;
-using vehicle_position_source = std::function<void(vehicle_position_visitor const&)>;
-void set_vehicle_position_source(vehicle_position_source source);
-
 // The synchronisation checksum of the step just run: 0 while the simulation time step is 0; otherwise the sum of all
-// vehicle coordinates plus one draw between 1 and 100 of the simulation's random generator.
+// vehicle coordinates (of the vehicle table, simulation_view.h) plus one draw between 1 and 100 of the simulation's
+// random generator.
 double step_checksum();
 
 // Sleeps of the frame limiter. The program sleeps the thread; tests install their own. nullptr restores the default.

@@ -11,7 +11,6 @@ struct installed_hooks
 {
     std::function<bool()> audio_start;
     std::function<void()> region_release;
-    std::function<void(GLFWwindow*)> window_handoff;
 };
 
 installed_hooks& hooks()
@@ -41,17 +40,6 @@ void release_region()
 {
     if (hooks().region_release)
         hooks().region_release();
-}
-
-void set_window_handoff(std::function<void(GLFWwindow*)> handoff)
-{
-    hooks().window_handoff = std::move(handoff);
-}
-
-void hand_over_window(GLFWwindow* window)
-{
-    if (hooks().window_handoff)
-        hooks().window_handoff(window);
 }
 
 } // namespace app_hooks

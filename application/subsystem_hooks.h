@@ -5,8 +5,6 @@
 
 #include <functional>
 
-struct GLFWwindow;
-
 namespace app_hooks
 {
 
@@ -17,10 +15,5 @@ bool start_audio();
 // Destroys the scenery region, when one exists, and clears its reference. Until the scene graph exists: nothing.
 void set_region_release(std::function<void()> release);
 void release_region();
-
-// Hands the main window to the link with an outside program, which listens for its messages through it. Until the
-// link exists: nothing.
-void set_window_handoff(std::function<void(GLFWwindow*)> handoff);
-void hand_over_window(GLFWwindow* window);
 
 } // namespace app_hooks

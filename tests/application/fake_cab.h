@@ -1,7 +1,7 @@
 #pragma once
 
 // A driven train for tests: a fixed network id, the names of its controls by sub-model, and the state of its
-// controlled and occupied vehicles as the test sets them.
+// controlled and occupied vehicles and the vehicle it sits in, as the test sets them.
 
 #include "application/player_cab.h"
 
@@ -23,9 +23,11 @@ public:
     }
     std::optional<vehicle_controls> controlled_vehicle() const override { return controlled; }
     std::optional<vehicle_controls> occupied_vehicle() const override { return occupied; }
+    simulated_vehicle* vehicle() const override { return driven; }
 
     std::uint16_t id;
     std::unordered_map<TSubModel const*, std::string> controls;
     std::optional<vehicle_controls> controlled;
     std::optional<vehicle_controls> occupied;
+    simulated_vehicle* driven = nullptr;
 };

@@ -1,3 +1,4 @@
+#include "fake_simulation.h"
 #include "main_loop_test_support.h"
 
 #include "application/application_mode.h"
@@ -192,17 +193,14 @@ protected:
         driver.on_update = [this] { return measure_step(); };
         other.on_update = [this] { return measure_step(); };
         // two vehicles: (2 + 1) + 3 + (5 + 4) + 6
-        set_vehicle_position_source(
-            [](vehicle_position_visitor const& visit)
-            {
-                visit({1.0, 2.0, 3.0});
-                visit({4.0, 5.0, 6.0});
-            });
+        world.add_vehicle("first").place = {1.0, 2.0, 3.0};
+        world.add_vehicle("second").place = {4.0, 5.0, 6.0};
+        set_simulation_view(&world);
     }
 
     void TearDown() override
     {
-        set_vehicle_position_source({});
+        set_simulation_view(nullptr);
         set_frame_sleeper(nullptr);
         current_renderer.reset();
         Global.fpslimit = 0.f;
@@ -220,6 +218,7 @@ protected:
 
     static void post(command_id command) { post_command(command, 0.0, 0.0, command_press, 0, glm::vec3(0.f)); }
 
+    fake_simulation world;
     fake_mode driver{true};
     fake_mode other{false};
     fake_host host;
