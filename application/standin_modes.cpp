@@ -1,7 +1,9 @@
 #include "application/standin_modes.h"
 
 #include "application/application.h"
+#include "core/globals.h"
 #include "core/log.h"
+#include "core/timer.h"
 
 #include <array>
 
@@ -58,6 +60,29 @@ bool scenarioloader_mode::update()
     write_error_log("Bad init: scenario loading failed");
     Application.pop_mode();
     return true;
+}
+
+driver_mode::driver_mode()
+{
+    if (Global.motiontelemetry.enable)
+    {
+        m_telemetry = std::make_unique<motion_telemetry>();
+    }
+}
+
+bool driver_mode::update()
+{
+    timer_update(Global.pause_state != 0);
+    m_pausewatch.update(timer_real_delta());
+    return true;
+}
+
+void driver_mode::on_event_poll()
+{
+    if (m_telemetry)
+    {
+        m_telemetry->update();
+    }
 }
 
 } // namespace standin

@@ -4,6 +4,10 @@
 // Each does only what the mode stack needs of it.
 
 #include "application/application_mode.h"
+#include "application/external_messaging.h"
+#include "application/motion_telemetry.h"
+
+#include <memory>
 
 namespace standin
 {
@@ -36,11 +40,19 @@ public:
     bool update() override;
 };
 
-// Runs the step loop with nothing to simulate.
+// Runs the step loop with nothing to simulate: each step measures time, and the outside links follow the driven
+// train (the pause reports to the companion program, the motion telemetry when "motiontelemetry" is set).
 class driver_mode : public idle_mode
 {
 public:
+    driver_mode();
+    bool update() override;
+    void on_event_poll() override;
     bool processes_commands() const override { return true; }
+
+private:
+    std::unique_ptr<motion_telemetry> m_telemetry;
+    external_messaging::pause_watch m_pausewatch;
 };
 
 // Edits nothing.

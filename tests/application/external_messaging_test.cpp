@@ -4,6 +4,7 @@
 #include "main_loop_test_support.h"
 
 #include "application/external_messaging.h"
+#include "application/standin_modes.h"
 #include "core/globals.h"
 #include "core/utilities.h"
 
@@ -677,6 +678,17 @@ TEST_F(external_messaging_test, pause_watch_reports_a_changed_pause_every_20_ms_
     Global.pause_state = 0;
     watch.update(0.05);
     EXPECT_EQ(sent.records.size(), 1u) << "switched off";
+}
+
+TEST_F(external_messaging_test, the_driving_mode_reports_a_pause_change_after_its_steps)
+{
+    standin::driver_mode driving;
+    Global.pause_state = 1;
+    test_clock::advance_ms(20.0);
+    driving.update();
+    ASSERT_EQ(sent.records.size(), 1u);
+    EXPECT_EQ(code_of(sent.records[0]), 5);
+    EXPECT_EQ(u32_at(sent.records[0], 16), 1u);
 }
 
 } // namespace
