@@ -257,6 +257,21 @@ void log_received(int code, std::string const& text)
     write_log_generic(local_time_text() + " " + std::to_string(code) + " " + text + " rcvd");
 }
 
+// What the "rcvd" line tells of a request: a word for the requests without a name, the name for the others.
+std::string received_text(int code, std::string const& name, std::int32_t flags)
+{
+    constexpr std::pair<int, char const*> words[] = {
+        {0, "version"}, {1, "scenery"}, {8, "all busy track"}, {9, "all busy isolated"}, {12, "obsadzone"}};
+    for (auto const& [request, word] : words)
+    {
+        if (request == code)
+        {
+            return word;
+        }
+    }
+    return code == 5 ? "params " + std::to_string(flags) : name;
+}
+
 bool link_on()
 {
     return Global.multiplayer != 0;
@@ -422,177 +437,143 @@ void send_faults(std::string_view vehicle, std::uint8_t bits)
 
 void receive(std::span<std::uint8_t const> bytes)
 {
-    record_reader in(bytes);
     if (bytes.size() < 8)
     {
         drop_record("a record of " + std::to_string(bytes.size()) + " bytes", "shorter than its 8-byte header");
         return;
     }
+    record_reader in(bytes);
     if (static_cast<std::uint32_t>(in.i32(0)) != record_magic)
     {
         return;
     }
     int const code = in.i32(4);
+    if (code < 0 || code > 13 || code == 7 || code == 11)
+    {
+        // no requests
+        return;
+    }
+
+    // the fields of the request, each read only where the record holds it
+    std::string name;
+    std::string command;
+    float value1 = 0.f;
+    float value2 = 0.f;
+    std::int32_t flags = 0;
+    std::uint8_t bits = 0;
+    switch (code)
+    {
+    case 2:
+    case 4:
+    case 6:
+    case 10:
+        name = in.text(8);
+        break;
+    case 3:
+    {
+        value1 = in.f32(8);
+        value2 = in.f32(12);
+        std::size_t end = 0;
+        command = in.text(16, end, false);
+        name = in.text(end);
+        break;
+    }
+    case 5:
+        flags = in.i32(8);
+        value1 = in.f32(16);
+        break;
+    case 13:
+        bits = in.u8(8);
+        name = in.text(9);
+        break;
+    default:
+        break;
+    }
+    bool const sets_pause = code == 5 && (flags & 2) != 0;
+    auto const pause = pause_value(value1);
+    if (!in.good() || (sets_pause && !pause))
+    {
+        drop_record(request_text(code, bytes.size()),
+                    in.good() ? "a pause value that is no 32-bit integer" : in.failure());
+        return;
+    }
+
+    // requests 3 and 6 are not even logged while the link is off
+    if ((code == 3 || code == 6) && !link_on())
+    {
+        return;
+    }
+    log_received(code, received_text(code, name, flags));
+
+    auto& simulation = simulation_tables();
     switch (code)
     {
     case 0:
-        log_received(code, "version");
         send_text(Global.version_text, 0);
-        return;
+        break;
     case 1:
-        log_received(code, "scenery");
         send_text(Global.sceneryfile, 1);
-        return;
+        break;
     case 2:
-    {
-        auto const name = in.text(8);
-        if (!in.good())
-        {
-            break;
-        }
-        log_received(code, name);
-        if (!link_on())
-        {
-            return;
-        }
-        if (auto const event = simulation_tables().find_event(name);
-            event && (event->multi_or_lights || event->duplicated))
+        if (auto const event = simulation.find_event(name);
+            link_on() && event && (event->multi_or_lights || event->duplicated))
         {
             post_command(command_named("queueevent"), 0.0, 0.0, command_press, 0, glm::vec3(0.f), name);
         }
-        return;
-    }
+        break;
     case 3:
-    {
-        float const value1 = in.f32(8);
-        float const value2 = in.f32(12);
-        std::size_t end = 0;
-        auto const command = in.text(16, end, false);
-        auto const name = in.text(end);
-        if (!in.good())
-        {
-            break;
-        }
-        if (!link_on())
-        {
-            return;
-        }
-        log_received(code, name);
-        if (simulated_vehicle* vehicle = simulation_tables().find_vehicle(name);
-            vehicle != nullptr && vehicle->driver())
+        if (simulated_vehicle* vehicle = simulation.find_vehicle(name); vehicle != nullptr && vehicle->driver())
         {
             vehicle->command_driver(command, value1, value2);
             write_log("AI command: " + command);
         }
-        return;
-    }
+        break;
     case 4:
-    {
-        auto const name = in.text(8);
-        if (!in.good())
-        {
-            break;
-        }
-        log_received(code, name);
-        if (auto const occupied = simulation_tables().track_occupied(name); occupied && !*occupied)
+        if (auto const occupied = simulation.track_occupied(name); occupied && !*occupied)
         {
             send_text(name, 4);
         }
-        return;
-    }
+        break;
     case 5:
-    {
-        std::int32_t const flags = in.i32(8);
-        float const value = in.f32(16);
-        if (!in.good())
-        {
-            break;
-        }
-        auto const pause = pause_value(value);
-        if ((flags & 2) != 0 && !pause)
-        {
-            drop_record(request_text(code, bytes.size()), "a pause value that is no 32-bit integer");
-            return;
-        }
-        log_received(code, "params " + std::to_string(flags));
         // replacing the pause acts on the simulation, which only a switched-on link may do
-        if ((flags & 2) != 0 && link_on())
+        if (sets_pause && link_on())
         {
             Global.pause_state = *pause;
         }
-        return;
-    }
+        break;
     case 6:
-    {
-        auto const name = in.text(8);
-        if (!in.good())
-        {
-            break;
-        }
-        if (!link_on())
-        {
-            return;
-        }
-        log_received(code, name);
         if (name.empty())
         {
-            simulation_tables().report_vehicles(false);
+            simulation.report_vehicles(false);
         }
         else if (simulated_vehicle const* vehicle = named_vehicle(name); vehicle != nullptr)
         {
             send_vehicle_state(*vehicle);
         }
-        return;
-    }
+        break;
     case 8:
-        log_received(code, "all busy track");
-        simulation_tables().report_occupied_tracks();
-        return;
+        simulation.report_occupied_tracks();
+        break;
     case 9:
-        log_received(code, "all busy isolated");
-        simulation_tables().report_all_isolated();
-        return;
+        simulation.report_all_isolated();
+        break;
     case 10:
-    {
-        auto const name = in.text(8);
-        if (!in.good())
-        {
-            break;
-        }
-        log_received(code, name);
-        simulation_tables().report_isolated(name);
-        return;
-    }
+        simulation.report_isolated(name);
+        break;
     case 12:
-        log_received(code, "obsadzone");
         send_occupancy_list();
-        return;
+        break;
     case 13:
-    {
-        std::uint8_t const bits = in.u8(8);
-        auto const name = in.text(9);
-        if (!in.good())
-        {
-            break;
-        }
-        log_received(code, name);
-        // faults act on the simulation, which only a switched-on link may do
-        if (!link_on())
-        {
-            return;
-        }
-        if (simulated_vehicle* vehicle = named_vehicle(name); vehicle != nullptr)
+        // so do faults
+        if (simulated_vehicle* vehicle = named_vehicle(name); link_on() && vehicle != nullptr)
         {
             apply_faults(*vehicle, bits);
             send_faults(vehicle->name(), vehicle->state().fault_bits);
         }
-        return;
-    }
+        break;
     default:
-        // 7, 11, codes above 13 and negative codes are no requests
-        return;
+        break;
     }
-    drop_record(request_text(code, bytes.size()), in.failure());
 }
 
 void set_transport(transport* replacement)

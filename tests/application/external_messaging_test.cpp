@@ -296,38 +296,48 @@ TEST_F(external_messaging_test, vehicle_state_record_has_every_field_at_its_offs
     auto const& r = sent.records[0];
     ASSERT_EQ(r.size(), 138u + 8);
     EXPECT_EQ(code_of(r), 7);
-    EXPECT_EQ(u32_at(r, 8), 32u);
-    EXPECT_FLOAT_EQ(f32_at(r, 12), 0.25f);
-    EXPECT_FLOAT_EQ(f32_at(r, 16), -10.f);
-    EXPECT_FLOAT_EQ(f32_at(r, 20), 20.f);
-    EXPECT_FLOAT_EQ(f32_at(r, 24), 3.5f);
-    EXPECT_FLOAT_EQ(f32_at(r, 28), -12.5f);
+    struct float_field
+    {
+        std::size_t offset;
+        float value;
+    };
+    for (auto const [offset, value] : {float_field{12, 0.25f},
+                                       {16, -10.f},
+                                       {20, 20.f},
+                                       {24, 3.5f},
+                                       {28, -12.5f},
+                                       {40, 0.5f},
+                                       {44, 0.25f},
+                                       {48, -0.125f},
+                                       {52, 1234.f},
+                                       {56, 0.5f},
+                                       {60, 0.75f},
+                                       {64, 0.375f},
+                                       {68, 0.8f},
+                                       {72, 640.f},
+                                       {100, 1.5f},
+                                       {104, 0.75f},
+                                       {108, -2.f},
+                                       {112, -2.f},
+                                       {116, 11.f},
+                                       {120, 22.f},
+                                       {124, 33.f},
+                                       {132, 3000.f}})
+    {
+        EXPECT_FLOAT_EQ(f32_at(r, offset), value) << "offset " << offset;
+    }
+    // wheel rotation speed times pi times the wheel diameter
     EXPECT_FLOAT_EQ(f32_at(r, 32), static_cast<float>(2.0 * 3.14159265358979 * 1.25));
-    EXPECT_EQ(u32_at(r, 36), 0u);
-    EXPECT_FLOAT_EQ(f32_at(r, 40), 0.5f);
-    EXPECT_FLOAT_EQ(f32_at(r, 44), 0.25f);
-    EXPECT_FLOAT_EQ(f32_at(r, 48), -0.125f);
-    EXPECT_FLOAT_EQ(f32_at(r, 52), 1234.f);
-    EXPECT_FLOAT_EQ(f32_at(r, 56), 0.5f);
-    EXPECT_FLOAT_EQ(f32_at(r, 60), 0.75f);
-    EXPECT_FLOAT_EQ(f32_at(r, 64), 0.375f);
-    EXPECT_FLOAT_EQ(f32_at(r, 68), 0.8f);
-    EXPECT_FLOAT_EQ(f32_at(r, 72), 640.f);
-    EXPECT_EQ(i32_at(r, 76), 17);
-    EXPECT_EQ(i32_at(r, 80), 3);
-    EXPECT_EQ(i32_at(r, 84), 16);
-    EXPECT_EQ(i32_at(r, 88), 2);
-    EXPECT_EQ(i32_at(r, 92), 2);
-    EXPECT_EQ(u32_at(r, 96), 0b1010'0100u);
-    EXPECT_FLOAT_EQ(f32_at(r, 100), 1.5f);
-    EXPECT_FLOAT_EQ(f32_at(r, 104), 0.75f);
-    EXPECT_FLOAT_EQ(f32_at(r, 108), -2.f);
-    EXPECT_FLOAT_EQ(f32_at(r, 112), -2.f);
-    EXPECT_FLOAT_EQ(f32_at(r, 116), 11.f);
-    EXPECT_FLOAT_EQ(f32_at(r, 120), 22.f);
-    EXPECT_FLOAT_EQ(f32_at(r, 124), 33.f);
-    EXPECT_EQ(i32_at(r, 128), 2);
-    EXPECT_FLOAT_EQ(f32_at(r, 132), 3000.f);
+    struct int_field
+    {
+        std::size_t offset;
+        std::int64_t value;
+    };
+    for (auto const [offset, value] :
+         {int_field{8, 32}, {36, 0}, {76, 17}, {80, 3}, {84, 16}, {88, 2}, {92, 2}, {96, 0b1010'0100}, {128, 2}})
+    {
+        EXPECT_EQ(i32_at(r, offset), value) << "offset " << offset;
+    }
     EXPECT_EQ(r[136], 8);
     EXPECT_EQ(text_at(r, 137), "ep07-123");
     EXPECT_EQ(r.back(), 0);
