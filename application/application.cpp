@@ -4,6 +4,7 @@
 #include "application/command.h"
 #include "application/command_queue.h"
 #include "application/external_messaging.h"
+#include "application/load_weights.h"
 #include "application/subsystem_hooks.h"
 #include "application/ui_layer.h"
 #include "application/version.h"
@@ -422,21 +423,7 @@ int application::init_gfx()
 
 int application::init_data()
 {
-    if (file_exists("data/load_weights.txt"))
-    {
-        cParser file("data/load_weights.txt", cParser::buffer_FILE);
-        std::string const block = file.readString(true, "{}");
-        cParser entries(block, cParser::buffer_TEXT);
-        while (entries.fetchTokens(2, true, "\n\r\t ;"))
-        {
-            std::string name;
-            float weight = 0.f;
-            entries.takeString(name).takeFloat(weight);
-            if (!name.empty())
-                name.pop_back();
-            m_loadweights.emplace(std::move(name), weight);
-        }
-    }
+    read_load_weights();
     if (file_exists("data/sound_overrides.txt"))
     {
         cParser file("data/sound_overrides.txt", cParser::buffer_FILE);

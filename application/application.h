@@ -95,10 +95,8 @@ public:
     void on_char(unsigned int codepoint);
     void on_focus(bool focused);
 
-    // --- tables read from "data/" at start-up ---
+    // --- tables read from "data/" at start-up (the load weights: application/load_weights.h) ---
 
-    // load name (lower case) -> kilograms per unit of load
-    std::unordered_map<std::string, float> const& load_weights() const { return m_loadweights; }
     // key -> the rest of its line
     std::unordered_map<std::string, std::string> const& sound_overrides() const { return m_soundoverrides; }
 
@@ -123,7 +121,6 @@ private:
     std::unique_ptr<network::manager> m_network; // present only when a network role is configured
     headtrack_joystick m_headtrack;
     bool m_headtrackactive = false;
-    std::unordered_map<std::string, float> m_loadweights;
     std::unordered_map<std::string, std::string> m_soundoverrides;
 };
 

@@ -2,6 +2,7 @@
 #include "app_fakes.h"
 
 #include "application/entry.h"
+#include "application/load_weights.h"
 #include "application/model_conversion.h"
 #include "application/subsystem_hooks.h"
 #include "core/globals.h"
@@ -201,7 +202,7 @@ TEST(DataFiles, LoadWeightsAndSoundOverridesFillTheirTables)
 
     std::unordered_map<std::string, float> const weights{
         {"coal", 1.5f}, {"gravel", 1800.f}, {"wood", 600.f}, {"san", 1600.f}};
-    EXPECT_EQ(app.load_weights(), weights);
+    EXPECT_EQ(load_weights, weights);
     std::unordered_map<std::string, std::string> const overrides{{"weather.rainsound:", "rain-heavy-loop"},
                                                                  {"Horn.Sound:", "sounds/Horn A.wav"}};
     EXPECT_EQ(app.sound_overrides(), overrides);
@@ -215,7 +216,7 @@ TEST(DataFiles, LinesEndingInCarriageReturnAndLineFeed)
     write_file("data/sound_overrides.txt", "weather.rainsound: rain-heavy-loop\r\nhorn: sounds/horn a.wav\r\n");
     application app;
     app.init_data();
-    EXPECT_EQ(app.load_weights(), (std::unordered_map<std::string, float>{{"coal", 1.5f}, {"wood", 600.f}}));
+    EXPECT_EQ(load_weights, (std::unordered_map<std::string, float>{{"coal", 1.5f}, {"wood", 600.f}}));
     EXPECT_EQ(app.sound_overrides(), (std::unordered_map<std::string, std::string>{
                                          {"weather.rainsound:", "rain-heavy-loop"}, {"horn:", "sounds/horn a.wav"}}));
 }
@@ -232,7 +233,7 @@ TEST(DataFiles, IncludesWithoutEndStopAndTheEntriesAfterThemAreRead)
         write_file("data/sound_overrides.txt", runaway.text + "horn: sounds/horn.wav\n");
         application app;
         EXPECT_EQ(app.init_data(), 0);
-        EXPECT_EQ(app.load_weights().at("coal"), 1.5f);
+        EXPECT_EQ(load_weights.at("coal"), 1.5f);
         EXPECT_EQ(app.sound_overrides().at("horn:"), "sounds/horn.wav");
         EXPECT_EQ(log.count_starting_with(runaway.reported), 2u) << "once for each file";
     }
@@ -243,7 +244,7 @@ TEST(DataFiles, MissingFilesLeaveTheTablesEmpty)
     scratch_folder const folder("kq29-app-");
     application app;
     EXPECT_EQ(app.init_data(), 0);
-    EXPECT_TRUE(app.load_weights().empty());
+    EXPECT_TRUE(load_weights.empty());
     EXPECT_TRUE(app.sound_overrides().empty());
 }
 
