@@ -5,6 +5,7 @@
 struct engine_sections_fields
 {
     // "Engine:"
+    double Ftmax = 0.0; // maximum tractive force, N
     double TransEff = 1.0;
     double nreg_acc = 999.0;
     double MaxVelANS = 3.0;
@@ -53,6 +54,9 @@ struct engine_sections_fields
     float OilMaxTemperature = -1.f;
 
     // "Circuit:"
+    int IminLo = 0; // A, the two current thresholds of the series-motor relays
+    int IminHi = 0;
+    int IminActive = 0; // the threshold in force
     double TUHEX_Sum = 750.0;
     double TUHEX_Diff = 10.0;
     double TUHEX_MinIw = 60.0;

@@ -28,23 +28,29 @@ using enum fiz_table;
 // clang-format off
 fiz_section sections[] = {
     // general parameters: mass, speed, power, category and type
-    {"Param.", none, false, nullptr, nullptr},
+    {"Param.", none, false, fiz_line_call<&TVehicleParameters::ReadParamSection>, nullptr},
     // what the vehicle may carry
-    {"Load:", none, false, nullptr, nullptr},
+    {"Load:", none, false, fiz_line_call<&TVehicleParameters::ReadLoadSection>, nullptr},
     // length, height, width, air drag, floor
-    {"Dimensions:", none, false, nullptr, nullptr},
+    {"Dimensions:", none, false, fiz_line_call<&TVehicleParameters::ReadDimensionsSection>, nullptr},
     // wheels and axles
-    {"Wheels:", none, false, nullptr, nullptr},
+    {"Wheels:", none, false, fiz_line_call<&TVehicleParameters::ReadWheelsSection>, nullptr},
     // the air brake
     {"Brake:", none, false, nullptr, nullptr},
     // doors, steps and mirrors
     {"Doors:", none, false, nullptr, nullptr},
     // couplers of both ends
-    {"BuffCoupl.", none, false, nullptr, nullptr},
+    {"BuffCoupl.", none, false,
+     [](TVehicleParameters& Vehicle, fiz_reader&, std::string const& Line) { Vehicle.ReadCouplerSection(Line, 0); },
+     nullptr},
     // coupler of the front end
-    {"BuffCoupl1.", none, false, nullptr, nullptr},
+    {"BuffCoupl1.", none, false,
+     [](TVehicleParameters& Vehicle, fiz_reader&, std::string const& Line) { Vehicle.ReadCouplerSection(Line, 1); },
+     nullptr},
     // coupler of the rear end
-    {"BuffCoupl2.", none, false, nullptr, nullptr},
+    {"BuffCoupl2.", none, false,
+     [](TVehicleParameters& Vehicle, fiz_reader&, std::string const& Line) { Vehicle.ReadCouplerSection(Line, 2); },
+     nullptr},
     // turbocharger sound
     {"TurboPos:", none, false, nullptr, read_turbo_position},
     // controllers and handles; the brake position rows follow
@@ -98,7 +104,7 @@ fiz_section sections[] = {
     // diesel-electric positions and shunting, rows only
     {"WWList:", wwlist, true, nullptr, nullptr},
     // wiper modes
-    {"WiperList:", wiperlist, true, nullptr, nullptr},
+    {"WiperList:", wiperlist, true, fiz_line_call<&TVehicleParameters::ReadWiperListHead>, nullptr},
     // light presets
     {"LightsList:", lightslist, true, nullptr, nullptr},
     // compressor settings

@@ -84,9 +84,32 @@ public:
     // paused meanwhile; true when the file was read.
     bool ReloadFiz();
 
-    // --- general parameters, load, dimensions, wheels and couplers ---
+    // --- general parameters, load, dimensions, wheels and couplers (general_sections.cpp) ---
 
-    // --- load, mass and damage ---
+    // Section readers of the definition, each given the whole line.
+    void ReadParamSection(std::string const& Line);
+    // Appends to LoadAccepted; without "LoadAccepted" the line is not read further.
+    void ReadLoadSection(std::string const& Line);
+    void ReadDimensionsSection(std::string const& Line);
+    // Counts the axles; computes AIM and Mred when "AIM" is not positive.
+    void ReadWheelsSection(std::string const& Line);
+    // Index 0 "BuffCoupl." (both ends alike), 1 "BuffCoupl1." (the front), 2 "BuffCoupl2." (the rear).
+    void ReadCouplerSection(std::string const& Line, int Index);
+    void ReadWiperListHead(std::string const& Line);
+
+    // --- load, mass and damage (load_mass.cpp) ---
+
+    // An accepted load in an amount limited to 0..MaxLoad, or with an empty
+    // name no load; false when the type is not accepted or something of
+    // another type is loaded. Recomputes the mass only when it loads.
+    bool SetLoad(std::string const& Name, float Amount);
+    // M + Mred and the load; stored in TotalMass.
+    double ComputeTotalMass();
+    // One step of loading (Rate > 0) or unloading (Rate < 0) the named load, in
+    // units per second over CommandTimer; true once the exchange is finished.
+    bool ExchangeLoad(double Rate, std::string const& Name);
+    // The status text of the damage; qualifier 0 is the only one there is.
+    std::string DescribeDamage(int Qualifier) const;
 
     // --- post-load checks and brake system assembly ---
 
