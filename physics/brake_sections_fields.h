@@ -44,6 +44,8 @@ std::map<int, TBrakePosition> default_brake_positions();
 
 struct brake_sections_fields
 {
+    int BM = 0;       // brake block material; bit 128: a magnetic rail brake
+    double TBF = 0.0; // magnetic rail brake force, N
     double AirLeakRate = 0.01;
     double HandlePipeUnlockPos = -3.0;
     double RM = 1.0;

@@ -3,4 +3,6 @@
 
 struct device_step_fields
 {
+    double PantographVoltage = 0.0; // V at the current collectors
+    bool Power24vIsAvailable = false;
 };

@@ -3,4 +3,5 @@
 
 struct induction_traction_fields
 {
+    double InverterShare = 0.0; // active inverters / inverters
 };

@@ -3,4 +3,5 @@
 
 struct pneumatics_fields
 {
+    double PipePress = 0.0; // bar, brake pipe after the last step
 };

@@ -3,4 +3,6 @@
 
 struct series_traction_fields
 {
+    double RelayTimer = 0.0;   // s since the last relay step
+    double MotorVoltage = 0.0; // V applied to the motor circuit, signed with the direction
 };

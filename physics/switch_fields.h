@@ -18,5 +18,9 @@ struct TMotorBlowers
 
 struct switch_fields
 {
+    bool Mains = false; // the main switch is closed
+    bool BatterySwitch = false;
+    bool HeatingSwitch = false;
+    bool Sanding = false;                      // sand is being dropped
     std::array<TMotorBlowers, 2> MotorBlowers; // 0 front, 1 rear
 };

@@ -15,6 +15,8 @@
 
 #include <string>
 
+#include <glm/vec3.hpp>
+
 #include "physics/brake_assembly_fields.h"
 #include "physics/brake_operation_fields.h"
 #include "physics/brake_sections_fields.h"
@@ -147,7 +149,40 @@ public:
 
     // --- power, switches, lights, climate and AI sections ---
 
-    // --- movement step ---
+    // --- movement step (movement_step.cpp) ---
+
+    // Weight and the running-resistance coefficients; once per simulation step.
+    void UpdateResistanceCoefficients();
+    // N, of the current velocity.
+    double RunningResistance() const;
+    // Of the wheels on rails of the given friction, with their slip and sanding.
+    double AdhesionCoefficient(double Friction) const;
+    // The forces on the vehicle, before each integration step; an inactive
+    // vehicle stops after deciding it is inactive.
+    void ComputeForces(double dt);
+    // The reduced step of the inner passes; the distance moved, m. The track
+    // arguments are not used.
+    double StepMovementFast(double dt, TTrackShape const& Shape, TTrackData const& Track, glm::dvec3 const& NewLocation,
+                            glm::dvec3 const& NewRotation);
+    // The full step, with the track under the vehicle, the derailment tests and
+    // the vigilance system (which counts StepTime, the whole simulation step);
+    // the distance moved, m.
+    double StepMovement(double dt, double StepTime, TTrackShape const& Shape, TTrackData const& Track,
+                        glm::dvec3 const& NewLocation, glm::dvec3 const& NewRotation);
+
+    // The pieces of the step other groups supply; until they do, the least
+    // forms of movement_pending.cpp stand for them.
+    double ComputeTractionForce(double dt);  // N
+    double ComputeBrakeForce();              // N
+    double CouplerForce(int End, double dt); // N, for an end with a neighbour
+    // For an end whose coupler went over its limits; true when the neighbour is derailed.
+    bool CollisionCheck(int End, double dt);
+    void UpdateDevices(double dt);
+    void UpdateSecuritySystem(double StepTime);
+    double TractionSupplyVoltage();  // V
+    double CoupledVoltage(int Mask); // V offered by the neighbours over those couplings
+    // Notify 0: this vehicle alone; true when the switch changed.
+    bool SetMainSwitch(bool State, int Notify);
 
     // --- couplers ---
 
