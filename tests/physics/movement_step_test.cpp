@@ -52,6 +52,33 @@ double run_step(TVehicleParameters& Vehicle, TTrackShape const& Shape, TTrackDat
     return distance + Vehicle.StepMovement(dt, SubSteps * dt, Shape, Track, nowhere, nowhere);
 }
 
+// Simulation steps of one sub-step until the condition holds, at most Limit of
+// them; how many it took (Limit + 1 when the condition never held).
+template <typename Condition>
+int steps_until(TVehicleParameters& Vehicle, TTrackShape const& Shape, TTrackData const& Track, int Limit,
+                Condition Done)
+{
+    for (int step = 1; step <= Limit; ++step)
+    {
+        run_step(Vehicle, Shape, Track);
+        if (Done(Vehicle))
+        {
+            return step;
+        }
+    }
+    return Limit + 1;
+}
+
+bool derailed(TVehicleParameters const& Vehicle)
+{
+    return Vehicle.DamageFlags != 0;
+}
+
+bool never(TVehicleParameters const&)
+{
+    return false;
+}
+
 // Keeps debug mode and the simulation's random engine as they were.
 class random_state
 {
@@ -136,10 +163,7 @@ TEST(adhesion, sand_adds_a_quarter_without_slip_and_slip_takes_grip_away)
 TEST(movement, a_free_vehicle_runs_down_a_gradient_at_gravity_less_its_resistance)
 {
     auto wagon = make_wagon();
-    for (int step = 0; step < 1000; ++step)
-    {
-        run_step(wagon, straight(0.01), rail_track());
-    }
+    steps_until(wagon, straight(0.01), rail_track(), 1000, never);
     ASSERT_GT(wagon.Velocity, 0.5);
     double const expected = (wagon.Weight * 0.01 - wagon.RunningResistance()) / wagon.TotalMass;
     EXPECT_NEAR(wagon.Acceleration, expected, 0.01 * expected);
@@ -166,10 +190,7 @@ TEST(movement, resistance_stops_a_vehicle_at_exactly_zero_and_gravity_may_turn_i
     // rolling slowly up a gradient steeper than its resistance, it rolls back
     auto climber = make_wagon();
     climber.Velocity = 0.3;
-    for (int step = 0; step < 3000; ++step)
-    {
-        run_step(climber, straight(-0.01), rail_track());
-    }
+    steps_until(climber, straight(-0.01), rail_track(), 3000, never);
     EXPECT_LT(climber.Velocity, 0.0);
 }
 
@@ -248,21 +269,11 @@ TEST(derailment, a_gauge_a_tenth_off_never_derails_and_more_soon_does)
 {
     random_state const seeded(false, 36);
     auto close = make_wagon();
-    for (int step = 0; step < 2000; ++step)
-    {
-        run_step(close, straight(), rail_track(1.435 + 0.1));
-    }
-    EXPECT_EQ(close.DamageFlags, 0);
+    EXPECT_GT(steps_until(close, straight(), rail_track(1.435 + 0.1), 2000, derailed), 2000);
 
     auto wagon = make_wagon();
     wagon.Mains = true;
-    int steps = 0;
-    while (wagon.DamageFlags == 0 && steps < 50)
-    {
-        run_step(wagon, straight(), rail_track(1.435 + 0.4));
-        ++steps;
-    }
-    EXPECT_LE(steps, 20);
+    EXPECT_LE(steps_until(wagon, straight(), rail_track(1.435 + 0.4), 50, derailed), 20);
     EXPECT_EQ(wagon.DamageFlags, damage_derailed);
     EXPECT_EQ(wagon.DerailCause, 3);
     EXPECT_TRUE(wagon.IncidentFlag);
@@ -315,12 +326,7 @@ TEST(derailment, too_fast_through_a_curve_overturns_to_either_side)
     {
         auto wagon = make_wagon();
         wagon.Velocity = 40.0;
-        int steps = 0;
-        while (wagon.DamageFlags == 0 && steps < 100)
-        {
-            run_step(wagon, TTrackShape{radius, 25.0, 0.0, 0.0}, rail_track());
-            ++steps;
-        }
+        steps_until(wagon, TTrackShape{radius, 25.0, 0.0, 0.0}, rail_track(), 100, derailed);
         EXPECT_EQ(wagon.DerailCause, 2) << radius;
         EXPECT_DOUBLE_EQ(wagon.TrackShape.Radius, 0.0);
         EXPECT_NEAR(std::abs(wagon.LateralAcceleration), 40.0 * 40.0 / 150.0, 1.0) << radius;
@@ -337,33 +343,18 @@ TEST(derailment, a_derailed_vehicle_stops_and_sits_off_the_rails)
     EXPECT_DOUBLE_EQ(wagon.VerticalOffset, -0.2);
     EXPECT_DOUBLE_EQ(wagon.LateralOffset, 0.2); // the track it left was straight
     EXPECT_DOUBLE_EQ(wagon.TrackShape.Radius, 0.0);
-    int steps = 0;
-    while (wagon.Velocity != 0.0 && steps < 1000)
-    {
-        run_step(wagon, straight(), rail_track());
-        ++steps;
-    }
-    EXPECT_EQ(wagon.Velocity, 0.0);
-    EXPECT_LT(steps, 100);
+    auto const stopped = [](TVehicleParameters const& Vehicle) { return Vehicle.Velocity == 0.0; };
+    EXPECT_LT(steps_until(wagon, straight(), rail_track(), 1000, stopped), 100);
 }
 
 TEST(derailment, debug_mode_has_no_random_derailment_or_wheel_damage)
 {
     random_state const seeded(true, 36);
     auto wagon = make_wagon();
-    for (int step = 0; step < 500; ++step)
-    {
-        run_step(wagon, straight(), rail_track(1.435 + 0.4));
-    }
-    EXPECT_EQ(wagon.DamageFlags, 0);
-
+    EXPECT_GT(steps_until(wagon, straight(), rail_track(1.435 + 0.4), 500, derailed), 500);
     auto fast = make_wagon();
     fast.Velocity = 40.0;
-    for (int step = 0; step < 50; ++step)
-    {
-        run_step(fast, TTrackShape{150.0, 25.0, 0.0, 0.0}, rail_track());
-    }
-    EXPECT_EQ(fast.DamageFlags, 0);
+    EXPECT_GT(steps_until(fast, TTrackShape{150.0, 25.0, 0.0, 0.0}, rail_track(), 50, derailed), 50);
 
     // the end of the track and the wrong kind of track still derail
     auto track = rail_track();
