@@ -50,6 +50,8 @@ struct kind_hooks
     void (*append_animated_track)(TTrack& First, TTrack& Track) = nullptr;
     // Moves the chain that begins with First one step; returns the chain still moving, or null.
     TTrack* (*advance_animated_tracks)(TTrack& First) = nullptr;
+    // Updates the sounds of the vehicles on the track; the region calls it for the tracks near the camera.
+    void (*update_vehicle_sounds)(TTrack& Track) = nullptr;
 
     // --- overhead wire pieces, kept by the region's cells ---
     void (*build_traction_geometry)(TTraction& Wire, gfx::geometry_handle Bank) = nullptr;

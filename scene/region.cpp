@@ -6,6 +6,8 @@
 
 #include <glm/geometric.hpp>
 
+#include "audio/sound_source.h"
+#include "core/globals.h"
 #include "gfx/renderer.h"
 #include "scene/kind_hooks.h"
 
@@ -374,9 +376,9 @@ void region::insert(TMemCell* Memcell, basic_node& Node)
     place(Node.area.center, [&](cell& Cell) { Cell.insert_memcell(Memcell); });
 }
 
-void region::insert(sound_source* Sound, glm::dvec3 const& Location)
+void region::insert(sound_source* Sound)
 {
-    place(Location, [&](cell& Cell) { Cell.insert_sound(Sound); });
+    place(Sound->location(), [&](cell& Cell) { Cell.insert_sound(Sound); });
 }
 
 cell* region::insert(TTrack* Track, basic_node& Node, std::span<glm::dvec3 const> Ends)
@@ -452,6 +454,55 @@ void region::create_map_geometry()
         gfx::userdata_array userdata;
         // the renderer gives the null handle for a section without map lines
         slot->map_geometry = current_renderer->insert_geometry(vertices, userdata, map_geometry_bank, 1);
+    }
+}
+
+void region::update_sounds()
+{
+    // the farthest a sound with a distance limit starts
+    constexpr float reach = 2750.f;
+    glm::dvec3 const camera = Global.camera.position;
+    auto const update_vehicle_sounds = hooks().update_vehicle_sounds;
+    for (auto* section : sections_in_radius(camera, reach))
+    {
+        for (auto& cell : section->cells)
+        {
+            double const range = static_cast<double>(cell.area.radius) + reach;
+            glm::dvec3 const offset = cell.area.center - camera;
+            if (glm::dot(offset, offset) >= range * range)
+            {
+                continue;
+            }
+            for (auto* sound : cell.sounds)
+            {
+                sound->replay_looping_event();
+            }
+            if (update_vehicle_sounds != nullptr)
+            {
+                for (auto* track : cell.paths)
+                {
+                    update_vehicle_sounds(*track);
+                }
+            }
+        }
+    }
+}
+
+void region::export_sounds(std::ostream& Output) const
+{
+    for (auto const* section : m_sections)
+    {
+        if (section == nullptr)
+        {
+            continue;
+        }
+        for (auto const& cell : section->cells)
+        {
+            for (auto const* sound : cell.sounds)
+            {
+                sound->export_as_text(Output);
+            }
+        }
     }
 }
 

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <iosfwd>
 #include <memory>
 #include <span>
 #include <vector>
@@ -138,7 +139,8 @@ public:
     void insert(TAnimModel* Instance, basic_node& Node, instance_flags Flags);
     void insert(TEventLauncher* Launcher, basic_node& Node);
     void insert(TMemCell* Memcell, basic_node& Node);
-    void insert(sound_source* Sound, glm::dvec3 const& Location);
+    // A sound goes into the cell of its location.
+    void insert(sound_source* Sound);
     // A track or wire piece: the cell of its centre (null when that lies outside), whose centre becomes the origin of
     // its render geometry. Each of the end points inside the region then registers the object in its cell; a track
     // made at run time past an open end passes no end points.
@@ -150,6 +152,12 @@ public:
 
     // Builds the map view's track lines once the scenario has loaded: one chunk of lines per made section.
     void create_map_geometry();
+
+    // Once a simulation step: keeps the looping event sounds of the scenery going and lets the tracks update the
+    // sounds of the vehicles on them, in the cells within 2750 m of the camera.
+    void update_sounds();
+    // The scenery text of every sound node, section by section in slot order.
+    void export_sounds(std::ostream& Output) const;
 
     gfx::geometry_handle map_geometry_bank;
     gfx::geometry_handle map_points;

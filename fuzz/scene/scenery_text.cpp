@@ -4,7 +4,7 @@
 //     node <range max> <range min> <name> probe <x> <y> <z> <radius> <render flags> endprobe
 //
 // so that node heads, groups, origins and rotations, includes, and the region's placement and queries all meet
-// hostile input.
+// hostile input. Sound nodes are read by the sound kind of the tests.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/scene/fake_kinds.h"
+#include "tests/scene/sound_node_kind.h"
 #include "tests/support/scenery_text_fuzz.h"
 
 namespace
@@ -59,9 +60,9 @@ void read_probe(scenery_text::node_record& Record)
     region.insert(&track, track, track.ends);
     auto& wire = make<TTraction>(location, size, std::vector<glm::dvec3>{location + reach, location});
     region.insert(&wire, wire, wire.ends);
-    sounds.push_back(std::make_unique<sound_source>());
-    sounds.back()->location = location;
-    region.insert(sounds.back().get(), location);
+    sounds.push_back(std::make_unique<sound_source>(sound_placement::external, size));
+    sounds.back()->offset(location);
+    region.insert(sounds.back().get());
 
     region.erase(&model, model, scene::instance_flags{flags});
     region.erase(&memcell, memcell);
@@ -76,6 +77,7 @@ scenery_text::after_input const probes_released{[]()
                                                 {
                                                     placed.clear();
                                                     sounds.clear();
+                                                    sound_nodes.clear();
                                                 }};
 
 } // namespace

@@ -1,6 +1,6 @@
 // The node kinds that the region keeps, as small stand-ins for the tests, benchmarks and fuzz target of the scene
 // graph (which is built below the real kinds and never links them): plain scene nodes with the radius, end points
-// and export text a test gives them.
+// and export text a test gives them. Sounds, built below the scene graph, are the real sound_source.
 #pragma once
 
 #include <ostream>
@@ -9,6 +9,7 @@
 
 #include <glm/vec3.hpp>
 
+#include "audio/sound_source.h"
 #include "scene/scene_node.h"
 
 // A scene node whose radius and kind text the test chooses.
@@ -77,10 +78,4 @@ class TEventLauncher : public fake_node
 {
 public:
     using fake_node::fake_node;
-};
-
-class sound_source
-{
-public:
-    glm::dvec3 location{0.0};
 };

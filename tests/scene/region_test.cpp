@@ -237,10 +237,10 @@ TEST(Region, MemoryCellsAndSoundsLeaveTheRadiusAlone)
 {
     region region;
     TMemCell memcell({240, 0, 240}, 500.f);
-    sound_source sound;
-    sound.location = {10, 0, 10};
+    sound_source sound(sound_placement::external, 100.f);
+    sound.offset({10, 0, 10});
     region.insert(&memcell, memcell);
-    region.insert(&sound, sound.location);
+    region.insert(&sound);
     auto& cell = region.section_at({10, 0, 10}).cell_at({10, 0, 10});
     EXPECT_EQ(cell.memorycells, std::vector<TMemCell*>{&memcell});
     EXPECT_EQ(cell.sounds, std::vector<sound_source*>{&sound});
