@@ -497,26 +497,6 @@ void sound_source::insert(std::initializer_list<std::int32_t> Sequence)
 
 // --- the emitters' updates ----------------------------------------------------------------------------------------
 
-void sound_source::update(audio_emitter& Emitter)
-{
-    if (m_owner != nullptr && !audio::on_track(*m_owner))
-    {
-        m_stop = true;
-    }
-    if (Emitter.sequence.empty())
-    {
-        return;
-    }
-    if (m_soundmain.buffer != 0)
-    {
-        update_basic(Emitter);
-    }
-    else if (!m_soundchunksempty)
-    {
-        update_combined(Emitter);
-    }
-}
-
 namespace
 {
 
@@ -534,8 +514,18 @@ bool finished(audio_emitter const& Emitter)
 
 } // namespace
 
-void sound_source::update_basic(audio_emitter& Emitter)
+void sound_source::update(audio_emitter& Emitter)
 {
+    if (m_owner != nullptr && !audio::on_track(*m_owner))
+    {
+        m_stop = true;
+    }
+    // a source with a main piece plays its fixed pieces; one with a pitch set that sounds, its pitch set
+    bool const basic = m_soundmain.buffer != 0;
+    if (Emitter.sequence.empty() || (!basic && m_soundchunksempty))
+    {
+        return;
+    }
     auto const current = current_piece(Emitter);
     if (!Emitter.playing)
     {
@@ -545,14 +535,27 @@ void sound_source::update_basic(audio_emitter& Emitter)
         }
         else
         {
-            start(Emitter, current, current == main_piece && (m_flags & looping) != 0);
+            bool const loop = (m_flags & looping) != 0 && (basic ? current == main_piece : is_pitch_piece(current));
+            start(Emitter, current, loop);
         }
         return;
     }
+    if (basic)
+    {
+        update_basic(Emitter, current);
+    }
+    else
+    {
+        update_combined(Emitter, current);
+    }
+}
+
+void sound_source::update_basic(audio_emitter& Emitter, std::int32_t Current)
+{
     if (m_soundbegin.buffer != 0 && Emitter.advanced)
     {
         // the begin piece has just ended
-        if (current == main_piece)
+        if (Current == main_piece)
         {
             update_counter(begin_piece, -1);
             update_counter(main_piece, 1);
@@ -560,71 +563,46 @@ void sound_source::update_basic(audio_emitter& Emitter)
         }
         else
         {
-            update_counter(current, 1);
+            update_counter(Current, 1);
             Emitter.set_looping(false);
         }
     }
-    if (m_stop && current != end_piece)
+    if (m_stop && Current != end_piece)
     {
-        stop_emitter(Emitter, current);
+        stop_emitter(Emitter, Current);
         return;
     }
-    update_location();
-    update_soundproofing();
-    Emitter.sync_with(m_properties);
-    if (Emitter.result != audio_emitter::applied)
-    {
-        update_counter(current, -1);
-    }
+    sync(Emitter, Current);
 }
 
-void sound_source::update_combined(audio_emitter& Emitter)
+void sound_source::update_combined(audio_emitter& Emitter, std::int32_t Current)
 {
-    auto const current = current_piece(Emitter);
-    if (!Emitter.playing)
-    {
-        if (finished(Emitter))
-        {
-            release_finished(Emitter);
-        }
-        else
-        {
-            start(Emitter, current, is_pitch_piece(current) && (m_flags & looping) != 0);
-        }
-        return;
-    }
     if (m_soundbegin.buffer != 0 && Emitter.advanced)
     {
         // the begin piece has just ended; the pitch-set piece after it loops
         update_counter(begin_piece, -1);
-        update_counter(current, 1);
+        update_counter(Current, 1);
         Emitter.set_looping(true);
     }
-    if (m_stop && current != end_piece)
+    if (m_stop && Current != end_piece)
     {
-        stop_emitter(Emitter, current);
+        stop_emitter(Emitter, Current);
         return;
     }
-    if (is_pitch_piece(current) && pitch_index(current) < m_soundchunks.size() &&
+    if (is_pitch_piece(Current) && pitch_index(Current) < m_soundchunks.size() &&
         (m_flags & (looping | exclusive)) != 0)
     {
-        auto const& piece = m_soundchunks[pitch_index(current)];
+        auto const& piece = m_soundchunks[pitch_index(Current)];
         float const percent = pitch_percent();
         if (percent < piece.fade_in || percent >= piece.fade_out)
         {
             // the pitch has left the piece's window
             Emitter.stop();
-            update_counter(current, -1);
+            update_counter(Current, -1);
             return;
         }
     }
-    update_location();
-    update_soundproofing();
-    Emitter.sync_with(blended(current));
-    if (Emitter.result != audio_emitter::applied)
-    {
-        update_counter(current, -1);
-    }
+    sync(Emitter, Current);
 }
 
 void sound_source::release_finished(audio_emitter const& Emitter)
@@ -638,14 +616,23 @@ void sound_source::start(audio_emitter& Emitter, std::int32_t Current, bool Loop
     Emitter.set_looping(Loop);
     Emitter.set_range(m_range);
     Emitter.set_pitch_variation(m_pitchvariation);
-    update_location();
-    update_soundproofing();
-    Emitter.sync_with(m_soundmain.buffer != 0 ? m_properties : blended(Current));
+    sync(Emitter, Current);
     if (Emitter.result == audio_emitter::applied)
     {
         Emitter.play();
+        if (!Emitter.playing)
+        {
+            update_counter(Current, -1);
+        }
     }
-    if (Emitter.result != audio_emitter::applied || !Emitter.playing)
+}
+
+void sound_source::sync(audio_emitter& Emitter, std::int32_t Current)
+{
+    m_properties.location = location();
+    update_soundproofing();
+    Emitter.sync_with(m_soundmain.buffer != 0 ? m_properties : blended(Current));
+    if (Emitter.result != audio_emitter::applied)
     {
         update_counter(Current, -1);
     }
@@ -766,11 +753,6 @@ glm::dvec3 sound_source::location() const
     auto const frame = audio::frame_of(*m_owner);
     return frame.position + static_cast<double>(m_offset.x) * frame.x + static_cast<double>(m_offset.y) * frame.y +
            static_cast<double>(m_offset.z) * frame.z;
-}
-
-void sound_source::update_location()
-{
-    m_properties.location = location();
 }
 
 void sound_source::update_soundproofing()

@@ -154,12 +154,16 @@ private:
     void play_combined();
     // Counts the first piece and asks the renderer for an emitter of the sequence.
     void insert(std::initializer_list<std::int32_t> Sequence);
-    void update_basic(audio_emitter& Emitter);
-    void update_combined(audio_emitter& Emitter);
+    // A playing emitter of the fixed pieces, and one of a pitch set.
+    void update_basic(audio_emitter& Emitter, std::int32_t Current);
+    void update_combined(audio_emitter& Emitter, std::int32_t Current);
     // An emitter that has played all its pieces.
     void release_finished(audio_emitter const& Emitter);
     // An emitter queued but not started: set it up and start it.
     void start(audio_emitter& Emitter, std::int32_t Current, bool Loop);
+    // Hands the emitter the source's properties at its location and listener; a piece the emitter cannot apply them
+    // to is no longer counted.
+    void sync(audio_emitter& Emitter, std::int32_t Current);
     // Stops a playing emitter at a stop request.
     void stop_emitter(audio_emitter& Emitter, std::int32_t Current);
 
@@ -169,7 +173,6 @@ private:
     float pitch_percent() const;
     // The properties of a pitch-set piece: the pitch and gain blended between it and its neighbours.
     sound_properties blended(std::int32_t Piece) const;
-    void update_location();
     void update_soundproofing();
 
     TDynamicObject* m_owner{nullptr};

@@ -9,34 +9,25 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "audio/sound_source.h"
 #include "fuzz/support/fuzz_support.h"
 #include "tests/support/fake_audio.h"
+#include "tests/support/wave_file.h"
 
 namespace
 {
 
-// A mono 16-bit WAV file of a few samples.
+// A mono WAV file of a short ramp.
 void write_wav(char const* Path, int Samples)
 {
-    auto const word = [](std::uint32_t Value, int Bytes)
-    {
-        std::string bytes;
-        for (int i = 0; i < Bytes; ++i)
-        {
-            bytes += static_cast<char>((Value >> (8 * i)) & 0xff);
-        }
-        return bytes;
-    };
-    std::string data;
+    std::vector<std::int16_t> ramp;
     for (int i = 0; i < Samples; ++i)
     {
-        data += word(static_cast<std::uint32_t>(i * 100), 2);
+        ramp.push_back(static_cast<std::int16_t>(i * 100));
     }
-    std::string const body = "WAVEfmt " + word(16, 4) + word(1, 2) + word(1, 2) + word(8000, 4) + word(16000, 4) +
-                             word(2, 2) + word(16, 2) + "data" + word(data.size(), 4) + data;
-    std::ofstream(Path, std::ios::binary) << "RIFF" << word(body.size(), 4) << body;
+    std::ofstream(Path, std::ios::binary) << pcm_wave_file(ramp, 8000);
 }
 
 fake_audio_renderer& renderer()

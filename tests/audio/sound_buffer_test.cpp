@@ -1,5 +1,4 @@
 #include <cstdint>
-#include <cstring>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -13,6 +12,7 @@
 #include "tests/support/files.h"
 #include "tests/support/log_lines.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/support/wave_file.h"
 
 namespace fs = std::filesystem;
 using ::testing::ElementsAre;
@@ -111,33 +111,9 @@ TEST_F(SoundBufferTest, DecodesEveryFormatToAveragedMono)
     EXPECT_EQ(log.count_starting_with("sound: loading file: sounds/"), 4u);
 }
 
-// A mono WAV file of 32-bit float samples, which may go beyond full scale.
-std::string float_wav(std::vector<float> const& Samples)
-{
-    auto const word = [](std::uint32_t Value, int Bytes)
-    {
-        std::string bytes;
-        for (int i = 0; i < Bytes; ++i)
-        {
-            bytes += static_cast<char>((Value >> (8 * i)) & 0xff);
-        }
-        return bytes;
-    };
-    std::string data;
-    for (float const sample : Samples)
-    {
-        std::uint32_t bits = 0;
-        std::memcpy(&bits, &sample, sizeof bits);
-        data += word(bits, 4);
-    }
-    std::string const format = word(3, 2) + word(1, 2) + word(8000, 4) + word(32000, 4) + word(4, 2) + word(32, 2);
-    std::string const body = "WAVEfmt " + word(16, 4) + format + "data" + word(data.size(), 4) + data;
-    return "RIFF" + word(body.size(), 4) + body;
-}
-
 TEST_F(SoundBufferTest, SamplesBeyondFullScaleAreClampedSymmetrically)
 {
-    write_file("sounds/hot.wav", float_wav({-1.5f, 1.5f, -1.f, 0.5f, 0.f}));
+    write_file("sounds/hot.wav", float_wave_file({-1.5f, 1.5f, -1.f, 0.5f, 0.f}, 8000));
     sound_buffer_bank bank(&m_device);
     ASSERT_NE(bank.fetch("hot"), 0u);
     EXPECT_THAT(m_device.samples[0], ElementsAre(-32767, 32767, -32767, 16384, 0));
