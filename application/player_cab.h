@@ -2,7 +2,8 @@
 
 // The driver's cab of the train the user drives, as the application shell reaches it: the network id that addresses
 // the train's commands, the names of the cab's clickable controls, the controller and brake state the mouse's lever
-// drag starts from, and the vehicle the cab sits in, whose motion and physics the outside links report.
+// drag starts from, the vehicle the cab sits in, whose motion and physics the outside links report, and the lamps and
+// gauges that the outside cab hardware shows.
 //
 // The driver's cab is built above the application shell and installs the source of the cab with
 // `set_player_train_source`. Until it does, the user drives no train.
@@ -21,7 +22,7 @@ class TSubModel;
 // What the mouse's lever drag reads of one vehicle's physics.
 struct vehicle_controls
 {
-    int main_controller_positions = 0;
+    int main_controller_positions = 0; // the highest position of the master controller
     int second_controller_positions = 0;
     // the main controller's range also runs through the secondary controller's positions
     bool second_positions_in_main = false;
@@ -129,6 +130,56 @@ public:
     virtual simulated_vehicle* coupled_behind() const = 0;
 };
 
+// The state of the driven train's cab that the outside cab hardware shows, filled by the cab from its lamps, its
+// vehicles and their physics in one go. Lamps are named as the cab definition names them.
+struct cab_feedback_state
+{
+    bool security_cabsignal = false; // "i-security_cabsignal:"
+    bool security_aware = false;     // "i-security_aware:"
+    bool radiostop = false;          // "i-radiostop:"
+    bool resistors = false;          // "i-resistors:"
+    bool mainbreaker = false;        // "i-mainbreaker:"
+    bool diff_relay = false;         // "i-diff_relay:"
+    bool motor_ovld = false;         // "i-motor_ovld:"
+    bool contactors = false;         // "i-contactors:"
+    bool slippery = false;           // "i-slippery:"
+    bool conv_ovld = false;          // "i-conv_ovld:"
+    bool converteroff = false;       // "i-converteroff:"
+    bool comp_ovld = false;          // "i-comp_ovld:"
+    bool vent_ovld = false;          // "i-vent_ovld:"
+    bool highcurrent = false;        // "i-highcurrent:"
+    bool trainheating = false;       // "i-trainheating:"
+    std::uint8_t cab = 0;            // the occupied cab: 0 none, 1 front, 2 rear
+    bool braking = false;            // brake cylinder pressure above 0.4
+    bool motor_current = false;      // motor current not zero
+    bool alerter_sounding = false;   // the alerter's buzzer sounds
+    bool hvoltageb = false;          // "i-hvoltageb:"
+    float speed = 0.f;               // the speed recorder's reading, km/h
+    float main_reservoir_pressure = 0.f;
+    float brake_pipe_pressure = 0.f;
+    float brake_cylinder_pressure = 0.f;
+    float pantograph_tank_pressure = 0.f;
+    float high_voltage = 0.f;
+    // current indicator 1 (indicator 0 for vehicles of type bit 1), then indicators 2 and 3
+    std::array<float, 3> currents{};
+    float low_voltage = 0.f; // the battery's when it is on, or the converter's when it runs, whichever is higher
+    double odometer = 0.0;
+    std::uint8_t radio_channel = 1; // 1 when the vehicle has no radio
+    bool springbrakeactive = false; // "i-springbrakeactive:"
+    bool voltbrake = false;         // "i-voltbrake:"
+    bool reverser_forward = false;
+    bool reverser_backward = false;
+    // the doors on the driver's left and right, as seen from the occupied cab
+    bool left_door_permit = false;
+    bool left_doors_open = false;
+    bool right_door_permit = false;
+    bool right_doors_open = false;
+    bool door_step = false;
+    bool battery = false;
+    bool main_pipe_lock = false;
+    bool radiomessage = false; // "i-radiomessage:"
+};
+
 class player_cab
 {
 public:
@@ -145,6 +196,11 @@ public:
     virtual std::optional<vehicle_controls> occupied_vehicle() const = 0;
     // The driven train's vehicle, the one the cab sits in; null while it has none.
     virtual simulated_vehicle* vehicle() const = 0;
+    // The lamps and gauges of the cab as they stand.
+    virtual void export_feedback_state(cab_feedback_state& state) const = 0;
+    // The master controller's continuous demand of the controlled vehicle, 0 to 1, set by a cab panel's lever; above
+    // 0.01 it drives vehicles with induction motors.
+    virtual void set_master_controller_demand(double demand) = 0;
 };
 
 // Gives the cab of the train the user drives, or null while the user drives none. Called on the main thread only.
