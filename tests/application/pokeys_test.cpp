@@ -1,7 +1,10 @@
+#include "application/application.h"
 #include "application/pokeys.h"
 #include "core/globals.h"
 #include "core/log.h"
+#include "tests/support/files.h"
 #include "tests/support/log_lines.h"
+#include "tests/support/scratch_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -439,6 +442,19 @@ TEST_F(feedback, mode_2_swaps_the_bits_of_the_two_leds)
     EXPECT_EQ(keyboard.changes.size(), 2u);
 }
 
+TEST_F(feedback, an_odd_count_of_scroll_lock_updates_is_evened_at_shutdown)
+{
+    using enum keyboard_led;
+    PoKeys::ModeSet(1, 0);
+    PoKeys::BitsSet(4); // before opening, which starts the count again
+    PoKeys::Init();
+    PoKeys::Open();
+    PoKeys::Shutdown(); // the bit goes out: one update
+    EXPECT_EQ(keyboard.changes,
+              (std::vector<std::pair<keyboard_led, bool>>{
+                  {scroll_lock, true}, {scroll_lock, false}, {scroll_lock, true}, {scroll_lock, false}}));
+}
+
 // --- the parallel port ---
 
 TEST_F(feedback, mode_3_prepares_the_port_and_writes_the_bits)
@@ -483,6 +499,21 @@ TEST_F(feedback, mode_3_without_a_port)
     EXPECT_EQ(PoKeys::Parallel(), nullptr);
     PoKeys::BitsSet(1); // nothing to write to
     EXPECT_TRUE(port_writes.empty());
+}
+
+// --- the settings ---
+
+TEST_F(feedback, the_settings_file_gives_the_mode_and_the_port)
+{
+    scratch_folder const folder("kq29-feedback-");
+    write_file("kq29.ini", "feedbackmode 3\nfeedbackport 888\n");
+    application app;
+    std::vector<char const*> const arguments{"kq29"};
+    ASSERT_EQ(app.parse_command_line(1, arguments.data()), 0);
+    EXPECT_EQ(PoKeys::Mode(), 3);
+    EXPECT_EQ(PoKeys::Port(), 888);
+    Global.feedbackmode = 1;
+    Global.feedbackport = 0;
 }
 
 } // namespace

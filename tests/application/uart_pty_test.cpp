@@ -237,6 +237,44 @@ TEST_F(uart_pty, connects_and_turns_the_panels_answers_into_commands)
     EXPECT_EQ(std::vector<std::uint8_t>(received.begin(), received.begin() + 4), std::vector<std::uint8_t>(4, 0xEF));
 }
 
+TEST_F(uart_pty, a_port_that_cannot_be_opened_is_reported_once_and_tried_again_each_second)
+{
+    software_panel panel(folder(), "reply");
+    ASSERT_TRUE(panel.ready());
+    Global.uart = {true, (folder() / "no-such-port").string(), 115200, 0.5f};
+    uart_link link;
+    auto const missing = "uart: cannot find specified port '" + Global.uart.port + "'";
+    auto const connected = "uart: connected to '" + panel.port() + "'";
+
+    // nothing until the interval has passed
+    EXPECT_TRUE(logged_by([&] { link.poll(); }).empty());
+    auto const lines = logged_by(
+        [&]
+        {
+            test_clock::advance(0.5);
+            link.poll(); // fails
+            for (int i = 0; i < 4; ++i)
+            {
+                test_clock::advance(0.5);
+                link.poll(); // fails again every second, unreported
+            }
+            uart_status.port_name = panel.port();
+            test_clock::advance(0.5);
+            link.poll(); // less than a second since the last attempt
+            EXPECT_FALSE(uart_status.connected);
+            test_clock::advance(0.5);
+            link.poll();
+            EXPECT_TRUE(uart_status.connected);
+        });
+    EXPECT_EQ(lines, (std::vector<std::string>{missing, connected}));
+
+    // after a success the next failure is reported again
+    uart_status.port_name = Global.uart.port;
+    uart_status.selected_baud = 4;
+    EXPECT_EQ(logged_by([&] { link.poll(); }), (std::vector<std::string>{missing}));
+    EXPECT_FALSE(uart_status.connected);
+}
+
 TEST_F(uart_pty, a_frame_with_three_preamble_bytes_resynchronises)
 {
     Global.uartdebug = true;
