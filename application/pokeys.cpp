@@ -244,27 +244,23 @@ void ApplyBits(std::uint32_t changed)
     switch (s.mode)
     {
     case 1:
-        if (has(changed, 0b11))
-        {
-            SetKeyLed(keyboard_led::caps_lock, has(s.bits, 0b11));
-        }
-        if (has(changed, 0b100))
-        {
-            SetKeyLed(keyboard_led::scroll_lock, has(s.bits, 0b100));
-            ++s.port;
-        }
-        break;
     case 2:
-        if (has(changed, 0b10))
+    {
+        // the bits of each LED: in mode 1 the cab signal or the alerter on Caps Lock and the resistors on Scroll
+        // Lock, in mode 2 the alerter on Caps Lock and the cab signal on Scroll Lock
+        std::uint32_t const caps = s.mode == 1 ? 0b11 : 0b10;
+        std::uint32_t const scroll = s.mode == 1 ? 0b100 : 0b1;
+        if (has(changed, caps))
         {
-            SetKeyLed(keyboard_led::caps_lock, has(s.bits, 0b10));
+            SetKeyLed(keyboard_led::caps_lock, has(s.bits, caps));
         }
-        if (has(changed, 0b1))
+        if (has(changed, scroll))
         {
-            SetKeyLed(keyboard_led::scroll_lock, has(s.bits, 0b1));
+            SetKeyLed(keyboard_led::scroll_lock, has(s.bits, scroll));
             ++s.port;
         }
         break;
+    }
     case 3:
         if (s.parallel)
         {

@@ -96,21 +96,8 @@ constexpr std::size_t pin_count = uart_frame::payload_size * 8;
 
 uart_settings uart_settings::from_global()
 {
-    uart_settings settings;
-    settings.port = Global.uart.port;
-    settings.baud = static_cast<unsigned>(std::max(0, Global.uart.baud));
-    settings.interval = Global.uart.updatetime;
-    settings.tune = Global.uarttune;
-    settings.tachoscale = Global.uarttachoscale;
-    settings.main = Global.uartfeature.main;
-    settings.scnd = Global.uartfeature.scnd;
-    settings.train = Global.uartfeature.train;
-    settings.local = Global.uartfeature.local;
-    settings.radiovolume = Global.uartfeature.radiovolume;
-    settings.radiochannel = Global.uartfeature.radiochannel;
-    settings.debug = Global.uartdebug;
-    settings.mainpercentage = Global.uartmainpercentage;
-    return settings;
+    return {Global.uart,        Global.uarttune,  Global.uarttachoscale,
+            Global.uartfeature, Global.uartdebug, Global.uartmainpercentage};
 }
 
 // --- frames ---
@@ -191,7 +178,7 @@ void post_commands(std::vector<uart_input_binding> const& bindings, payload cons
         }
     }
 
-    if (settings.main)
+    if (settings.features.main)
     {
         double position = current[6];
         if (settings.mainpercentage)
@@ -216,24 +203,24 @@ void post_commands(std::vector<uart_input_binding> const& bindings, payload cons
             post(mastercontrollerset, position, command_press);
         }
     }
-    if (settings.scnd)
+    if (settings.features.scnd)
     {
         post(secondcontrollerset, static_cast<std::int8_t>(current[7]), command_press);
     }
     auto const raw16 = [&](std::size_t offset) { return current[offset] | (current[offset + 1] << 8u); };
-    if (settings.train)
+    if (settings.features.train)
     {
         post(trainbrakeset, lever_fraction(raw16(8), settings.tune[0], settings.tune[1]), command_press);
     }
-    if (settings.local)
+    if (settings.features.local)
     {
         post(independentbrakeset, lever_fraction(raw16(10), settings.tune[2], settings.tune[3]), command_press);
     }
-    if (settings.radiochannel)
+    if (settings.features.radiochannel)
     {
         post(radiochannelset, current[12] & 0x0f, command_press);
     }
-    if (settings.radiovolume)
+    if (settings.features.radiovolume)
     {
         unsigned const volume = current[12] >> 4;
         post(radiovolumeset, volume == 15 ? 1.0 : static_cast<double>(volume * (1.f / 15.f)), command_press);
@@ -260,9 +247,9 @@ std::string hex_text(std::span<std::uint8_t const> bytes)
 uart_link::uart_link() : settings_(uart_settings::from_global())
 {
     uart_status.enabled = Global.uart.enable;
-    uart_status.port_name = settings_.port;
-    uart_status.baud = settings_.baud;
-    auto const rate = std::to_string(settings_.baud);
+    uart_status.port_name = settings_.port.port;
+    uart_status.baud = static_cast<unsigned>(std::max(0, settings_.port.baud));
+    auto const rate = std::to_string(uart_status.baud);
     if (auto const found = std::find(uart_baud_rates.begin(), uart_baud_rates.end(), rate);
         found != uart_baud_rates.end())
     {
@@ -473,7 +460,7 @@ void uart_link::poll()
         uart_status.connected = false;
         return;
     }
-    if (static_cast<double>(now() - last_exchange_) < settings_.interval * ns_per_s)
+    if (static_cast<double>(now() - last_exchange_) < settings_.port.updatetime * ns_per_s)
     {
         return;
     }

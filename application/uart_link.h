@@ -11,6 +11,7 @@
 #include "application/command.h"
 #include "application/player_cab.h"
 #include "application/serial_port.h"
+#include "core/globals.h"
 
 #include <array>
 #include <cstdint>
@@ -66,19 +67,12 @@ struct uart_input_binding
 // The settings the link copies when it is made.
 struct uart_settings
 {
-    std::string port;
-    unsigned baud = 0;
-    double interval = 0.0; // seconds between exchanges
-    std::array<float, 18> tune{};
-    float tachoscale = 1.f;
-    bool main = true;
-    bool scnd = true;
-    bool train = true;
-    bool local = true;
-    bool radiovolume = false;
-    bool radiochannel = false;
-    bool debug = false;
-    bool mainpercentage = false;
+    uart_config port;             // "uart": port name, rate and the seconds between exchanges
+    std::array<float, 18> tune{}; // "uarttune"
+    float tachoscale = 1.f;       // "uarttachoscale"
+    uartfeature_flags features;   // "uartfeature"
+    bool debug = false;           // "uartdebug"
+    bool mainpercentage = false;  // "uartmainpercentage"
 
     static uart_settings from_global();
 };

@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* Data, std::size_t Size
     cab.controls.main_controller_positions = Size > 0 ? Data[0] - 128 : 0;
     set_player_train_source([] { return &cab; });
     uart_settings settings;
-    settings.radiochannel = settings.radiovolume = settings.mainpercentage = true;
+    settings.features.radiochannel = settings.features.radiovolume = settings.mainpercentage = true;
     settings.tune = {0, 0, 5, 1, 10, 65535, 10, 65535, 10, 65535, 10, 65535, 100000, 65535, 10000, 65535, 150, 65535};
     uart_frame::payload previous{};
     for (std::size_t offset = 0; offset < std::min<std::size_t>(Size, 8 * 16); offset += 16)

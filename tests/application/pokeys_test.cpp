@@ -179,6 +179,21 @@ protected:
         board.requests.clear();
     }
 
+    // Polls until the condition holds, 30 frames at the most; false when it did not come.
+    template <typename Condition>
+    static bool poll_until(Condition condition)
+    {
+        for (int frame = 0; frame < 30; ++frame)
+        {
+            PoKeys::Poll(0.0);
+            if (condition())
+            {
+                return true;
+            }
+        }
+        return false;
+    }
+
     fake_board board;
     fake_keyboard keyboard;
     std::vector<std::pair<int, int>> port_writes;
@@ -255,44 +270,23 @@ TEST_F(feedback, a_board_that_stops_answering_pauses_the_simulation_until_it_ans
 {
     open_board();
     board.answering = false;
-    int polls = 0;
-    while ((Global.pause_state & 8) == 0 && polls < 100)
-    {
-        PoKeys::Poll(0.0);
-        ++polls;
-    }
+    EXPECT_TRUE(poll_until([] { return Global.pause_state == 8; }));
     EXPECT_EQ(board.failed_reads, 10);
-    EXPECT_EQ(Global.pause_state, 8u);
 
     board.answering = true;
-    for (int poll = 0; poll < 4 && Global.pause_state != 0; ++poll)
-    {
-        PoKeys::Poll(0.0);
-    }
-    EXPECT_EQ(Global.pause_state, 0u);
+    EXPECT_TRUE(poll_until([] { return Global.pause_state == 0; }));
 }
 
 TEST_F(feedback, an_unplugged_board_is_looked_for_until_it_comes_back)
 {
     open_board();
     board.present = false; // neither writes nor reads go through, and it is not found again
-    for (int poll = 0; poll < 12; ++poll)
-    {
-        PoKeys::Poll(0.0);
-    }
+    EXPECT_TRUE(poll_until([] { return Global.pause_state == 8; }));
     EXPECT_EQ(board.failed_reads, 10);
-    ASSERT_EQ(Global.pause_state, 8u);
-    for (int poll = 0; poll < 30; ++poll)
-    {
-        PoKeys::Poll(0.0);
-        EXPECT_EQ(Global.pause_state, 8u);
-    }
+    EXPECT_FALSE(poll_until([] { return Global.pause_state != 8; }));
+
     board.present = true;
-    for (int poll = 0; poll < 4 && Global.pause_state != 0; ++poll)
-    {
-        PoKeys::Poll(0.0);
-    }
-    EXPECT_EQ(Global.pause_state, 0u);
+    EXPECT_TRUE(poll_until([] { return Global.pause_state == 0; }));
 }
 
 TEST_F(feedback, analog_outputs_through_channel_full_scale_and_calibration)

@@ -36,18 +36,7 @@ uart_settings default_settings()
     return settings;
 }
 
-scenario_clock clock_at(int year, int month, int day, int hour, int minute, int second, int millisecond)
-{
-    scenario_clock clock;
-    clock.year = static_cast<std::uint16_t>(year);
-    clock.month = static_cast<std::uint16_t>(month);
-    clock.day = static_cast<std::uint16_t>(day);
-    clock.hour = static_cast<std::uint16_t>(hour);
-    clock.minute = static_cast<std::uint16_t>(minute);
-    clock.second = static_cast<std::uint16_t>(second);
-    clock.millisecond = static_cast<std::uint16_t>(millisecond);
-    return clock;
-}
+scenario_clock const new_year{.year = 2024, .month = 1, .day = 1};
 
 TEST(uart_output_frame, a_known_state_with_the_default_scaling)
 {
@@ -67,7 +56,8 @@ TEST(uart_output_frame, a_known_state_with_the_default_scaling)
     state.low_voltage = 110.f;            // 110 / 150 × 65535 = 48059
     state.radio_channel = 3;
     state.pantograph_tank_pressure = 120.f; // 78642, more than the raw full scale
-    auto const clock = clock_at(2024, 3, 15, 14, 37, 21, 456);
+    scenario_clock const clock{
+        .year = 2024, .month = 3, .day = 15, .hour = 14, .minute = 37, .second = 21, .millisecond = 456};
 
     auto const frame = uart_frame::build_output(state, default_settings(), clock, false, 0);
 
@@ -100,7 +90,7 @@ TEST(uart_output_frame, speed_follows_the_tacho_scale_and_is_zero_while_paused)
     state.speed = 87.6f;
     auto settings = default_settings();
     settings.tachoscale = 1.5f;
-    auto const clock = clock_at(2024, 1, 1, 0, 0, 0, 0);
+    auto const& clock = new_year;
 
     auto running = uart_frame::build_output(state, settings, clock, false, 0);
     EXPECT_EQ(running[4], 131); // 131.4
@@ -151,7 +141,7 @@ TEST(uart_output_frame, each_lamp_and_flag_lights_its_own_bit)
         {&s::springbrakeactive, 10, 6},
         {&s::alerter_sounding, 10, 7},
     };
-    auto const clock = clock_at(2024, 1, 1, 0, 0, 0, 0);
+    auto const& clock = new_year;
     auto const dark = uart_frame::build_output(cab_feedback_state{}, default_settings(), clock, false, 0);
     for (auto const& [field, byte, bit] : lamps)
     {
@@ -179,7 +169,7 @@ TEST(uart_output_frame, values_no_integer_holds_give_no_undefined_bytes)
     state.high_voltage = std::numeric_limits<float>::quiet_NaN();
     auto settings = default_settings();
     settings.tune[8] = 0.f; // a full scale of 0: brake cylinder 0 / 0
-    auto const frame = uart_frame::build_output(state, settings, clock_at(2024, 1, 1, 0, 0, 0, 0), false, 0);
+    auto const frame = uart_frame::build_output(state, settings, new_year, false, 0);
     EXPECT_EQ(frame[11], 0);
     EXPECT_EQ(frame[17], 0);
     EXPECT_EQ(frame[18], 0);
@@ -215,7 +205,7 @@ protected:
     static uart_settings pins_only()
     {
         auto settings = default_settings();
-        settings.main = settings.scnd = settings.train = settings.local = false;
+        settings.features.main = settings.features.scnd = settings.features.train = settings.features.local = false;
         return settings;
     }
 };
@@ -266,7 +256,7 @@ TEST_F(uart_input, levers_post_their_values_on_every_frame)
                                             {independentbrakeset, command_press, 0.0}}));
 
     // a lever whose two ends are one value divides by nothing: 0
-    settings.main = settings.scnd = settings.local = false;
+    settings.features.main = settings.features.scnd = settings.features.local = false;
     settings.tune[0] = settings.tune[1] = 100.f;
     uart_frame::post_commands({}, payload, payload, settings);
     EXPECT_EQ(train(), (std::vector<posted>{{trainbrakeset, command_press, 0.0}}));
@@ -275,7 +265,7 @@ TEST_F(uart_input, levers_post_their_values_on_every_frame)
 TEST_F(uart_input, master_controller_as_a_percentage)
 {
     auto settings = pins_only();
-    settings.main = true;
+    settings.features.main = true;
     settings.mainpercentage = true;
     loop_test::driven_cab().controlled = vehicle_controls{.main_controller_positions = 9};
     uart_frame::payload payload{};
@@ -294,8 +284,8 @@ TEST_F(uart_input, master_controller_as_a_percentage)
 TEST_F(uart_input, radio_channel_and_volume)
 {
     auto settings = pins_only();
-    settings.radiochannel = true;
-    settings.radiovolume = true;
+    settings.features.radiochannel = true;
+    settings.features.radiovolume = true;
     struct case_
     {
         std::uint8_t byte;
