@@ -24,6 +24,27 @@ namespace
 
 // --- keyboard LEDs through the X server's keyboard extension ---
 
+// While it lives, an X error of the requests made is taken note of instead of ending the program, as Xlib's default
+// handler would; it waits for the server's answer to every request before it lets go.
+class x_error_trap
+{
+public:
+    explicit x_error_trap(Display* display) : display_(display), previous_(XSetErrorHandler(&note)) {}
+    ~x_error_trap()
+    {
+        XSync(display_, False);
+        XSetErrorHandler(previous_);
+    }
+    x_error_trap(x_error_trap const&) = delete;
+    x_error_trap& operator=(x_error_trap const&) = delete;
+
+private:
+    static int note(Display*, XErrorEvent*) { return 0; }
+
+    Display* display_;
+    int (*previous_)(Display*, XErrorEvent*);
+};
+
 // Each LED is one of the keyboard map's named indicators. Its state is set "explicitly", which lights it whatever
 // the lock keys say; the lock state itself is never changed. Keyboard maps usually refuse explicit changes of the
 // Caps Lock indicator, so while it is in use its map allows them, and the map the server had is put back at the end.
@@ -41,6 +62,7 @@ public:
             write_log("feedback: keyboard LEDs need an X server with the keyboard extension");
             return;
         }
+        x_error_trap const trap(display_);
         indicators_[0].name = XInternAtom(display_, "Caps Lock", False);
         indicators_[1].name = XInternAtom(display_, "Scroll Lock", False);
         for (auto& indicator : indicators_)
@@ -73,15 +95,17 @@ public:
         {
             return;
         }
-        for (auto& indicator : indicators_)
         {
-            if (indicator.touched)
+            x_error_trap const trap(display_);
+            for (auto& indicator : indicators_)
             {
-                XkbSetNamedIndicator(display_, indicator.name, True, False, False, &indicator.in_use);
-                XkbSetNamedIndicator(display_, indicator.name, False, False, False, &indicator.original);
+                if (indicator.touched)
+                {
+                    XkbSetNamedIndicator(display_, indicator.name, True, False, False, &indicator.in_use);
+                    XkbSetNamedIndicator(display_, indicator.name, False, False, False, &indicator.original);
+                }
             }
         }
-        XSync(display_, False);
         XCloseDisplay(display_);
     }
 
@@ -98,8 +122,8 @@ public:
         {
             return;
         }
+        x_error_trap const trap(display_);
         XkbSetNamedIndicator(display_, indicator.name, True, on ? True : False, False, &indicator.in_use);
-        XFlush(display_);
         indicator.touched = true;
     }
 
