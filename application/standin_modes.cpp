@@ -1,6 +1,7 @@
 #include "application/standin_modes.h"
 
 #include "application/application.h"
+#include "application/pokeys.h"
 #include "core/globals.h"
 #include "core/log.h"
 #include "core/timer.h"
@@ -68,11 +69,30 @@ driver_mode::driver_mode()
     {
         m_telemetry = std::make_unique<motion_telemetry>();
     }
+    PoKeys::Init();
+}
+
+driver_mode::~driver_mode()
+{
+    m_uart.reset(); // its final frame puts the panel's outputs off
+    PoKeys::Shutdown();
+}
+
+bool driver_mode::init()
+{
+    if (Global.uart.enable)
+    {
+        m_uart = std::make_unique<uart_link>();
+        m_uart->load_bindings();
+    }
+    PoKeys::Open();
+    return true;
 }
 
 bool driver_mode::update()
 {
     timer_update(Global.pause_state != 0);
+    PoKeys::Poll(timer_real_delta());
     m_pausewatch.update(timer_real_delta());
     return true;
 }
@@ -83,6 +103,16 @@ void driver_mode::on_event_poll()
     {
         m_telemetry->update();
     }
+    if (m_uart)
+    {
+        m_uart->poll();
+    }
+}
+
+bool editor_mode::update()
+{
+    PoKeys::Poll(timer_real_delta());
+    return true;
 }
 
 } // namespace standin

@@ -6,6 +6,7 @@
 #include "application/application_mode.h"
 #include "application/external_messaging.h"
 #include "application/motion_telemetry.h"
+#include "application/uart_link.h"
 
 #include <memory>
 
@@ -41,23 +42,29 @@ public:
 };
 
 // Runs the step loop with nothing to simulate: each step measures time, and the outside links follow the driven
-// train (the pause reports to the companion program, the motion telemetry when "motiontelemetry" is set).
+// train (the pause reports to the companion program, the motion telemetry when "motiontelemetry" is set, the serial
+// cab panel when "uart" is set, the cab feedback outputs of "feedbackmode").
 class driver_mode : public idle_mode
 {
 public:
     driver_mode();
+    ~driver_mode() override;
+    bool init() override;
     bool update() override;
     void on_event_poll() override;
     bool processes_commands() const override { return true; }
 
 private:
     std::unique_ptr<motion_telemetry> m_telemetry;
+    std::unique_ptr<uart_link> m_uart;
     external_messaging::pause_watch m_pausewatch;
 };
 
-// Edits nothing.
+// Edits nothing; polls the cab feedback outputs every frame.
 class editor_mode : public idle_mode
 {
+public:
+    bool update() override;
 };
 
 } // namespace standin

@@ -19,6 +19,7 @@ public:
     std::string control_name(TSubModel const*) const override { return {}; }
     std::optional<vehicle_controls> controlled_vehicle() const override { return controls; }
     std::optional<vehicle_controls> occupied_vehicle() const override { return controls; }
+    simulated_vehicle* vehicle() const override { return nullptr; }
     void export_feedback_state(cab_feedback_state&) const override {}
     void set_master_controller_demand(double) override {}
 

@@ -1,5 +1,6 @@
 #include "application/application.h"
 #include "application/pokeys.h"
+#include "application/standin_modes.h"
 #include "core/globals.h"
 #include "core/log.h"
 #include "tests/support/files.h"
@@ -493,6 +494,32 @@ TEST_F(feedback, mode_3_without_a_port)
     EXPECT_EQ(PoKeys::Parallel(), nullptr);
     PoKeys::BitsSet(1); // nothing to write to
     EXPECT_TRUE(port_writes.empty());
+}
+
+// --- the modes that run the outputs ---
+
+TEST_F(feedback, the_driving_mode_opens_the_outputs_and_shuts_them_down_and_both_modes_poll_them)
+{
+    PoKeys::ModeSet(3, 888);
+    {
+        standin::driver_mode driving;
+        ASSERT_TRUE(driving.init());
+        EXPECT_EQ(port_writes, (std::vector<std::pair<int, int>>{{888 + 1026, 0}, {888, 0}}));
+        PoKeys::BitsSet(2);
+        EXPECT_EQ(port_writes.back(), (std::pair<int, int>{888, 2}));
+    }
+    EXPECT_EQ(port_writes.back(), (std::pair<int, int>{888, 0}));
+    EXPECT_EQ(PoKeys::Parallel(), nullptr);
+
+    // one exchange step with the board in each frame of either mode
+    PoKeys::ModeSet(4, 0);
+    standin::driver_mode driving;
+    ASSERT_TRUE(driving.init());
+    board.requests.clear();
+    driving.update();
+    standin::editor_mode editing;
+    editing.update();
+    EXPECT_EQ(board.commands(), (std::vector<std::uint8_t>{0xCB, 0x3A}));
 }
 
 // --- the settings ---

@@ -4,6 +4,7 @@
 #include "input_fakes.h"
 #include "main_loop_test_support.h"
 
+#include "application/standin_modes.h"
 #include "application/uart_link.h"
 #include "tests/support/files.h"
 
@@ -348,6 +349,26 @@ TEST_F(uart_pty, switched_off_the_link_closes_the_port_and_reopens_it_when_switc
     auto const lines =
         logged_by([&] { ASSERT_TRUE(poll_until(*link, [] { return uart_status.packets_received >= 1; })); });
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "uart: connected to '" + panel.port() + "'"), 1);
+}
+
+TEST_F(uart_pty, the_driving_mode_makes_the_link_when_configured_and_polls_it_every_frame)
+{
+    software_panel panel(folder(), "reply", pin0);
+    ASSERT_TRUE(panel.ready());
+    Global.uart = {true, panel.port(), 115200, 0.f};
+    {
+        standin::driver_mode driving;
+        ASSERT_TRUE(driving.init());
+        ASSERT_TRUE(wait_for(
+            [&]
+            {
+                driving.on_event_poll();
+                return uart_status.packets_received >= 1;
+            }));
+        EXPECT_TRUE(pressed(train(), sandbox)); // its bindings were read
+    }
+    // gone with the mode, after its final frame
+    ASSERT_TRUE(wait_for([&] { return panel.received().size() >= 2 * uart_frame::output_size; }));
 }
 
 TEST_F(uart_pty, the_final_frame_puts_every_output_of_the_panel_off)
