@@ -901,8 +901,20 @@ void cParser::openInclude(std::string const& Name, std::vector<std::string> Para
         refuseNested(Name);
         return;
     }
+    if (state.included > max_included_bytes)
+    {
+        return; // reported when it was passed
+    }
     m_includeparser =
         std::make_shared<cParser>(Name, buffer_FILE, m_path, m_loadtraction, std::move(Parameters), m_allowrandom);
+    state.included += static_cast<std::uint64_t>(m_includeparser->m_size);
+    if (state.included > max_included_bytes)
+    {
+        report(bound_included, "Bad include: included files hold more than " + std::to_string(max_included_bytes) +
+                                   " bytes in one reading, skipping file \"" + Name + "\" and every include after it");
+        m_includeparser.reset();
+        return;
+    }
     m_includeparser->m_depth = m_depth + 1;
     m_includeparser->m_reading = m_reading;
     m_includeparser->setDiscardQueued(m_discardqueued);

@@ -57,14 +57,32 @@ public:
     static constexpr int max_choice_depth = 256;
     // Include directives one reading follows at most, whether their file
     // opens or not; later includes are skipped with their parameters.
+    // A fuzzing build's coverage hooks make every token some ten times
+    // dearer, and a tenth of the files keeps each of its runs short.
+#if defined(FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION)
+    static constexpr std::size_t max_include_files = 10'000;
+#else
     static constexpr std::size_t max_include_files = 100'000;
+#endif
+    // Bytes of the files one reading includes, all together; the include
+    // that passes the bound is skipped, and so is every include after it.
+#if defined(FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION)
+    static constexpr std::uint64_t max_included_bytes = std::uint64_t(512) << 10;
+#else
+    static constexpr std::uint64_t max_included_bytes = std::uint64_t(4) << 30;
+#endif
     // Bytes of one token once its parameters are put in, and of the
     // parameters of one include together. A longer token is dropped, and an
     // include whose name or parameters are dropped or too long is skipped.
     static constexpr std::size_t max_token_length = std::size_t(1) << 20;
     // Bytes that parameters put into the tokens of one reading in all; past
-    // that, tokens with references are dropped.
+    // that, tokens with references are dropped. A fuzzing build, again, has a
+    // smaller bound.
+#if defined(FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION)
+    static constexpr std::uint64_t max_substituted_bytes = std::uint64_t(1) << 25;
+#else
     static constexpr std::uint64_t max_substituted_bytes = std::uint64_t(1) << 28;
+#endif
 
     cParser(std::string const& Stream, buffertype Type = buffer_TEXT, std::string Path = "", bool Loadtraction = true,
             std::vector<std::string> Parameters = {}, bool allowRandom = false);
@@ -98,17 +116,32 @@ public:
     void insertText(std::string const& Text);
     // Sets discard queued here and down the chain of nested parsers.
     void setDiscardQueued(bool Discard);
-    bool discardQueued() const { return m_discardqueued; }
+    bool discardQueued() const
+    {
+        return m_discardqueued;
+    }
     // Comment markers are ordinary characters while this is off.
-    void setSkipComments(bool Skip) { m_skipcomments = Skip; }
-    bool skipComments() const { return m_skipcomments; }
+    void setSkipComments(bool Skip)
+    {
+        m_skipcomments = Skip;
+    }
+    bool skipComments() const
+    {
+        return m_skipcomments;
+    }
 
     // --- the source ---
 
     // True when the source did not open (a missing file, an unknown mode).
-    bool fail() const { return m_fail; }
+    bool fail() const
+    {
+        return m_fail;
+    }
     // Bytes of the source; 0 when it did not open.
-    std::int64_t size() const { return m_size; }
+    std::int64_t size() const
+    {
+        return m_size;
+    }
 
     // --- position and progress ---
 
@@ -141,6 +174,7 @@ private:
         int choices = 0;    // random-choice lists open
         bool plain = false; // "include" is a word like any other while text is skipped
         std::size_t includes = 0;
+        std::uint64_t included = 0; // bytes of the files included
         std::uint64_t substituted = 0;
         std::uint64_t dropped = 0; // tokens dropped for their length
         unsigned reported = 0;     // bits of the bounds already reported
@@ -153,6 +187,7 @@ private:
         bound_files = 8,
         bound_length = 16,
         bound_substituted = 32,
+        bound_included = 64,
     };
     // A random choice, or a list dropped for its depth.
     struct choice
@@ -208,7 +243,10 @@ private:
     template <typename Reader>
     void skipChoiceList(Reader& Read);
     reading_state& reading();
-    bool plain() const { return m_reading && m_reading->plain; }
+    bool plain() const
+    {
+        return m_reading && m_reading->plain;
+    }
     // Logs the line unless the bound was reported in this reading already.
     void report(bound Bound, std::string const& Line);
     // The include directive in both of its forms; returns with the nested

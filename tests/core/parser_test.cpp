@@ -430,3 +430,19 @@ TEST(ParserBounds, ParametersPutIntoTheTextAreBoundedInAll)
     EXPECT_THAT(others, ElementsAre("last", "after"));
     EXPECT_EQ(log.count_starting_with("Bad include: parameters put more than 268435456 bytes into the text"), 1u);
 }
+
+TEST(ParserBounds, IncludedFilesAreBoundedInBytes)
+{
+    // a file of 64 MiB, one comment, included 66 times: the 65th passes the 4 GiB of one reading
+    temp_folder folder;
+    std::size_t const size = std::size_t(64) << 20;
+    write_file(folder.path() / "big.inc", "/*" + std::string(size - 4, 'x') + "*/");
+    log_lines log;
+    cParser parser(repeated_word("include big.inc end", 66) + "after", cParser::buffer_TEXT,
+                   folder.path().string() + "/");
+    EXPECT_THAT(all_tokens(parser), ElementsAre("after"));
+    EXPECT_EQ(log.count_starting_with("Bad include: included files hold more than 4294967296 bytes in one reading, "
+                                      "skipping file \"big.inc\" and every include after it"),
+              1u);
+    EXPECT_EQ(log.count_starting_with("Bad include: "), 1u);
+}
