@@ -694,7 +694,9 @@ void cParser::skipToCommentEnd(std::string_view End)
 bool cParser::substituteParameters(std::string& Token, bool ToLower)
 {
     int substitutions = 0;
-    for (auto at = Token.find("(p"); at != std::string::npos; at = Token.find("(p"))
+    // nothing before a reference holds another, and a replacement changes nothing before it: the next reference
+    // is searched from the character before the replacement on, where one may now begin
+    for (auto at = Token.find("(p"); at != std::string::npos; at = Token.find("(p", at == 0 ? 0 : at - 1))
     {
         if (substitutions == max_parameter_substitutions)
         {
@@ -706,12 +708,13 @@ bool cParser::substituteParameters(std::string& Token, bool ToLower)
         auto const close = Token.find(')', at + 2);
         auto const digits_end = (close == std::string::npos) ? Token.size() : close;
         auto const number = reference_number(std::string_view(Token).substr(at + 2, digits_end - (at + 2)));
-        Token.erase(at, (close == std::string::npos) ? std::string::npos : close + 1 - at);
+        auto const reference = (close == std::string::npos) ? Token.size() - at : close + 1 - at;
         std::string_view const value = (number >= 1 && number <= static_cast<long long>(m_parameters.size()))
                                            ? std::string_view(m_parameters[static_cast<std::size_t>(number - 1)])
                                            : std::string_view("none");
+        auto const grown = Token.size() - reference + value.size();
         auto& state = reading();
-        if (Token.size() + value.size() > max_token_length)
+        if (grown > max_token_length)
         {
             report(bound_length, "Bad include: a token grows past " + std::to_string(max_token_length) +
                                      " bytes with its parameters in \"" + m_path + m_filename + "\" line " +
@@ -719,16 +722,18 @@ bool cParser::substituteParameters(std::string& Token, bool ToLower)
             ++state.dropped;
             return false;
         }
-        if (state.substituted + value.size() > max_substituted_bytes)
+        // each replacement writes and searches the token again: its whole length is the work counted
+        if (state.substituted + grown > max_substituted_bytes)
         {
-            report(bound_substituted, "Bad include: parameters put more than " + std::to_string(max_substituted_bytes) +
-                                          " bytes into the text, from \"" + m_path + m_filename + "\" line " +
-                                          std::to_string(m_line) + " on tokens with references are dropped");
+            report(bound_substituted, "Bad include: parameter substitution wrote more than " +
+                                          std::to_string(max_substituted_bytes) + " bytes in one reading, from \"" +
+                                          m_path + m_filename + "\" line " + std::to_string(m_line) +
+                                          " on tokens with references are dropped");
             ++state.dropped;
             return false;
         }
-        state.substituted += value.size();
-        Token.insert(at, value);
+        state.substituted += grown;
+        Token.replace(at, reference, value);
         if (ToLower)
         {
             lower_ascii(Token.data() + at, Token.data() + at + value.size());

@@ -75,13 +75,14 @@ public:
     // parameters of one include together. A longer token is dropped, and an
     // include whose name or parameters are dropped or too long is skipped.
     static constexpr std::size_t max_token_length = std::size_t(1) << 20;
-    // Bytes that parameters put into the tokens of one reading in all; past
-    // that, tokens with references are dropped. A fuzzing build, again, has a
-    // smaller bound.
+    // Bytes that parameter substitution writes in one reading, counting the
+    // whole token each time a reference in it is replaced; past that, tokens
+    // with references are dropped. A fuzzing build, again, has a smaller
+    // bound.
 #if defined(FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION)
     static constexpr std::uint64_t max_substituted_bytes = std::uint64_t(1) << 25;
 #else
-    static constexpr std::uint64_t max_substituted_bytes = std::uint64_t(1) << 28;
+    static constexpr std::uint64_t max_substituted_bytes = std::uint64_t(1) << 30;
 #endif
 
     cParser(std::string const& Stream, buffertype Type = buffer_TEXT, std::string Path = "", bool Loadtraction = true,

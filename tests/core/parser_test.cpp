@@ -407,9 +407,9 @@ TEST(ParserBounds, ParametersThatDoubleStopAtTheTokenLength)
 
 TEST(ParserBounds, ParametersPutIntoTheTextAreBoundedInAll)
 {
-    // 300 references to a parameter of 1 MiB: the last 44 would pass the bound of 256 MiB
+    // 1100 tokens that each take a parameter of 1 MiB: the last 76 would pass the bound of 1 GiB written
     temp_folder folder;
-    write_file(folder.path() / "many.inc", repeated_word("(p1)", 300) + "last\n");
+    write_file(folder.path() / "many.inc", repeated_word("(p1)", 1100) + "last\n");
     log_lines log;
     cParser parser("include many.inc " + std::string(std::size_t(1) << 20, 'z') + " end after", cParser::buffer_TEXT,
                    folder.path().string() + "/");
@@ -426,9 +426,11 @@ TEST(ParserBounds, ParametersPutIntoTheTextAreBoundedInAll)
             others.push_back(token);
         }
     }
-    EXPECT_EQ(big, 256u);
+    EXPECT_EQ(big, 1024u);
     EXPECT_THAT(others, ElementsAre("last", "after"));
-    EXPECT_EQ(log.count_starting_with("Bad include: parameters put more than 268435456 bytes into the text"), 1u);
+    EXPECT_EQ(
+        log.count_starting_with("Bad include: parameter substitution wrote more than 1073741824 bytes in one reading"),
+        1u);
 }
 
 TEST(ParserBounds, IncludedFilesAreBoundedInBytes)
