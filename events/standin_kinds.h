@@ -1,0 +1,147 @@
+#pragma once
+
+// The event kinds whose own part is not built yet. Each reads the common frame, skips its own part of the text (the
+// trailer skips what it does not know up to "endevent"), binds nothing, does nothing when launched and writes no
+// part of its own. A kind that is built leaves this file for a file of its own, with its registration.
+
+#include <string>
+#include <string_view>
+
+#include "core/parser.h"
+#include "events/basic_event.h"
+
+template <typename Base>
+class standin_kind : public Base
+{
+public:
+    void init() override {}
+
+protected:
+    std::string deserialize_type(cParser& Input, scene::scratch_data&) override
+    {
+        return Input.readString(true, event_delimiters);
+    }
+    void run_type() override {}
+    void export_type(std::ostream&) const override {}
+};
+
+// "updatevalues" and "addvalues": writes or adds a text and numbers in memory cells.
+class updatevalues_event final : public standin_kind<input_event>
+{
+public:
+    std::string_view type_name() const override { return (m_input.flags & 8) != 0 ? "addvalues" : "updatevalues"; }
+    // adding with no delay takes effect at the moment the event is queued
+    bool is_instant() const override { return (m_input.flags & 8) != 0 && delay() == 0.0; }
+};
+
+// Copies a memory cell into memory cells.
+class copyvalues_event final : public standin_kind<input_event>
+{
+public:
+    std::string_view type_name() const override { return "copyvalues"; }
+};
+
+// Hands a memory cell's command to the vehicle that launched it.
+class getvalues_event final : public standin_kind<input_event>
+{
+public:
+    std::string_view type_name() const override { return "getvalues"; }
+};
+
+// Sends a stored command to the vehicle that launched it.
+class putvalues_event final : public standin_kind<input_event>
+{
+public:
+    std::string_view type_name() const override { return "putvalues"; }
+};
+
+// Writes the data of the vehicle that launched it into memory cells.
+class whois_event final : public standin_kind<input_event>
+{
+public:
+    std::string_view type_name() const override { return "whois"; }
+};
+
+// Writes memory cells to the log.
+class logvalues_event final : public standin_kind<basic_event>
+{
+public:
+    std::string_view type_name() const override { return "logvalues"; }
+};
+
+// Launches a list of other events, or another list when its condition fails.
+class multi_event final : public standin_kind<basic_event>
+{
+public:
+    std::string_view type_name() const override { return "multiple"; }
+};
+
+// Switches switch tracks.
+class switch_event final : public standin_kind<basic_event>
+{
+public:
+    std::string_view type_name() const override { return "switch"; }
+};
+
+// Sets the speed limit of tracks.
+class track_event final : public standin_kind<basic_event>
+{
+public:
+    std::string_view type_name() const override { return "trackvel"; }
+};
+
+// Plays, loops or stops scenery sounds.
+class sound_event final : public standin_kind<basic_event>
+{
+public:
+    std::string_view type_name() const override { return "sound"; }
+};
+
+// Changes the textures of scenery models.
+class texture_event final : public standin_kind<basic_event>
+{
+public:
+    std::string_view type_name() const override { return "texture"; }
+};
+
+// Moves sub-models of scenery models.
+class animation_event final : public standin_kind<basic_event>
+{
+public:
+    std::string_view type_name() const override { return "animation"; }
+};
+
+// Sets the lights of scenery models.
+class lights_event final : public standin_kind<basic_event>
+{
+public:
+    std::string_view type_name() const override { return "lights"; }
+};
+
+// Sets the voltage of power sources.
+class voltage_event final : public standin_kind<basic_event>
+{
+public:
+    std::string_view type_name() const override { return "voltage"; }
+};
+
+// Shows or hides scenery items.
+class visible_event final : public standin_kind<basic_event>
+{
+public:
+    std::string_view type_name() const override { return "visible"; }
+};
+
+// Sets the friction factor of every track.
+class friction_event final : public standin_kind<basic_event>
+{
+public:
+    std::string_view type_name() const override { return "friction"; }
+};
+
+// Carries a text and has no action.
+class message_event final : public standin_kind<basic_event>
+{
+public:
+    std::string_view type_name() const override { return "message"; }
+};

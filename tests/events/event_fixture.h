@@ -1,0 +1,92 @@
+// What the event tests share: each test starts with an empty scheduler, node groups and probe nodes, the simulation
+// clock at 0 and the settings the events read at their defaults, and the fake vehicles' operations installed.
+#pragma once
+
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "core/globals.h"
+#include "core/scenario_clock.h"
+#include "core/timer.h"
+#include "events/event_scheduler.h"
+#include "scene/grouping_registry.h"
+#include "tests/events/event_directive.h"
+#include "tests/events/fake_vehicles.h"
+#include "tests/events/probe_kind.h"
+#include "tests/support/scenery_text.h"
+
+class EventTest : public ::testing::Test
+{
+protected:
+    EventTest() : m_join(Global.joinduplicatedevents), m_clock(scenario_clock_instance()) { empty(); }
+    ~EventTest() override
+    {
+        empty();
+        Global.joinduplicatedevents = m_join;
+        scenario_clock_instance() = m_clock;
+    }
+
+    static scenery_text::summary read(std::string const& Text) { return scenery_text::read(Text); }
+    static basic_event* find(std::string const& Name) { return simulation::Events.find_event(Name); }
+    static probe_event& probe(std::string const& Name)
+    {
+        auto* event = dynamic_cast<probe_event*>(find(Name));
+        if (event == nullptr)
+        {
+            throw std::runtime_error("no probe event named " + Name);
+        }
+        return *event;
+    }
+    // The events as the scenery export writes them: the node groups with their events, then the scheduler's events
+    // of no group. (The harness reads every text inside one group, which keeps every event of a text with more than
+    // one.)
+    static std::string exported()
+    {
+        std::ostringstream text;
+        scene::Groups.export_as_text(text, false);
+        simulation::Events.export_as_text(text);
+        return text.str();
+    }
+    // Each event's own text, in insertion order.
+    static std::string event_texts()
+    {
+        std::ostringstream text;
+        for (auto const& event : simulation::Events.events())
+        {
+            event->export_text(text);
+        }
+        return text.str();
+    }
+    // Moves the simulation clock on by the seconds.
+    static void advance(double Seconds)
+    {
+        timer_set_delta_override(Seconds);
+        timer_update(false);
+        timer_set_delta_override(-1.0);
+    }
+    // One simulation step Seconds long: the clock moves on, then the due events run.
+    static void step(double Seconds)
+    {
+        advance(Seconds);
+        simulation::Events.update();
+    }
+    static std::vector<probe_event::launch>& launches() { return probe_event::launches; }
+
+    fake_vehicle_hooks vehicles;
+
+private:
+    static void empty()
+    {
+        simulation::Events = event_scheduler();
+        scene::Groups = scene::grouping_registry();
+        simulation::Region.reset();
+        probe_nodes.clear();
+        probe_event::launches.clear();
+        timer_reset();
+    }
+
+    bool m_join;
+    scenario_clock m_clock;
+};
