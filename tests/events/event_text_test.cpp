@@ -83,7 +83,11 @@ TEST_F(EventText, AddValuesIsAWriteEventThatAddsBeforeItsPartIsRead)
     EXPECT_EQ(event->name(), "signal_a1");
     EXPECT_EQ(event->type_name(), "addvalues");
     EXPECT_EQ(static_cast<updatevalues_event&>(*event).input().flags, 8u);
-    EXPECT_EQ(static_cast<updatevalues_event&>(*make("e updatevalues")).input().flags, 0u);
+    // adding without a delay is instant, writing is not
+    EXPECT_TRUE(event->is_instant());
+    auto const write = make("e updatevalues");
+    EXPECT_EQ(static_cast<updatevalues_event&>(*write).input().flags, 0u);
+    EXPECT_FALSE(write->is_instant());
 }
 
 TEST_F(EventText, AnUnknownTypeIsReportedAndItsDefinitionSkipped)
