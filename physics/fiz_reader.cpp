@@ -136,6 +136,61 @@ bool extract_bool_value(bool& Target, std::string_view Key, std::string_view Lin
     return present;
 }
 
+// --- words ------------------------------------------------------------------
+
+bool find_word(std::span<fiz_word const> Table, std::string_view Word, int& Value)
+{
+    for (auto const& entry : Table)
+    {
+        if (entry.word == Word)
+        {
+            Value = entry.value;
+            return true;
+        }
+    }
+    return false;
+}
+
+int word_or(std::span<fiz_word const> Table, std::string_view Word, int Fallback)
+{
+    find_word(Table, Word, Fallback);
+    return Fallback;
+}
+
+int extract_word_value(std::span<fiz_word const> Table, std::string_view Key, std::string_view Line, int Fallback)
+{
+    std::string word;
+    extract_string_value(word, Key, Line, "");
+    return word_or(Table, word, Fallback);
+}
+
+// --- rows -------------------------------------------------------------------
+
+std::vector<std::string> split_fiz_row(std::string_view Line)
+{
+    constexpr std::string_view delimiters = "\n\r\t ;";
+    std::vector<std::string> tokens;
+    for (auto begin = Line.find_first_not_of(delimiters); begin != std::string_view::npos;
+         begin = Line.find_first_not_of(delimiters, begin))
+    {
+        auto const end = std::min(Line.find_first_of(delimiters, begin), Line.size());
+        tokens.emplace_back(Line.substr(begin, end - begin));
+        begin = end;
+    }
+    return tokens;
+}
+
+template <typename Type>
+Type fiz_number(std::string_view Token)
+{
+    Type value{};
+    convert(value, Token);
+    return value;
+}
+
+template int fiz_number<int>(std::string_view Token);
+template double fiz_number<double>(std::string_view Token);
+
 // --- reading ------------------------------------------------------------------
 
 bool fiz_reader::read(std::string const& Folder)

@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 class TVehicleParameters;
 
@@ -44,6 +45,22 @@ bool extract_double_value(double& Target, std::string_view Key, std::string_view
 bool extract_string_value(std::string& Target, std::string_view Key, std::string_view Line, std::string_view Default);
 // True exactly for "yes" in any letter case.
 bool extract_bool_value(bool& Target, std::string_view Key, std::string_view Line, std::string_view Default);
+
+// --- words ------------------------------------------------------------------
+
+// A word a key's value may be and the number it stands for.
+struct fiz_word
+{
+    std::string_view word;
+    int value;
+};
+
+// Finds the word in the table (letter case counts); false leaves the value alone.
+bool find_word(std::span<fiz_word const> Table, std::string_view Word, int& Value);
+// The number of the word, or the fallback for a word not in the table.
+int word_or(std::span<fiz_word const> Table, std::string_view Word, int Fallback = 0);
+// The number of the key's word in the line; an absent key is the empty word.
+int extract_word_value(std::span<fiz_word const> Table, std::string_view Key, std::string_view Line, int Fallback = 0);
 
 // --- tables -------------------------------------------------------------------
 
@@ -94,6 +111,13 @@ private:
     TVehicleParameters& m_vehicle;
     std::array<bool, fiz_table_count> m_open{};
 };
+
+// The tokens of a table row: the line split at line ends, tabs, blanks and ";".
+std::vector<std::string> split_fiz_row(std::string_view Line);
+// The leading number of a token, converted as the key extractors do: 0 when
+// the token does not begin with one. For int and double.
+template <typename Type>
+Type fiz_number(std::string_view Token);
 
 // A section reader gets the whole line, its leading blanks removed; a row
 // reader the same, and answers whether it took the row.

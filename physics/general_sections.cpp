@@ -17,20 +17,13 @@
 namespace
 {
 
-template <typename Value>
-struct word_value
-{
-    std::string_view word;
-    Value value;
-};
-
 // "airplane," is the word as definitions have always written it, comma and all.
-constexpr word_value<int> vehicle_categories[] = {
+constexpr fiz_word vehicle_categories[] = {
     {"train", category_train}, {"road", category_road},          {"unimog", category_unimog},
     {"ship", category_ship},   {"airplane,", category_airplane},
 };
 
-constexpr word_value<int> train_kinds[] = {
+constexpr fiz_word train_kinds[] = {
     {"ezt", trainkind_ezt},   {"et41", trainkind_et41},
     {"et42", trainkind_et42}, {"pseudodiesel", trainkind_pseudodiesel},
     {"et22", trainkind_et22}, {"sn61", trainkind_sn61},
@@ -39,35 +32,13 @@ constexpr word_value<int> train_kinds[] = {
     {"dmu", trainkind_dmu},
 };
 
-constexpr word_value<int> coupler_kinds[] = {
+constexpr fiz_word coupler_kinds[] = {
     {"Articulated", couplerkind_articulated},
     {"Bare", couplerkind_bare},
     {"Chain", couplerkind_chain},
     {"Screw", couplerkind_screw},
     {"Automatic", couplerkind_automatic},
 };
-
-template <std::size_t Size>
-bool find_word(word_value<int> const (&Table)[Size], std::string_view Word, int& Value)
-{
-    for (auto const& entry : Table)
-    {
-        if (entry.word == Word)
-        {
-            Value = entry.value;
-            return true;
-        }
-    }
-    return false;
-}
-
-template <std::size_t Size>
-int word_or_zero(word_value<int> const (&Table)[Size], std::string_view Word)
-{
-    int value = 0;
-    find_word(Table, Word, value);
-    return value;
-}
 
 // One piece of "LoadMinOffset": its leading number, as a stream reads it.
 bool read_offset(std::string const& Piece, float& Offset)
@@ -137,7 +108,7 @@ void TVehicleParameters::ReadParamSection(std::string const& Line)
     }
 
     extract_string_value(word, "Type", Line, "none");
-    TrainType = word_or_zero(train_kinds, to_lower_copy(word));
+    TrainType = word_or(train_kinds, to_lower_copy(word));
     if (TrainType == trainkind_ezt)
     {
         IminLo = 1;
@@ -225,7 +196,7 @@ void TVehicleParameters::ReadCouplerSection(std::string const& Line, int Index)
 
     std::string kind;
     extract_string_value(kind, "CType", Line, "");
-    coupler.CType = word_or_zero(coupler_kinds, kind);
+    coupler.CType = word_or(coupler_kinds, kind);
     extract_double_value(coupler.kC, "kC", Line, "");
     extract_double_value(coupler.DmaxC, "DmaxC", Line, "");
     extract_double_value(coupler.FmaxC, "FmaxC", Line, "");
