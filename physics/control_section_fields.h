@@ -1,6 +1,20 @@
 // The "Cntrl." section: brake system, handles, controllers and how the devices start.
 #pragma once
 
+#include <array>
+
+// How a device starts, from the word of a key ending in "Start".
+enum TStartMode : int
+{
+    start_disabled = 0,
+    start_manual = 1,
+    start_automatic = 2,
+    start_mixed = 3,
+    start_converter = 4,
+    start_battery = 5,
+    start_direction = 6,
+};
+
 struct control_section_fields
 {
     int BrakeSystem = 0;    // train brake system, 0 none
@@ -15,6 +29,69 @@ struct control_section_fields
     int DBAM = 2;
     bool SpringBrakeCutsOffDrive = true;
     double SpringBrakeDriveEmergencyVel = -1.0;
-    bool PantEPValveSpring = true;
     bool AutomaticCabActivation = true;
+
+    // the train brake and its handles
+    std::array<double, 4> BDelay{}; // delay times of the distributor, s
+    int BrakeDelays = 0;            // the delay modes allowed, bits as BrakeDelayFlag
+    int BrakeOpModes = 0;           // operation modes allowed: 1 and 2 PN, 4 EP, 8 blending
+    int BrakeHandle = 0;            // kind of the train brake handle
+    bool HAO = false;               // options and parameters handed to the handle
+    bool HMO = false;
+    double HGDP1 = 0.0;
+    double HGDP2 = 0.0;
+    int LocBrakeHandle = 0; // kind of the independent brake handle
+    int ASB = 0;            // anti-slip brake: 1 manual, 2 automatic, 128 fitted ("yes")
+
+    // local and dynamic brakes
+    int LocalBrake = 0; // 1 manual, 2 pneumatic, 3 hydraulic
+    bool ManualBrake = false;
+    double MaxTachoSpeed = 0.0;
+    int DynamicBrake = 0; // 1 passive, 2 switch, 4 reversal, 8 automatic
+
+    // controllers
+    int MCPN = 0; // main controller positions
+    int SCPN = 0; // secondary controller positions
+    int SCIM = 0; // secondary controller index
+    int DirChangeMaxPos = 0;
+    int AutoRelay = 0; // 0 no, 1 yes, 2 optional
+    bool CoupledCtrl = false;
+    bool Camshaft = false;
+    int EIMCtrlType = 0; // 0..3
+    bool LocalBrakeTraxx = false;
+    bool EIMCtrlAddZeros = false;
+    bool EIMCtrlEmergency = false;
+    bool ScndS = false;
+    double IniCDelay = 0.0;
+    double SCDelay = 0.0;
+    double SCDDelay = 0.0;
+    int FSCircuit = 0;
+    int InactiveCabFlag = 0;
+    double SBD = 0.0;
+
+    // the spring brake and driving; what the cab shows
+    bool ReleaseParkingBySpringBrake = false;
+    bool ReleaseParkingBySpringBrakeWhenDoorIsOpen = false;
+    bool HideDirStatusWhenMoving = false;
+    bool DCMB = false;
+    bool IBTB = false;
+    bool SBBBH = false;
+    float BBHT = 0.f;
+
+    // how the devices start (TStartMode)
+    double MainInitTime = 0.0; // s the main switch needs before it may close
+    int MainStart = 0;
+    int BatteryStart = 0;
+    int ConverterStart = 0;
+    float ConverterStartDelay = 0.f;
+    bool ConverterOverloadWhenMainIsOff = false;
+    int CompressorStart = 0;
+    int PantCompressorStart = 0;
+    bool PantAutoValve = false;
+    int FuelStart = 0;
+    int OilStart = 0;
+    int WaterStart = 0;
+    int CompartmentLightsStart = 0;
+    int GroundRelayStart = 0;
+    int ConverterOverloadRelayStart = 0;
 };

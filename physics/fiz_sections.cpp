@@ -36,7 +36,7 @@ fiz_section sections[] = {
     // wheels and axles
     {"Wheels:", none, false, fiz_line_call<&TVehicleParameters::ReadWheelsSection>, nullptr},
     // the air brake
-    {"Brake:", none, false, nullptr, nullptr},
+    {"Brake:", none, false, fiz_line_call<&TVehicleParameters::ReadBrakeSection>, nullptr},
     // doors, steps and mirrors
     {"Doors:", none, false, nullptr, nullptr},
     // couplers of both ends
@@ -54,15 +54,15 @@ fiz_section sections[] = {
     // turbocharger sound
     {"TurboPos:", none, false, nullptr, read_turbo_position},
     // controllers and handles; the brake position rows follow
-    {"Cntrl.", brake_positions, true, nullptr, nullptr},
+    {"Cntrl.", brake_positions, true, fiz_line_call<&TVehicleParameters::ReadControlSection>, nullptr},
     // headlight colour and brightness
     {"Headlights:", none, false, nullptr, nullptr},
     // electro-dynamic brake blending
-    {"Blending:", none, true, nullptr, nullptr},
+    {"Blending:", none, true, fiz_line_call<&TVehicleParameters::ReadBlendingSection>, nullptr},
     // electro-pneumatic brake of multiple units
-    {"DCEMUED:", none, true, nullptr, nullptr},
+    {"DCEMUED:", none, true, fiz_line_call<&TVehicleParameters::ReadDCEMUEDSection>, nullptr},
     // spring brake
-    {"SpringBrake:", none, true, nullptr, nullptr},
+    {"SpringBrake:", none, true, fiz_line_call<&TVehicleParameters::ReadSpringBrakeSection>, nullptr},
     // lighting supply
     {"Light:", none, false, nullptr, nullptr},
     // vigilance system, then the emergency brake warning
@@ -88,7 +88,7 @@ fiz_section sections[] = {
     // resistor steps
     {"RList:", rlist, true, nullptr, nullptr},
     // universal controller and integrated brake
-    {"UCList:", uclist, true, nullptr, nullptr},
+    {"UCList:", uclist, true, fiz_line_call<&TVehicleParameters::ReadIntegratedBrakeKeys>, nullptr},
     // diesel engine and its controller positions
     {"DList:", dlist, true, nullptr, nullptr},
     // diesel torque curve, rows only
@@ -129,7 +129,7 @@ fiz_end_marker const end_markers[] = {
 
 fiz_row_reader row_readers[] = {
     // brake positions
-    nullptr,
+    fiz_row_call<&TVehicleParameters::ReadBrakePosTableRow>,
     // "MotorParamTable:"
     nullptr,
     // "MotorParamTable0:"
@@ -157,7 +157,7 @@ fiz_row_reader row_readers[] = {
     // "LightsList:"
     nullptr,
     // "CompressorList:"
-    nullptr,
+    fiz_row_call<&TVehicleParameters::ReadCompressorListRow>,
 };
 // clang-format on
 

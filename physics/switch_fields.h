@@ -1,4 +1,5 @@
-// The switches of electrical and auxiliary equipment and the motor blowers.
+// The switches of electrical and auxiliary equipment, the motor blowers and
+// the pantograph valves.
 #pragma once
 
 #include <array>
@@ -16,11 +17,30 @@ struct TMotorBlowers
     float StopTimer = 0.f;
 };
 
+// A pantograph valve: whether air may reach the pantographs behind it.
+struct TPantValve
+{
+    int Start = 0; // start mode
+    bool Raise = false;
+    bool Lower = false;
+    bool IsOpen = false;
+    bool Solenoid = false;
+    bool Spring = false;
+};
+
+// The valve of one pantograph and whether air reaches it.
+struct TPantograph : TPantValve
+{
+    bool IsUp = false;
+};
+
 struct switch_fields
 {
     bool Mains = false; // the main switch is closed
     bool BatterySwitch = false;
     bool HeatingSwitch = false;
-    bool Sanding = false;                      // sand is being dropped
-    std::array<TMotorBlowers, 2> MotorBlowers; // 0 front, 1 rear
+    bool Sanding = false;                                      // sand is being dropped
+    std::array<TMotorBlowers, 2> MotorBlowers;                 // 0 front, 1 rear
+    TPantValve PantsValve{0, false, false, false, true, true}; // the common valve of all pantographs
+    std::array<TPantograph, 2> Pantographs;                    // 0 front, 1 rear
 };

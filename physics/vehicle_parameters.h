@@ -14,6 +14,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include <glm/vec3.hpp>
 
@@ -42,6 +43,8 @@
 #include "physics/switch_fields.h"
 #include "physics/vehicle_command_fields.h"
 #include "physics/vigilance_fields.h"
+
+class fiz_reader;
 
 class TVehicleParameters : public physics_object_fields,
                            public definition_file_fields,
@@ -115,9 +118,28 @@ public:
 
     // --- post-load checks and brake system assembly ---
 
-    // --- brake definition sections ---
+    // --- brake definition sections (brake_sections.cpp) ---
 
-    // --- the "Cntrl." section ---
+    // Section readers of the definition, each given the whole line.
+    // "Brake:": valve, cylinders, pipe pressures, main reservoir and compressor.
+    void ReadBrakeSection(std::string const& Line);
+    // BrakeValve from the valve's name.
+    void TranslateBrakeValve(std::string_view Name);
+    // Creates the spring brake cylinder on the first line.
+    void ReadSpringBrakeSection(std::string const& Line);
+    void ReadBlendingSection(std::string const& Line);
+    void ReadDCEMUEDSection(std::string const& Line);
+    // The head line of "UCList:".
+    void ReadIntegratedBrakeKeys(std::string const& Line);
+    // Rows of the brake position table and of the compressor list; false, with
+    // a log line, for a row they do not take.
+    bool ReadBrakePosTableRow(fiz_reader& Reader, std::string const& Line);
+    bool ReadCompressorListRow(fiz_reader& Reader, std::string const& Line);
+
+    // --- the "Cntrl." section (control_section.cpp) ---
+
+    // The brake keys are read only for a vehicle with a train brake system.
+    void ReadControlSection(std::string const& Line);
 
     // --- pneumatics step and brake force ---
 
