@@ -197,11 +197,23 @@ void section::create_geometry()
         geometry_bank = current_renderer->create_geometry_bank();
     }
     auto const& installed = hooks();
+    for (auto& shape : shapes)
+    {
+        shape.create_geometry(geometry_bank);
+    }
     for (auto& cell : cells)
     {
         if (!cell.has_content)
         {
             continue;
+        }
+        for (auto& shape : cell.shapes_opaque)
+        {
+            shape.create_geometry(geometry_bank);
+        }
+        for (auto& shape : cell.shapes_translucent)
+        {
+            shape.create_geometry(geometry_bank);
         }
         if (installed.build_track_geometry != nullptr)
         {
@@ -216,6 +228,10 @@ void section::create_geometry()
             {
                 installed.build_traction_geometry(*wire, geometry_bank);
             }
+        }
+        for (auto& lines : cell.lines)
+        {
+            lines.create_geometry(geometry_bank);
         }
         if (installed.track_materials != nullptr)
         {

@@ -13,6 +13,7 @@
 #include <iosfwd>
 #include <memory>
 #include <span>
+#include <string>
 #include <vector>
 
 #include <glm/vec2.hpp>
@@ -20,6 +21,7 @@
 
 #include "gfx/geometry_bank.h"
 #include "scene/scene_node.h"
+#include "scene/shape.h"
 
 class TAnimModel;
 class TEventLauncher;
@@ -30,6 +32,8 @@ class sound_source;
 
 namespace scene
 {
+
+struct scratch_data;
 
 // What decides the instance lists of a scenery model: its render flags and the first word of its skin set.
 struct instance_flags
@@ -72,6 +76,9 @@ public:
 
     bounding_area area{glm::dvec3{0.0}, initial_radius};
     bool has_content{false};
+    std::vector<shape_node> shapes_opaque;
+    std::vector<shape_node> shapes_translucent;
+    std::vector<lines_node> lines;
     std::vector<TTrack*> paths;
     std::vector<TAnimModel*> instances_opaque;
     std::vector<TAnimModel*> instances_translucent;
@@ -101,9 +108,14 @@ public:
     void create_geometry();
     // Appends the map geometry of the current branch of every switch of the section.
     void collect_switch_geometry(std::vector<gfx::geometry_handle>& Geometry) const;
+    // Keeps a shape whose centre lies in the section: in the cell of its centre when it is translucent or seen
+    // only up to 300 m or from some distance on, merged into a node of its cell nearby with the same ranges and
+    // appearance; otherwise in the section's own list, merged into any node of the same appearance.
+    void insert_shape(shape_node Shape);
 
     bounding_area area{glm::dvec3{0.0}, initial_radius};
     std::array<cell, cells_per_side * cells_per_side> cells; // (ix, iz) at iz * 4 + ix
+    std::vector<shape_node> shapes;                          // opaque shapes seen from far off
     gfx::geometry_handle geometry_bank;
     bool geometry_created{false};
     gfx::geometry_handle map_geometry;
@@ -158,6 +170,16 @@ public:
     void update_sounds();
     // The scenery text of every sound node, section by section in slot order.
     void export_sounds(std::ostream& Output) const;
+
+    // --- static geometry ---
+    // Places a copy of a shape read from the scenery text (Transform set: turned, moved and cut at section
+    // borders by the reader's context first) or made from a terrain model's sub-model (already in place). Shapes of
+    // a switch trackbed model are left out while the track builds its own trackbeds; geometry outside the region
+    // is reported and left out.
+    void insert_shape(shape_node Shape, scratch_data const& Context, bool Transform);
+    // Places a copy of a lines node read from the scenery text in the cell of its centre, merged into a node
+    // nearby with the same ranges and appearance.
+    void insert_lines(lines_node Lines, scratch_data const& Context);
 
     gfx::geometry_handle map_geometry_bank;
     gfx::geometry_handle map_points;

@@ -22,9 +22,18 @@ double squared_range(double Range)
 
 } // namespace
 
+double node_data::squared_range_min() const
+{
+    return squared_range(range_min);
+}
+
+double node_data::squared_range_max() const
+{
+    return range_max >= 0.0 ? squared_range(range_max) : no_upper_limit;
+}
+
 basic_node::basic_node(node_data const& Nodedata)
-    : range_squared_min(squared_range(Nodedata.range_min)),
-      range_squared_max(Nodedata.range_max >= 0.0 ? squared_range(Nodedata.range_max) : no_upper_limit),
+    : range_squared_min(Nodedata.squared_range_min()), range_squared_max(Nodedata.squared_range_max()),
       m_name(Nodedata.name)
 {
 }

@@ -15,6 +15,9 @@
 namespace scene
 {
 
+class cache_reader;
+class cache_writer;
+
 // Node group of a scene node or an event; 0 is none.
 using group_handle = std::uint64_t;
 
@@ -23,6 +26,11 @@ struct bounding_area
 {
     glm::dvec3 center{0.0};
     float radius{-1.f};
+
+    // The region cache's form: the centre as three doubles, then the radius. A radius read back never shrinks the
+    // one already there.
+    void serialize(cache_writer& Output) const;
+    void deserialize(cache_reader& Input);
 };
 
 // The head of a node record as the scenery reader takes it from the text: "node", the upper range, the lower range,
@@ -33,6 +41,11 @@ struct node_data
     double range_max{std::numeric_limits<double>::max()}; // metres; negative: no upper limit
     std::string name;                                     // "none" in the text gives an empty name
     std::string type;                                     // the kind keyword: "track", "model", ...
+
+    // The ranges squared, as nodes keep them; the largest finite double is no upper limit, also for a square too
+    // large for a double.
+    double squared_range_min() const;
+    double squared_range_max() const;
 };
 
 class basic_node
