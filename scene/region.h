@@ -74,6 +74,11 @@ public:
     // Moves the chain one step, once per frame number however often the cell is drawn in it.
     void update_animated_tracks(int Frame);
 
+    // The cell's record of the region cache: its area and its shape and lines nodes. Reading appends the nodes to
+    // what the cell holds.
+    void serialize(cache_writer& Output) const;
+    void deserialize(cache_reader& Input);
+
     bounding_area area{glm::dvec3{0.0}, initial_radius};
     bool has_content{false};
     std::vector<shape_node> shapes_opaque;
@@ -112,6 +117,11 @@ public:
     // only up to 300 m or from some distance on, merged into a node of its cell nearby with the same ranges and
     // appearance; otherwise in the section's own list, merged into any node of the same appearance.
     void insert_shape(shape_node Shape);
+
+    // The section's record of the region cache after its slot and size: its area, its own shapes and its cells.
+    // Reading appends the nodes to what the section holds.
+    void serialize(cache_writer& Output) const;
+    void deserialize(cache_reader& Input);
 
     bounding_area area{glm::dvec3{0.0}, initial_radius};
     std::array<cell, cells_per_side * cells_per_side> cells; // (ix, iz) at iz * 4 + ix
@@ -180,6 +190,22 @@ public:
     // Places a copy of a lines node read from the scenery text in the cell of its centre, merged into a node
     // nearby with the same ranges and appearance.
     void insert_lines(lines_node Lines, scratch_data const& Context);
+
+    // --- the region cache: the shape and lines nodes of every section, kept beside the scenery ---
+    // The cache file of a scenery: the scenery folder, the name without its leading '$' and its extension, ".sbt".
+    // Empty for a name that leaves the data tree.
+    static std::string cache_file_name(std::string const& Scenery);
+    // Whether the scenery's cache exists with the right head and is not older than the scenery file.
+    static bool cache_present(std::string const& Scenery);
+    // Writes the cache through a temporary file that replaces the old one only once it is complete; a cache that
+    // cannot be written is reported.
+    void serialize(std::string const& Scenery) const;
+    // Appends the nodes of the scenery's cache to the region. A missing, stale or damaged cache is reported (all
+    // but a missing one), leaves the region as it was and clears the settings' cache-in-use flag.
+    bool deserialize(std::string const& Scenery);
+    // The same on the bytes of a cache; File names it in messages.
+    void write_cache(std::string& Output) const;
+    bool read_cache(std::span<char const> Bytes, std::string const& File);
 
     gfx::geometry_handle map_geometry_bank;
     gfx::geometry_handle map_points;
