@@ -28,21 +28,6 @@ void cache_writer::put_string(std::string_view Text)
     m_output.push_back('\0');
 }
 
-void cache_writer::put_dvec3(glm::dvec3 const& Vector)
-{
-    put(Vector.x);
-    put(Vector.y);
-    put(Vector.z);
-}
-
-void cache_writer::put_colour(glm::vec4 const& Colour)
-{
-    put(Colour.r);
-    put(Colour.g);
-    put(Colour.b);
-    put(Colour.a);
-}
-
 void cache_writer::put_vertices(std::span<world_vertex const> Vertices, glm::dvec3 const& Origin,
                                 std::span<gfx::vertex_userdata const> Userdata)
 {
@@ -74,25 +59,6 @@ std::string cache_reader::take_string(char const* What)
     std::string text(m_cursor, terminator);
     m_cursor = terminator + 1;
     return text;
-}
-
-glm::dvec3 cache_reader::take_dvec3(char const* What)
-{
-    glm::dvec3 vector;
-    vector.x = take<double>(What);
-    vector.y = take<double>(What);
-    vector.z = take<double>(What);
-    return vector;
-}
-
-glm::vec4 cache_reader::take_colour(char const* What)
-{
-    glm::vec4 colour;
-    colour.r = take<float>(What);
-    colour.g = take<float>(What);
-    colour.b = take<float>(What);
-    colour.a = take<float>(What);
-    return colour;
 }
 
 std::uint32_t cache_reader::take_count(std::size_t Size, char const* What)

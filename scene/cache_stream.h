@@ -49,8 +49,16 @@ public:
     void put_bool(bool Flag) { put(static_cast<std::uint16_t>(Flag ? 1 : 0)); }
     // Up to a NUL the text may hold, so that a reader stays in step with the fields that follow.
     void put_string(std::string_view Text);
-    void put_dvec3(glm::dvec3 const& Vector);
-    void put_colour(glm::vec4 const& Colour);
+    template <typename Vector>
+    void put_vector(Vector const& Components)
+    {
+        for (int n = 0; n < Vector::length(); ++n)
+        {
+            put(Components[n]);
+        }
+    }
+    void put_dvec3(glm::dvec3 const& Vector) { put_vector(Vector); }
+    void put_colour(glm::vec4 const& Colour) { put_vector(Colour); }
     // Each vertex relative to the origin in single precision, with its userdata after it when the list is given.
     void put_vertices(std::span<world_vertex const> Vertices, glm::dvec3 const& Origin,
                       std::span<gfx::vertex_userdata const> Userdata);
@@ -81,8 +89,18 @@ public:
     std::uint32_t take_u32(char const* What) { return take<std::uint32_t>(What); }
     bool take_bool(char const* What) { return take<std::uint16_t>(What) == 1; }
     std::string take_string(char const* What);
-    glm::dvec3 take_dvec3(char const* What);
-    glm::vec4 take_colour(char const* What);
+    template <typename Vector>
+    Vector take_vector(char const* What)
+    {
+        Vector components;
+        for (int n = 0; n < Vector::length(); ++n)
+        {
+            components[n] = take<typename Vector::value_type>(What);
+        }
+        return components;
+    }
+    glm::dvec3 take_dvec3(char const* What) { return take_vector<glm::dvec3>(What); }
+    glm::vec4 take_colour(char const* What) { return take_vector<glm::vec4>(What); }
     // A count of records of at least Size bytes each; more than the bytes left can hold is damage.
     std::uint32_t take_count(std::size_t Size, char const* What);
     // Count vertices (and their userdata, when asked) appended to the lists, moved from Origin-relative single

@@ -300,6 +300,20 @@ section& region::section_at(glm::dvec3 const& Point)
     return *slot;
 }
 
+std::vector<std::pair<int, section*>> region::made_sections() const
+{
+    std::vector<std::pair<int, section*>> made;
+    made.reserve(m_made.size());
+    for (int slot = 0; slot < static_cast<int>(m_sections.size()); ++slot)
+    {
+        if (m_sections[slot] != nullptr)
+        {
+            made.emplace_back(slot, m_sections[slot]);
+        }
+    }
+    return made;
+}
+
 std::vector<section*> const& region::sections_in_radius(glm::dvec3 const& Point, float Radius)
 {
     m_query_result.clear();

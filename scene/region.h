@@ -14,6 +14,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <glm/vec2.hpp>
@@ -152,6 +153,8 @@ public:
     section& section_at(glm::dvec3 const& Point);
     // The section of the slot, or null where nothing was placed yet.
     section* section_in_slot(int Slot) const { return m_sections.empty() ? nullptr : m_sections[Slot]; }
+    // The made sections with their slots, in slot order.
+    std::vector<std::pair<int, section*>> made_sections() const;
     // The made sections within reach of the point, row by row and along x within a row. The list is the region's
     // own and is overwritten by the next call.
     std::vector<section*> const& sections_in_radius(glm::dvec3 const& Point, float Radius);

@@ -135,21 +135,12 @@ void write_entries(region const& Region, std::string& Buffer, std::function<void
 {
     cache_writer output(Buffer);
     Buffer.append(cache_head);
-    std::uint32_t count = 0;
-    for (std::uint32_t slot = 0; slot < slot_count; ++slot)
-    {
-        count += Region.section_in_slot(static_cast<int>(slot)) != nullptr ? 1 : 0;
-    }
-    output.put_u32(count);
+    auto const sections = Region.made_sections();
+    output.put_u32(static_cast<std::uint32_t>(sections.size()));
     Flush(Buffer);
-    for (std::uint32_t slot = 0; slot < slot_count; ++slot)
+    for (auto const& [slot, entry] : sections)
     {
-        section const* entry = Region.section_in_slot(static_cast<int>(slot));
-        if (entry == nullptr)
-        {
-            continue;
-        }
-        output.put_u32(slot);
+        output.put_u32(static_cast<std::uint32_t>(slot));
         std::size_t const size_field = output.size();
         output.put_u32(0);
         entry->serialize(output);

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <limits>
+#include <span>
+#include <string>
 #include <utility>
 
 #include <glm/geometric.hpp>
@@ -192,6 +195,57 @@ gfx::geometry_handle upload(std::vector<world_vertex>& Vertices, gfx::userdata_a
     }
     std::vector<world_vertex>().swap(Vertices);
     return chunk;
+}
+
+// The fields a cache record of either kind begins with: name, area, ranges and visibility.
+template <typename Node>
+void put_head(Node const& Record, cache_writer& Output)
+{
+    Output.put_string(Record.name);
+    Record.area.serialize(Output);
+    Output.put(Record.range_squared_min);
+    Output.put(Record.range_squared_max);
+    Output.put_bool(Record.visible);
+}
+
+template <typename Node>
+void take_head(Node& Record, cache_reader& Input, char const* What)
+{
+    Record.name = Input.take_string(What);
+    Record.area.deserialize(Input);
+    Record.range_squared_min = Input.take<double>(What);
+    Record.range_squared_max = Input.take<double>(What);
+    Record.visible = Input.take_bool(What);
+}
+
+// The fields it ends with: the colours, the origin and the vertices, counted.
+template <typename Node>
+void put_tail(Node const& Record, cache_writer& Output, std::span<gfx::vertex_userdata const> Userdata)
+{
+    Output.put_colour(Record.lighting.diffuse);
+    Output.put_colour(Record.lighting.ambient);
+    Output.put_colour(Record.lighting.specular);
+    Output.put_dvec3(Record.origin);
+    Output.put_u32(static_cast<std::uint32_t>(Record.vertices.size()));
+    Output.put_vertices(Record.vertices, Record.origin, Userdata);
+}
+
+// Primitive is the number of vertices of a triangle or a segment; a count that is no whole number of them is damage.
+template <typename Node>
+void take_tail(Node& Record, cache_reader& Input, char const* What, std::uint32_t Primitive, bool With_userdata,
+               std::vector<gfx::vertex_userdata>& Userdata)
+{
+    Record.lighting.diffuse = Input.take_colour(What);
+    Record.lighting.ambient = Input.take_colour(What);
+    Record.lighting.specular = Input.take_colour(What);
+    Record.origin = Input.take_dvec3(What);
+    std::uint32_t const count =
+        Input.take_count(cached_vertex_size + (With_userdata ? cached_userdata_size : 0), "vertices");
+    if (count % Primitive != 0)
+    {
+        throw cache_damaged(std::string(What) + " of " + std::to_string(count) + " vertices");
+    }
+    Input.take_vertices(count, Record.origin, With_userdata, Record.vertices, Userdata);
 }
 
 } // namespace
@@ -514,46 +568,22 @@ void shape_node::free_geometry()
 void shape_node::serialize(cache_writer& Output) const
 {
     bool const with_userdata = !userdata.empty() && userdata.size() == vertices.size();
-    Output.put_string(name);
-    area.serialize(Output);
-    Output.put(range_squared_min);
-    Output.put(range_squared_max);
-    Output.put_bool(visible);
+    put_head(*this, Output);
     Output.put_bool(translucent);
     Output.put_bool(with_userdata);
     Output.put_string(material > null_material_handle && current_renderer ? current_renderer->material(material).name()
                                                                           : std::string());
-    Output.put_colour(lighting.diffuse);
-    Output.put_colour(lighting.ambient);
-    Output.put_colour(lighting.specular);
-    Output.put_dvec3(origin);
-    Output.put_u32(static_cast<std::uint32_t>(vertices.size()));
-    Output.put_vertices(vertices, origin,
-                        with_userdata ? std::span<gfx::vertex_userdata const>(userdata)
-                                      : std::span<gfx::vertex_userdata const>());
+    put_tail(*this, Output,
+             with_userdata ? std::span<gfx::vertex_userdata const>(userdata) : std::span<gfx::vertex_userdata const>());
 }
 
 void shape_node::deserialize(cache_reader& Input)
 {
-    name = Input.take_string("shape name");
-    area.deserialize(Input);
-    range_squared_min = Input.take<double>("shape range");
-    range_squared_max = Input.take<double>("shape range");
-    visible = Input.take_bool("shape flags");
-    translucent = Input.take_bool("shape flags");
-    bool const with_userdata = Input.take_bool("shape flags");
+    take_head(*this, Input, "shape");
+    translucent = Input.take_bool("shape");
+    bool const with_userdata = Input.take_bool("shape");
     std::string const material_name = Input.take_string("shape material");
-    lighting.diffuse = Input.take_colour("shape colours");
-    lighting.ambient = Input.take_colour("shape colours");
-    lighting.specular = Input.take_colour("shape colours");
-    origin = Input.take_dvec3("shape origin");
-    std::uint32_t const count =
-        Input.take_count(cached_vertex_size + (with_userdata ? cached_userdata_size : 0), "shape vertices");
-    if (count % 3 != 0)
-    {
-        throw cache_damaged("shape vertex count " + std::to_string(count) + " is no whole number of triangles");
-    }
-    Input.take_vertices(count, origin, with_userdata, vertices, userdata);
+    take_tail(*this, Input, "shape", 3, with_userdata, userdata);
     if (!material_name.empty() && current_renderer)
     {
         material = current_renderer->fetch_material(material_name, true);
@@ -651,39 +681,17 @@ void lines_node::create_geometry(gfx::geometry_handle Bank)
 
 void lines_node::serialize(cache_writer& Output) const
 {
-    Output.put_string(name);
-    area.serialize(Output);
-    Output.put(range_squared_min);
-    Output.put(range_squared_max);
-    Output.put_bool(visible);
+    put_head(*this, Output);
     Output.put(line_width);
-    Output.put_colour(lighting.diffuse);
-    Output.put_colour(lighting.ambient);
-    Output.put_colour(lighting.specular);
-    Output.put_dvec3(origin);
-    Output.put_u32(static_cast<std::uint32_t>(vertices.size()));
-    Output.put_vertices(vertices, origin, {});
+    put_tail(*this, Output, {});
 }
 
 void lines_node::deserialize(cache_reader& Input)
 {
-    name = Input.take_string("lines name");
-    area.deserialize(Input);
-    range_squared_min = Input.take<double>("lines range");
-    range_squared_max = Input.take<double>("lines range");
-    visible = Input.take_bool("lines flags");
-    line_width = Input.take<float>("lines width");
-    lighting.diffuse = Input.take_colour("lines colours");
-    lighting.ambient = Input.take_colour("lines colours");
-    lighting.specular = Input.take_colour("lines colours");
-    origin = Input.take_dvec3("lines origin");
-    std::uint32_t const count = Input.take_count(cached_vertex_size, "lines vertices");
-    if (count % 2 != 0)
-    {
-        throw cache_damaged("lines vertex count " + std::to_string(count) + " is no whole number of segments");
-    }
+    take_head(*this, Input, "lines");
+    line_width = Input.take<float>("lines");
     std::vector<gfx::vertex_userdata> none;
-    Input.take_vertices(count, origin, false, vertices, none);
+    take_tail(*this, Input, "lines", 2, false, none);
 }
 
 } // namespace scene

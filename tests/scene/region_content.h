@@ -22,13 +22,8 @@ struct region_content
 
     explicit region_content(scene::region const& Region)
     {
-        for (int slot = 0; slot < scene::region::sections_per_side * scene::region::sections_per_side; ++slot)
+        for (auto const& [slot, section] : Region.made_sections())
         {
-            scene::section const* section = Region.section_in_slot(slot);
-            if (section == nullptr)
-            {
-                continue;
-            }
             for (auto const& shape : section->shapes)
             {
                 shapes.push_back({&shape, section, nullptr});

@@ -53,40 +53,41 @@ def vertices(reader, count, userdata, origin):
     return first
 
 
-def shape(reader, indent):
+def head(reader):
+    """The fields both kinds of record begin with: name, area, ranges, visibility."""
     name = reader.string()
     area = reader.area()
     reader.take("<dd")
-    visible = reader.boolean()
+    return name, area, reader.boolean()
+
+
+def tail(reader, primitive, userdata):
+    """The fields both kinds end with: colours, origin, vertices; the diffuse red, the count and the first vertex."""
+    diffuse = reader.take("<4f")
+    reader.take("<8f")
+    origin = reader.take("<ddd")
+    count = reader.u32()
+    if count % primitive:
+        raise ValueError("record of %d vertices" % count)
+    return diffuse[0], count, vertices(reader, count, userdata, origin)
+
+
+def shape(reader, indent):
+    name, area, visible = head(reader)
     translucent = reader.boolean()
     userdata = reader.boolean()
     material = reader.string()
-    diffuse = reader.take("<4f")
-    reader.take("<8f")
-    origin = reader.take("<ddd")
-    count = reader.u32()
-    if count % 3:
-        raise ValueError("shape of %d vertices" % count)
-    first = vertices(reader, count, userdata, origin)
+    red, count, first = tail(reader, 3, userdata)
     print("%sshape \"%s\" area %s visible %d translucent %d userdata %d material \"%s\" diffuse %.2f vertices %d first %s"
-          % (indent, name, area, visible, translucent, userdata, material, diffuse[0], count, first))
+          % (indent, name, area, visible, translucent, userdata, material, red, count, first))
 
 
 def lines(reader, indent):
-    name = reader.string()
-    area = reader.area()
-    reader.take("<dd")
-    visible = reader.boolean()
+    name, area, visible = head(reader)
     (width,) = reader.take("<f")
-    diffuse = reader.take("<4f")
-    reader.take("<8f")
-    origin = reader.take("<ddd")
-    count = reader.u32()
-    if count % 2:
-        raise ValueError("lines of %d vertices" % count)
-    first = vertices(reader, count, False, origin)
+    red, count, first = tail(reader, 2, False)
     print("%slines \"%s\" area %s visible %d width %.2f diffuse %.2f vertices %d first %s"
-          % (indent, name, area, visible, width, diffuse[0], count, first))
+          % (indent, name, area, visible, width, red, count, first))
 
 
 def main(path):
