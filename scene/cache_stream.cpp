@@ -80,20 +80,21 @@ void cache_reader::take_vertices(std::uint32_t Count, glm::dvec3 const& Origin, 
         throw cache_damaged("vertex count " + std::to_string(Count) + " runs past the end of the file");
     }
     char const* input = advance(Count * stride, "vertices");
-    std::size_t const first = Vertices.size();
-    Vertices.resize(first + Count);
+    Vertices.reserve(Vertices.size() + Count);
     if (With_userdata)
     {
-        Userdata.resize(first + Count);
+        Userdata.reserve(Userdata.size() + Count);
     }
     for (std::size_t n = 0; n < Count; ++n, input += stride)
     {
         cached_vertex stored;
         std::memcpy(&stored, input, cached_vertex_size);
-        Vertices[first + n] = gfx::basic_vertex(stored.position, stored.normal, stored.texture).to_world(Origin);
+        // as basic_vertex::to_world does, here where the compiler sees it
+        Vertices.push_back({glm::dvec3(stored.position) + Origin, stored.normal, stored.texture});
         if (With_userdata)
         {
-            std::memcpy(&Userdata[first + n], input + cached_vertex_size, cached_userdata_size);
+            gfx::vertex_userdata& extra = Userdata.emplace_back();
+            std::memcpy(&extra, input + cached_vertex_size, cached_userdata_size);
         }
     }
 }

@@ -17,6 +17,11 @@
 #include <optional>
 #include <utility>
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "core/globals.h"
 #include "core/log.h"
 #include "core/utilities.h"
@@ -99,6 +104,57 @@ bool stale(std::string const& Cache, std::string const& Scenery)
     return true;
 }
 
+// The bytes of a file, mapped into memory for as long as the view lives: the reader takes them where they lie
+// instead of copying them first.
+class file_view
+{
+public:
+    explicit file_view(std::string const& Path)
+    {
+        int const file = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (file < 0)
+        {
+            return;
+        }
+        struct stat status
+        {
+        };
+        if (::fstat(file, &status) == 0 && S_ISREG(status.st_mode))
+        {
+            m_size = static_cast<std::size_t>(status.st_size);
+            if (m_size == 0)
+            {
+                m_data = "";
+            }
+            else if (void* pages = ::mmap(nullptr, m_size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, file, 0);
+                     pages != MAP_FAILED)
+            {
+                ::madvise(pages, m_size, MADV_SEQUENTIAL);
+                m_data = static_cast<char const*>(pages);
+                m_pages = pages;
+            }
+        }
+        ::close(file);
+    }
+    ~file_view()
+    {
+        if (m_pages != nullptr)
+        {
+            ::munmap(m_pages, m_size);
+        }
+    }
+    file_view(file_view const&) = delete;
+    file_view& operator=(file_view const&) = delete;
+
+    bool mapped() const { return m_data != nullptr; }
+    std::span<char const> bytes() const { return {m_data, m_size}; }
+
+private:
+    char const* m_data{nullptr};
+    void* m_pages{nullptr};
+    std::size_t m_size{0};
+};
+
 template <typename Node>
 void write_list(cache_writer& Output, std::vector<Node> const& List)
 {
@@ -113,6 +169,7 @@ template <typename Node>
 void read_list(cache_reader& Input, std::vector<Node>& List, std::size_t Record_min, char const* What)
 {
     std::uint32_t const count = Input.take_count(Record_min, What);
+    List.reserve(List.size() + count);
     for (std::uint32_t n = 0; n < count; ++n)
     {
         List.emplace_back().deserialize(Input);
@@ -272,17 +329,14 @@ bool region::deserialize(std::string const& Scenery)
     bool loaded = false;
     if (found && !stale(*found, Scenery))
     {
-        std::error_code failed;
-        auto const size = std::filesystem::file_size(*found, failed);
-        auto const bytes = std::make_unique_for_overwrite<char[]>(failed ? 0 : size);
-        std::ifstream input(*found, std::ios::binary);
-        if (failed || !input.read(bytes.get(), static_cast<std::streamsize>(size)))
+        file_view const bytes(*found);
+        if (!bytes.mapped())
         {
             write_error_log("Bad file: \"" + file + "\" cannot be read");
         }
         else
         {
-            loaded = read_cache({bytes.get(), size}, file);
+            loaded = read_cache(bytes.bytes(), file);
         }
     }
     if (!loaded)

@@ -175,24 +175,25 @@ Vector turned(Vector const& V, glm::vec<3, Scalar> const& Cosines, glm::vec<3, S
     return {x2, y2, z2};
 }
 
-// The chunk of a node's vertices relative to its origin, handed to the renderer; the world copy goes.
+// The chunk of a node's vertices relative to its origin, handed to the renderer; the world copy goes. Without a
+// renderer there is nothing to hand them to, and they stay.
 gfx::geometry_handle upload(std::vector<world_vertex>& Vertices, gfx::userdata_array Userdata, glm::dvec3 const& Origin,
                             gfx::geometry_handle Bank, int Type)
 {
-    gfx::geometry_handle chunk;
-    if (current_renderer)
+    if (!current_renderer)
     {
-        gfx::vertex_array local(Vertices.size());
-        for (std::size_t n = 0; n < Vertices.size(); ++n)
-        {
-            local[n].from_world(Vertices[n], Origin);
-        }
-        if (Userdata.size() != local.size())
-        {
-            Userdata.clear();
-        }
-        chunk = current_renderer->insert_geometry(local, Userdata, Bank, Type);
+        return gfx::null_handle;
     }
+    gfx::vertex_array local(Vertices.size());
+    for (std::size_t n = 0; n < Vertices.size(); ++n)
+    {
+        local[n].from_world(Vertices[n], Origin);
+    }
+    if (Userdata.size() != local.size())
+    {
+        Userdata.clear();
+    }
+    gfx::geometry_handle const chunk = current_renderer->insert_geometry(local, Userdata, Bank, Type);
     std::vector<world_vertex>().swap(Vertices);
     return chunk;
 }

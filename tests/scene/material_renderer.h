@@ -3,7 +3,7 @@
 // material name a first texture (its name, its trait letters and whether it has alpha) and an opacity.
 #pragma once
 
-#include <map>
+#include <unordered_map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -82,9 +82,9 @@ private:
         bool m_alpha;
     };
 
-    std::map<std::string, material_handle> m_handles;
-    std::map<std::string, texture_handle> m_texture_of;
-    std::map<std::string, float> m_opacity_of;
+    std::unordered_map<std::string, material_handle> m_handles;
+    std::unordered_map<std::string, texture_handle> m_texture_of;
+    std::unordered_map<std::string, float> m_opacity_of;
     std::vector<std::unique_ptr<opengl_material>> m_materials;
     std::vector<std::unique_ptr<fake_texture>> m_textures;
 };
