@@ -3,11 +3,11 @@
 // material name a first texture (its name, its trait letters and whether it has alpha) and an opacity.
 #pragma once
 
-#include <unordered_map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 

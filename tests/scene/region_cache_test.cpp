@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "core/globals.h"
+#include "core/parser.h"
 #include "model/model3d.h"
 #include "scene/scratch_data.h"
 #include "tests/scene/fake_kinds.h"
@@ -300,6 +301,24 @@ TEST_F(RegionCache, WhatIsWrittenReadsBackTheSame)
     written.write_cache(first);
     read.write_cache(second);
     EXPECT_EQ(first, second);
+}
+
+TEST_F(RegionCache, ASceneryReadWithItsCacheTakesItsGeometryFromTheCache)
+{
+    write_file("scenery/valley.scn", sample_text + more_text);
+    scenery_text::read_file("valley.scn", "scenery/");
+    auto const written = std::move(simulation::Region);
+    written->serialize("valley.scn");
+
+    // as the loader does: the cache is asked for first, the geometry text is skipped, the cache read after it
+    cParser input("valley.scn", cParser::buffer_FILE, "scenery/");
+    scene::scratch_data scratchpad;
+    scratchpad.name = "valley.scn";
+    scratchpad.binary_terrain = region::cache_present(scratchpad.name);
+    ASSERT_TRUE(scratchpad.binary_terrain);
+    scenery_text::read(input, scratchpad);
+    EXPECT_TRUE(scratchpad.binary_terrain);
+    expect_same_regions(*written, *simulation::Region);
 }
 
 TEST_F(RegionCache, ReadNodesAreAppendedToWhatTheRegionHolds)

@@ -365,6 +365,17 @@ TEST_F(ShapePlacement, SectionsBuildTheirChunksRelativeToTheOrigins)
     EXPECT_TRUE(cell.geometry_created);
 }
 
+TEST_F(ShapePlacement, WithoutARendererTheGeometryStaysWithItsNode)
+{
+    scenery_text::read(shape_text("-1 0 none triangles grass", {600, 1, 600}, {610, 1, 600}, {600, 1, 610}));
+    current_renderer.reset();
+    auto& section = simulation::Region->section_at({600, 0, 600});
+    section.create_geometry();
+    ASSERT_EQ(section.shapes.size(), 1u);
+    EXPECT_EQ(section.shapes[0].vertices.size(), 3u);
+    EXPECT_EQ(section.shapes[0].geometry, gfx::null_handle);
+}
+
 TEST_F(ShapePlacement, TerrainSubModelsBecomeShapes)
 {
     auto& renderer = this->renderer.renderer;
