@@ -10,8 +10,8 @@ namespace settings_hooks
 void stand_in_feedback_mode_set(int mode, int port);
 // Stand-in for the world environment (world_environment::set_season_and_weather): sets no season or weather.
 void stand_in_set_season_and_weather(float day_of_year);
-// Stand-in for the OpenGL object wrappers' use_vertex_array_objects flag: clears a flag of its own (true at start)
-// and tells whether it was set.
+// For programs without the graphics library, whose vertex arrays install gl::disable_vertex_array_objects before
+// main: clears a flag of its own (true at start) and tells whether it was set.
 bool stand_in_disable_vertex_array_objects();
 
 // Hands the cab feedback device mode and port to the feedback outputs after every reading of the settings.

@@ -8,6 +8,7 @@
 
 #include "core/globals.h"
 #include "gfx/texture_manager.h"
+#include "tests/gfx/gl_calls.h"
 #include "tests/gfx/texture_files.h"
 #include "tests/support/gl_context.h"
 #include "tests/support/scratch_folder.h"
@@ -263,45 +264,16 @@ TEST_P(texture_gl_test, binding_goes_through_the_unit_cache)
     // the texture was made on the unit it went to: nothing else changed
     EXPECT_EQ(bound_texture(0), 0u);
 
-    // a repeated bind issues no call; the counters go in once the entry points are resolved, which the first call of
-    // each does
-    if (!gles())
+    // a repeated bind issues no call
     {
-        glBindTextureUnit(15, 0);
+        gl_call_log log;
+        textures->bind(2, a);
+        textures->bind(5, b);
+        textures->bind(-1, a);
+        EXPECT_TRUE(log.take().empty());
+        textures->bind(5, a);
+        EXPECT_FALSE(log.take().empty());
     }
-    static int calls = 0;
-    static PFNGLBINDTEXTUREPROC bind_texture;
-    static PFNGLBINDTEXTUREUNITPROC bind_texture_unit;
-    static PFNGLACTIVETEXTUREPROC active_texture;
-    bind_texture = epoxy_glBindTexture;
-    bind_texture_unit = epoxy_glBindTextureUnit;
-    active_texture = epoxy_glActiveTexture;
-    epoxy_glBindTexture = [](GLenum target, GLuint name)
-    {
-        ++calls;
-        bind_texture(target, name);
-    };
-    epoxy_glBindTextureUnit = [](GLuint unit, GLuint name)
-    {
-        ++calls;
-        bind_texture_unit(unit, name);
-    };
-    epoxy_glActiveTexture = [](GLenum unit)
-    {
-        ++calls;
-        active_texture(unit);
-    };
-    textures->bind(2, a);
-    textures->bind(5, b);
-    textures->bind(-1, a);
-    int const repeated = calls;
-    textures->bind(5, a);
-    int const changed = calls - repeated;
-    epoxy_glBindTexture = bind_texture;
-    epoxy_glBindTextureUnit = bind_texture_unit;
-    epoxy_glActiveTexture = active_texture;
-    EXPECT_EQ(repeated, 0);
-    EXPECT_GE(changed, 1);
     EXPECT_EQ(bound_texture(5), first.native_handle());
 
     // handle 0 empties the unit
