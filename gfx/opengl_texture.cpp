@@ -1,6 +1,7 @@
 #include "gfx/opengl_texture.h"
 
 #include <algorithm>
+#include <exception>
 #include <fstream>
 #include <iterator>
 #include <utility>
@@ -193,9 +194,18 @@ std::size_t rgba_bytes(int width, int height, unsigned char const* rgba)
 
 std::vector<std::uint8_t> read_whole_file(std::string const& path, bool& opened)
 {
-    std::ifstream file(resolve_path(path), std::ios::binary);
-    opened = static_cast<bool>(file);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    try
+    {
+        std::ifstream file(resolve_path(path), std::ios::binary);
+        opened = static_cast<bool>(file);
+        return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    }
+    catch (std::exception const&)
+    {
+        // a folder found in place of the file opens, then fails to read
+        opened = false;
+        return {};
+    }
 }
 
 } // namespace

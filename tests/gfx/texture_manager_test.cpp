@@ -155,6 +155,14 @@ TEST_F(texture_manager_test, a_missing_file_is_reported_and_searched_again_next_
     EXPECT_EQ(textures.count(), 1u);
 }
 
+TEST_F(texture_manager_test, a_folder_in_place_of_the_file_is_a_texture_that_failed_to_load)
+{
+    std::filesystem::create_directories("textures/folder.tex");
+    auto const folder = textures.create("folder");
+    ASSERT_NE(folder, null_texture_handle);
+    EXPECT_EQ(textures.texture(folder).data_state, texture_data_state::failed);
+}
+
 TEST_F(texture_manager_test, a_texture_made_without_its_data_reads_it_when_a_later_request_asks)
 {
     put("textures/late.tex");
