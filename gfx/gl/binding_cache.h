@@ -75,6 +75,28 @@ struct gl_binding_cache
     // on first use: a core profile takes no attribute calls while array 0 is bound. 0 until made.
     std::uint32_t default_vertex_array{0};
 
+    // The rule of every cached bind: true when the entry held another object and now holds this one (the caller
+    // issues the bind), false when it held this one already.
+    template <typename Object>
+    static bool take(Object const*& entry, Object const* object)
+    {
+        if (entry == object)
+        {
+            return false;
+        }
+        entry = object;
+        return true;
+    }
+    // Clears the entry when it holds the object, which is going away: a new object in its storage is not bound.
+    template <typename Object>
+    static void forget(Object const*& entry, Object const* object)
+    {
+        if (entry == object)
+        {
+            entry = nullptr;
+        }
+    }
+
     // The calling thread's record, created empty on its first use.
     static gl_binding_cache& current();
     // Forgets everything the calling thread's record holds, for a thread that makes a new context current: nothing

@@ -29,23 +29,16 @@ framebuffer::framebuffer()
 
 framebuffer::~framebuffer()
 {
-    auto& cache = gl_binding_cache::current();
-    if (cache.framebuffer == this)
-    {
-        cache.framebuffer = nullptr;
-    }
+    gl_binding_cache::forget(gl_binding_cache::current().framebuffer, this);
     glDeleteFramebuffers(1, &m_id);
 }
 
 void framebuffer::bind()
 {
-    auto& cache = gl_binding_cache::current();
-    if (cache.framebuffer == this)
+    if (gl_binding_cache::take(gl_binding_cache::current().framebuffer, this))
     {
-        return;
+        glBindFramebuffer(GL_FRAMEBUFFER, m_id);
     }
-    glBindFramebuffer(GL_FRAMEBUFFER, m_id);
-    cache.framebuffer = this;
 }
 
 void framebuffer::bind_id(std::uint32_t id)

@@ -14,23 +14,16 @@ renderbuffer::renderbuffer()
 
 renderbuffer::~renderbuffer()
 {
-    auto& cache = gl_binding_cache::current();
-    if (cache.renderbuffer == this)
-    {
-        cache.renderbuffer = nullptr;
-    }
+    gl_binding_cache::forget(gl_binding_cache::current().renderbuffer, this);
     glDeleteRenderbuffers(1, &m_id);
 }
 
 void renderbuffer::bind()
 {
-    auto& cache = gl_binding_cache::current();
-    if (cache.renderbuffer == this)
+    if (gl_binding_cache::take(gl_binding_cache::current().renderbuffer, this))
     {
-        return;
+        glBindRenderbuffer(GL_RENDERBUFFER, m_id);
     }
-    glBindRenderbuffer(GL_RENDERBUFFER, m_id);
-    cache.renderbuffer = this;
 }
 
 void renderbuffer::alloc(std::uint32_t format, int width, int height, int samples)

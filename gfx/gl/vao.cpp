@@ -33,6 +33,15 @@ void ensure_default_vertex_array(gl_binding_cache& cache)
 constexpr std::uint32_t last_disabled_by_bind = 4;
 constexpr std::uint32_t last_disabled_by_unbind = 3;
 
+// Points the attribute at its buffer and enables it.
+void describe(vao::attribute const& item)
+{
+    item.source->bind(buffer_target::array);
+    glVertexAttribPointer(item.index, item.components, item.type, GL_FALSE, item.stride,
+                          reinterpret_cast<void const*>(static_cast<std::intptr_t>(item.offset)));
+    glEnableVertexAttribArray(item.index);
+}
+
 } // namespace
 
 vao::vao()
@@ -51,24 +60,19 @@ vao::~vao()
         glDeleteVertexArrays(1, &m_id);
         return;
     }
-    auto& cache = gl_binding_cache::current();
-    if (cache.vertex_array == this)
-    {
-        cache.vertex_array = nullptr;
-    }
+    gl_binding_cache::forget(gl_binding_cache::current().vertex_array, this);
 }
 
 void vao::bind()
 {
     auto& cache = gl_binding_cache::current();
-    if (cache.vertex_array == this)
+    if (!gl_binding_cache::take(cache.vertex_array, this))
     {
         return;
     }
     if (is_object())
     {
         glBindVertexArray(m_id);
-        cache.vertex_array = this;
         // the element-array binding belongs to the array object: the cache knows it only for an array whose element
         // buffer was set through it
         cache.buffers[static_cast<std::size_t>(buffer_target::element_array)] =
@@ -78,10 +82,7 @@ void vao::bind()
     ensure_default_vertex_array(cache);
     for (auto const& item : m_attributes)
     {
-        item.source->bind(buffer_target::array);
-        glVertexAttribPointer(item.index, item.components, item.type, GL_FALSE, item.stride,
-                              reinterpret_cast<void const*>(static_cast<std::intptr_t>(item.offset)));
-        glEnableVertexAttribArray(item.index);
+        describe(item);
     }
     for (auto index = static_cast<std::uint32_t>(m_attributes.size()); index <= last_disabled_by_bind; ++index)
     {
@@ -95,26 +96,23 @@ void vao::bind()
     {
         buffer::unbind(buffer_target::element_array);
     }
-    cache.vertex_array = this;
 }
 
 void vao::setup_attrib(buffer const& source, std::uint32_t index, int components, std::uint32_t type, int stride,
                        int offset)
 {
+    attribute const item{&source, index, components, type, stride, offset};
     if (is_object())
     {
         bind();
-        source.bind(buffer_target::array);
-        glVertexAttribPointer(index, components, type, GL_FALSE, stride,
-                              reinterpret_cast<void const*>(static_cast<std::intptr_t>(offset)));
-        glEnableVertexAttribArray(index);
+        describe(item);
         return;
     }
     if (index == 0)
     {
         m_attributes.clear();
     }
-    m_attributes.push_back({&source, index, components, type, stride, offset});
+    m_attributes.push_back(item);
     auto& cache = gl_binding_cache::current();
     cache.vertex_array = nullptr;
 }

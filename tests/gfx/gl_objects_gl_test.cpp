@@ -19,7 +19,7 @@
 #include "gfx/gl/vao.h"
 #include "gfx/opengl_texture.h"
 #include "tests/gfx/gl_calls.h"
-#include "tests/support/gl_context.h"
+#include "tests/gfx/gl_context_test.h"
 #include "tests/support/log_lines.h"
 
 namespace
@@ -27,31 +27,15 @@ namespace
 
 using gl::buffer_target;
 
-std::string context_name(::testing::TestParamInfo<gl_context_kind> const& info)
-{
-    return gl_context_name(info.param);
-}
-
-class gl_objects_test : public ::testing::TestWithParam<gl_context_kind>
+class gl_objects_test : public gl_context_test
 {
 protected:
-    void SetUp() override
-    {
-        m_context = std::make_unique<test_gl_context>(GetParam());
-        Global.gfx_usegles = gles();
-        gl_binding_cache::reset();
-        opengl_texture::query_context();
-        opengl_texture::reset_unit_cache();
-    }
     void TearDown() override
     {
-        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
         gl::vao::use_vertex_array_objects = true;
-        Global.gfx_usegles = m_gles;
-        m_context.reset();
+        gl_context_test::TearDown();
     }
 
-    bool gles() const { return GetParam() == gl_context_kind::es_30; }
     static gl_binding_cache& cache() { return gl_binding_cache::current(); }
     static std::uint32_t cached(buffer_target target) { return cache().buffers[static_cast<std::size_t>(target)]; }
     static GLint get(GLenum what)
@@ -466,9 +450,7 @@ TEST_P(gl_objects_test, one_query_runs_per_target)
     EXPECT_EQ(cache().queries[static_cast<std::size_t>(target)], nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(contexts, gl_objects_test, ::testing::Values(gl_context_kind::core_33, gl_context_kind::es_30),
-                         context_name);
-INSTANTIATE_TEST_SUITE_P(contexts, gl_names_reused_test,
-                         ::testing::Values(gl_context_kind::core_33, gl_context_kind::es_30), context_name);
+KQ29_ON_GL_CONTEXTS(gl_objects_test);
+KQ29_ON_GL_CONTEXTS(gl_names_reused_test);
 
 } // namespace
