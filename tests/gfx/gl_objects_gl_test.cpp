@@ -180,7 +180,7 @@ struct attribute_switches
     }
 };
 
-using indices = std::vector<std::int64_t>;
+using attribute_indices = std::vector<std::int64_t>;
 
 TEST_P(gl_objects_test, emulated_arrays_replay_their_attributes_and_disable_the_rest)
 {
@@ -202,8 +202,8 @@ TEST_P(gl_objects_test, emulated_arrays_replay_their_attributes_and_disable_the_
     gl_call_log log;
     two.bind();
     auto const first = log.take();
-    EXPECT_EQ(attribute_switches(first).enabled, (indices{0, 1}));
-    EXPECT_EQ(attribute_switches(first).disabled, (indices{2, 3, 4}));
+    EXPECT_EQ(attribute_switches(first).enabled, (attribute_indices{0, 1}));
+    EXPECT_EQ(attribute_switches(first).disabled, (attribute_indices{2, 3, 4}));
     EXPECT_NE(
         std::find(first.begin(), first.end(), gl_call{"glVertexAttribPointer", {1, 2, GL_FLOAT, GL_FALSE, 32, 12}}),
         first.end());
@@ -214,8 +214,8 @@ TEST_P(gl_objects_test, emulated_arrays_replay_their_attributes_and_disable_the_
 
     three.bind();
     auto const second = log.take();
-    EXPECT_EQ(attribute_switches(second).enabled, (indices{0, 1, 2}));
-    EXPECT_EQ(attribute_switches(second).disabled, (indices{3, 4}));
+    EXPECT_EQ(attribute_switches(second).enabled, (attribute_indices{0, 1, 2}));
+    EXPECT_EQ(attribute_switches(second).disabled, (attribute_indices{3, 4}));
     EXPECT_EQ(static_cast<std::uint32_t>(get(GL_ELEMENT_ARRAY_BUFFER_BINDING)), elements.id());
     GLint stride = 0;
     glGetVertexAttribiv(2, GL_VERTEX_ATTRIB_ARRAY_STRIDE, &stride);
@@ -227,11 +227,11 @@ TEST_P(gl_objects_test, emulated_arrays_replay_their_attributes_and_disable_the_
     three.setup_attrib(vertices, 0, 4, GL_FLOAT, 16, 0);
     three.bind();
     auto const renewed = log.take();
-    EXPECT_EQ(attribute_switches(renewed).enabled, (indices{0}));
-    EXPECT_EQ(attribute_switches(renewed).disabled, (indices{1, 2, 3, 4}));
+    EXPECT_EQ(attribute_switches(renewed).enabled, (attribute_indices{0}));
+    EXPECT_EQ(attribute_switches(renewed).disabled, (attribute_indices{1, 2, 3, 4}));
 
     gl::vao::unbind();
-    EXPECT_EQ(attribute_switches(log.take()).disabled, (indices{0, 1, 2, 3}));
+    EXPECT_EQ(attribute_switches(log.take()).disabled, (attribute_indices{0, 1, 2, 3}));
     EXPECT_EQ(cache().vertex_array, nullptr);
 }
 
