@@ -8,7 +8,8 @@
 namespace app_hooks
 {
 
-// Opens the audio device. Start-up keeps "soundenabled" on only when it gives true. Until the audio exists: false.
+// Opens the audio device; the audio library installs it. Start-up keeps "soundenabled" on only when it gives true. In
+// a program without the audio library: false.
 void set_audio_start(std::function<bool()> start);
 bool start_audio();
 

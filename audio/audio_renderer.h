@@ -5,9 +5,8 @@
 // each emitter from the device and hands it back to its source, which decides what the emitter does next and gives
 // it the position, pitch and gain to apply.
 //
-// The renderer that drives a device installs itself with audio::install_renderer. Until one does, a stand-in keeps
-// the decoded sounds (without device buffers) and makes no emitters; the application then leaves sound switched
-// off, so no source asks it to play.
+// The renderer of the program plays through OpenAL (audio/openal_renderer.h); tests install renderers of their own
+// with audio::install_renderer.
 //
 // Main thread only.
 
@@ -66,6 +65,13 @@ class audio_renderer
 public:
     virtual ~audio_renderer() = default;
 
+    // Opens the audio device; false when sound cannot be played. The application calls it once at start-up when
+    // sound is enabled and keeps sound enabled only on true. A renderer without a device answers false.
+    virtual bool init() { return false; }
+    // Once a frame: places the listener at the camera and lets every emitter follow its source. A time step of 0
+    // (the simulation is paused) pauses the device instead.
+    virtual void update(double /*Time_step*/) {}
+
     // The decoded sound of a name (see sound_buffer_bank::fetch) and the entry of a handle it gave.
     virtual buffer_handle fetch_buffer(std::string const& Name) = 0;
     virtual sound_buffer const& buffer(buffer_handle Handle) const = 0;
@@ -80,10 +86,14 @@ public:
 namespace audio
 {
 
-// The installed renderer, or the stand-in.
+// The installed renderer, or the program's OpenAL renderer.
 audio_renderer& renderer();
-// Makes the renderer the one that sources use; null brings the stand-in back. The renderer outlives its
+// Makes the renderer the one that sources use; null brings the OpenAL renderer back. The renderer outlives its
 // installation.
 void install_renderer(audio_renderer* Renderer);
+
+// Set by whoever changes a volume setting (the volume sliders, the cab's radio volume): the emitters apply their
+// gains anew at the next update, which clears the flag.
+extern bool volume_changed;
 
 } // namespace audio

@@ -127,17 +127,24 @@ sound_buffer_bank::sound_buffer_bank(buffer_device* Device) : m_device(Device), 
 
 sound_buffer_bank::~sound_buffer_bank()
 {
+    detach();
+}
+
+void sound_buffer_bank::detach()
+{
     if (m_device == nullptr)
     {
         return;
     }
-    for (auto const& entry : m_buffers)
+    for (auto& entry : m_buffers)
     {
         if (entry.id != sound_buffer::no_device_buffer)
         {
             m_device->delete_buffer(entry.id);
+            entry.id = sound_buffer::no_device_buffer;
         }
     }
+    m_device = nullptr;
 }
 
 buffer_handle sound_buffer_bank::find(std::string const& Key) const

@@ -81,6 +81,11 @@ public:
     }
     std::size_t size() const { return m_buffers.size(); }
 
+    // Sounds loaded from now on go to the device; those loaded before keep no device buffer.
+    void attach(buffer_device* Device) { m_device = Device; }
+    // Deletes the device buffers, which the entries then no longer have, and loads without a device from now on.
+    void detach();
+
 private:
     // 64-bit FNV-1a over the key's bytes.
     struct key_hash

@@ -6,8 +6,8 @@
 //
 //     audio::vehicle_hooks().on_track = [](TDynamicObject const& Vehicle) { ... };
 //
-// and the driving mode keeps audio::Listener up to date. Until an operation is installed a vehicle stands at the
-// origin with the world's axes, stays on its track, sits in cab 0 and muffles nothing.
+// and the driving mode and the player's cab keep audio::Listener up to date. Until an operation is installed a
+// vehicle stands at the origin with the world's axes, stays on its track, sits in cab 0 and muffles nothing.
 
 #include <cstdint>
 
@@ -47,6 +47,7 @@ struct listener_state
 {
     TDynamicObject* vehicle{nullptr}; // the vehicle the camera belongs to; none for a free camera away from vehicles
     bool leaning_out{false};          // the camera leans out of a cab window
+    std::int32_t cab{0};              // the current cab index of the player's cab
 };
 
 extern listener_state Listener;
