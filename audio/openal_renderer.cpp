@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <limits>
 
 #include <glm/geometric.hpp>
@@ -554,18 +555,18 @@ void openal_renderer::erase(sound_source const& Source)
 {
     for (auto emitter = m_emitters.begin(); emitter != m_emitters.end();)
     {
-        if (emitter->sound != &Source)
-        {
-            ++emitter;
-            continue;
-        }
-        emitter->clear();
-        if (emitter->source != openal_emitter::none)
-        {
-            m_freesources.push_back(emitter->source);
-        }
-        emitter = m_emitters.erase(emitter);
+        emitter = emitter->sound == &Source ? release(emitter) : std::next(emitter);
     }
+}
+
+std::list<openal_emitter>::iterator openal_renderer::release(std::list<openal_emitter>::iterator Emitter)
+{
+    Emitter->clear();
+    if (Emitter->source != openal_emitter::none)
+    {
+        m_freesources.push_back(Emitter->source);
+    }
+    return m_emitters.erase(Emitter);
 }
 
 // --- the frame ----------------------------------------------------------------------------------------------------
@@ -598,17 +599,7 @@ void openal_renderer::update(double Time_step)
     for (auto emitter = m_emitters.begin(); emitter != m_emitters.end();)
     {
         emitter->update(Time_step, m_listenervelocity);
-        if (emitter->playing)
-        {
-            ++emitter;
-            continue;
-        }
-        emitter->clear();
-        if (emitter->source != openal_emitter::none)
-        {
-            m_freesources.push_back(emitter->source);
-        }
-        emitter = m_emitters.erase(emitter);
+        emitter = emitter->playing ? std::next(emitter) : release(emitter);
     }
     audio::volume_changed = false;
 

@@ -115,6 +115,8 @@ private:
     // emitter beyond its range; none when there is no such source.
     ALuint take_source();
     ALuint steal_source();
+    // Clears the emitter, puts its device source back on the free stack and removes it; the emitter after it.
+    std::list<openal_emitter>::iterator release(std::list<openal_emitter>::iterator Emitter);
     void place_listener(double Time_step);
 
     std::uint32_t create_buffer(std::span<std::int16_t const> Samples, std::int32_t Rate, std::string& Error) override;
