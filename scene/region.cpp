@@ -284,6 +284,7 @@ section& region::section_at(glm::dvec3 const& Point)
     if (slot == nullptr)
     {
         slot = m_made.emplace_back(std::make_unique<section>()).get();
+        m_made_slots.push_back(x + z * sections_per_side);
         slot->area.center = {x * section_size - half_extent + 0.5 * section_size, 0.0,
                              z * section_size - half_extent + 0.5 * section_size};
         for (int gz = 0; gz < section::cells_per_side; ++gz)
@@ -302,15 +303,14 @@ section& region::section_at(glm::dvec3 const& Point)
 
 std::vector<std::pair<int, section*>> region::made_sections() const
 {
+    // from the few made ones rather than from the whole table
     std::vector<std::pair<int, section*>> made;
-    made.reserve(m_made.size());
-    for (int slot = 0; slot < static_cast<int>(m_sections.size()); ++slot)
+    made.reserve(m_made_slots.size());
+    for (int const slot : m_made_slots)
     {
-        if (m_sections[slot] != nullptr)
-        {
-            made.emplace_back(slot, m_sections[slot]);
-        }
+        made.emplace_back(slot, m_sections[slot]);
     }
+    std::sort(made.begin(), made.end(), [](auto const& Left, auto const& Right) { return Left.first < Right.first; });
     return made;
 }
 

@@ -229,6 +229,7 @@ private:
 
     std::vector<section*> m_sections;             // slot ix + iz * 500; the table is made with the first section
     std::vector<std::unique_ptr<section>> m_made; // the sections of the slots, owned, in the order they were made
+    std::vector<int> m_made_slots;                // the slot of each of them
     std::vector<section*> m_query_result;
 };
 

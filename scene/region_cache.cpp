@@ -392,6 +392,7 @@ bool region::read_cache(std::span<char const> Bytes, std::string const& File)
         if (target == nullptr)
         {
             target = m_made.emplace_back(std::move(entry)).get();
+            m_made_slots.push_back(static_cast<int>(slot));
             continue;
         }
         // a section the scenery has placed objects in already (or an entry of the same slot before) takes the
