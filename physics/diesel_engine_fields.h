@@ -3,4 +3,5 @@
 
 struct diesel_engine_fields
 {
+    double IdleSpeedSetpoint = 0.0; // rev/s, the idle speed in force
 };

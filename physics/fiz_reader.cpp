@@ -320,9 +320,14 @@ bool TVehicleParameters::ReloadFiz()
     Global.pause_state |= reload_pause_bit;
     // not reset first: the file's keys overwrite their fields again, absent
     // keys keep what they hold, and the brake objects stay as they are; only
-    // the accepted loads, which each "Load:" line appends to, start afresh,
-    // so that a changed entry is not shadowed by the one read before
+    // the accepted loads, which each "Load:" line appends to, and the curves,
+    // whose keys keep their first value, start afresh, so that a changed
+    // entry is not shadowed by the one read before
     LoadAccepted.clear();
+    for (auto* curve : {&DMList, &V2NList, &HTCList, &PmaxList})
+    {
+        curve->clear();
+    }
     bool const loaded = ReadFizDefinition(TypeFolder);
     // the pause is the reload's own: it ends with the reload, whatever came of
     // it, and leaves the user's pause bits alone

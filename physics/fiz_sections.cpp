@@ -56,7 +56,7 @@ fiz_section sections[] = {
     // controllers and handles; the brake position rows follow
     {"Cntrl.", brake_positions, true, fiz_line_call<&TVehicleParameters::ReadControlSection>, nullptr},
     // headlight colour and brightness
-    {"Headlights:", none, false, nullptr, nullptr},
+    {"Headlights:", none, false, fiz_line_call<&TVehicleParameters::ReadHeadlightsSection>, nullptr},
     // electro-dynamic brake blending
     {"Blending:", none, true, fiz_line_call<&TVehicleParameters::ReadBlendingSection>, nullptr},
     // electro-pneumatic brake of multiple units
@@ -64,33 +64,33 @@ fiz_section sections[] = {
     // spring brake
     {"SpringBrake:", none, true, fiz_line_call<&TVehicleParameters::ReadSpringBrakeSection>, nullptr},
     // lighting supply
-    {"Light:", none, false, nullptr, nullptr},
+    {"Light:", none, false, fiz_line_call<&TVehicleParameters::ReadLightSection>, nullptr},
     // vigilance system, then the emergency brake warning
     {"Security:", none, false, nullptr, read_emergency_brake_warning},
     // heating supply
-    {"Clima:", none, false, nullptr, nullptr},
+    {"Clima:", none, false, fiz_line_call<&TVehicleParameters::ReadClimaSection>, nullptr},
     // power supply
-    {"Power:", none, false, nullptr, nullptr},
+    {"Power:", none, false, fiz_line_call<&TVehicleParameters::ReadPowerSection>, nullptr},
     // speed control
     {"SpeedControl:", none, false, nullptr, nullptr},
     // engine
-    {"Engine:", none, false, nullptr, nullptr},
+    {"Engine:", none, false, fiz_line_call<&TVehicleParameters::ReadEngineSection>, nullptr},
     // switches
-    {"Switches:", none, false, nullptr, nullptr},
+    {"Switches:", none, false, fiz_line_call<&TVehicleParameters::ReadSwitchesSection>, nullptr},
     // motor characteristics or gears
-    {"MotorParamTable:", motor_param, true, nullptr, nullptr},
+    {"MotorParamTable:", motor_param, true, fiz_line_call<&TVehicleParameters::ReadGearboxParameters>, nullptr},
     // motor characteristics, rows only
     {"MotorParamTable0:", motor_param0, true, nullptr, nullptr},
     // series-motor circuit
-    {"Circuit:", none, false, nullptr, nullptr},
+    {"Circuit:", none, false, fiz_line_call<&TVehicleParameters::ReadCircuitSection>, nullptr},
     // settings for the AI driver
-    {"AI:", none, false, nullptr, nullptr},
+    {"AI:", none, false, fiz_line_call<&TVehicleParameters::ReadAISection>, nullptr},
     // resistor steps
-    {"RList:", rlist, true, nullptr, nullptr},
+    {"RList:", rlist, true, fiz_line_call<&TVehicleParameters::ReadRListHead>, nullptr},
     // universal controller and integrated brake
     {"UCList:", uclist, true, fiz_line_call<&TVehicleParameters::ReadIntegratedBrakeKeys>, nullptr},
     // diesel engine and its controller positions
-    {"DList:", dlist, true, nullptr, nullptr},
+    {"DList:", dlist, true, fiz_line_call<&TVehicleParameters::ReadDieselParameters>, nullptr},
     // diesel torque curve, rows only
     {"DMList:", dmlist, true, nullptr, nullptr},
     // rows only
@@ -100,15 +100,15 @@ fiz_section sections[] = {
     // engine speed limits, rows only
     {"V2NList:", v2nlist, true, nullptr, nullptr},
     // diesel-electric positions
-    {"ffList:", fflist, true, nullptr, nullptr},
+    {"ffList:", fflist, true, fiz_line_call<&TVehicleParameters::ReadFfListHead>, nullptr},
     // diesel-electric positions and shunting, rows only
     {"WWList:", wwlist, true, nullptr, nullptr},
     // wiper modes
     {"WiperList:", wiperlist, true, fiz_line_call<&TVehicleParameters::ReadWiperListHead>, nullptr},
     // light presets
-    {"LightsList:", lightslist, true, nullptr, nullptr},
+    {"LightsList:", lightslist, true, fiz_line_call<&TVehicleParameters::ReadLightsListHead>, nullptr},
     // compressor settings
-    {"CompressorList:", compressorlist, true, nullptr, nullptr},
+    {"CompressorList:", compressorlist, true, fiz_line_call<&TVehicleParameters::ReadCompressorListHead>, nullptr},
 };
 
 fiz_end_marker const end_markers[] = {
@@ -131,31 +131,31 @@ fiz_row_reader row_readers[] = {
     // brake positions
     fiz_row_call<&TVehicleParameters::ReadBrakePosTableRow>,
     // "MotorParamTable:"
-    nullptr,
+    fiz_row_call<&TVehicleParameters::ReadMotorParamTableRow>,
     // "MotorParamTable0:"
-    nullptr,
+    fiz_row_call<&TVehicleParameters::ReadMotorParamTable0Row>,
     // "RList:"
-    nullptr,
+    fiz_row_call<&TVehicleParameters::ReadRListRow>,
     // "UCList:"
-    nullptr,
+    fiz_row_call<&TVehicleParameters::ReadUCListRow>,
     // "DList:"
-    nullptr,
+    fiz_row_call<&TVehicleParameters::ReadDListRow>,
     // "DMList:"
-    nullptr,
+    fiz_row_call<&TVehicleParameters::ReadDMListRow>,
     // "V2NList:"
-    nullptr,
+    fiz_row_call<&TVehicleParameters::ReadV2NListRow>,
     // "HTCList:"
-    nullptr,
+    fiz_row_call<&TVehicleParameters::ReadHTCListRow>,
     // "PmaxList:"
-    nullptr,
+    fiz_row_call<&TVehicleParameters::ReadPmaxListRow>,
     // "ffList:"
-    nullptr,
+    fiz_row_call<&TVehicleParameters::ReadFfListRow>,
     // "WWList:"
-    nullptr,
+    fiz_row_call<&TVehicleParameters::ReadWWListRow>,
     // "WiperList:"
-    nullptr,
+    fiz_row_call<&TVehicleParameters::ReadWiperListRow>,
     // "LightsList:"
-    nullptr,
+    fiz_row_call<&TVehicleParameters::ReadLightsListRow>,
     // "CompressorList:"
     fiz_row_call<&TVehicleParameters::ReadCompressorListRow>,
 };

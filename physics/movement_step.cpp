@@ -20,11 +20,6 @@ namespace
 constexpr double gravity = 9.81; // m/s²
 constexpr double pi = std::numbers::pi;
 
-// Engine kinds the step treats on their own.
-constexpr int engine_wheels_driven = 2;
-constexpr int engine_series_motor = 3;
-constexpr int engine_induction_motor = 4;
-
 // +1 for zero and above, -1 below.
 double sign_of(double Value)
 {
@@ -213,7 +208,7 @@ void TVehicleParameters::ComputeForces(double dt)
 
     ActiveTime += dt;
 
-    if (EngineType == engine_series_motor)
+    if (EngineType == enginekind_series_motor)
     {
         RelayTimer += dt;
         MotorVoltage = Mains ? TractionSupplyVoltage() * ((ActiveCab == 0) ? ActiveDir : CabDir) : 0.0;
@@ -230,7 +225,7 @@ void TVehicleParameters::ComputeForces(double dt)
 
     double traction = (PWR > 0.0) ? ComputeTractionForce(dt) : 0.0;
     double share = 1.0;
-    if (EngineType == engine_induction_motor && InverterShare > 0.0)
+    if (EngineType == enginekind_induction_motor && InverterShare > 0.0)
     {
         traction /= InverterShare;
         share = InverterShare;
@@ -326,7 +321,7 @@ double TVehicleParameters::StepMovementFast(double dt, TTrackShape const&, TTrac
     accelerate(*this, dt, start);
     stop_against_resistance(*this, start);
     double distance = finish_step(*this, dt, start);
-    if (EngineType == engine_wheels_driven)
+    if (EngineType == enginekind_wheels_driven)
     {
         distance *= ActiveCab;
     }
@@ -409,7 +404,7 @@ double TVehicleParameters::StepMovement(double dt, double StepTime, TTrackShape 
         EmergencyBrakeLatch = false;
     }
 
-    if (EngineType == engine_wheels_driven)
+    if (EngineType == enginekind_wheels_driven)
     {
         distance *= ActiveCab;
     }

@@ -149,7 +149,30 @@ public:
 
     // --- vigilance system ---
 
-    // --- engine, circuit and motor tables ---
+    // --- engine, circuit and motor tables (engine_sections.cpp, engine_tables.cpp) ---
+
+    // Section readers, each given the whole line. The engine's line reads the
+    // keys of its kind; "Circuit:" sets the thresholds in force to the low ones.
+    void ReadEngineSection(std::string const& Line);
+    void ReadCircuitSection(std::string const& Line);
+    // The head lines of "DList:" and of "MotorParamTable:" (for a diesel engine only).
+    void ReadDieselParameters(std::string const& Line);
+    void ReadGearboxParameters(std::string const& Line);
+
+    // Row readers: true when the row was taken. Bad rows are logged and leave
+    // the tables as they were; the reader's row counter numbers the rows.
+    bool ReadRListRow(fiz_reader& Reader, std::string const& Line);
+    bool ReadDListRow(fiz_reader& Reader, std::string const& Line);
+    bool ReadDMListRow(fiz_reader& Reader, std::string const& Line);
+    bool ReadFfListRow(fiz_reader& Reader, std::string const& Line);
+    bool ReadHTCListRow(fiz_reader& Reader, std::string const& Line);
+    bool ReadPmaxListRow(fiz_reader& Reader, std::string const& Line);
+    bool ReadV2NListRow(fiz_reader& Reader, std::string const& Line);
+    bool ReadUCListRow(fiz_reader& Reader, std::string const& Line);
+    // A row of the index it names, whatever the counter says.
+    bool ReadMotorParamTable0Row(fiz_reader& Reader, std::string const& Line);
+    // Counts every row; reads those of series motors, diesel and diesel-electric engines.
+    bool ReadMotorParamTableRow(fiz_reader& Reader, std::string const& Line);
 
     // --- traction of series-motor vehicles ---
 
@@ -169,7 +192,28 @@ public:
 
     // --- doors ---
 
-    // --- power, switches, lights, climate and AI sections ---
+    // --- power, switches, lights, climate and AI sections (equipment_sections.cpp) ---
+
+    // Section readers, each given the whole line.
+    void ReadPowerSection(std::string const& Line);
+    void ReadClimaSection(std::string const& Line);
+    void ReadLightSection(std::string const& Line);
+    void ReadHeadlightsSection(std::string const& Line);
+    void ReadSwitchesSection(std::string const& Line);
+    void ReadAISection(std::string const& Line);
+    // The keys of one power source, each key preceded by the prefix; its kind
+    // is set before.
+    void ReadPowerParameters(TPowerParameters& Record, std::string_view Prefix, std::string const& Line);
+    // Head lines of tables.
+    void ReadRListHead(std::string const& Line);
+    void ReadFfListHead(std::string const& Line);
+    void ReadCompressorListHead(std::string const& Line);
+    void ReadLightsListHead(std::string const& Line);
+    // Row readers, true when the row was taken.
+    bool ReadLightsListRow(fiz_reader& Reader, std::string const& Line);
+    // The diesel-electric position, and from seven values its shunting too.
+    bool ReadWWListRow(fiz_reader& Reader, std::string const& Line);
+    bool ReadWiperListRow(fiz_reader& Reader, std::string const& Line);
 
     // --- movement step (movement_step.cpp) ---
 
