@@ -69,28 +69,6 @@ constexpr fiz_word compressor_power_sources[] = {
 
 constexpr fiz_word brake_position_modes[] = {{"Pneumatic", 1}, {"ElectroPneumatic", 2}};
 
-// The engine kinds of diesel vehicles, whose brake releaser by default waits
-// for the controller at neutral.
-constexpr int enginekind_diesel = 5;
-constexpr int enginekind_diesel_electric = 7;
-
-// The row's tokens when it has at least the count of them; otherwise the
-// table's line on the missing arguments, with the number the row would have
-// had, and no tokens.
-std::optional<std::vector<std::string>> row_tokens(fiz_reader const& Reader, std::string const& Line, std::size_t Count,
-                                                   std::string_view Table)
-{
-    auto tokens = split_fiz_row(Line);
-    if (tokens.size() < Count)
-    {
-        write_log("Read " + std::string(Table) + ": arguments missing in line " +
-                      to_string_int(Reader.TableRowCounter + 1),
-                  log_type::generic);
-        return std::nullopt;
-    }
-    return tokens;
-}
-
 } // namespace
 
 void TVehicleParameters::TranslateBrakeValve(std::string_view Name)
@@ -284,7 +262,7 @@ void TVehicleParameters::ReadIntegratedBrakeKeys(std::string const& Line)
 
 bool TVehicleParameters::ReadBrakePosTableRow(fiz_reader& Reader, std::string const& Line)
 {
-    auto const tokens = row_tokens(Reader, Line, 5, "BPT");
+    auto const tokens = fiz_row_tokens(Line, 5, "BPT", Reader.TableRowCounter + 1);
     if (!tokens)
     {
         return false;
@@ -301,15 +279,15 @@ bool TVehicleParameters::ReadBrakePosTableRow(fiz_reader& Reader, std::string co
 
 bool TVehicleParameters::ReadCompressorListRow(fiz_reader& Reader, std::string const& Line)
 {
-    auto const tokens = row_tokens(Reader, Line, 4, "CompressorList");
+    auto const tokens = fiz_row_tokens(Line, 4, "CompressorList", Reader.TableRowCounter + 1);
     if (!tokens)
     {
         return false;
     }
-    auto const row = Reader.TableRowCounter++;
-    if (row < 0 || row + 1 >= static_cast<int>(compressor_list_entries))
+    // the rows fill the entries after the first
+    int const row = fiz_next_row(Reader, compressor_list_entries - 1, "CompressorList");
+    if (row < 0)
     {
-        write_log("Read CompressorList: number of entries exceeded capacity of the data table", log_type::generic);
         return false;
     }
     auto const entry = static_cast<std::size_t>(row + 1);

@@ -2,11 +2,8 @@
 // the head lines of "DList:" and "MotorParamTable:".
 #include <algorithm>
 #include <array>
-#include <locale>
 #include <numbers>
-#include <sstream>
 #include <string_view>
-#include <utility>
 
 #include "core/log.h"
 #include "core/utilities.h"
@@ -16,7 +13,7 @@
 namespace
 {
 
-constexpr std::array<std::pair<std::string_view, TEngineKind>, 9> engine_kinds = {{
+constexpr fiz_word engine_kinds[] = {
     {"Dumb", enginekind_dumb},
     {"WheelsDriven", enginekind_wheels_driven},
     {"ElectricSeriesMotor", enginekind_series_motor},
@@ -26,7 +23,7 @@ constexpr std::array<std::pair<std::string_view, TEngineKind>, 9> engine_kinds =
     {"DieselElectric", enginekind_diesel_electric},
     {"DumbDE", enginekind_diesel_electric},
     {"Main", enginekind_main},
-}};
+};
 
 // Keys of one type read one after another into fields of the engine group.
 template <typename Field>
@@ -187,16 +184,6 @@ void read_per_minute(double& Target, std::string_view Key, std::string_view Line
     read_divided(Target, Key, Line, Default, 60.0);
 }
 
-// The leading integer of a piece of text, as a stream reads it; 0 when there is none.
-int leading_integer(std::string const& Text)
-{
-    std::istringstream stream(Text);
-    stream.imbue(std::locale::classic());
-    int value = 0;
-    stream >> value;
-    return value;
-}
-
 void read_induction_motor(TVehicleParameters& Vehicle, std::string_view Line)
 {
     Vehicle.RVentnmax = 1.0;
@@ -324,16 +311,12 @@ void read_engine_heat(TVehicleParameters& Vehicle, std::string_view Line)
 
 TEngineKind EngineKindFromName(std::string_view Word)
 {
-    auto const found =
-        std::find_if(engine_kinds.begin(), engine_kinds.end(), [&](auto const& entry) { return entry.first == Word; });
-    return (found == engine_kinds.end()) ? enginekind_none : found->second;
+    return static_cast<TEngineKind>(word_or(engine_kinds, Word));
 }
 
 void TVehicleParameters::ReadEngineSection(std::string const& Line)
 {
-    std::string word;
-    extract_string_value(word, "EngineType", Line, "");
-    EngineType = EngineKindFromName(word);
+    EngineType = extract_word_value(engine_kinds, "EngineType", Line);
 
     // "Trans=<teeth of the motor's gear>:<teeth of the axle's gear>"
     auto const transmission = extract_key_value("Trans", Line);
@@ -344,8 +327,8 @@ void TVehicleParameters::ReadEngineSection(std::string const& Line)
         {
             write_error_log("Wrong transmition definition: " + transmission, log_type::generic);
         }
-        TransTeeth.first = parts.empty() ? 0 : leading_integer(parts[0]);
-        TransTeeth.second = (parts.size() < 2) ? 0 : leading_integer(parts[1]);
+        TransTeeth.first = parts.empty() ? 0 : fiz_number<int>(parts[0]);
+        TransTeeth.second = (parts.size() < 2) ? 0 : fiz_number<int>(parts[1]);
         // a value of one part gives no ratio: the axle turns with the motor
         TransRatio = (parts.size() >= 2 && TransTeeth.first >= 1)
                          ? static_cast<double>(TransTeeth.second) / TransTeeth.first

@@ -2,20 +2,17 @@
 // definition, the head lines of the resistor, field, compressor and lights
 // tables, and the rows of the lights, diesel-electric and wiper tables.
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <string_view>
-#include <utility>
 
 #include "core/utilities.h"
 #include "physics/fiz_reader.h"
-#include "physics/fiz_rows.h"
 #include "physics/vehicle_parameters.h"
 
 namespace
 {
 
-constexpr std::array<std::pair<std::string_view, TPowerSupplyKind>, 9> power_supply_kinds = {{
+constexpr fiz_word power_supply_kinds[] = {
     {"Internal", powersupply_internal},
     {"Transducer", powersupply_transducer},
     {"Generator", powersupply_generator},
@@ -25,21 +22,14 @@ constexpr std::array<std::pair<std::string_view, TPowerSupplyKind>, 9> power_sup
     {"PowerCable", powersupply_power_cable},
     {"Heater", powersupply_heater},
     {"Main", powersupply_main},
-}};
+};
 
-constexpr std::array<std::pair<std::string_view, TPowerKind>, 4> power_kinds = {{
+constexpr fiz_word power_kinds[] = {
     {"BioPower", powerkind_bio},
     {"MechPower", powerkind_mech},
     {"ElectricPower", powerkind_electric},
     {"SteamPower", powerkind_steam},
-}};
-
-template <typename Kind, std::size_t Size>
-Kind kind_of(std::array<std::pair<std::string_view, Kind>, Size> const& Kinds, std::string_view Word)
-{
-    auto const found = std::find_if(Kinds.begin(), Kinds.end(), [&](auto const& entry) { return entry.first == Word; });
-    return (found == Kinds.end()) ? Kind{} : found->second;
-}
+};
 
 // The word of the key, empty when the key is absent.
 std::string word_of(std::string_view Key, std::string_view Line)
@@ -103,7 +93,7 @@ void read_current_collector(TCurrentCollector& Collector, std::string_view Line)
 void read_power_source(TVehicleParameters& Vehicle, TPowerParameters& Record, std::string_view KindKey,
                        std::string_view Prefix, std::string const& Line)
 {
-    Record.SourceType = PowerSupplyKind(word_of(KindKey, Line));
+    Record.SourceType = extract_word_value(power_supply_kinds, KindKey, Line);
     Vehicle.ReadPowerParameters(Record, Prefix, Line);
 }
 
@@ -111,12 +101,12 @@ void read_power_source(TVehicleParameters& Vehicle, TPowerParameters& Record, st
 
 TPowerSupplyKind PowerSupplyKind(std::string_view Word)
 {
-    return kind_of(power_supply_kinds, Word);
+    return static_cast<TPowerSupplyKind>(word_or(power_supply_kinds, Word));
 }
 
 TPowerKind PowerKind(std::string_view Word)
 {
-    return kind_of(power_kinds, Word);
+    return static_cast<TPowerKind>(word_or(power_kinds, Word));
 }
 
 void TVehicleParameters::ReadPowerParameters(TPowerParameters& Record, std::string_view Prefix, std::string const& Line)
@@ -126,7 +116,7 @@ void TVehicleParameters::ReadPowerParameters(TPowerParameters& Record, std::stri
     {
     case powersupply_none:
     case powersupply_internal:
-        Record.PowerType = PowerKind(word_of(key("PowerType"), Line));
+        Record.PowerType = extract_word_value(power_kinds, key("PowerType"), Line);
         break;
     case powersupply_transducer:
         extract_double_value(Record.InputVoltage, key("TransducerInputV"), Line, "");
@@ -148,14 +138,14 @@ void TVehicleParameters::ReadPowerParameters(TPowerParameters& Record, std::stri
         break;
     case powersupply_accumulator:
         extract_double_value(Record.Capacity, key("Cap"), Line, "");
-        Record.RechargeSource = PowerSupplyKind(word_of(key("RS"), Line));
+        Record.RechargeSource = extract_word_value(power_supply_kinds, key("RS"), Line);
         break;
     case powersupply_current_collector:
         // a collector's keys carry no prefix
         read_current_collector(Record.CollectorParameters, Line);
         break;
     case powersupply_power_cable:
-        Record.PowerTrans = PowerKind(word_of(key("PowerTrans"), Line));
+        Record.PowerTrans = extract_word_value(power_kinds, key("PowerTrans"), Line);
         if (Record.PowerTrans == powerkind_steam)
         {
             extract_double_value(Record.SteamPress, key("SteamPress"), Line, "");
@@ -275,56 +265,61 @@ void TVehicleParameters::ReadLightsListHead(std::string const& Line)
 
 bool TVehicleParameters::ReadLightsListRow(fiz_reader& Reader, std::string const& Line)
 {
-    fiz_row row(Line);
-    auto* preset = full_row(row, 2, LightsList, Reader.TableRowCounter, "Read LightsList");
+    auto const row = fiz_row_tokens(Line, 2, "LightsList", Reader.TableRowCounter + 1);
+    if (!row)
+    {
+        return false;
+    }
+    auto* preset = fiz_next_row(LightsList, Reader, "LightsList");
     if (preset == nullptr)
     {
         return false;
     }
-    preset->LightsListFront = row.integer();
-    preset->LightsListRear = row.integer();
+    preset->LightsListFront = fiz_number<int>((*row)[0]);
+    preset->LightsListRear = fiz_number<int>((*row)[1]);
     return true;
 }
 
 bool TVehicleParameters::ReadWWListRow(fiz_reader& Reader, std::string const& Line)
 {
-    fiz_row row(Line);
-    int const index = full_row_index(row, 4, Reader.TableRowCounter, DEList.size(), "Read WWList");
+    auto const row = fiz_row_tokens(Line, 4, "WWList", Reader.TableRowCounter + 1);
+    if (!row)
+    {
+        return false;
+    }
+    int const index = fiz_next_row(Reader, DEList.size(), "WWList");
     if (index < 0)
     {
         return false;
     }
     auto const i = static_cast<std::size_t>(index);
-    auto& position = DEList[i];
-    position.EngineRpm = row.number();
-    position.PositionPower = row.number();
-    position.MaxVoltage = row.number();
-    position.MaxCurrent = row.number();
-    if (row.has(3) && i < ShuntingTable.size())
+    auto const value = [&](std::size_t Column) { return fiz_number<double>((*row)[Column]); };
+    DEList[i] = {value(0), value(1), value(2), value(3)};
+    if (row->size() >= 7 && i < ShuntingTable.size())
     {
-        auto& shunting = ShuntingTable[i];
-        shunting.W0 = row.number();
-        shunting.W1 = row.number();
-        shunting.W2 = std::sqrt(shunting.W0 * shunting.W0 / 47.6);
-        shunting.W3 = std::min(shunting.W1 * shunting.W1 / 47.6, row.number());
+        double const w0 = value(4);
+        double const w1 = value(5);
+        ShuntingTable[i] = {w0, w1, std::sqrt(w0 * w0 / 47.6), std::min(w1 * w1 / 47.6, value(6))};
     }
     return true;
 }
 
 bool TVehicleParameters::ReadWiperListRow(fiz_reader& Reader, std::string const& Line)
 {
-    fiz_row row(Line);
-    int const index = full_row_index(row, 4, Reader.TableRowCounter, wiperlist_capacity, "Read WiperList");
+    auto const row = fiz_row_tokens(Line, 4, "WiperList", Reader.TableRowCounter + 1);
+    if (!row)
+    {
+        return false;
+    }
+    int const index = fiz_next_row(Reader, wiperlist_capacity, "WiperList");
     if (index < 0)
     {
         return false;
     }
     auto const i = static_cast<std::size_t>(index);
-    std::string mask;
-    row.takeString(mask);
-    WiperMask[i] = mask.empty() ? '\0' : mask.front();
-    WipePeriod[i] = row.number();
-    WipePause1[i] = row.number();
-    WipePause2[i] = row.number();
+    WiperMask[i] = (*row)[0].front(); // tokens are never empty
+    WipePeriod[i] = fiz_number<double>((*row)[1]);
+    WipePause1[i] = fiz_number<double>((*row)[2]);
+    WipePause2[i] = fiz_number<double>((*row)[3]);
     return true;
 }

@@ -191,6 +191,31 @@ Type fiz_number(std::string_view Token)
 template int fiz_number<int>(std::string_view Token);
 template double fiz_number<double>(std::string_view Token);
 
+std::optional<std::vector<std::string>> fiz_row_tokens(std::string_view Line, std::size_t Count, std::string_view Table,
+                                                       int Number)
+{
+    auto tokens = split_fiz_row(Line);
+    if (tokens.size() < Count)
+    {
+        write_log("Read " + std::string(Table) + ": arguments missing in line " + to_string_int(Number),
+                  log_type::generic);
+        return std::nullopt;
+    }
+    return tokens;
+}
+
+int fiz_next_row(fiz_reader& Reader, std::size_t Capacity, std::string_view Table)
+{
+    int const index = Reader.TableRowCounter++;
+    if (index < 0 || static_cast<std::size_t>(index) >= Capacity)
+    {
+        write_log("Read " + std::string(Table) + ": number of entries exceeded capacity of the data table",
+                  log_type::generic);
+        return -1;
+    }
+    return index;
+}
+
 // --- reading ------------------------------------------------------------------
 
 bool fiz_reader::read(std::string const& Folder)

@@ -13,6 +13,7 @@
 #include <array>
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -118,6 +119,22 @@ std::vector<std::string> split_fiz_row(std::string_view Line);
 // the token does not begin with one. For int and double.
 template <typename Type>
 Type fiz_number(std::string_view Token);
+
+// The tokens of a row that holds at least Count of them. A shorter row is
+// reported as "Read <Table>: arguments missing in line <Number>" and gives none.
+std::optional<std::vector<std::string>> fiz_row_tokens(std::string_view Line, std::size_t Count, std::string_view Table,
+                                                       int Number);
+// The index of the next row of a table of Capacity rows: the reader's row
+// counter, which then advances. -1 when the table is full, which is reported
+// as "Read <Table>: number of entries exceeded capacity of the data table".
+int fiz_next_row(fiz_reader& Reader, std::size_t Capacity, std::string_view Table);
+// The next row itself, or null when the table is full.
+template <typename Row, std::size_t Capacity>
+Row* fiz_next_row(std::array<Row, Capacity>& Rows, fiz_reader& Reader, std::string_view Table)
+{
+    int const index = fiz_next_row(Reader, Capacity, Table);
+    return (index < 0) ? nullptr : &Rows[static_cast<std::size_t>(index)];
+}
 
 // A section reader gets the whole line, its leading blanks removed; a row
 // reader the same, and answers whether it took the row.
