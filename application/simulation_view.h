@@ -5,7 +5,8 @@
 // outside program. The main loop's synchronisation checksum and the link to the outside program go through it.
 //
 // The simulation is built above the application shell and installs its view with `set_simulation_view`. Until it
-// does, the stand-in is an empty world: no vehicles, tracks, sections or events.
+// does, the stand-in is an empty world: no vehicles, tracks, sections or events. The track network installs a view
+// of its tracks and sections in the meantime, with the rest of the world still empty.
 
 #include "application/player_cab.h"
 
@@ -46,6 +47,21 @@ public:
 
     // The scenery event of that name; none when there is none.
     virtual std::optional<scenery_event_info> find_event(std::string const& name) = 0;
+};
+
+// The empty world: every table is empty, so each report holds only its closing entry. The stand-in until a view is
+// installed, and the base of a view that answers only some of the tables.
+class empty_simulation_view : public simulation_view
+{
+public:
+    void for_each_vehicle(std::function<void(simulated_vehicle&)> const&) override {}
+    simulated_vehicle* find_vehicle(std::string const&) override { return nullptr; }
+    void report_vehicles(bool drivers_only) override;
+    std::optional<bool> track_occupied(std::string const&) override { return std::nullopt; }
+    void report_occupied_tracks() override {}
+    void report_isolated(std::string const& name) override;
+    void report_all_isolated() override;
+    std::optional<scenery_event_info> find_event(std::string const&) override { return std::nullopt; }
 };
 
 // The simulation's view; null brings back the empty stand-in. The view must outlive its installation. Main thread.

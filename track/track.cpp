@@ -13,6 +13,7 @@
 #include "core/parser.h"
 #include "core/utilities.h"
 #include "gfx/renderer.h"
+#include "scene/kind_hooks.h"
 #include "scene/region.h"
 #include "track/isolated.h"
 #include "track/rail_profiles.h"
@@ -171,6 +172,15 @@ track_hooks& track_hooks::installed()
 {
     static track_hooks hooks;
     return hooks;
+}
+
+void queue_track_event(basic_event* Event, TDynamicObject* Activator)
+{
+    auto const queue_event = track_hooks::installed().queue_event;
+    if (Event != nullptr && queue_event != nullptr)
+    {
+        queue_event(*Event, Activator);
+    }
 }
 
 TTrack::TTrack(scene::node_data const& Nodedata) : basic_node(Nodedata) {}
@@ -411,8 +421,7 @@ void TTrack::build_shape()
     }
 
     // branch 0 is current after reading
-    extension.state = 0;
-    select_branch(0);
+    SwitchTo(0);
     if (type == track_switch)
     {
         double difference = chord_heading(*segments[1]) - chord_heading(*segments[0]);
@@ -626,6 +635,16 @@ void TTrack::export_text(std::ostream& Output) const
     Output << "track\n";
 }
 
+void TTrack::BuildRenderGeometry()
+{
+    // the track's render geometry is not built yet; until it is, there is nothing to build again
+}
+
+void TTrack::replace_blade_geometry()
+{
+    // the same: no switch has blade chunks until the render geometry is built
+}
+
 scene::cell* place_in_region(TTrack& Track, scene::region& Region, bool RegisterEnds)
 {
     std::vector<glm::dvec3> ends;
@@ -651,3 +670,21 @@ namespace simulation
 track_table path_table;
 
 } // namespace simulation
+
+namespace
+{
+
+// The scene cells move their chains of moving tracks and update the sounds of the vehicles on their tracks through
+// these. (Installing them here also links the switching and the occupancy into every program that has tracks.)
+bool install()
+{
+    auto& hooks = scene::hooks();
+    hooks.append_animated_track = [](TTrack& First, TTrack& Track) { TTrack::AppendToAnimationChain(&First, &Track); };
+    hooks.advance_animated_tracks = &advance_animation_chain;
+    hooks.update_vehicle_sounds = [](TTrack& Track) { Track.UpdateVehicleSounds(); };
+    return true;
+}
+
+bool const installed = install();
+
+} // namespace

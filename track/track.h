@@ -11,6 +11,7 @@
 #include <deque>
 #include <iosfwd>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +24,8 @@
 #include "scene/scene_node.h"
 #include "track/segment.h"
 
+class TAIDriver;
+class TAnimModel;
 class TDynamicObject;
 class TIsolated;
 class TMemCell;
@@ -161,6 +164,54 @@ public:
     // branch's, and for a switch the radius too. The state and the speed limit are the caller's.
     void select_branch(int Branch);
 
+    // --- switches, turntables and crossings ---
+    // A switch or a crossing takes the branch of the state's lowest bit, with its shape, links and (switch) speed
+    // limit at once; a switch's blades then move at the blade speed through its cell's chain of moving tracks, or
+    // jump when the cell is not drawn. A blade speed above 0 and a delay of 0 or more replace the switch's own. A
+    // turntable detaches from its neighbours (state not 0) and turns with its model, or re-joins (state 0) the
+    // plain tracks at its ends. A plain rail track closes (state 1) or opens (state 0) and gives false; any other
+    // piece is reported and gives false.
+    bool SwitchTo(int State, float Speed = -1.f, float Delay = -1.f);
+    // A vehicle runs onto a switch from the end of branch Index (or onto a crossing along segment Index): a switch
+    // set the other way queues its ":forced+" (branch 0) or ":forced-" (branch 1) event with the vehicle and
+    // switches; a crossing only takes that segment as its current one. True.
+    bool ForceSwitchByVehicle(int Index, TDynamicObject* Vehicle);
+    // Saves the current neighbours and links as those of the branch (a switch's start point for both branches);
+    // saving branch 1 sets a switch back to branch 0. A track without a switch extension is reported; false.
+    bool SetConnections(int Branch);
+    // One step of the cell's chain of moving tracks, the rest of the chain first: the blades move on, a turntable
+    // follows its model. The track that takes this one's place in the chain: itself while it still moves, else the
+    // rest of the chain.
+    TTrack* RebuildGeometry();
+    // Appends the track to the chain of moving tracks that begins with First, unless it is on it already.
+    static void AppendToAnimationChain(TTrack* First, TTrack* Track);
+    // The next track past an end: above 0 the end point, else the start point; on a crossing the end is a signed
+    // segment code from -6 to 6. The direction (+1 or -1) is turned when the walk goes on along the neighbour
+    // against it. Null at a free end.
+    TTrack* Neighbour(int End, double& Direction) const;
+    // A crossing's way through from the entry (the link value of the end arrived through, 0 to 3) by the route (1 to
+    // 3): its segment becomes current and its signed code (the sign the direction along it) is returned. 0 for any
+    // other route or entry, and on other pieces.
+    int SelectCrossingBranch(int Entry, int Route);
+
+    // --- the vehicles on the track ---
+    // The vehicle joins the back of the occupants and has this as its track; on a buffer end it is not added and
+    // has no track. With the outside link on, a track that becomes occupied is reported. True.
+    bool AddOccupant(TDynamicObject* Vehicle);
+    // Takes the vehicle out of the occupants; with the outside link on, an empty queue is reported free. True when
+    // the vehicle was an occupant.
+    bool RemoveOccupant(TDynamicObject* Vehicle);
+    bool HasOccupant(TDynamicObject const* Vehicle) const;
+    // The first of the track's isolated sections that has neither a busy nor a free event; empty when none has.
+    std::string FirstPlainIsolatedName() const;
+    // Every occupant, in queue order, receives a radio-stop.
+    void RadioStopVehicles();
+    // Every occupant, in queue order, updates its sounds.
+    void UpdateVehicleSounds();
+    // Builds the render geometry again from the current shape (a turned turntable). Nothing until the track's
+    // render geometry is built.
+    void BuildRenderGeometry();
+
     // segment_owner
     std::string const& owner_name() const override { return name(); }
     bool is_switch() const override { return type == track_switch; }
@@ -231,6 +282,12 @@ protected:
     void export_text(std::ostream& Output) const override;
 
 private:
+    // The steps of the chain of moving tracks by kind; each gives whether the track still moves.
+    bool step_blades();
+    bool follow_turntable_model();
+    // Replaces the blades' chunks of the render geometry by blades at the current blade offsets.
+    void replace_blade_geometry();
+
     // The numbers of the definition before its point sets; false when one of them would shape geometry without
     // being finite.
     bool read_head(cParser& Input);
@@ -251,16 +308,76 @@ private:
     void report(std::string const& Text) const;
 };
 
-// The memory-cell values the track needs from the subsystem that makes the cells, installed by it at start-up.
-// Until it is installed a bound friction cell adds nothing to the friction.
+// What a turntable follows of the scenery model that turns it: the model's own rotation about the vertical axis and
+// the angle (degrees) and translation (in the model's axes) of the model's first animation container.
+struct turntable_pose
+{
+    float model_angle{0.f};
+    float container_angle{0.f};
+    glm::vec3 container_translation{0.f};
+};
+
+// What the track needs of the subsystems built above it: the memory cells and the events (installed by the events),
+// the vehicles and their drivers (installed by the vehicles), the scenery models that turn turntables. Each
+// installs its operations once at start-up by assigning its own members. Until an operation is installed its part
+// is left out: a bound friction cell adds nothing to the friction, sections write no memory cell, no event is found
+// or queued, vehicles have no driver, no unit bit and do not move, turntables have no model to follow.
 struct track_hooks
 {
+    // --- memory cells ---
     // Value 1 and value 2 of the cell.
     std::array<double, 2> (*memcell_values)(TMemCell const& Cell) = nullptr;
+    // Writes (or, with mask bit 8, adds) the parts the mask names: 1 the text, 2 value 1, 4 value 2.
+    void (*memcell_update)(TMemCell& Cell, std::string const& Text, double Value1, double Value2,
+                           std::uint32_t Mask) = nullptr;
+
+    // --- events ---
+    // The first event of the name, or null.
+    basic_event* (*find_event)(std::string const& Name) = nullptr;
+    // Queues the event with the activating vehicle (or null) and no extra delay.
+    void (*queue_event)(basic_event& Event, TDynamicObject* Activator) = nullptr;
+
+    // --- vehicles and their drivers ---
+    // Sets the track the vehicle is on (null: none).
+    void (*set_current_track)(TDynamicObject& Vehicle, TTrack* Track) = nullptr;
+    // The vehicle has a multiple-unit bit, which its driver keeps in its unit masks.
+    bool (*has_unit_bit)(TDynamicObject const& Vehicle) = nullptr;
+    // Tells the controlling driver by the sign of the value whether the vehicle's unit runs under a wire: below 0
+    // clears the unit's bit from both masks, 0 sets it in the first and clears it from the second, above 0 sets both.
+    void (*update_unit_mask)(TDynamicObject& Vehicle, float Value) = nullptr;
+    // Moves the vehicle along its tracks by the signed distance.
+    void (*move)(TDynamicObject& Vehicle, double Distance) = nullptr;
+    // The vehicle's reaction to a radio-stop.
+    void (*receive_radio_stop)(TDynamicObject& Vehicle) = nullptr;
+    // The per-frame update of the vehicle's sounds.
+    void (*update_sounds)(TDynamicObject& Vehicle) = nullptr;
+    // The vehicle's driver while that driver carries its control mark, else null.
+    TAIDriver* (*marked_driver)(TDynamicObject const& Vehicle) = nullptr;
+    // The driver that controls the vehicle's consist, or null.
+    TAIDriver* (*controlling_driver)(TDynamicObject const& Vehicle) = nullptr;
+    // The name of the train the driver runs, from its timetable.
+    std::string const& (*train_name)(TAIDriver const& Driver) = nullptr;
+
+    // --- scenery models ---
+    // The pose of the turntable's model; none when the model has no animation container.
+    std::optional<turntable_pose> (*model_pose)(TAnimModel& Model) = nullptr;
+
+    // --- the region ---
+    // Joins each free end of the track to the end of a plain track at the same point. Until the region's end
+    // queries exist nothing is joined.
+    void (*connect_track_ends)(TTrack& Track) = nullptr;
 
     // The one set of installed operations.
     static track_hooks& installed();
 };
+
+// One step of the chain of moving tracks that begins with the track; the chain that is left (null when none is).
+// A track that leaves the chain keeps no link into it. The scene cells step their chains with it once a frame.
+TTrack* advance_animation_chain(TTrack& First);
+
+// Queues the event, when there is one, with the vehicle (or null) as its activator and no extra delay, through the
+// installed operation.
+void queue_track_event(basic_event* Event, TDynamicObject* Activator);
 
 // Places the track in the region: in the cell of its centre, which becomes the origin of its render geometry (and
 // the owner cell of a switch extension), and, unless the track is made at run time, in the end lists of the cells
@@ -274,6 +391,8 @@ namespace simulation
 class track_table : public named_table<TTrack>
 {
 public:
+    // Sends the name of every named track that holds a vehicle to the outside program, in table order (code 8).
+    void report_occupied() const;
     // Deletes every track. The scenario's end does it, after the region that points at them has gone.
     void clear()
     {

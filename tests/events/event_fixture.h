@@ -1,5 +1,6 @@
-// What the event tests share: each test starts with an empty scheduler, node groups and probe nodes, the simulation
-// clock at 0 and the settings the events read at their defaults, and the fake vehicles' operations installed.
+// What the event tests share: each test starts with an empty scheduler, node groups, probe nodes, memory cells,
+// tracks and isolated sections, the simulation clock at 0 and the settings the events read at their defaults, and
+// the fake vehicles' operations installed.
 #pragma once
 
 #include <sstream>
@@ -11,11 +12,14 @@
 #include "core/scenario_clock.h"
 #include "core/timer.h"
 #include "events/event_scheduler.h"
+#include "events/memcell.h"
 #include "scene/grouping_registry.h"
 #include "tests/events/event_directive.h"
 #include "tests/events/fake_vehicles.h"
+#include "tests/events/memcell_kind.h"
 #include "tests/events/probe_kind.h"
 #include "tests/support/scenery_text.h"
+#include "tests/track/track_fixture.h"
 
 class EventTest : public ::testing::Test
 {
@@ -74,6 +78,21 @@ protected:
     }
     static std::vector<probe_event::launch>& launches() { return probe_event::launches; }
 
+    static TMemCell& memcell(std::string const& Name)
+    {
+        auto* cell = simulation::Memory.find(Name);
+        if (cell == nullptr)
+        {
+            throw std::runtime_error("no memory cell named " + Name);
+        }
+        return *cell;
+    }
+
+private:
+    // emptied after everything that points at them
+    track_tables m_tracks;
+
+protected:
     fake_vehicle_hooks vehicles;
 
 private:
@@ -82,6 +101,7 @@ private:
         simulation::Events = event_scheduler();
         scene::Groups = scene::grouping_registry();
         simulation::Region.reset();
+        simulation::Memory.clear();
         probe_nodes.clear();
         probe_event::launches.clear();
         timer_reset();

@@ -1,10 +1,15 @@
-// Vehicles and AI drivers as the events see them, through the operations the vehicles install for the events.
+// Vehicles and AI drivers as the events and the track network see them, through the operations the vehicles install
+// for each of them.
 #pragma once
 
+#include <cmath>
 #include <string>
 #include <vector>
 
+#include <glm/vec3.hpp>
+
 #include "events/event_hooks.h"
+#include "track/track.h"
 
 class TAIDriver
 {
@@ -14,6 +19,18 @@ public:
     // the time of day the events asked about last
     mutable double asked_hour{-1.0};
     mutable double asked_minute{-1.0};
+    std::string train_name{};
+
+    // the commands handed to the driver's command interpreter
+    struct command
+    {
+        std::string text;
+        double value_1;
+        double value_2;
+        glm::dvec3 location; // the one given, or NaN for none
+        int reason;
+    };
+    std::vector<command> commands{};
 };
 
 class TDynamicObject
@@ -22,6 +39,16 @@ public:
     std::string name;
     TAIDriver* own_driver{nullptr};
     TAIDriver* controlling_driver{nullptr};
+    // the own driver carries its control mark
+    bool control_mark{false};
+
+    // what the track network did with the vehicle
+    TTrack* current_track{nullptr};
+    bool has_unit_bit{false};
+    std::vector<float> unit_mask_values{}; // handed to the driver's unit masks, in order
+    double moved{0.0};                     // the sum of its moves
+    int radio_stops{0};
+    int sound_updates{0};
 };
 
 // The vehicles that find_vehicle knows.
@@ -31,7 +58,7 @@ inline std::vector<TDynamicObject*> fake_vehicle_table;
 class fake_vehicle_hooks
 {
 public:
-    fake_vehicle_hooks()
+    fake_vehicle_hooks() : m_track(track_hooks::installed())
     {
         auto& hooks = event_hooks::installed();
         hooks.vehicle_name = [](TDynamicObject const& Vehicle) -> std::string const& { return Vehicle.name; };
@@ -55,12 +82,37 @@ public:
             Driver.asked_minute = Minute;
             return Driver.seconds_to_departure;
         };
+        hooks.handle_command = [](TAIDriver& Driver, std::string const& Command, double Value1, double Value2,
+                                  glm::dvec3 const* Location, int Reason)
+        {
+            Driver.commands.push_back(
+                {Command, Value1, Value2, Location != nullptr ? *Location : glm::dvec3(std::nan("")), Reason});
+            return true;
+        };
+
+        auto& track = track_hooks::installed();
+        track.set_current_track = [](TDynamicObject& Vehicle, TTrack* Track) { Vehicle.current_track = Track; };
+        track.has_unit_bit = [](TDynamicObject const& Vehicle) { return Vehicle.has_unit_bit; };
+        track.update_unit_mask = [](TDynamicObject& Vehicle, float Value)
+        { Vehicle.unit_mask_values.push_back(Value); };
+        track.move = [](TDynamicObject& Vehicle, double Distance) { Vehicle.moved += Distance; };
+        track.receive_radio_stop = [](TDynamicObject& Vehicle) { ++Vehicle.radio_stops; };
+        track.update_sounds = [](TDynamicObject& Vehicle) { ++Vehicle.sound_updates; };
+        track.marked_driver = [](TDynamicObject const& Vehicle)
+        { return Vehicle.control_mark ? Vehicle.own_driver : nullptr; };
+        track.controlling_driver = [](TDynamicObject const& Vehicle) { return Vehicle.controlling_driver; };
+        track.train_name = [](TAIDriver const& Driver) -> std::string const& { return Driver.train_name; };
     }
     ~fake_vehicle_hooks()
     {
         event_hooks::installed() = event_hooks{};
+        // what the events installed for the track network stays
+        track_hooks::installed() = m_track;
         fake_vehicle_table.clear();
     }
     fake_vehicle_hooks(fake_vehicle_hooks const&) = delete;
     fake_vehicle_hooks& operator=(fake_vehicle_hooks const&) = delete;
+
+private:
+    track_hooks m_track;
 };

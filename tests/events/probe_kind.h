@@ -45,6 +45,10 @@ public:
         std::string name;
         TDynamicObject* activator;
         bool operator==(launch const&) const = default;
+        friend std::ostream& operator<<(std::ostream& Output, launch const& Launch)
+        {
+            return Output << Launch.name << " by " << static_cast<void const*>(Launch.activator);
+        }
     };
     static inline std::vector<launch> launches;
 

@@ -16,6 +16,7 @@
 #include "scene/region.h"
 #include "tests/support/log_lines.h"
 #include "tests/support/scenery_text.h"
+#include "tests/track/track_fixture.h"
 #include "tests/track/track_kind.h"
 #include "track/isolated.h"
 #include "track/switch_extension.h"
@@ -23,60 +24,6 @@
 
 namespace
 {
-
-// Each test reads its scenery into an empty track table and section list, with the settings the reader looks at
-// brought back afterwards.
-class TrackReader : public ::testing::Test
-{
-protected:
-    TrackReader() : m_fidelity(Global.splinefidelity), m_rollfix(Global.rollfix), m_debuglog(Global.debuglog.load())
-    {
-        empty();
-    }
-    ~TrackReader() override
-    {
-        empty();
-        Global.splinefidelity = m_fidelity;
-        Global.rollfix = m_rollfix;
-        Global.debuglog = m_debuglog;
-    }
-
-    static scenery_text::summary read(std::string const& Text) { return scenery_text::read(Text); }
-    static TTrack* find(std::string const& Name) { return simulation::path_table.find(Name); }
-    // The track of that name, which the test goes on with.
-    static TTrack& track(std::string const& Name)
-    {
-        auto* found = find(Name);
-        if (found == nullptr)
-        {
-            throw std::runtime_error("no track named " + Name);
-        }
-        return *found;
-    }
-
-private:
-    static void empty()
-    {
-        simulation::Region.reset();
-        simulation::path_table.clear();
-        TIsolated::DeleteAll();
-    }
-
-    float m_fidelity;
-    bool m_rollfix;
-    int m_debuglog;
-};
-
-// A straight plain piece from (0, 0, 0) to (0, 0, Length) with the given head before its point set and the given
-// properties after it.
-std::string straight(std::string const& Name, std::string const& Head, std::string const& Properties = "",
-                     double Length = 60.0, double Radius = 0.0)
-{
-    return "node -1 0 " + Name + " track " + Head + " 0 0 0 0 0 0 0 0 0 0 0 0 " + std::to_string(Length) + " 0 " +
-           std::to_string(Radius) + " " + Properties + " endtrack\n";
-}
-
-std::string const rail_head = "normal 60 1.435 0.15 -1 20 0 flat vis rail.dds 4 none 0.2 0.5 1.1";
 
 struct reader_case
 {
