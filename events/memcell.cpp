@@ -35,37 +35,10 @@ constexpr std::array<command_word, 7> command_words{{
 }};
 constexpr std::string_view stop_point_prefix = "PassengerStopPoint:";
 
-// The result of one compared part, given the sides' order: below 0 left first, 0 equal, above 0 right first.
-bool ordered(int Order, std::int32_t Operator)
-{
-    switch (Operator)
-    {
-    case comparison_equal:
-        return Order == 0;
-    case comparison_not_equal:
-        return Order != 0;
-    case comparison_less:
-        return Order < 0;
-    case comparison_greater:
-        return Order > 0;
-    case comparison_less_equal:
-        return Order <= 0;
-    case comparison_greater_equal:
-        return Order >= 0;
-    default:
-        return false;
-    }
-}
-
-} // namespace
-
-bool compare_texts(std::string_view Left, std::string_view Right, std::int32_t Operator)
-{
-    // the character traits of char order bytes as unsigned
-    return ordered(Left.compare(Right), Operator);
-}
-
-bool compare_values(double Left, double Right, std::int32_t Operator)
+// One compared part: the left side against the right by the operator's relation; false for an unknown operator.
+// Texts order through the character traits of char, which compare bytes as unsigned; doubles as IEEE numbers.
+template <typename Value>
+bool relation_holds(Value const& Left, Value const& Right, std::int32_t Operator)
 {
     switch (Operator)
     {
@@ -84,6 +57,18 @@ bool compare_values(double Left, double Right, std::int32_t Operator)
     default:
         return false;
     }
+}
+
+} // namespace
+
+bool compare_texts(std::string_view Left, std::string_view Right, std::int32_t Operator)
+{
+    return relation_holds(Left, Right, Operator);
+}
+
+bool compare_values(double Left, double Right, std::int32_t Operator)
+{
+    return relation_holds(Left, Right, Operator);
 }
 
 TMemCell::TMemCell(scene::node_data const& Nodedata) : basic_node(Nodedata) {}
