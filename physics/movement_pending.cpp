@@ -1,17 +1,12 @@
-// The pieces of the movement step that other parts of the model supply, in
-// their least form until those parts are written: no traction, no brake
-// force, no coupler forces or collisions, no device step, no vigilance, no
-// supply voltages, and a main switch that can only be opened. Each goes from
-// here (with its declaration, to its own group's heading) when its part
-// defines it.
+// The pieces of the movement step and of the brake system that other parts of
+// the model supply, in their least form until those parts are written: no
+// traction, no coupler forces or collisions, no vigilance, no supply voltages,
+// a main switch that can only be opened, an engine always at full speed and a
+// manual load setting that refuses. Each goes from here (with its
+// declaration, to its own group's heading) when its part defines it.
 #include "physics/vehicle_parameters.h"
 
 double TVehicleParameters::ComputeTractionForce(double)
-{
-    return 0.0;
-}
-
-double TVehicleParameters::ComputeBrakeForce()
 {
     return 0.0;
 }
@@ -26,9 +21,12 @@ bool TVehicleParameters::CollisionCheck(int, double)
     return false;
 }
 
-void TVehicleParameters::UpdateDevices(double) {}
-
 void TVehicleParameters::UpdateSecuritySystem(double) {}
+
+bool TVigilanceSystem::EmergencyBrakeDue() const
+{
+    return false;
+}
 
 double TVehicleParameters::TractionSupplyVoltage()
 {
@@ -48,4 +46,19 @@ bool TVehicleParameters::SetMainSwitch(bool State, int)
         Mains = false;
     }
     return Mains != before;
+}
+
+double TVehicleParameters::EngineRelativeSpeed() const
+{
+    return 1.0;
+}
+
+bool TVehicleParameters::LoadCompensationIncrease()
+{
+    return false;
+}
+
+bool TVehicleParameters::LoadCompensationDecrease()
+{
+    return false;
 }

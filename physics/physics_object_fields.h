@@ -16,6 +16,8 @@ struct physics_object_fields
     int TrainType = 0;                           // type-specific behaviour bits
     int EngineType = 0;                          // engine kind, 0 none
     int CabOccupied = 0;                         // 1 front, -1 rear, 0 none
+    int SoundFlags = 0;                          // one-shot sounds the vehicle sound plays and clears
+    std::array<int, 2> EndLights{};              // light bits lit at each end, as the couplers
     std::array<TCoupler, 2> Couplers;            // 0 the front end, 1 the rear end
     std::array<TConsistNeighbour, 2> Neighbours; // per end, as the couplers
 };

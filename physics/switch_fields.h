@@ -40,6 +40,7 @@ struct switch_fields
     bool BatterySwitch = false;
     bool HeatingSwitch = false;
     bool Sanding = false;                                      // sand is being dropped
+    double SandAmount = 0.0;                                   // sand left
     std::array<TMotorBlowers, 2> MotorBlowers;                 // 0 front, 1 rear
     TPantValve PantsValve{0, false, false, false, true, true}; // the common valve of all pantographs
     std::array<TPantograph, 2> Pantographs;                    // 0 front, 1 rear

@@ -116,7 +116,24 @@ public:
     // The status text of the damage; qualifier 0 is the only one there is.
     std::string DescribeDamage(int Qualifier) const;
 
-    // --- post-load checks and brake system assembly ---
+    // --- post-load checks and brake system assembly (brake_assembly.cpp) ---
+
+    // Once the definition is read: builds the valve, the handles and the
+    // pipes, and starts the air released and charged when Ready, else braked.
+    // False when the definition is inconsistent; every step runs either way.
+    bool ValidateAfterLoad(bool Ready);
+    // ValidateAfterLoad for the vehicle loader, which names the type's folder
+    // in the line it logs when the definition is inconsistent.
+    bool CheckLoadedDefinition(bool Ready, std::string const& Folder);
+    // The air options of the brake piece of a vehicle's scenery entry (upper
+    // case), in this order: "<>" cuts the valve out of the brake pipe, "0"
+    // empties its reservoirs and cuts it out, "E" empties them and both pipes,
+    // "Q" also the main reservoir and the pantograph tank. The piece's other
+    // letters are the loader's.
+    void ApplyBrakeAirOptions(std::string_view Piece);
+    void CutOutBrake();
+    // Empties the valve's reservoirs and cuts it out, as "0" does.
+    void EmptyAndCutOutBrake();
 
     // --- brake definition sections (brake_sections.cpp) ---
 
@@ -141,7 +158,20 @@ public:
     // The brake keys are read only for a vehicle with a train brake system.
     void ReadControlSection(std::string const& Line);
 
-    // --- pneumatics step and brake force ---
+    // --- pneumatics step and brake force (pneumatics.cpp) ---
+
+    // The steps of the brake block and of the compressor; the device step
+    // runs them. A vehicle whose brake system is not assembled has no air.
+    void UpdateBrakePipe(double dt);
+    void UpdateMainPipe(double dt);
+    void UpdateCompressor(double dt);
+    void UpdateBattery(double dt);
+    // N, for the present state; in every force iteration.
+    double ComputeBrakeForce();
+    // N the vehicle would brake with at the share Level of its greatest
+    // cylinder pressure and the speed (km/h): an estimate, negative for small
+    // levels when the cylinder's spring and the rigging take more than they get.
+    double BrakeForce(double Level, double AtSpeed) const;
 
     // --- brake operations ---
 
@@ -188,7 +218,10 @@ public:
 
     // --- switches of electrical and auxiliary equipment ---
 
-    // --- per-step device update ---
+    // --- per-step device update (device_step.cpp) ---
+
+    // Once per movement step.
+    void UpdateDevices(double dt);
 
     // --- doors ---
 
@@ -239,16 +272,20 @@ public:
     // The pieces of the step other groups supply; until they do, the least
     // forms of movement_pending.cpp stand for them.
     double ComputeTractionForce(double dt);  // N
-    double ComputeBrakeForce();              // N
     double CouplerForce(int End, double dt); // N, for an end with a neighbour
     // For an end whose coupler went over its limits; true when the neighbour is derailed.
     bool CollisionCheck(int End, double dt);
-    void UpdateDevices(double dt);
     void UpdateSecuritySystem(double StepTime);
     double TractionSupplyVoltage();  // V
     double CoupledVoltage(int Mask); // V offered by the neighbours over those couplings
     // Notify 0: this vehicle alone; true when the switch changed.
     bool SetMainSwitch(bool State, int Notify);
+    // The pieces the brake system needs likewise: the engine's speed as a
+    // share of its greatest (1 for an engine without one) and the manual load
+    // setting, which refuses.
+    double EngineRelativeSpeed() const;
+    bool LoadCompensationIncrease();
+    bool LoadCompensationDecrease();
 
     // --- couplers ---
 

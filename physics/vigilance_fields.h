@@ -25,6 +25,9 @@ struct TVigilanceSystem
     double MaxHoldTime = 1.5;         // s
     bool CabDependent = false;
     double MagnetLocation = 0.0;
+
+    // The system asks for emergency braking.
+    bool EmergencyBrakeDue() const;
 };
 
 struct vigilance_fields
