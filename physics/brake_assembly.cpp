@@ -174,7 +174,8 @@ bool TVehicleParameters::ValidateAfterLoad(bool Ready)
         BatteryStart = 0;
     }
     SandAmount = SandCap;
-    if (CompressorPower == compressorpower_main && (EngineType == engine_diesel || EngineType == engine_diesel_electric))
+    if (CompressorPower == compressorpower_main &&
+        (EngineType == engine_diesel || EngineType == engine_diesel_electric))
     {
         CompressorPower = compressor_engine;
     }

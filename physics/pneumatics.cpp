@@ -150,8 +150,7 @@ void TVehicleParameters::UpdateBrakePipe(double dt)
                          (EmergencyCutsOffHandle && EmergencyValveFlow > 0.0);
         // an FV4a on an LSt or EStED locomotive lets no air into an emptied pipe
         bool const fv4a_lock = BrakeHandle == handle_fv4a && PipePress < 2.75 && !Brake->ReleaserFlag() &&
-                               BrakeSubsystem == brake_subsystem_lst && TrainType != trainkind_ezt &&
-                               !CutOffBypass;
+                               BrakeSubsystem == brake_subsystem_lst && TrainType != trainkind_ezt && !CutOffBypass;
         // a supply at the pipe's own pressure lets nothing in
         double const supply = (cut || fv4a_lock) ? PipePress + 0.00001 : ScndPipePress;
         Handle->SetPressureOffset(HandlePressureOffset);
@@ -205,8 +204,8 @@ void TVehicleParameters::UpdateBrakePipe(double dt)
 
     // the emergency valve
     EmergencyValveFlow = 0.0;
-    bool const spring_brake_moving = SpringBrakeDriveEmergencyVel >= 0.0 && Speed > SpringBrakeDriveEmergencyVel &&
-                                     SpringBrake.IsActive;
+    bool const spring_brake_moving =
+        SpringBrakeDriveEmergencyVel >= 0.0 && Speed > SpringBrakeDriveEmergencyVel && SpringBrake.IsActive;
     if (EmergencyValveFlag || AlarmChainFlag || (EIMCtrlEmergency && LocalBrakePosA >= 1.0) ||
         SecuritySystem.EmergencyBrakeDue() || spring_brake_moving || (ActiveCab == 0 && (InactiveCabFlag & 1) != 0))
     {

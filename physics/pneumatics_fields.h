@@ -5,19 +5,19 @@
 struct pneumatics_fields
 {
     // pressures of the last step, bar
-    double PipePress = 0.0;        // brake pipe
-    double ScndPipePress = 0.0;    // main pipe
-    double BrakePress = 0.0;       // brake cylinder, read from the valve as the brake block begins
-    double AuxResPress = 0.0;      // auxiliary reservoir, likewise
-    double MeanPipePress = 0.0;    // length-weighted mean brake pipe of the train, written by the vehicle update
-    double LocalBrakePress = 0.0;  // control pressure of the independent brake handle
-    double LocalBrakeDemand = 0.0; // a second independent brake demand 0..1, written by the vehicle update
+    double PipePress = 0.0;            // brake pipe
+    double ScndPipePress = 0.0;        // main pipe
+    double BrakePress = 0.0;           // brake cylinder, read from the valve as the brake block begins
+    double AuxResPress = 0.0;          // auxiliary reservoir, likewise
+    double MeanPipePress = 0.0;        // length-weighted mean brake pipe of the train, written by the vehicle update
+    double LocalBrakePress = 0.0;      // control pressure of the independent brake handle
+    double LocalBrakeDemand = 0.0;     // a second independent brake demand 0..1, written by the vehicle update
     double HandlePressureOffset = 0.0; // offset of the train brake handle's target, written by the cab
 
     // main reservoir and compressor
-    double MainResVolume = 0.0; // air in the main reservoir, never negative
-    double MainResPress = 0.0;  // MainResVolume / Vv
-    bool CompressorFlag = false; // the compressor runs
+    double MainResVolume = 0.0;   // air in the main reservoir, never negative
+    double MainResPress = 0.0;    // MainResVolume / Vv
+    bool CompressorFlag = false;  // the compressor runs
     bool CompressorAllow = false; // the compressor switch
     bool CompressorAllowLocal = true;
     bool CompressorGovernorLock = false; // the pressure governor holds the compressor off

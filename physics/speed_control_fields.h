@@ -14,9 +14,9 @@ struct TSpeedCtrlUnit
 struct speed_control_fields
 {
     bool BrakeIntervention = false; // the unit may move the train brake handle
-    double SpeedCtrlDelay = 2.0; // s
-    double MaxVel = 120.0;       // km/h
-    double Offset = -0.5;        // km/h added to the target speed
+    double SpeedCtrlDelay = 2.0;    // s
+    double MaxVel = 120.0;          // km/h
+    double Offset = -0.5;           // km/h added to the target speed
     double kPpos = 0.5;
     double kPneg = 0.5;
 
