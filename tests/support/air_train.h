@@ -93,8 +93,12 @@ public:
     // when Ready; Cab is the active (and occupied) cab.
     TVehicleParameters& add(std::vector<std::string> const& Lines, bool Ready = true, int Cab = 0)
     {
-        auto vehicle = std::make_unique<TVehicleParameters>(0.0, "t" + std::to_string(vehicles.size()),
-                                                            "v" + std::to_string(vehicles.size()), Cab);
+        std::string const number = std::to_string(vehicles.size());
+        std::string type = "t";
+        type += number;
+        std::string name = "v";
+        name += number;
+        auto vehicle = std::make_unique<TVehicleParameters>(0.0, type, name, Cab);
         read_definition_lines(*vehicle, Lines);
         vehicle->ComputeTotalMass();
         vehicle->ActiveCab = Cab;
