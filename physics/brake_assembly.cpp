@@ -27,9 +27,6 @@ constexpr int engine_diesel_electric = 7;
 
 constexpr int compressor_engine = 3;
 
-constexpr int handle_fd1 = 9;
-constexpr int handle_h1405 = 8;
-
 // The length the brake pipe of a vehicle without a length is taken to have, m.
 constexpr double least_pipe_length = 14.0;
 
@@ -85,26 +82,26 @@ std::shared_ptr<TDriverHandle> make_train_brake_handle(int Kind)
 {
     switch (Kind)
     {
-    case 2:
+    case brakehandle_fv4a:
         return std::make_shared<TFV4aM>();
-    case 3:
+    case brakehandle_m394:
         return std::make_shared<TM394>();
-    case 5:
+    case brakehandle_fve408:
         return std::make_shared<TFVE408>();
-    case 6:
+    case brakehandle_fvel6:
         return std::make_shared<TFVel6>();
-    case 8:
+    case brakehandle_knorr:
         return std::make_shared<TH14K1>();
-    case 11:
+    case brakehandle_test:
         return std::make_shared<Ttest>();
-    case 12:
+    case brakehandle_st113:
         return std::make_shared<TSt113>();
-    case 15: // MHZ_EN57
-    case 17: // MHZ_K8P
+    case brakehandle_mhz_en57:
+    case brakehandle_mhz_k8p:
         return std::make_shared<TMHZ_EN57>();
-    case 16:
+    case brakehandle_mhz_k5p:
         return std::make_shared<TMHZ_K5P>();
-    case 18:
+    case brakehandle_mhz_6p:
         return std::make_shared<TMHZ_6P>();
     default:
         return std::make_shared<TDriverHandle>();
@@ -113,13 +110,13 @@ std::shared_ptr<TDriverHandle> make_train_brake_handle(int Kind)
 
 std::shared_ptr<TDriverHandle> make_independent_brake_handle(TVehicleParameters const& V)
 {
-    if (V.LocBrakeHandle == handle_h1405)
+    if (V.LocBrakeHandle == brakehandle_knorr)
     {
         auto handle = std::make_shared<TH1405>();
         handle->Init(V.MaxLBP);
         return handle;
     }
-    if (V.LocBrakeHandle == handle_fd1)
+    if (V.LocBrakeHandle == brakehandle_fd1)
     {
         auto handle = std::make_shared<TFD1>();
         handle->Init(V.MaxLBP);
@@ -162,7 +159,7 @@ bool TVehicleParameters::ValidateAfterLoad(bool Ready)
 {
     write_log("check locomotive parameters...", log_type::generic);
     bool consistent = true;
-    if (BrakeSystem == 0 && BrakeSubsystem != 0)
+    if (BrakeSystem == brakesystem_none && BrakeSubsystem != 0)
     {
         consistent = false;
     }
@@ -284,7 +281,7 @@ bool TVehicleParameters::ValidateAfterLoad(bool Ready)
         BrakePress = MaxBP * 0.5;
         LocalBrakePosA = 0.0;
         BrakeCtrlPosNo = static_cast<int>(Handle->PositionOf(handle_notch::neutral));
-        if (LocalBrake == 1 || ManualBrake)
+        if (LocalBrake == localbrake_manual || ManualBrake)
         {
             ManualBrakePos = 20;
         }
@@ -294,7 +291,7 @@ bool TVehicleParameters::ValidateAfterLoad(bool Ready)
         }
     }
     BrakeCtrlPosR = BrakeCtrlPosNo;
-    if (LocBrakeHandle == handle_h1405)
+    if (LocBrakeHandle == brakehandle_knorr)
     {
         LocalBrakePosA = 0.5;
     }

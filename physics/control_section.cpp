@@ -11,7 +11,8 @@
 namespace
 {
 
-constexpr fiz_word brake_systems[] = {{"Pneumatic", 1}, {"ElectroPneumatic", 2}};
+constexpr fiz_word brake_systems[] = {{"Pneumatic", brakesystem_pneumatic},
+                                      {"ElectroPneumatic", brakesystem_electropneumatic}};
 
 // The delay modes a vehicle allows: G 1, P 2, R 4, the magnetic rail brake 8.
 constexpr fiz_word allowed_delay_modes[] = {
@@ -23,14 +24,27 @@ constexpr fiz_word initial_delay_modes[] = {{"G", 1}, {"P", 2}, {"R", 4}};
 constexpr fiz_word brake_operation_modes[] = {{"PN", 3}, {"PNEP", 7}, {"PNEPMED", 15}};
 
 constexpr fiz_word train_brake_handles[] = {
-    {"Westinghouse", 1}, {"FV4a", 2},     {"M394", 3},    {"FVE408", 5}, {"FVel6", 6},
-    {"D2", 7},           {"Knorr", 8},    {"test", 11},   {"St113", 12}, {"MHZ_EN57", 15},
-    {"MHZ_K5P", 16},     {"MHZ_K8P", 17}, {"MHZ_6P", 18},
+    {"Westinghouse", brakehandle_westinghouse},
+    {"FV4a", brakehandle_fv4a},
+    {"M394", brakehandle_m394},
+    {"FVE408", brakehandle_fve408},
+    {"FVel6", brakehandle_fvel6},
+    {"D2", brakehandle_d2},
+    {"Knorr", brakehandle_knorr},
+    {"test", brakehandle_test},
+    {"St113", brakehandle_st113},
+    {"MHZ_EN57", brakehandle_mhz_en57},
+    {"MHZ_K5P", brakehandle_mhz_k5p},
+    {"MHZ_K8P", brakehandle_mhz_k8p},
+    {"MHZ_6P", brakehandle_mhz_6p},
 };
 
-constexpr fiz_word independent_brake_handles[] = {{"Westinghouse", 1}, {"Knorr", 8}, {"FD1", 9}};
+constexpr fiz_word independent_brake_handles[] = {
+    {"Westinghouse", brakehandle_westinghouse}, {"Knorr", brakehandle_knorr}, {"FD1", brakehandle_fd1}};
 
-constexpr fiz_word local_brakes[] = {{"ManualBrake", 1}, {"PneumaticBrake", 2}, {"HydraulicBrake", 3}};
+constexpr fiz_word local_brakes[] = {{"ManualBrake", localbrake_manual},
+                                     {"PneumaticBrake", localbrake_pneumatic},
+                                     {"HydraulicBrake", localbrake_hydraulic}};
 
 constexpr fiz_word dynamic_brakes[] = {{"Passive", 1}, {"Switch", 2}, {"Reversal", 4}, {"Automatic", 8}};
 

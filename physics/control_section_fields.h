@@ -15,6 +15,44 @@ enum TStartMode : int
     start_direction = 6,
 };
 
+// The train brake system: the word of "BrakeSystem".
+enum TBrakeSystem : int
+{
+    brakesystem_none = 0,
+    brakesystem_pneumatic = 1,
+    brakesystem_electropneumatic = 2,
+};
+
+// The kind of a driver's brake valve: the words of "BrakeHandle" and, for the
+// independent brake, of "LocBrakeHandle".
+enum TBrakeHandleKind : int
+{
+    brakehandle_none = 0,
+    brakehandle_westinghouse = 1,
+    brakehandle_fv4a = 2,
+    brakehandle_m394 = 3,
+    brakehandle_fve408 = 5,
+    brakehandle_fvel6 = 6,
+    brakehandle_d2 = 7,
+    brakehandle_knorr = 8, // the H14K1 train brake valve, the H1405 independent one
+    brakehandle_fd1 = 9,
+    brakehandle_test = 11,
+    brakehandle_st113 = 12,
+    brakehandle_mhz_en57 = 15,
+    brakehandle_mhz_k5p = 16,
+    brakehandle_mhz_k8p = 17,
+    brakehandle_mhz_6p = 18,
+};
+
+// The vehicle's own brake: the word of "LocalBrake".
+enum TLocalBrake : int
+{
+    localbrake_none = 0,
+    localbrake_manual = 1,
+    localbrake_pneumatic = 2,
+    localbrake_hydraulic = 3,
+};
+
 struct control_section_fields
 {
     int BrakeSystem = 0;    // train brake system, 0 none

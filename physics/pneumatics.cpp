@@ -24,18 +24,6 @@ constexpr int engine_induction_motor = 4;
 constexpr int engine_diesel = 5;
 constexpr int engine_diesel_electric = 7;
 
-constexpr int brake_system_pneumatic = 1;
-constexpr int brake_system_electropneumatic = 2;
-
-constexpr int handle_fv4a = 2;
-constexpr int handle_fve408 = 5;
-constexpr int handle_fvel6 = 6;
-constexpr int handle_mhz_en57 = 15;
-constexpr int handle_mhz_k8p = 17;
-
-constexpr int local_brake_manual = 1;
-constexpr int local_brake_hydraulic = 3;
-
 constexpr int brake_subsystem_lst = 7; // LSt and EStED
 
 constexpr int asb_fitted = 128;
@@ -149,7 +137,7 @@ void TVehicleParameters::UpdateBrakePipe(double dt)
         bool const cut = (LowPipeCutOff && !CutOffBypass && BrakeCtrlPosR > HandlePipeUnlockPos) ||
                          (EmergencyCutsOffHandle && EmergencyValveFlow > 0.0);
         // an FV4a on an LSt or EStED locomotive lets no air into an emptied pipe
-        bool const fv4a_lock = BrakeHandle == handle_fv4a && PipePress < 2.75 && !Brake->ReleaserFlag() &&
+        bool const fv4a_lock = BrakeHandle == brakehandle_fv4a && PipePress < 2.75 && !Brake->ReleaserFlag() &&
                                BrakeSubsystem == brake_subsystem_lst && TrainType != trainkind_ezt && !CutOffBypass;
         // a supply at the pipe's own pressure lets nothing in
         double const supply = (cut || fv4a_lock) ? PipePress + 0.00001 : ScndPipePress;
@@ -164,7 +152,7 @@ void TVehicleParameters::UpdateBrakePipe(double dt)
             acts = (BrakeCtrlPosNo == emergency_notch);
         }
         else if (BrakeOpModeFlag >= 4 && BrakeCtrlPosR <= emergency_notch - 0.5 &&
-                 (BrakeHandle == handle_mhz_en57 || BrakeHandle == handle_mhz_k8p))
+                 (BrakeHandle == brakehandle_mhz_en57 || BrakeHandle == brakehandle_mhz_k8p))
         {
             // the EP brake does the braking
             position = 0.0;
@@ -276,7 +264,7 @@ void TVehicleParameters::UpdateBrakePipe(double dt)
     }
 
     // the EP brake of the FVE408 and FVel6 handles
-    if ((BrakeHandle == handle_fve408 || BrakeHandle == handle_fvel6) && CabOccupied != 0)
+    if ((BrakeHandle == brakehandle_fve408 || BrakeHandle == brakehandle_fvel6) && CabOccupied != 0)
     {
         double const command =
             (Power24vIsAvailable && ActiveDir != 0 && EpBrakeControl) ? Handle->SecondaryPressure() : 0.0;
@@ -539,13 +527,13 @@ void TVehicleParameters::UpdateCompressor(double dt)
 double TVehicleParameters::ComputeBrakeForce()
 {
     double force = 0.0; // kN, of all blocks at first
-    if (LocalBrake == local_brake_manual)
+    if (LocalBrake == localbrake_manual)
     {
         force = ManualBrakePos / 20.0 * MBF;
     }
-    else if (LocalBrake == local_brake_hydraulic)
+    else if (LocalBrake == localbrake_hydraulic)
     {
-        if (BrakeHandle != handle_mhz_en57)
+        if (BrakeHandle != brakehandle_mhz_en57)
         {
             force = LocalBrakePosA * MBF;
         }
@@ -580,7 +568,7 @@ double TVehicleParameters::ComputeBrakeForce()
     {
         force = BCN / static_cast<double>(blocks) * ((RiggingForce > 0.0) ? force + RiggingForce : force);
     }
-    if ((BrakeSystem == brake_system_pneumatic || BrakeSystem == brake_system_electropneumatic) && Brake)
+    if ((BrakeSystem == brakesystem_pneumatic || BrakeSystem == brakesystem_electropneumatic) && Brake)
     {
         force *= Brake->FrictionCoefficient(Speed, force);
     }

@@ -8,6 +8,7 @@
 
 #include "brakes/handles.h"
 #include "tests/support/air_train.h"
+#include "tests/support/step_loop.h"
 
 namespace
 {
@@ -26,29 +27,16 @@ std::unique_ptr<TVehicleParameters> assembled(std::vector<std::string> const& Li
     return vehicle;
 }
 
-// Device steps, with the time the force computation would count.
-void run(TVehicleParameters& Vehicle, double Seconds)
+// A device step, with the time the force computation would count.
+void device_step(TVehicleParameters& Vehicle)
 {
-    for (long i = std::lround(Seconds / dt); i > 0; --i)
-    {
-        Vehicle.ActiveTime += dt;
-        Vehicle.UpdateDevices(dt);
-    }
+    Vehicle.ActiveTime += dt;
+    Vehicle.UpdateDevices(dt);
 }
 
-// Seconds of device steps until the compressor stops; NaN when it runs on.
-double run_until_compressor_stops(TVehicleParameters& Vehicle, double Seconds)
+void run(TVehicleParameters& Vehicle, double Seconds)
 {
-    for (long i = 1; i <= std::lround(Seconds / dt); ++i)
-    {
-        Vehicle.ActiveTime += dt;
-        Vehicle.UpdateDevices(dt);
-        if (!Vehicle.CompressorFlag)
-        {
-            return i * dt;
-        }
-    }
-    return std::nan("");
+    run_steps(dt, Seconds, [&] { device_step(Vehicle); });
 }
 
 // Every pressure, flow and force the step leaves is a number.
@@ -227,7 +215,8 @@ TEST(pneumatics, the_governor_holds_the_compressor_between_its_pressures)
     EXPECT_TRUE(mvp->CompressorFlag);
 
     // up past the cut-out pressure, then off down to the cut-in pressure
-    EXPECT_FALSE(std::isnan(run_until_compressor_stops(*mvp, 600.0)));
+    EXPECT_FALSE(std::isnan(run_steps_until(
+        dt, 600.0, [&] { device_step(*mvp); }, [&] { return !mvp->CompressorFlag; })));
     EXPECT_GT(mvp->MainResPress, 8.0);
     EXPECT_TRUE(mvp->CompressorGovernorLock);
     mvp->MainResVolume = 7.5;

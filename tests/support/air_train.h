@@ -16,6 +16,7 @@
 
 #include "core/coupling_flags.h"
 #include "physics/vehicle_parameters.h"
+#include "tests/support/step_loop.h"
 
 // A locomotive with a main reservoir and its compressor, a train brake handle
 // of the kind and an FD1 independent brake, an EStED valve and one 8 inch
@@ -164,10 +165,7 @@ public:
 
     void run(double Seconds)
     {
-        for (long i = std::lround(Seconds / dt); i > 0; --i)
-        {
-            step();
-        }
+        run_steps(dt, Seconds, [this] { step(); });
     }
 
     // Steps until Done() holds after a step, for at most the seconds; the
@@ -175,16 +173,8 @@ public:
     template <typename Done>
     double run_until(Done Condition, double Seconds)
     {
-        double const begin = time;
-        for (long i = std::lround(Seconds / dt); i > 0; --i)
-        {
-            step();
-            if (Condition())
-            {
-                return time - begin;
-            }
-        }
-        return std::numeric_limits<double>::quiet_NaN();
+        return run_steps_until(
+            dt, Seconds, [this] { step(); }, Condition);
     }
 
     TVehicleParameters& front() { return *vehicles.front(); }

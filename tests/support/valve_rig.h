@@ -16,6 +16,7 @@
 
 #include "brakes/brake.h"
 #include "brakes/reservoir.h"
+#include "tests/support/step_loop.h"
 
 // The valve of a test vehicle: one cylinder of 0.2 m radius and 0.1 m stroke
 // (12.6 litres), a 100 litre auxiliary reservoir, cast-iron blocks on four
@@ -103,10 +104,7 @@ public:
 
     void run(double seconds)
     {
-        for (long i = std::lround(seconds / dt); i > 0; --i)
-        {
-            step();
-        }
+        run_steps(dt, seconds, [this] { step(); });
     }
 
     // Steps until done() holds after a step, for at most the seconds; returns
@@ -114,16 +112,8 @@ public:
     template <typename Done>
     double run_until(Done done, double seconds)
     {
-        double const begin = time;
-        for (long i = std::lround(seconds / dt); i > 0; --i)
-        {
-            step();
-            if (done())
-            {
-                return time - begin;
-            }
-        }
-        return std::numeric_limits<double>::quiet_NaN();
+        return run_steps_until(
+            dt, seconds, [this] { step(); }, done);
     }
 
     TBrake& brake() { return *valve; }
