@@ -22,9 +22,6 @@
 namespace
 {
 
-constexpr int engine_diesel = 5;
-constexpr int engine_diesel_electric = 7;
-
 constexpr int compressor_engine = 3;
 
 // The length the brake pipe of a vehicle without a length is taken to have, m.
@@ -159,6 +156,12 @@ bool TVehicleParameters::ValidateAfterLoad(bool Ready)
 {
     write_log("check locomotive parameters...", log_type::generic);
     bool consistent = true;
+    if (EngineType == enginekind_series_motor && contains_char(Axle, 'o'))
+    {
+        // every powered axle has its motor in the circuit of the first step
+        auto const& first_step = RList[1];
+        consistent = consistent && first_step.ParallelBranches * first_step.MotorsInSeries == NPoweredAxles;
+    }
     if (BrakeSystem == brakesystem_none && BrakeSubsystem != 0)
     {
         consistent = false;
@@ -172,7 +175,7 @@ bool TVehicleParameters::ValidateAfterLoad(bool Ready)
     }
     SandAmount = SandCap;
     if (CompressorPower == compressorpower_main &&
-        (EngineType == engine_diesel || EngineType == engine_diesel_electric))
+        (EngineType == enginekind_diesel || EngineType == enginekind_diesel_electric))
     {
         CompressorPower = compressor_engine;
     }
@@ -251,6 +254,28 @@ bool TVehicleParameters::ValidateAfterLoad(bool Ready)
     {
         SpringBrake.Cylinder = std::make_shared<TReservoir>();
         SpringBrake.Cylinder->SetCapacity(1.0);
+    }
+
+    if (LightsListSize > 0)
+    {
+        LightsPreset = LightsListDefault;
+    }
+    if (CompressorListSize > 0)
+    {
+        CompressorPreset = CompressorListDefault;
+    }
+
+    // a vehicle under the wire takes its own supply from the line, and one
+    // that heats its train takes it through the heating cable
+    if (EnginePowerSource.SourceType == powersupply_current_collector &&
+        SystemPowerSource.SourceType == powersupply_none)
+    {
+        SystemPowerSource.SourceType = powersupply_main;
+    }
+    if (SystemPowerSource.SourceType == powersupply_none && HeatingP > 0.0)
+    {
+        SystemPowerSource.SourceType = powersupply_power_cable;
+        SystemPowerSource.PowerTrans = powerkind_electric;
     }
 
     // the starting state of the air
@@ -351,6 +376,21 @@ bool TVehicleParameters::ValidateAfterLoad(bool Ready)
     }
 
     Brake->Init(PipePress, HiPP, LoPP, BrakePress, BrakeDelayFlag);
+
+    if (EIMCtrlType == 3)
+    {
+        // the universal controller brakes in the positions below its first
+        // one that asks for power
+        int const rows = std::min(MCPN, static_cast<int>(UCList.size()));
+        for (int row = 0; row < rows; ++row)
+        {
+            if (UCList[static_cast<std::size_t>(row)].MaxValue > 0.0)
+            {
+                UCBrakePositions = (row < 2) ? 0 : row - 1;
+                break;
+            }
+        }
+    }
 
     auto& magnet = SecuritySystem.MagnetLocation;
     if (magnet == 0.0)

@@ -149,6 +149,7 @@ struct equipment_sections_fields
     int LightsListSize = 0;
     int LightsListDefault = 1;
     bool LightsListWrap = false;
+    int LightsPreset = 0; // the number of the LightsList preset in force, from 1
 
     // head lines of "RList:" and "ffList:"
     int RListSize = 0;

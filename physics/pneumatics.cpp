@@ -19,11 +19,6 @@
 namespace
 {
 
-constexpr int engine_wheels_driven = 2;
-constexpr int engine_induction_motor = 4;
-constexpr int engine_diesel = 5;
-constexpr int engine_diesel_electric = 7;
-
 constexpr int brake_subsystem_lst = 7; // LSt and EStED
 
 constexpr int asb_fitted = 128;
@@ -117,7 +112,7 @@ void TVehicleParameters::UpdateBrakePipe(double dt)
     {
         // the independent brake
         double demand = LocalBrakeDemand;
-        if (EngineType != engine_induction_motor)
+        if (EngineType != enginekind_induction_motor)
         {
             demand = LocalBrakePosA;
             if (EIMCtrlType > 0 && IntegratedLocBrake)
@@ -622,12 +617,12 @@ void TVehicleParameters::UpdateBattery(double dt)
 {
     double& voltage = BatteryVoltage;
     double const nominal = BatteryNominalVoltage;
-    if (voltage <= 0.0 || EngineType == engine_diesel || EngineType == engine_wheels_driven || nominal <= 0.0)
+    if (voltage <= 0.0 || EngineType == enginekind_diesel || EngineType == enginekind_wheels_driven || nominal <= 0.0)
     {
         voltage = nominal;
         return;
     }
-    bool const supply = Power110vIsAvailable || (EngineType == engine_diesel_electric && Mains);
+    bool const supply = Power110vIsAvailable || (EngineType == enginekind_diesel_electric && Mains);
     bool const charged = nominal / voltage < 1.22;
     bool const front_lights = (EndLights[0] & 0x3f) != 0;
     bool const rear_lights = (EndLights[1] & 0x3f) != 0;
@@ -658,8 +653,8 @@ void TVehicleParameters::UpdateBattery(double dt)
     voltage -= drain;
 
     // an exhausted battery opens the main switch (q below c / 1.57)
-    if (voltage * 1.57 < nominal && SetMainSwitch(false, 2) && EngineType != engine_diesel &&
-        EngineType != engine_wheels_driven)
+    if (voltage * 1.57 < nominal && SetMainSwitch(false, 2) && EngineType != enginekind_diesel &&
+        EngineType != enginekind_wheels_driven)
     {
         IncidentFlag = true;
     }

@@ -353,11 +353,11 @@ TEST(brake_assembly, settings_that_follow_from_others)
         char const* power;
         int source;
     } const cases[] = {
-        {0, "", compressorpower_default},
-        {0, "CompressorPower=Main", compressorpower_main},
-        {5, "CompressorPower=Main", compressorpower_engine},
-        {7, "CompressorPower=Main", compressorpower_engine},
-        {5, "CompressorPower=Converter", compressorpower_converter},
+        {enginekind_none, "", compressorpower_default},
+        {enginekind_none, "CompressorPower=Main", compressorpower_main},
+        {enginekind_diesel, "CompressorPower=Main", compressorpower_engine},
+        {enginekind_diesel_electric, "CompressorPower=Main", compressorpower_engine},
+        {enginekind_diesel, "CompressorPower=Converter", compressorpower_converter},
     };
     for (auto const& c : cases)
     {
@@ -369,7 +369,78 @@ TEST(brake_assembly, settings_that_follow_from_others)
     }
 }
 
+TEST(brake_assembly, presets_power_sources_and_the_universal_controller_start_from_the_definition)
+{
+    auto vehicle = std::make_unique<TVehicleParameters>(0.0, "t1", "v1", 0);
+    read_definition_lines(*vehicle, with_valve("EStED", "MCPN=6 EIMCtrlType=3"));
+    vehicle->LightsListSize = 3;
+    vehicle->LightsListDefault = 2;
+    vehicle->CompressorListSize = 2;
+    vehicle->CompressorListDefault = 2;
+    vehicle->EnginePowerSource.SourceType = powersupply_current_collector;
+    // the universal controller's first power position is its fourth row
+    for (std::size_t row = 0; row < 6; ++row)
+    {
+        vehicle->UCList[row].MaxValue = (row < 3) ? 0.0 : 1.0;
+    }
+    vehicle->ValidateAfterLoad(true);
+    EXPECT_EQ(vehicle->LightsPreset, 2);
+    EXPECT_EQ(vehicle->CompressorPreset, 2);
+    EXPECT_EQ(vehicle->SystemPowerSource.SourceType, powersupply_main);
+    EXPECT_EQ(vehicle->UCBrakePositions, 2);
+
+    // without lists the presets stay; a heating vehicle takes its supply through the cable
+    auto heated = std::make_unique<TVehicleParameters>(0.0, "t1", "v1", 0);
+    read_definition_lines(*heated, with_valve("EStED", "MCPN=6 EIMCtrlType=3"));
+    heated->HeatingP = 50.0;
+    heated->UCList[1].MaxValue = 1.0;
+    heated->ValidateAfterLoad(true);
+    EXPECT_EQ(heated->LightsPreset, 0);
+    EXPECT_EQ(heated->CompressorPreset, 0);
+    EXPECT_EQ(heated->SystemPowerSource.SourceType, powersupply_power_cable);
+    EXPECT_EQ(heated->SystemPowerSource.PowerTrans, powerkind_electric);
+    EXPECT_EQ(heated->UCBrakePositions, 0); // a power position that early leaves none
+
+    // a source of its own stays; no power row among the controller's positions leaves the count
+    auto own = std::make_unique<TVehicleParameters>(0.0, "t1", "v1", 0);
+    read_definition_lines(*own, with_valve("EStED", "MCPN=2 EIMCtrlType=3"));
+    own->EnginePowerSource.SourceType = powersupply_current_collector;
+    own->SystemPowerSource.SourceType = powersupply_accumulator;
+    own->HeatingP = 50.0;
+    own->UCList[4].MaxValue = 1.0;
+    own->UCBrakePositions = 7;
+    own->ValidateAfterLoad(true);
+    EXPECT_EQ(own->SystemPowerSource.SourceType, powersupply_accumulator);
+    EXPECT_EQ(own->UCBrakePositions, 7);
+}
+
 // --- the result ------------------------------------------------------------------
+
+TEST(brake_assembly, a_series_motor_vehicle_needs_its_motors_in_the_first_step)
+{
+    struct motor_case
+    {
+        char const* axles;
+        int branches;
+        int in_series;
+        bool consistent;
+    } const cases[] = {
+        {"Bo'Bo'", 2, 2, true},
+        {"Bo'Bo'", 1, 2, false},
+        {"Bo'Bo'", 1, 4, true},
+        {"BB", 1, 1, true}, // no "o": the rule does not apply
+    };
+    for (auto const& c : cases)
+    {
+        auto vehicle = std::make_unique<TVehicleParameters>(0.0, "t1", "v1", 0);
+        read_definition_lines(
+            *vehicle, {std::string("Wheels: Axle=") + c.axles, "Brake: BrakeValve=EStED " + cylinder, pneumatic});
+        vehicle->EngineType = enginekind_series_motor;
+        vehicle->RList[1].ParallelBranches = c.branches;
+        vehicle->RList[1].MotorsInSeries = c.in_series;
+        EXPECT_EQ(vehicle->ValidateAfterLoad(true), c.consistent) << c.axles << " " << c.branches << "x" << c.in_series;
+    }
+}
 
 TEST(brake_assembly, a_valve_family_without_a_brake_system_is_a_mismatch)
 {

@@ -453,7 +453,7 @@ TEST(pneumatics, the_battery_charges_from_the_supply_and_drains_without_it)
     EXPECT_DOUBLE_EQ(mvp->BatteryVoltage, 0.01);
 
     // a diesel locomotive's battery reads its nominal voltage
-    mvp->EngineType = 5;
+    mvp->EngineType = enginekind_diesel;
     mvp->UpdateBattery(1.0);
     EXPECT_DOUBLE_EQ(mvp->BatteryVoltage, 110.0);
 }
