@@ -45,11 +45,12 @@ double TMHZ_EN57::HandleFlow(double position, double pipe_pressure, double main_
 
     if (OverchargeTime > 0.0 && CP > 4.9)
     {
+        // heard wherever the handle stands, let go in running only
         if (running)
         {
             OverchargeTime -= OverchargeDecay * dt;
-            SoundFlows[handle_sound::overcharge_decay] = OverchargeDecay;
         }
+        SoundFlows[handle_sound::overcharge_decay] = OverchargeDecay;
     }
     else
     {

@@ -329,6 +329,25 @@ TEST(MHZ_EN57, GradedTargetAndElectroPneumaticValue)
     EXPECT_DOUBLE_EQ(handle.EPValue, 1.0);
 }
 
+TEST(MHZ_EN57, AnOvercharge)
+{
+    // the overcharge is heard wherever the handle is, but decays in running only
+    TMHZ_EN57 handle;
+    handle.Init(5.2);
+    handle.OverchargeTime = 2.0;
+    step(handle, 1.0, 5.2);
+    EXPECT_EQ(handle.OverchargeTime, 2.0);
+    EXPECT_EQ(handle.SoundFlow(handle_sound::overcharge_decay), 0.045);
+    step(handle, 0.0, 5.2);
+    EXPECT_DOUBLE_EQ(handle.OverchargeTime, 2.0 - 0.045 * dt);
+    EXPECT_EQ(handle.SoundFlow(handle_sound::overcharge_decay), 0.045);
+    // with the control chamber down to 4.9 the memory is gone
+    handle.CP = 4.9;
+    step(handle, 1.0, 4.9);
+    EXPECT_EQ(handle.OverchargeTime, 0.0);
+    EXPECT_EQ(handle.SoundFlow(handle_sound::overcharge_decay), 0.0);
+}
+
 TEST(MHZ_EN57, ExtraFillingNeedsTheButtonWhenManual)
 {
     TMHZ_EN57 handle;
