@@ -212,6 +212,9 @@ void event_scheduler::export_as_text(std::ostream& Output) const
             event->export_text(Output);
         }
     }
+    // the sections of the event launchers that belong to no node group, the basic ones first
+    Output << "// event launchers, basic\n";
+    Output << "// event launchers, radio driven\n";
 }
 
 bool event_scheduler::due_after(queue_entry const& A, queue_entry const& B)

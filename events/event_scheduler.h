@@ -58,7 +58,8 @@ public:
     // delay.
     void init();
 
-    // Writes "// events" and the text of every event that belongs to no node group, in insertion order.
+    // Writes "// events" and the text of every event that belongs to no node group, in insertion order, then the
+    // headings of the basic and the radio-driven event launchers.
     void export_as_text(std::ostream& Output) const;
 
     // --- what is kept ---

@@ -198,7 +198,10 @@ TEST_F(EventText, TheSchedulerWritesTheEventsOfNoGroup)
     EXPECT_EQ(find("a")->group(), 7u);
     std::ostringstream text;
     simulation::Events.export_as_text(text);
-    EXPECT_EQ(text.str(), "// events\nevent b probe 0 none endevent\n");
+    // then the sections of the launchers, whose tables are empty
+    EXPECT_EQ(text.str(), "// events\nevent b probe 0 none endevent\n"
+                          "// event launchers, basic\n"
+                          "// event launchers, radio driven\n");
 }
 
 TEST_F(EventText, AnExportReadsBackIntoTheSameEvents)
