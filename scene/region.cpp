@@ -487,6 +487,22 @@ void region::create_map_geometry()
     }
 }
 
+void region::update_map_points(gfx::vertex_array Points)
+{
+    if (!current_renderer)
+    {
+        return;
+    }
+    gfx::userdata_array userdata;
+    if (map_points != gfx::null_handle)
+    {
+        current_renderer->replace_geometry(Points, userdata, map_points, 0, 0);
+        return;
+    }
+    auto const bank = current_renderer->create_geometry_bank();
+    map_points = current_renderer->insert_geometry(Points, userdata, bank, 0);
+}
+
 void region::update_sounds()
 {
     // the farthest a sound with a distance limit starts

@@ -177,6 +177,9 @@ public:
 
     // Builds the map view's track lines once the scenario has loaded: one chunk of lines per made section.
     void create_map_geometry();
+    // The map view's points, one vertex for each object it shows, handed over whenever its list of objects changes:
+    // the first list becomes a chunk of points in a bank of its own, the later ones replace that chunk's vertices.
+    void update_map_points(gfx::vertex_array Points);
 
     // Once a simulation step: keeps the looping event sounds of the scenery going and lets the tracks update the
     // sounds of the vehicles on them, in the cells within 2750 m of the camera.

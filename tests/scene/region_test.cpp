@@ -437,6 +437,35 @@ TEST(Region, MapGeometryIsOneChunkOfLinesPerSection)
     EXPECT_EQ(region.section_at({5000, 0, 10}).map_geometry, gfx::null_handle);
 }
 
+TEST(Region, MapPointsAreOneChunkReplacedWhenTheObjectsChange)
+{
+    null_renderer_installed renderer;
+    auto points = [](std::initializer_list<float> Xs)
+    {
+        gfx::vertex_array vertices;
+        for (float const x : Xs)
+        {
+            gfx::basic_vertex vertex{};
+            vertex.position = {x, 0.f, 1.f};
+            vertices.push_back(vertex);
+        }
+        return vertices;
+    };
+    region region;
+    EXPECT_EQ(region.map_points, gfx::null_handle);
+    region.update_map_points(points({1.f, 2.f, 3.f}));
+    auto const chunk = region.map_points;
+    ASSERT_NE(chunk, gfx::null_handle);
+    EXPECT_EQ(current_renderer->geometry_vertices(chunk).size(), 3u);
+    // a new list of objects replaces the vertices of the same chunk
+    region.update_map_points(points({4.f, 5.f}));
+    EXPECT_EQ(region.map_points, chunk);
+    auto const& replaced = current_renderer->geometry_vertices(chunk);
+    ASSERT_EQ(replaced.size(), 2u);
+    EXPECT_EQ(replaced[0].position, glm::vec3(4.f, 0.f, 1.f));
+    EXPECT_EQ(replaced[1].position, glm::vec3(5.f, 0.f, 1.f));
+}
+
 TEST(Region, TheApplicationsShutdownReleasesTheRegion)
 {
     simulation::Region = std::make_unique<region>();
