@@ -98,6 +98,26 @@ inline void write_bytes(std::filesystem::path const& path, bytes const& content)
     write_file(path, std::string(content.begin(), content.end()));
 }
 
+// A ".tex" file of the size, every byte 0x80.
+inline bytes tex_file(std::uint32_t width, std::uint32_t height, bool alpha)
+{
+    bytes out{'R', 'G', 'B', static_cast<std::uint8_t>(alpha ? 'A' : ' ')};
+    put_u32(out, 4, width);
+    put_u32(out, 8, height);
+    out.resize(12 + std::size_t{width} * height * (alpha ? 4 : 3), 0x80);
+    return out;
+}
+
+// The file with its folders, by default a texture with alpha.
+inline void put(std::filesystem::path const& path, bytes const& content = tex_file(4, 4, true))
+{
+    if (path.has_parent_path())
+    {
+        std::filesystem::create_directories(path.parent_path());
+    }
+    write_bytes(path, content);
+}
+
 inline bytes read_bytes(std::filesystem::path const& path)
 {
     auto const text = read_file(path);

@@ -18,25 +18,6 @@ using namespace texture_files;
 namespace
 {
 
-// A ".tex" file of the size, every byte 0x80.
-bytes tex_file(std::uint32_t width, std::uint32_t height, bool alpha)
-{
-    bytes out{'R', 'G', 'B', static_cast<std::uint8_t>(alpha ? 'A' : ' ')};
-    put_u32(out, 4, width);
-    put_u32(out, 8, height);
-    out.resize(12 + std::size_t{width} * height * (alpha ? 4 : 3), 0x80);
-    return out;
-}
-
-void put(std::filesystem::path const& path, bytes const& content = tex_file(4, 4, true))
-{
-    if (path.has_parent_path())
-    {
-        std::filesystem::create_directories(path.parent_path());
-    }
-    write_bytes(path, content);
-}
-
 class texture_manager_test : public ::testing::Test
 {
 protected:
