@@ -548,8 +548,11 @@ void opengl_material::finalize_params()
 
 void opengl_material::fill_param_defaults()
 {
-    for (auto const& [name, binding] : shader->param_bindings())
+    for (auto const& entry : shader->param_bindings())
     {
+        // (a structured binding cannot be captured by the lambda below with every compiler in use)
+        auto const& name = entry.first;
+        auto const& binding = entry.second;
         if (binding.slot >= param_count || binding.offset >= 4 || binding.offset + binding.size > 4)
         {
             continue;
