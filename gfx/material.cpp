@@ -718,7 +718,8 @@ material_handle material_manager::create(std::string const& name, bool load_now)
         }
     };
     // A request spelled otherwise than the material it comes to (a texture name with traits) gets that material
-    // again, and its own spelling finds it from then on.
+    // again, and its own spelling finds it from then on, under the texture path it was made under as the spellings
+    // of the material's own name are (a bare name may stand for another file under another texture path).
     auto const known = [&](std::string const& material_name) -> material_handle
     {
         auto const entry = m_materialmappings.find(material_name);
@@ -726,7 +727,7 @@ material_handle material_manager::create(std::string const& name, bool load_now)
         {
             return null_material_handle;
         }
-        map(filename, entry->second);
+        map(Global.texture_path + filename, entry->second);
         return entry->second;
     };
 
@@ -785,7 +786,7 @@ material_handle material_manager::create(std::string const& name, bool load_now)
         return null_material_handle;
     }
     m_materials.push_back(std::move(material));
-    map(filename, handle);
+    map(Global.texture_path + filename, handle);
     return handle;
 }
 

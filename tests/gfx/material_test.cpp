@@ -108,6 +108,23 @@ TEST_F(material_test, a_texture_without_a_material_file_becomes_a_material_of_it
     EXPECT_EQ(renderer().materials.count(), 1u);
 }
 
+TEST_F(material_test, a_bare_name_stands_for_its_file_under_the_texture_path_in_force)
+{
+    put("models/tram/glass.tex");
+    put("models/bus/glass.tex");
+    Global.texture_path = "models/tram/";
+    auto const tram = fetch("glass");
+    EXPECT_EQ(fetch("glass:st"), tram);
+    Global.texture_path = "models/bus/";
+    auto const bus = fetch("glass:st");
+    EXPECT_NE(bus, tram);
+    EXPECT_EQ(fetch("glass"), bus);
+    EXPECT_EQ(renderer().material(bus).name(), "models/bus/glass");
+    Global.texture_path = "models/tram/";
+    EXPECT_EQ(fetch("glass:st"), tram);
+    EXPECT_EQ(renderer().materials.count(), 2u);
+}
+
 TEST_F(material_test, a_name_that_finds_nothing_is_searched_and_reported_once_under_a_texture_path)
 {
     log_lines lines;
