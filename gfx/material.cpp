@@ -718,8 +718,8 @@ material_handle material_manager::create(std::string const& name, bool load_now)
         }
     };
     // A request spelled otherwise than the material it comes to (a texture name with traits) gets that material
-    // again, and its own spelling finds it from then on, under the texture path it was made under as the spellings
-    // of the material's own name are (a bare name may stand for another file under another texture path).
+    // again. Its spelling is remembered joined to the texture path in force, as the material's own name is: under
+    // another texture path a bare name may stand for another file.
     auto const known = [&](std::string const& material_name) -> material_handle
     {
         auto const entry = m_materialmappings.find(material_name);

@@ -44,6 +44,9 @@ protected:
         Global.gfx_shadergamma = false;
         gl::glsl_common_setup();
         m_vertex = std::make_unique<gl::shader>("fixture.vert");
+        // the textures the materials name: "a" has alpha, "b" has not
+        put("textures/a.tex", tex_file(4, 4, true));
+        put("textures/b.tex", tex_file(4, 4, false));
         m_store = std::make_unique<material_store_installed>();
         // as the OpenGL 3.3 renderer builds the programs of material shaders, one for each name
         m_store->renderer.make_shader = [this](std::string const& name)
@@ -117,8 +120,6 @@ private:
 
 TEST_P(material_gl_test, a_material_on_a_shader_gets_its_defaults_and_hands_its_textures_the_sampler_formats)
 {
-    put("textures/a.tex", tex_file(4, 4, true));
-    put("textures/b.tex", tex_file(4, 4, false));
     material_file("m", "shader: tinted\n"
                        "texture_diffuse: a\n"
                        "texture_detail: b\n"
@@ -163,8 +164,6 @@ TEST_P(material_gl_test, a_material_on_a_shader_gets_its_defaults_and_hands_its_
 
 TEST_P(material_gl_test, entries_the_shader_cannot_place_are_reported)
 {
-    put("textures/a.tex", tex_file(4, 4, true));
-    put("textures/b.tex", tex_file(4, 4, false));
     material_file("m", "shader: tinted\n"
                        "texture1: a\n"
                        "texture_normals: b\n"
@@ -193,10 +192,7 @@ TEST_P(material_gl_test, entries_the_shader_cannot_place_are_reported)
 
 TEST_P(material_gl_test, a_shader_of_the_file_that_fails_is_reported_and_reading_goes_on)
 {
-    for (auto const* name : {"a", "b", "c"})
-    {
-        put("textures/" + std::string(name) + ".tex");
-    }
+    put("textures/c.tex");
     material_file("m", "shader: missing\ntexture1: a texture2: b texture3: c\nopacity: 0.4\n");
     log_lines lines;
     auto const handle = renderer().fetch_material("m", true);

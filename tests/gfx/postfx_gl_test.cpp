@@ -4,7 +4,9 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -82,12 +84,25 @@ protected:
         gl_context_test::TearDown();
     }
 
-    // a 1 x 1 texture of the colour, its bytes taken as they are
-    static void make_input(opengl_texture& texture, pixel const& colour)
+    // Three 1 x 1 textures of a red, a green and a blue, their bytes taken as they are.
+    struct inputs
     {
-        texture.make_from_memory(1, 1, colour.data());
-        texture.set_format_hint(GL_RGBA);
-    }
+        inputs()
+        {
+            for (auto const& [texture, colour] :
+                 {std::pair{&red, pixel{200, 0, 0, 255}}, std::pair{&green, pixel{0, 100, 0, 255}},
+                  std::pair{&blue, pixel{0, 0, 50, 255}}})
+            {
+                texture->make_from_memory(1, 1, colour.data());
+                texture->set_format_hint(GL_RGBA);
+            }
+        }
+        std::vector<std::reference_wrapper<opengl_texture>> all() { return {red, green, blue}; }
+
+        opengl_texture red;
+        opengl_texture green;
+        opengl_texture blue;
+    };
     static pixel read_pixel(int x, int y)
     {
         pixel value{};
@@ -155,13 +170,7 @@ TEST_P(postfx_gl_test, a_pass_reads_its_own_fragment_shader_and_shares_the_verte
 TEST_P(postfx_gl_test, a_pass_binds_its_inputs_to_units_and_draws_into_its_cleared_target)
 {
     gl::postfx mix("mix");
-    opengl_texture red;
-    opengl_texture green;
-    opengl_texture blue;
-    make_input(red, {200, 0, 0, 255});
-    make_input(green, {0, 100, 0, 255});
-    make_input(blue, {0, 0, 50, 255});
-
+    inputs input;
     opengl_texture colour;
     colour.alloc_rendertarget(GL_RGBA8, GL_RGBA, 4, 4, 1, 1, GL_CLAMP_TO_EDGE);
     gl::framebuffer target;
@@ -174,14 +183,14 @@ TEST_P(postfx_gl_test, a_pass_binds_its_inputs_to_units_and_draws_into_its_clear
     glViewport(0, 0, 4, 4);
     switch_depth_on();
 
-    mix.apply({red, green, blue}, &target);
-    std::array<opengl_texture const*, 3> const inputs{&red, &green, &blue};
-    for (std::size_t unit = 0; unit < inputs.size(); ++unit)
+    mix.apply(input.all(), &target);
+    auto const textures = input.all();
+    for (std::size_t unit = 0; unit < textures.size(); ++unit)
     {
         glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + unit));
         GLint bound = 0;
         glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
-        EXPECT_EQ(static_cast<GLuint>(bound), inputs[unit]->native_handle()) << unit;
+        EXPECT_EQ(static_cast<GLuint>(bound), textures[unit].get().native_handle()) << unit;
     }
     opengl_texture::reset_unit_cache();
     GLint framebuffer = 0;
@@ -196,12 +205,7 @@ TEST_P(postfx_gl_test, a_pass_without_a_target_draws_onto_the_screen_without_cle
 {
     gl::postfx mix("mix");
     gl::postfx copy("copy");
-    opengl_texture red;
-    opengl_texture green;
-    opengl_texture blue;
-    make_input(red, {200, 0, 0, 255});
-    make_input(green, {0, 100, 0, 255});
-    make_input(blue, {0, 0, 50, 255});
+    inputs input;
 
     gl::framebuffer::bind_id(0);
     glViewport(0, 0, 64, 64);
@@ -215,7 +219,7 @@ TEST_P(postfx_gl_test, a_pass_without_a_target_draws_onto_the_screen_without_cle
     other.attach_texture(colour, GL_COLOR_ATTACHMENT0);
     switch_depth_on();
 
-    mix.apply({red, green, blue}, nullptr);
+    mix.apply(input.all(), nullptr);
     GLint framebuffer = -1;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
     EXPECT_EQ(framebuffer, 0);
@@ -224,7 +228,7 @@ TEST_P(postfx_gl_test, a_pass_without_a_target_draws_onto_the_screen_without_cle
     expect_depth_off();
 
     // one input alone, on unit 0
-    copy.apply_single(green, nullptr);
+    copy.apply_single(input.green, nullptr);
     EXPECT_EQ(read_pixel(56, 32), (pixel{0, 100, 0, 255}));
 }
 
