@@ -19,8 +19,8 @@ namespace
 
 // "airplane," is the word as definitions have always written it, comma and all.
 constexpr fiz_word vehicle_categories[] = {
-    {"train", category_train}, {"road", category_road},          {"unimog", category_unimog},
-    {"ship", category_ship},   {"airplane,", category_airplane},
+    {"train", vehicle_category_train}, {"road", vehicle_category_road},          {"unimog", vehicle_category_unimog},
+    {"ship", vehicle_category_ship},   {"airplane,", vehicle_category_airplane},
 };
 
 constexpr fiz_word train_kinds[] = {
@@ -103,7 +103,7 @@ void TVehicleParameters::ReadParamSection(std::string const& Line)
     extract_string_value(word, "Category", Line, "none");
     if (!find_word(vehicle_categories, word, Category))
     {
-        Category = category_none;
+        Category = vehicle_category_none;
         write_error_log("Unknown vehicle category: \"" + word + "\".", log_type::generic);
     }
 

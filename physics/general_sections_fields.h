@@ -7,12 +7,12 @@
 // the track categories of its bits (1 rail, 2 road, 4 water).
 enum TVehicleCategory : int
 {
-    category_none = 0,
-    category_train = 1,
-    category_road = 2,
-    category_unimog = 3, // rail and road
-    category_ship = 4,
-    category_airplane = 8,
+    vehicle_category_none = 0,
+    vehicle_category_train = 1,
+    vehicle_category_road = 2,
+    vehicle_category_unimog = 3, // rail and road
+    vehicle_category_ship = 4,
+    vehicle_category_airplane = 8,
 };
 
 // Bits of type-specific behaviour: the word of "Type" in "Param.".

@@ -123,8 +123,9 @@ void TVehicleParameters::UpdateResistanceCoefficients()
     }
     ResistanceV2 = area * Cx + Weight * bearings / 10000.0;
 
-    double const curve =
-        ((Category & category_train) && TrackShape.Radius != 0.0) ? Tw * 500.0 / std::abs(TrackShape.Radius) : 0.0;
+    double const curve = ((Category & vehicle_category_train) && TrackShape.Radius != 0.0)
+                             ? Tw * 500.0 / std::abs(TrackShape.Radius)
+                             : 0.0;
     ResistanceMoving = (curve + 2.0 + thin * 0.25) * Weight * 0.001;
     ResistanceStanding = (curve + 2.5 + thin * 0.5) * Weight * 0.001;
     ResistanceEstimate = (Velocity * Velocity * bearings / 10.0 + thin) * Weight / 1000.0;
@@ -331,14 +332,14 @@ double TVehicleParameters::StepMovementFast(double dt, TTrackShape const&, TTrac
 double TVehicleParameters::StepMovement(double dt, double StepTime, TTrackShape const& Shape, TTrackData const& Track,
                                         glm::dvec3 const& NewLocation, glm::dvec3 const& NewRotation)
 {
-    bool const rail_vehicle = (Category & category_train) != 0;
+    bool const rail_vehicle = (Category & vehicle_category_train) != 0;
     if (!is_derailed(*this))
     {
         // a derailed vehicle keeps the track it left
         TrackShape = Shape;
         TrackData = Track;
     }
-    if (Category == category_ship)
+    if (Category == vehicle_category_ship)
     {
         double const deck = L * W;
         if (deck > 0.0)
@@ -346,7 +347,7 @@ double TVehicleParameters::StepMovement(double dt, double StepTime, TTrackShape 
             VerticalOffset = TotalMass / (deck * 1000.0);
         }
     }
-    else if (rail_vehicle && is_derailed(*this) && (TrackData.Category & category_train))
+    else if (rail_vehicle && is_derailed(*this) && (TrackData.Category & vehicle_category_train))
     {
         VerticalOffset = -0.2;
         LateralOffset = 0.2 * sign_of(TrackShape.Radius);
