@@ -1,0 +1,115 @@
+#include "vehicle/dynamic_object.h"
+
+#include <cmath>
+#include <utility>
+
+#include "core/utilities.h"
+#include "model/model3d.h"
+#include "model/model_cache.h"
+
+TDynamicObject::TDynamicObject() = default;
+
+TDynamicObject::~TDynamicObject()
+{
+    // the owned objects go first, in this order; the members follow in reverse order of construction
+    OwnDriver.reset();
+    Physics.reset();
+    if (EdBrakeLog.is_open())
+    {
+        EdBrakeLog.close();
+    }
+}
+
+glm::dvec3 TDynamicObject::FrameMovementVector() const
+{
+    return FrameMovement;
+}
+
+double TDynamicObject::BoundingRadius() const
+{
+    if (Physics == nullptr)
+    {
+        return 0.0;
+    }
+    auto const length = static_cast<float>(Physics->L);
+    auto const height = static_cast<float>(Physics->H);
+    auto const width = static_cast<float>(Physics->W);
+    return 0.5f * std::sqrt(length * length + height * height + width * width);
+}
+
+void TDynamicObject::SetViewOffset(glm::dvec3 const& Offset)
+{
+    ModelOffset = Offset;
+}
+
+TSubModel* TDynamicObject::FindSubModelByName(TModel3d const* Model, std::string Name)
+{
+    return Model != nullptr ? Model->FindSubModel(Name) : nullptr;
+}
+
+namespace
+{
+
+// The model of the file in the vehicle's folder, with its root marked animated; null when it does not load or the
+// name leaves the folder.
+TModel3d* acquire_load_model(std::string const& Folder, std::string const& File, bool ReportMissing)
+{
+    if (File.empty() || !inside_data_tree(File))
+    {
+        return nullptr;
+    }
+    auto* model = TModelCache::Acquire(Folder + File, true, ReportMissing);
+    if (model != nullptr && model->root != nullptr)
+    {
+        model->root->flags |= submodel_flag::animated;
+    }
+    return model;
+}
+
+} // namespace
+
+TModel3d* TDynamicObject::FindLoadModel(std::string const& LoadName)
+{
+    std::string const name = LoadName.empty() ? std::string("none") : LoadName;
+    if (auto const listed = loads.find(name); listed != loads.end())
+    {
+        if (auto* model = acquire_load_model(AssetFolder, listed->second, true))
+        {
+            return model;
+        }
+    }
+    if (Physics != nullptr)
+    {
+        if (auto* model = acquire_load_model(AssetFolder, Physics->TypeName + "_" + name, false))
+        {
+            return model;
+        }
+    }
+    return acquire_load_model(AssetFolder, name, false);
+}
+
+void TDynamicObject::QueueLoadExchange(int Unload, int Load, int Sides)
+{
+    if (Sides == 0)
+    {
+        return;
+    }
+    LoadExchangeSide = Sides;
+    LoadExchangeTime = 0.f;
+    LoadExchangeUnload += Unload;
+    LoadExchangeLoad += Load;
+}
+
+int TDynamicObject::SpeedTableEventState(TTrack const& Crossing) const
+{
+    return OwnDriver != nullptr ? driver::speed_table_event_state(*OwnDriver, Crossing) : 0;
+}
+
+bool TDynamicObject::EndHasLightBits(int End, int Mask) const
+{
+    if (Physics == nullptr || End < 0 || End > 1)
+    {
+        return false;
+    }
+    return (Mask & LightMask[End]) == Physics->EndLights[End];
+}

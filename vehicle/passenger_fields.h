@@ -1,0 +1,7 @@
+#pragma once
+
+// Passenger exchange and announcements at stops.
+
+struct passenger_fields
+{
+};

@@ -1,0 +1,7 @@
+#pragma once
+
+// Replaceable skins and the destination sign.
+
+struct skin_fields
+{
+};
