@@ -1,5 +1,6 @@
 #include "brakes/brake.h"
 
+#include <algorithm>
 #include <numbers>
 
 #include "brakes/air_flow.h"
@@ -49,6 +50,27 @@ void TBrake::FillCylinderTo(double auxiliary_pressure, double cylinder_pressure,
     double const fill = FillFlowToLimit(auxiliary_pressure, cylinder_pressure, opening, target, 0.1) * dt;
     AuxiliaryReservoir->AddFlow(-fill);
     Cylinder->AddFlow(fill);
+}
+
+double TBrake::FeedFromMainPipe(double main_pressure, double dt)
+{
+    double const flow = std::min(PressureFlow(main_pressure, AuxiliaryReservoir->Pressure(), 0.01, 0.25) * dt, 0.0);
+    AuxiliaryReservoir->AddFlow(-flow);
+    AuxiliaryReservoir->ApplyFlow();
+    return flow;
+}
+
+bool TBrake::HasDiscBrakes() const
+{
+    TFricMat const* material = FrictionMaterial.get();
+    return dynamic_cast<TDisk1 const*>(material) != nullptr || dynamic_cast<TDisk2 const*>(material) != nullptr;
+}
+
+void TBrake::SetStartPressures(double pipe_pressure, double cylinder_pressure)
+{
+    ValveReservoir->SetPressure(pipe_pressure);
+    Cylinder->SetPressure(cylinder_pressure);
+    AuxiliaryReservoir->SetPressure(pipe_pressure);
 }
 
 double TBrake::MainPipeFlow(double, double)

@@ -134,4 +134,13 @@ protected:
     // to the target, or fills it from the auxiliary reservoir up to it.
     void VentCylinderTo(double cylinder_pressure, double target, double opening, double dt);
     void FillCylinderTo(double auxiliary_pressure, double cylinder_pressure, double target, double opening, double dt);
+    // The kinds whose auxiliary reservoir is fed from the main pipe: it takes
+    // air from a main pipe above it, applied at once; returns the content
+    // change of the main pipe (not above 0).
+    double FeedFromMainPipe(double main_pressure, double dt);
+    // The friction material is one of the discs.
+    bool HasDiscBrakes() const;
+    // As most kinds start: the valve and auxiliary reservoirs at the pipe
+    // pressure, the cylinder at its pressure.
+    void SetStartPressures(double pipe_pressure, double cylinder_pressure);
 };

@@ -7,9 +7,7 @@
 
 void TESt::InitReservoirs(double pipe_pressure, double high_pipe_pressure, double cylinder_pressure)
 {
-    ValveReservoir->SetPressure(pipe_pressure);
-    Cylinder->SetPressure(cylinder_pressure);
-    AuxiliaryReservoir->SetPressure(pipe_pressure);
+    SetStartPressures(pipe_pressure, cylinder_pressure);
     ControlReservoir->SetCapacity(15.0);
     ControlReservoir->SetPressure(high_pipe_pressure);
     StatusBits = 0;

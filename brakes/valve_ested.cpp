@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "brakes/air_flow.h"
+#include "brakes/valve_intermediate.h"
 #include "brakes/valve_ratios.h"
 
 void TEStED::Init(double pipe_pressure, double high_pipe_pressure, double low_pipe_pressure, double cylinder_pressure,
@@ -36,43 +37,8 @@ double TEStED::BrakePipeFlow(double pipe_pressure, double dt, double speed)
     double const goods = (DelayMode & brake_delay::goods) != 0 ? 1.0 : 0.0;
     double const other = 1.0 - goods;
 
-    if (PI < 0.25 && CVP < VVP + 0.08)
-    {
-        ServiceTripped = false; // released: the next application makes its quick service again
-    }
-    double const reference = CVP - 0.05;
-    if (reference > VVP + 0.002 + PI / R && ServiceTripped)
-    {
-        StatusBits |= braking | filling;
-    }
-    else if (reference < VVP - 0.002 + (PI - 0.1) / R)
-    {
-        StatusBits &= ~(braking | filling);
-    }
-    else if (reference < PI / R + VVP)
-    {
-        StatusBits &= ~filling;
-    }
-    else if (reference > (PI - 0.1) / R + VVP && PI > 0.25)
-    {
-        StatusBits |= braking;
-    }
-
-    if (CVP > VVP + 0.1 && PI < 0.25 && !ServiceTripped)
-    {
-        ValveReservoir->SetPressure(0.75 * VVP);
-        ValveReservoir->ApplyFlow();
-        SoundBits |= brake_sound::quick_service;
-        ServiceTripped = true;
-    }
-    if (PI > 0.5)
-    {
-        DeepBrakeLatch = true;
-    }
-    else if (PM > VVP - 0.6)
-    {
-        DeepBrakeLatch = false;
-    }
+    TIntermediateReading const reading{BVP, VVP, CVP, PM, PI};
+    StepIntermediateValveState(*this, reading, R, 0.002, 0.75, ServiceTripped, DeepBrakeLatch);
 
     if ((StatusBits & releaser) != 0)
     {
@@ -91,22 +57,6 @@ double TEStED::BrakePipeFlow(double pipe_pressure, double dt, double speed)
         ImpulseReservoir->AddFlow(-fill);
         AuxiliaryReservoir->AddFlow(fill);
     }
-
-    // the intermediate reservoir between the valve and control reservoirs
-    double const to_valve = PM < CVP - 0.3 ? N[4] : (PI < 0.5 ? (DeepBrakeLatch ? N[8] : N[7]) : 0.0);
-    double const to_control = PM < CVP - 0.17 ? 0.0 : (PM <= CVP - 0.08 ? N[6] : N[5]);
-    double const feed = PM - 0.05;
-    double const feed_opening = other * N[9] + goods * N[10];
-    double intermediate = PressureFlow(PM, VVP, to_valve, 0.25) + PressureFlow(PM, CVP, to_control, 0.25);
-    if (BVP < feed)
-    {
-        intermediate += PressureFlow(feed, BVP, feed_opening, 0.25);
-    }
-    if (VVP < PM)
-    {
-        intermediate += PressureFlow(PM, VVP, 0.02, 0.25);
-    }
-    IntermediateReservoir->AddFlow(intermediate * dt * 0.15);
 
     HighSpeedEngaged = speed > HighSpeedThreshold && DelayMode == brake_delay::rapid;
     HighSpeedLag += ((HighSpeedEngaged ? HighSpeedGain : 0.0) - HighSpeedLag) * dt * 0.5;
@@ -135,26 +85,15 @@ double TEStED::BrakePipeFlow(double pipe_pressure, double dt, double speed)
         FillCylinderTo(BVP, BCP, target, CylinderOpening * 0.05, dt);
     }
 
-    double const control = PressureFlow(CVP, PM, to_control, 0.25) * dt;
-    ControlReservoir->AddFlow(control);
-    ValveReservoir->AddFlow(-0.02 * control);
-
-    double recharge = 0.0;
-    if (BVP < feed)
-    {
-        recharge = PressureFlow(BVP, feed, feed_opening, 0.25) * dt;
-        AuxiliaryReservoir->AddFlow(recharge);
-        ValveReservoir->AddFlow(-0.02 * recharge);
-    }
-
-    double const pipe = PressureFlow(pipe_pressure, VVP, 0.005, 0.25) * dt;
-    ValveReservoir->AddFlow(-pipe);
+    // the intermediate reservoir between the valve and control reservoirs
+    double const pipe = PostIntermediateFlows(*this, *ControlReservoir, *IntermediateReservoir, N, reading,
+                                              DeepBrakeLatch, goods, 0.02, pipe_pressure, dt);
 
     ApplyFlows();
     ControlReservoir->ApplyFlow();
     IntermediateReservoir->ApplyFlow();
     ImpulseReservoir->ApplyFlow();
-    return pipe - 0.98 * control - 0.98 * recharge;
+    return pipe;
 }
 
 double TEStED::IndirectBrakePressure() const

@@ -116,10 +116,7 @@ double TLSt::BrakePipeFlow(double pipe_pressure, double dt, double speed)
 
 double TLSt::MainPipeFlow(double main_pressure, double dt)
 {
-    double const flow = std::min(PressureFlow(main_pressure, AuxiliaryReservoir->Pressure(), 0.01, 0.25) * dt, 0.0);
-    AuxiliaryReservoir->AddFlow(-flow);
-    AuxiliaryReservoir->ApplyFlow();
-    return flow;
+    return FeedFromMainPipe(main_pressure, dt);
 }
 
 double TLSt::IndirectBrakePressure() const

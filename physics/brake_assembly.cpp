@@ -8,10 +8,14 @@
 #include <numbers>
 
 #include "brakes/handles.h"
+#include "brakes/valve_cv1.h"
+#include "brakes/valve_cv1l_tr.h"
 #include "brakes/valve_ested.h"
 #include "brakes/valve_estep1.h"
 #include "brakes/valve_estep2.h"
+#include "brakes/valve_ke.h"
 #include "brakes/valve_lst.h"
+#include "brakes/valve_nest3.h"
 #include "brakes/valve_west.h"
 #include "core/coupling_flags.h"
 #include "core/log.h"
@@ -46,7 +50,7 @@ struct valve_kind
 };
 
 template <typename Kind>
-std::shared_ptr<TBrake> make_kind(TVehicleParameters const& V)
+std::shared_ptr<Kind> make_kind(TVehicleParameters const& V)
 {
     return std::make_shared<Kind>(V.MaxBP, V.BCR, V.BCD, V.BVV, V.BCN, V.BrakeDelays, V.BM, V.NAxles, V.NBpA);
 }
@@ -68,9 +72,24 @@ valve_kind make_valve(TVehicleParameters const& V)
         return {make_kind<TEStEP1>(V), "XBT EP1", valve_setup::mass_curve_high_speed};
     case brakevalve_EP2:
         return {make_kind<TEStEP2>(V), "XBT EP2", valve_setup::mass_curve};
+    case brakevalve_KE:
+        return {make_kind<TKE>(V), "XBT WKE", valve_setup::high_speed_load_curve};
+    case brakevalve_NESt3:
+    case brakevalve_ESt3:
+    case brakevalve_ESt4:
+    case brakevalve_ESt3AL2:
+    {
+        // the valve type text and the size choose the parts of the family
+        auto valve = make_kind<TNESt3>(V);
+        valve->ConfigureParts(V.Size, V.BrakeValveName);
+        return {valve, "XBT NESt3, ESt3, ESt3AL2, ESt4", valve_setup::load_curve};
+    }
+    case brakevalve_CV1_L_TR:
+        return {make_kind<TCV1L_TR>(V), "XBT CV1_L_T", valve_setup::none};
+    case brakevalve_CV1:
+        return {make_kind<TCV1>(V), "XBT CV1", valve_setup::none};
     default:
-        // the KE, NESt3 and CV1 families among them, which have no model of
-        // their own yet: the plain valve moves no air
+        // a kind without a model of its own: the plain valve moves no air
         return {make_kind<TBrake>(V), nullptr, valve_setup::none};
     }
 }
@@ -426,6 +445,26 @@ void TVehicleParameters::EmptyAndCutOutBrake()
 
 void TVehicleParameters::ApplyBrakeAirOptions(std::string_view Piece)
 {
+    write_log("Wpis hamulca: " + std::string(Piece), log_type::generic);
+    // the delay mode
+    if (contains_char(Piece, 'G'))
+    {
+        SetBrakeDelay(brake_delay::goods);
+    }
+    if (contains_char(Piece, 'P'))
+    {
+        SetBrakeDelay(brake_delay::passenger);
+    }
+    if (contains_char(Piece, 'R'))
+    {
+        SetBrakeDelay(brake_delay::rapid);
+    }
+    if (contains_char(Piece, 'M'))
+    {
+        SetBrakeDelay(brake_delay::rapid);
+        SetBrakeDelay(brake_delay::rapid | brake_delay::magnetic);
+    }
+    // the air
     if (contains(Piece, "<>"))
     {
         CutOutBrake();
@@ -448,5 +487,55 @@ void TVehicleParameters::ApplyBrakeAirOptions(std::string_view Piece)
         MainResVolume = 0.0;
         PantVolume = 0.1;
         PantPress = 0.0;
+    }
+    // faults by chance: a valve cut out, or the load setting's levers wrong
+    if (contains_char(Piece, '1') && random_between(0.0, 10.0) < 1.0)
+    {
+        EmptyAndCutOutBrake();
+    }
+    if (contains_char(Piece, 'X'))
+    {
+        if (random_between(0.0, 100.0) < 20.0)
+        {
+            EmptyAndCutOutBrake();
+        }
+        if (BCMlo * BCMHi > 0.01)
+        {
+            double const r = random_between(0.0, 100.0);
+            if (r < 20.0)
+            {
+                BCMlo = BCMHi = (BCMlo + BCMHi) / 2.0;
+            }
+            else if (r < 70.0)
+            {
+                BCMlo /= 2.0;
+                BCMHi *= 0.75;
+            }
+            else if (r < 80.0)
+            {
+                BCMHi = BCMlo;
+            }
+            else
+            {
+                BCMlo = BCMHi;
+            }
+        }
+    }
+    // the load setting: empty, medium or loaded
+    if (contains_char(Piece, 'T'))
+    {
+        LoadCompensationDecrease();
+        LoadCompensationDecrease();
+    }
+    if (contains_char(Piece, 'H'))
+    {
+        LoadCompensationIncrease();
+        LoadCompensationIncrease();
+        LoadCompensationDecrease();
+    }
+    if (contains_char(Piece, 'F'))
+    {
+        LoadCompensationIncrease();
+        LoadCompensationIncrease();
     }
 }

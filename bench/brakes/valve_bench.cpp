@@ -8,14 +8,20 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <string>
 #include <vector>
 
+#include "brakes/valve_cv1.h"
+#include "brakes/valve_cv1l_tr.h"
 #include "brakes/valve_est.h"
 #include "brakes/valve_est4r.h"
 #include "brakes/valve_ested.h"
 #include "brakes/valve_estep1.h"
 #include "brakes/valve_estep2.h"
+#include "brakes/valve_ke.h"
 #include "brakes/valve_lst.h"
+#include "brakes/valve_nest3.h"
 #include "brakes/valve_west.h"
 
 #include "tests/support/valve_rig.h"
@@ -26,8 +32,8 @@ namespace
 constexpr double settle_seconds = 120.0;
 constexpr double release_limit_seconds = 600.0;
 
-template <typename Kind, int Mode>
-void BM_EmergencyCycle(benchmark::State& state)
+template <typename Kind>
+void emergency_cycle(benchmark::State& state, std::shared_ptr<Kind> (*make)(), int Mode)
 {
     double const nan = std::numeric_limits<double>::quiet_NaN();
     double fill = nan;
@@ -37,7 +43,7 @@ void BM_EmergencyCycle(benchmark::State& state)
     std::vector<double> cylinder;
     for (auto _ : state)
     {
-        valve_rig<Kind> rig(make_test_valve<Kind>());
+        valve_rig<Kind> rig(make());
         rig.init(5.0, 5.0, 3.5, 0.0, Mode);
         rig.brake().SetLoadCurve(20.0, 40.0, 1.5);
         rig.brake().UpdateLoadRatio(40.0);
@@ -72,6 +78,37 @@ void BM_EmergencyCycle(benchmark::State& state)
     state.SetItemsProcessed(steps);
 }
 
+template <typename Kind>
+std::shared_ptr<Kind> make_plain()
+{
+    return make_test_valve<Kind>();
+}
+
+template <typename Kind, int Mode>
+void BM_EmergencyCycle(benchmark::State& state)
+{
+    emergency_cycle<Kind>(state, &make_plain<Kind>, Mode);
+}
+
+// the NESt3 family of the type text, size 14
+template <char const* Type>
+std::shared_ptr<TNESt3> make_nest3()
+{
+    auto valve = make_test_valve<TNESt3>();
+    valve->ConfigureParts(14, Type);
+    return valve;
+}
+
+template <char const* Type, int Mode>
+void BM_NESt3Cycle(benchmark::State& state)
+{
+    emergency_cycle<TNESt3>(state, &make_nest3<Type>, Mode);
+}
+
+constexpr char est3[] = "ESt3";
+constexpr char est3al2[] = "ESt3AL2";
+constexpr char est4[] = "ESt4";
+
 constexpr int P = brake_delay::passenger;
 constexpr int G = brake_delay::goods;
 
@@ -84,5 +121,17 @@ BENCHMARK(BM_EmergencyCycle<TEStED, P>)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EmergencyCycle<TEStED, G>)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EmergencyCycle<TEStEP2, P>)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EmergencyCycle<TEStEP1, P>)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EmergencyCycle<TCV1, P>)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EmergencyCycle<TCV1, G>)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EmergencyCycle<TCV1L_TR, P>)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EmergencyCycle<TCV1L_TR, G>)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EmergencyCycle<TKE, P>)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EmergencyCycle<TKE, G>)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NESt3Cycle<est3, P>)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NESt3Cycle<est3, G>)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NESt3Cycle<est3al2, P>)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NESt3Cycle<est3al2, G>)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NESt3Cycle<est4, P>)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NESt3Cycle<est4, G>)->Unit(benchmark::kMillisecond);
 
 } // namespace

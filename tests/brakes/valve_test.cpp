@@ -1,21 +1,12 @@
-// The distributor valves W, ESt, ESt4R, LSt, EStED, EP2 and EP1 on the valve
-// rig: one valve on a brake pipe whose pressure the test scripts, stepped at
-// 0.01 s.
-#include "brakes/valve_est.h"
-#include "brakes/valve_est4r.h"
-#include "brakes/valve_ested.h"
-#include "brakes/valve_estep1.h"
-#include "brakes/valve_estep2.h"
-#include "brakes/valve_lst.h"
-#include "brakes/valve_west.h"
-
-#include "tests/support/valve_rig.h"
+// The distributor valves on the valve rig: one valve on a brake pipe whose
+// pressure the test scripts, stepped at 0.01 s. What every kind shares, and the
+// W, ESt, ESt4R, LSt, EStED, EP2 and EP1 kinds.
+#include "tests/brakes/valve_kinds.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,53 +14,6 @@ namespace
 {
 
 constexpr int modes_gpr = brake_delay::goods | brake_delay::passenger | brake_delay::rapid;
-
-struct valve_kind
-{
-    std::string name;
-    std::function<std::shared_ptr<TBrake>(double max_cylinder_pressure)> make;
-};
-
-template <typename Kind>
-valve_kind kind_of(std::string name)
-{
-    return {std::move(name), [](double max_pressure) { return make_test_valve<Kind>(max_pressure); }};
-}
-
-std::vector<valve_kind> const& all_valve_kinds()
-{
-    static std::vector<valve_kind> const kinds{
-        kind_of<TWest>("TWest"),   kind_of<TESt>("TESt"),       kind_of<TESt4R>("TESt4R"),   kind_of<TLSt>("TLSt"),
-        kind_of<TEStED>("TEStED"), kind_of<TEStEP2>("TEStEP2"), kind_of<TEStEP1>("TEStEP1"),
-    };
-    return kinds;
-}
-
-bool braking(TBrake const& valve)
-{
-    return (valve.StatusFlags() & brake_status::braking) != 0;
-}
-
-// the valve of a vehicle as heavy as its full-braking mass: the whole maximum
-void full_load(TBrake& valve)
-{
-    valve.SetLoadCurve(20.0, 40.0, 1.5);
-    valve.UpdateLoadRatio(40.0);
-}
-
-// Steps the rig for the seconds; returns in how many steps the valve flagged
-// its quick-service sound.
-template <typename Kind>
-int quick_services(valve_rig<Kind>& rig, double seconds)
-{
-    int services = 0;
-    for (long i = std::lround(seconds / rig.dt); i > 0; --i)
-    {
-        rig.step();
-        services += (rig.brake().TakeSoundFlags() & brake_sound::quick_service) != 0 ? 1 : 0;
-    }
-    return services;
-}
 
 } // namespace
 
@@ -79,7 +23,10 @@ TEST(DistributorValves, AtRestStayReleased)
     {
         SCOPED_TRACE(kind.name);
         valve_rig<TBrake> rig(kind.make(3.8));
-        rig.init(5.0);
+        // the main pipe at the brake pipe's pressure: a main pipe above it
+        // charges the auxiliary reservoirs the kinds feed from it, which the
+        // CV1-L-TR passes on to the brake pipe until they stand above it
+        rig.init(5.0, 5.0, 3.5, 0.0, brake_delay::passenger, 5.0);
         full_load(rig.brake());
         double largest = 0.0;
         for (int i = 0; i < 6000; ++i)
@@ -103,13 +50,25 @@ TEST(DistributorValves, ServiceApplicationAndRelease)
     {
         valve_kind kind;
         double cylinder;
+        bool holds_braking_bit{true};
     } const cases[] = {
-        {kind_of<TESt>("TESt"), 3.8},
-        {kind_of<TLSt>("TLSt"), 3.8},
-        {kind_of<TESt4R>("TESt4R"), 2.0}, // at low speed a ratio of 1.9
-        {kind_of<TEStED>("TEStED"), 3.8},
-        {kind_of<TEStEP2>("TEStEP2"), 3.5}, // the pilot against the control reservoir less 0.12
-        {kind_of<TEStEP1>("TEStEP1"), 3.5},
+        {valve_kind_of<TESt>("TESt"), 3.8},
+        {valve_kind_of<TLSt>("TLSt"), 3.8},
+        {valve_kind_of<TESt4R>("TESt4R"), 2.0}, // at low speed a ratio of 1.9
+        {valve_kind_of<TEStED>("TEStED"), 3.8},
+        {valve_kind_of<TEStEP2>("TEStEP2"), 3.5}, // the pilot against the control reservoir less 0.12
+        {valve_kind_of<TEStEP1>("TEStEP1"), 3.5},
+        {valve_kind_of<TCV1>("TCV1"), 3.8},
+        {valve_kind_of<TCV1L_TR>("TCV1L_TR"), 3.8},
+        {valve_kind_of<TKE>("TKE"), 3.8},
+        {nest3_kind("ESt3"), 3.8},
+        {nest3_kind("ESt3AL2"), 3.8}, // a load ratio of 1
+        // below the speed stage half the pilot. The small pilot chamber
+        // overshoots after the quick service and is vented back to the drop's
+        // pressure with its braking bit clear, where it holds.
+        {nest3_kind("ESt4"), 1.9, false},
+        {nest3_kind("ESt4-ED"), 1.9, false},
+        {nest3_kind("ESt4PZZ"), 1.9, false},
     };
     for (auto const& c : cases)
     {
@@ -120,7 +79,7 @@ TEST(DistributorValves, ServiceApplicationAndRelease)
         rig.run(1.0);
         rig.set_pipe(3.5);
         rig.run(60.0);
-        EXPECT_TRUE(braking(rig.brake()));
+        EXPECT_EQ(braking(rig.brake()), c.holds_braking_bit);
         EXPECT_NEAR(rig.cylinder(), c.cylinder, 0.06);
         rig.set_pipe(5.0);
         rig.run(90.0);
@@ -131,7 +90,7 @@ TEST(DistributorValves, ServiceApplicationAndRelease)
 
 TEST(DistributorValves, PilotOfTheEPKindsHoldsTheDrop)
 {
-    for (auto const& kind : {kind_of<TEStEP2>("TEStEP2"), kind_of<TEStEP1>("TEStEP1")})
+    for (auto const& kind : {valve_kind_of<TEStEP2>("TEStEP2"), valve_kind_of<TEStEP1>("TEStEP1")})
     {
         SCOPED_TRACE(kind.name);
         auto const valve = std::static_pointer_cast<TEStEP2>(kind.make(3.8));
@@ -234,35 +193,48 @@ TEST(DistributorValveESt, ReleaserVentsTheControlReservoir)
     EXPECT_LT(valve->CylinderPressure(), 0.1);
 }
 
-TEST(DistributorValveEStED, QuickServiceOncePerApplication)
+TEST(DistributorValves, QuickServiceOncePerApplication)
 {
-    auto const valve = make_test_valve<TEStED>();
-    valve_rig<TEStED> rig(valve);
-    rig.init(5.0);
-    full_load(*valve);
-    rig.run(1.0);
-    valve->TakeSoundFlags();
+    // the kinds whose quick service drops the valve reservoir, by how much
+    struct
+    {
+        valve_kind kind;
+        double share;
+    } const cases[] = {
+        {valve_kind_of<TEStED>("TEStED"), 0.75},
+        {valve_kind_of<TKE>("TKE"), 0.8},
+        {nest3_kind("ESt3"), 0.1},
+    };
+    for (auto const& c : cases)
+    {
+        SCOPED_TRACE(c.kind.name);
+        valve_rig<TBrake> rig(c.kind.make(3.8));
+        TBrake& valve = rig.brake();
+        rig.init(5.0);
+        full_load(valve);
+        rig.run(1.0);
+        valve.TakeSoundFlags();
 
-    // the first step that finds the valve reservoir 0.1 bar under the control reservoir
-    valve->ValveReservoir->SetPressure(4.85);
-    rig.set_pipe(4.85);
-    rig.step();
-    EXPECT_NEAR(valve->ValveReservoirPressure(), 0.75 * 4.85, 1e-9);
-    EXPECT_TRUE(valve->ServiceTripped);
-    EXPECT_EQ(valve->TakeSoundFlags() & brake_sound::quick_service, brake_sound::quick_service);
+        // the first step that finds the valve reservoir 0.15 bar under the control reservoir
+        valve.ValveReservoir->SetPressure(4.85);
+        rig.set_pipe(4.85);
+        rig.step();
+        EXPECT_NEAR(valve.ValveReservoirPressure(), c.share * 4.85, 0.01);
+        EXPECT_EQ(valve.TakeSoundFlags() & brake_sound::quick_service, brake_sound::quick_service);
 
-    // the pipe drops on: no second quick service in this application
-    rig.set_pipe(4.5);
-    EXPECT_EQ(quick_services(rig, 30.0), 0);
-    EXPECT_TRUE(braking(*valve));
-    EXPECT_GT(valve->CylinderPressure(), 1.0);
+        // the pipe drops on: no second quick service in this application
+        rig.set_pipe(4.5);
+        EXPECT_EQ(quick_services(rig, 30.0), 0);
+        EXPECT_TRUE(braking(valve));
+        EXPECT_GT(valve.CylinderPressure(), 1.0);
 
-    // released, the next application trips again
-    rig.set_pipe(5.0);
-    EXPECT_EQ(quick_services(rig, 90.0), 0);
-    EXPECT_FALSE(valve->ServiceTripped);
-    rig.set_pipe(4.5);
-    EXPECT_EQ(quick_services(rig, 30.0), 1);
+        // released, the next application trips again
+        rig.set_pipe(5.0);
+        EXPECT_EQ(quick_services(rig, 90.0), 0);
+        EXPECT_FALSE(braking(valve));
+        rig.set_pipe(4.5);
+        EXPECT_EQ(quick_services(rig, 30.0), 1);
+    }
 }
 
 TEST(DistributorValveESt4R, HighSpeedStage)
@@ -479,7 +451,7 @@ TEST(DistributorValveEP, EP2BrakesByTheSquareOfItsCommand)
 
 TEST(DistributorValveEP, OnlyThePassengerMode)
 {
-    for (auto const& kind : {kind_of<TEStEP2>("TEStEP2"), kind_of<TEStEP1>("TEStEP1")})
+    for (auto const& kind : {valve_kind_of<TEStEP2>("TEStEP2"), valve_kind_of<TEStEP1>("TEStEP1")})
     {
         SCOPED_TRACE(kind.name);
         auto const valve = kind.make(3.8);

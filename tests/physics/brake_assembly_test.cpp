@@ -7,10 +7,14 @@
 #include <vector>
 
 #include "brakes/handles.h"
+#include "brakes/valve_cv1.h"
+#include "brakes/valve_cv1l_tr.h"
 #include "brakes/valve_ested.h"
 #include "brakes/valve_estep1.h"
 #include "brakes/valve_estep2.h"
+#include "brakes/valve_ke.h"
 #include "brakes/valve_lst.h"
+#include "brakes/valve_nest3.h"
 #include "brakes/valve_west.h"
 #include "tests/support/air_train.h"
 #include "tests/support/log_lines.h"
@@ -52,14 +56,20 @@ int count_xbt(std::vector<std::string> const& Lines)
 
 TEST(brake_assembly, each_valve_kind_is_built_with_its_line)
 {
+    char const* const nest3_line = "XBT NESt3, ESt3, ESt3AL2, ESt4";
     struct valve_case
     {
         char const* name;
         std::type_info const& kind;
         char const* line; // null: no line
     } const cases[] = {
-        {"W", typeid(TWest), "XBT W, K"},  {"K", typeid(TWest), "XBT W, K"},    {"EStED", typeid(TEStED), "XBT EStED"},
-        {"LSt", typeid(TLSt), "XBT LSt"},  {"EP1", typeid(TEStEP1), "XBT EP1"}, {"EP2", typeid(TEStEP2), "XBT EP2"},
+        {"W", typeid(TWest), "XBT W, K"},        {"K", typeid(TWest), "XBT W, K"},
+        {"EStED", typeid(TEStED), "XBT EStED"},  {"LSt", typeid(TLSt), "XBT LSt"},
+        {"EP1", typeid(TEStEP1), "XBT EP1"},     {"EP2", typeid(TEStEP2), "XBT EP2"},
+        {"KE", typeid(TKE), "XBT WKE"},          {"CV1_L_TR", typeid(TCV1L_TR), "XBT CV1_L_T"},
+        {"CV1", typeid(TCV1), "XBT CV1"},        {"NESt3", typeid(TNESt3), nest3_line},
+        {"ESt3", typeid(TNESt3), nest3_line},    {"ESt4", typeid(TNESt3), nest3_line},
+        {"ESt3AL2", typeid(TNESt3), nest3_line}, {"ESt4-s216", typeid(TNESt3), nest3_line}, // any other ESt
         {"M483", typeid(TBrake), nullptr}, // a kind without a model: the plain valve, silently
         {"Foo", typeid(TBrake), nullptr},
     };
@@ -108,6 +118,32 @@ TEST(brake_assembly, the_valve_gets_the_cylinder_the_delays_and_the_vehicle_sett
     auto const& ep2 = dynamic_cast<TEStEP2 const&>(*weighed->Brake);
     EXPECT_DOUBLE_EQ(ep2.Load.TareMass, 40000.0);
     EXPECT_DOUBLE_EQ(ep2.Load.FullMass, 60000.0);
+}
+
+TEST(brake_assembly, the_valve_family_takes_its_parts_from_the_type_and_the_size)
+{
+    auto const mvp = assembled(with_valve("ESt3AL2 Size=14"));
+    auto const& valve = dynamic_cast<TNESt3 const&>(*mvp->Brake);
+    EXPECT_EQ(typeid(*valve.Parts[0]), typeid(TRura));
+    EXPECT_EQ(typeid(*valve.Parts[1]), typeid(TPrzekCiagly));
+    EXPECT_EQ(typeid(*valve.Parts[2]), typeid(TRura));
+    EXPECT_NEAR(valve.Nozzles[0], 0.0145220, 5e-8);
+    // the load weighing as for the other weighed kinds: the whole MaxBP without a full-braking mass
+    EXPECT_DOUBLE_EQ(valve.Load.FullMass, 3.8);
+    EXPECT_DOUBLE_EQ(valve.Load.TareMass, 0.0);
+
+    auto const rapid = assembled(with_valve("ESt4-ED Size=16"));
+    auto const& ed = dynamic_cast<TNESt3 const&>(*rapid->Brake);
+    EXPECT_EQ(typeid(*ed.Parts[0]), typeid(TRapid));
+    EXPECT_EQ(typeid(*ed.Parts[2]), typeid(TPrzekED));
+    EXPECT_NEAR(ed.Nozzles[0], TNESt3::NozzleOpening(5.0), 1e-15);
+
+    // the KE gets the high-speed ratio and the load weighing over the masses
+    auto const ke = assembled(with_valve("KE RM=0.7", "MaxBPMass=60"));
+    auto const& wke = dynamic_cast<TKE const&>(*ke->Brake);
+    EXPECT_NEAR(wke.HighSpeedGain, 0.3, 1e-12);
+    EXPECT_DOUBLE_EQ(wke.Load.TareMass, 40000.0);
+    EXPECT_DOUBLE_EQ(wke.Load.FullMass, 60000.0);
 }
 
 TEST(brake_assembly, the_auxiliary_reservoir_is_sized_for_the_cylinder_when_not_given)
