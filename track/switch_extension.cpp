@@ -115,9 +115,9 @@ bool TTrack::SwitchTo(int State, float Speed, float Delay)
             return true;
         }
         RebuildGeometry();
-        if (auto const connect = track_hooks::installed().connect_track_ends)
+        if (simulation::Region)
         {
-            connect(*this);
+            simulation::Region->connect_track_ends(*this);
         }
         if (next_track != nullptr || prev_track != nullptr)
         {
@@ -287,7 +287,7 @@ bool TTrack::follow_turntable_model()
             move(*occupants[index], 0.000001);
         }
     }
-    BuildRenderGeometry();
+    BuildRenderGeometry(gfx::null_handle);
     return true;
 }
 

@@ -629,22 +629,6 @@ std::vector<glm::dvec3> TTrack::EndPointList() const
     }
 }
 
-void TTrack::export_text(std::ostream& Output) const
-{
-    // the kind keyword alone until the writer of the track's fields joins it
-    Output << "track\n";
-}
-
-void TTrack::BuildRenderGeometry()
-{
-    // the track's render geometry is not built yet; until it is, there is nothing to build again
-}
-
-void TTrack::replace_blade_geometry()
-{
-    // the same: no switch has blade chunks until the render geometry is built
-}
-
 scene::cell* place_in_region(TTrack& Track, scene::region& Region, bool RegisterEnds)
 {
     std::vector<glm::dvec3> ends;
@@ -674,14 +658,38 @@ track_table path_table;
 namespace
 {
 
-// The scene cells move their chains of moving tracks and update the sounds of the vehicles on their tracks through
-// these. (Installing them here also links the switching and the occupancy into every program that has tracks.)
+// The scene cells move their chains of moving tracks, update the sounds of the vehicles on their tracks and gather
+// their map lines through these, and the region finds and joins track ends through them. (Installing them here also
+// links the switching, the occupancy, the network and the export into every program that has tracks.)
 bool install()
 {
     auto& hooks = scene::hooks();
     hooks.append_animated_track = [](TTrack& First, TTrack& Track) { TTrack::AppendToAnimationChain(&First, &Track); };
     hooks.advance_animated_tracks = &advance_animation_chain;
+    hooks.build_track_geometry = [](TTrack& Track, gfx::geometry_handle Bank) { Track.BuildRenderGeometry(Bank); };
+    hooks.track_materials = [](TTrack const& Track) { return std::pair{Track.material_1, Track.material_2}; };
     hooks.update_vehicle_sounds = [](TTrack& Track) { Track.UpdateVehicleSounds(); };
+    hooks.create_track_map_geometry = [](TTrack& Track, gfx::vertex_array& Vertices, gfx::geometry_handle Bank)
+    { Track.CreateMapGeometry(Vertices, Bank); };
+    hooks.collect_switch_geometry = [](TTrack const& Track, std::vector<gfx::geometry_handle>& Geometry)
+    { Track.CollectSwitchGeometry(Geometry); };
+    // the region's end search and its joining of a turned turntable
+    hooks.track_end_at_point = [](TTrack& Track, glm::dvec3 const& Point) { return Track.EndAtPoint(Point); };
+    hooks.free_track_end = [](TTrack const& Track, int End) -> std::optional<glm::dvec3>
+    {
+        if (!Track.segment || (End == 0 ? Track.prev_track : Track.next_track) != nullptr)
+        {
+            return std::nullopt;
+        }
+        return End == 0 ? Track.segment->start_point() : Track.segment->end_point();
+    };
+    hooks.join_track_ends = [](TTrack& Track, int End, TTrack& Other, int Code)
+    { Track.JoinAtEndCode(End, Other, Code); };
+    // the region's searches for vehicles and map points, and its radio-stop
+    hooks.track_occupants = [](TTrack const& Track) { return &Track.occupants; };
+    hooks.radio_stop_vehicles = [](TTrack& Track) { Track.RadioStopVehicles(); };
+    hooks.nearest_track_point = [](TTrack const& Track, glm::dvec3 const& Location)
+    { return Track.NearestPoint(Location); };
     return true;
 }
 

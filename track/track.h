@@ -22,6 +22,7 @@
 #include "gfx/material.h"
 #include "scene/named_table.h"
 #include "scene/scene_node.h"
+#include "track/map_lists.h"
 #include "track/segment.h"
 
 class TAIDriver;
@@ -81,6 +82,18 @@ enum track_flags : std::uint32_t
     flag_closed = 0x80,   // the damage number of the text has the closing bit
     flag_switch_event = 0x100,
     flag_speed_event = 0x200,
+};
+
+// Which end of a track lies at a point (TTrack::EndAtPoint, the region's end search).
+enum track_end : int
+{
+    end_none = -1,
+    end_start = 0, // the start point (previous end)
+    end_end = 1,   // the end point (next end)
+    end_branch_0_start = 2,
+    end_branch_0_end = 3,
+    end_branch_1_start = 4,
+    end_branch_1_end = 5,
 };
 
 // The damage bit that closes a track.
@@ -208,9 +221,77 @@ public:
     void RadioStopVehicles();
     // Every occupant, in queue order, updates its sounds.
     void UpdateVehicleSounds();
-    // Builds the render geometry again from the current shape (a turned turntable). Nothing until the track's
-    // render geometry is built.
-    void BuildRenderGeometry();
+
+    // --- render geometry ---
+    // Builds the track's render geometry into the bank: rails and bed, road surface and sidewalks, river surface
+    // and banks, switch blades and bed, a crossing's sidewalks and central surface, each chunk drawn with its
+    // material. Without a bank the chunks of a plain rail track or a turntable take the vertices of the current shape
+    // in place; nothing else is built then.
+    void BuildRenderGeometry(gfx::geometry_handle Bank);
+    // The length along the track of one repeat of the material's texture: the height of its size, or the track's
+    // texture length for no material or a size without height.
+    float MaterialTextureLength(material_handle Material) const;
+    // The material of a rail track's bed: its own, or for a switch or a plain track next to one what the neighbours
+    // have, which is kept. 0 when none is found; roads and rivers have none.
+    material_handle FindBedMaterial(TTrack const* Asker);
+    // The cross-sections swept along the segment (x across, y up, u across the texture). The transition form holds
+    // the start half then the end half.
+    void SurfaceProfile(gfx::vertex_array& Output, bool ForceTransition) const;
+    void SideProfiles(gfx::vertex_array& Left, gfx::vertex_array& Right, gfx::vertex_array const& Surface,
+                      bool ForceTransition) const;
+    void BallastProfile(gfx::vertex_array& Output, TTrack const* StartSide, TTrack const* EndSide);
+    void RailProfiles(gfx::vertex_array& A, gfx::vertex_array& B) const;
+    void BladeProfiles(gfx::vertex_array& A, gfx::vertex_array& B) const;
+    // The strip of a switch's bed under both branches; empty when the switch has no bed material.
+    void BuildSwitchBed(gfx::vertex_array& Output);
+
+    // --- the network: binding after loading, joins, event lists, automatic tracks ---
+    // Binds the entries of the six event lists to the events of their names, each missing one reported; with
+    // "hiddenevents" bit 1 a named track also gets the events named after it and a list (name + ":event0", ...).
+    // True when every named entry was found.
+    bool AssignEvents();
+    // A turntable takes the model that turns it (or none) with its ":done" and ":joined" events; the model's first
+    // animation container queues the ":done" event when its animation arrives.
+    void AssignTurntable(TAnimModel* Model, basic_event* Done, basic_event* Joined);
+    // Which of the track's free ends lies at the point, within 0.02 m on each axis (track_end codes): a plain piece
+    // its free start or end point, a switch the free ends of branch 0 then branch 1, a crossing the ends of its
+    // segments 0 and 1 whether joined or not. A switch is asked without being switched.
+    int EndAtPoint(glm::dvec3 const& Point) const;
+    // Joins an end of this track (its start point: Prev..., its end point: Next...) to the start point (...ToPrev)
+    // or the end point (...ToNext) of the other, both ways, with the other's link flags (bit value 2: its end
+    // belongs to its second branch). Nothing when the other is null.
+    void JoinPrevToPrev(TTrack* Other, int Flags);
+    void JoinPrevToNext(TTrack* Other, int Flags);
+    void JoinNextToPrev(TTrack* Other, int Flags);
+    void JoinNextToNext(TTrack* Other, int Flags);
+    // Joins the end of this track (0 the start point, 1 the end point) to the end of the other that the end code
+    // names, as the binding after loading does: a branch end of a switch or crossing is also saved as that branch's
+    // link, and the switch or crossing is left at branch 0.
+    void JoinAtEndCode(int End, TTrack& Other, int Code);
+    // Queues every bound event of the list, in list order, with the vehicle as its activator.
+    void QueueEvents(track_event_list const& List, TDynamicObject* Vehicle) const;
+    // The same for the bound events whose delay is at most the limit.
+    void QueueEventsBelow(track_event_list const& List, TDynamicObject* Vehicle, double Limit) const;
+    // Makes the automatic track past an end of the track that has no neighbour (0 its start point, 1 its end point)
+    // and joins it there: past a rail track a closed invisible straight "auto_null" of 450 m; past a road or a river
+    // a loop of two tracks (":loopstart" and ":loopfinish" after the track's name) that leads back onto the track.
+    // The new tracks join the track table and the region. The track the vehicle goes on to.
+    static TTrack* CreateAutoTrack(TTrack& Track, int End);
+
+    // --- the map view ---
+    // Appends the map lines of a rail track to the vertices and makes the track's own chunks of them in the bank
+    // (a switch one per branch).
+    void CreateMapGeometry(gfx::vertex_array& Vertices, gfx::geometry_handle Bank);
+    // Appends the map lines of the current branch of a rail switch.
+    void CollectSwitchGeometry(std::vector<gfx::geometry_handle>& Geometry) const;
+    // For a rail track with a vehicle on it: its own lines go to the occupied list, the tracks behind and ahead of it
+    // to the highlight list, as far as "map.highlightdistance" reaches along each way.
+    void CollectOccupiedMapGeometry(map_lists& Lists);
+    // Appends the map lines of one branch of a rail switch to the switch-branch list.
+    void CollectSwitchBranchGeometry(map_lists& Lists, int Branch) const;
+    // The point of the track nearest to the location (a click on the map); a switch answers from the nearer branch,
+    // other pieces than plain ones and switches all NaN.
+    glm::vec3 NearestPoint(glm::dvec3 const& Location) const;
 
     // segment_owner
     std::string const& owner_name() const override { return name(); }
@@ -279,6 +360,9 @@ public:
     gfx::geometry_handle map_geometry{};
 
 protected:
+    // The largest distance from the centre to the end points.
+    float compute_radius() override;
+    // The track part of the node text, as the reader reads it.
     void export_text(std::ostream& Output) const override;
 
 private:
@@ -287,6 +371,15 @@ private:
     bool follow_turntable_model();
     // Replaces the blades' chunks of the render geometry by blades at the current blade offsets.
     void replace_blade_geometry();
+    // The geometry builders by kind.
+    void build_surface_geometry(gfx::geometry_handle Bank); // roads and rivers
+    void build_crossing_geometry(gfx::geometry_handle Bank);
+    void build_rail_geometry(gfx::geometry_handle Bank);
+    void build_switch_geometry(gfx::geometry_handle Bank);
+    // The first chunk of a switch branch: its blade and the rail it thickens into, at the current blade offsets.
+    gfx::vertex_array switch_blade_chunk(int Branch, gfx::vertex_array const& A, gfx::vertex_array const& B,
+                                         gfx::vertex_array const& BladeA, gfx::vertex_array const& BladeB) const;
+    material_handle find_bed_material(TTrack const* Asker, std::vector<TTrack const*>& Searching);
 
     // The numbers of the definition before its point sets; false when one of them would shape geometry without
     // being finite.
@@ -320,8 +413,9 @@ struct turntable_pose
 // What the track needs of the subsystems built above it: the memory cells and the events (installed by the events),
 // the vehicles and their drivers (installed by the vehicles), the scenery models that turn turntables. Each
 // installs its operations once at start-up by assigning its own members. Until an operation is installed its part
-// is left out: a bound friction cell adds nothing to the friction, sections write no memory cell, no event is found
-// or queued, vehicles have no driver, no unit bit and do not move, turntables have no model to follow.
+// is left out: no memory cell is found or made, a bound friction cell adds nothing to the friction, sections write no
+// memory cell, no event is found or queued, vehicles have no driver, no unit bit and do not move, turntables have no
+// model to follow.
 struct track_hooks
 {
     // --- memory cells ---
@@ -330,12 +424,21 @@ struct track_hooks
     // Writes (or, with mask bit 8, adds) the parts the mask names: 1 the text, 2 value 1, 4 value 2.
     void (*memcell_update)(TMemCell& Cell, std::string const& Text, double Value1, double Value2,
                            std::uint32_t Mask) = nullptr;
+    // The memory cell of the name in the memory-cell table, or null.
+    TMemCell* (*find_memcell)(std::string const& Name) = nullptr;
+    // Makes a memory cell of the name that the scenery export leaves out, in the memory-cell table (not in the
+    // region), for an isolated section that has none.
+    TMemCell* (*make_memcell)(std::string const& Name) = nullptr;
 
     // --- events ---
     // The first event of the name, or null.
     basic_event* (*find_event)(std::string const& Name) = nullptr;
     // Queues the event with the activating vehicle (or null) and no extra delay.
     void (*queue_event)(basic_event& Event, TDynamicObject* Activator) = nullptr;
+    // The event's own name, as the track export writes it.
+    std::string const& (*event_name)(basic_event const& Event) = nullptr;
+    // The event's delay in seconds.
+    double (*event_delay)(basic_event const& Event) = nullptr;
 
     // --- vehicles and their drivers ---
     // Sets the track the vehicle is on (null: none).
@@ -361,11 +464,10 @@ struct track_hooks
     // --- scenery models ---
     // The pose of the turntable's model; none when the model has no animation container.
     std::optional<turntable_pose> (*model_pose)(TAnimModel& Model) = nullptr;
-
-    // --- the region ---
-    // Joins each free end of the track to the end of a plain track at the same point. Until the region's end
-    // queries exist nothing is joined.
-    void (*connect_track_ends)(TTrack& Track) = nullptr;
+    // The scenery model of the name in the instance table, or null.
+    TAnimModel* (*find_instance)(std::string const& Name) = nullptr;
+    // The model's first animation container, when it has one, queues the event when its animation arrives.
+    void (*set_end_event)(TAnimModel& Model, basic_event* Event) = nullptr;
 
     // The one set of installed operations.
     static track_hooks& installed();
@@ -391,6 +493,11 @@ namespace simulation
 class track_table : public named_table<TTrack>
 {
 public:
+    // Turns the tracks read into a network, once after loading: from the last track inserted to the first, binds
+    // their events, switch and turntable events and friction cells, joins the free ends of plain tracks and
+    // turntables to the ends at the same points and marks buffer ends; then binds the isolated sections' events
+    // and memory cells (making a cell for a section without one) and loads the default rail profile.
+    void init();
     // Sends the name of every named track that holds a vehicle to the outside program, in table order (code 8).
     void report_occupied() const;
     // Deletes every track. The scenario's end does it, after the region that points at them has gone.

@@ -11,6 +11,7 @@
 #include "tests/support/scenery_text.h"
 #include "tests/track/track_kind.h"
 #include "track/isolated.h"
+#include "track/rail_profiles.h"
 #include "track/track.h"
 
 // A straight plain piece from (0, 0, 0) to (0, 0, Length) with the given head before its point set and the given
@@ -35,14 +36,17 @@ inline TTrack& track(std::string const& Name)
     return *found;
 }
 
-// While it lives, the region, the track table and the section list start and end empty, and the settings the
-// reader looks at come back afterwards.
+// While it lives, the region, the track table and the section list start and end empty, the default rail profile is
+// loaded, and the settings the reader looks at come back afterwards.
 class track_tables
 {
 public:
     track_tables() : m_fidelity(Global.splinefidelity), m_rollfix(Global.rollfix), m_debuglog(Global.debuglog.load())
     {
         empty();
+        // the binding after every scenery puts the default rail profile into an empty table, and reports a missing
+        // file as it does; done here, before a test watches the log, the profile is in place
+        init_rail_profiles();
     }
     ~track_tables()
     {

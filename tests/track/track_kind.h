@@ -1,6 +1,6 @@
 // The "track" node kind of the scenery-text harness, read the way the scenario loader reads it: the track is made
 // from the node head, reads its definition with the innermost origin, and, unless it was left out, goes into the
-// track table, the open node group and the region.
+// track table, the open node group and the region. After the scenery the tracks are bound into a network.
 #pragma once
 
 #include <memory>
@@ -26,3 +26,5 @@ inline void read_track_node(scenery_text::node_record& Record)
 }
 
 inline scenery_text::node_kind const track_kind{"track", &read_track_node};
+inline scenery_text::post_load_step const tracks_bound{scenery_text::step_tracks,
+                                                       [](scene::scratch_data&) { simulation::path_table.init(); }};
