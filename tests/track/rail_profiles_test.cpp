@@ -154,3 +154,18 @@ TEST_F(rail_profile_table, names_stay_inside_the_data_folder)
         EXPECT_EQ(log.count_starting_with("Failed to open file \"models/tory/railprofile_x"), 0u);
     }
 }
+
+TEST_F(rail_profile_table, the_default_file_of_the_data_tree_holds_the_builtin_profile)
+{
+    // the built-in profile, as a table without a default file makes it
+    init_rail_profiles();
+    auto const builtin = rail_profiles.at(0);
+    auto const shipped = load_rail_profile(std::string(KQ29_SOURCE_DIR) + "/content/models/tory/railprofile_default");
+    ASSERT_EQ(shipped.size(), builtin.size());
+    for (std::size_t index = 0; index < shipped.size(); ++index)
+    {
+        EXPECT_EQ(shipped[index].position, builtin[index].position) << index;
+        EXPECT_EQ(shipped[index].normal, builtin[index].normal) << index;
+        EXPECT_EQ(shipped[index].texture, builtin[index].texture) << index;
+    }
+}
