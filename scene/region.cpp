@@ -2,12 +2,19 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <optional>
 #include <utility>
 
 #include <glm/geometric.hpp>
 
+#include "application/command.h"
+#include "application/command_queue.h"
+#include "audio/sound_hooks.h"
 #include "audio/sound_source.h"
 #include "core/globals.h"
+#include "core/log.h"
+#include "core/utilities.h"
 #include "gfx/renderer.h"
 #include "scene/kind_hooks.h"
 
@@ -15,6 +22,7 @@ namespace simulation
 {
 
 std::unique_ptr<scene::region> Region;
+bool started = false;
 
 } // namespace simulation
 
@@ -47,6 +55,41 @@ template <typename Item>
 void erase_all(std::vector<Item*>& List, Item* Object)
 {
     List.erase(std::remove(List.begin(), List.end(), Object), List.end());
+}
+
+// The squared distance in single precision, as the searches compare it.
+float squared_distance(glm::dvec3 const& From, glm::dvec3 const& To)
+{
+    glm::vec3 const offset{To - From};
+    return glm::dot(offset, offset);
+}
+
+// Whether the cell's radius plus the reach holds the point: Inclusive takes the boundary in.
+bool cell_reaches(cell const& Cell, glm::dvec3 const& Point, double Reach, bool Inclusive)
+{
+    double const range = static_cast<double>(Cell.area.radius) + Reach;
+    glm::dvec3 const offset = Cell.area.center - Point;
+    double const squared = glm::dot(offset, offset);
+    return Inclusive ? squared <= range * range : squared < range * range;
+}
+
+// The first piece other than the skipped one in the list that gives an end code at the point.
+template <typename Piece, typename Answer>
+end_hit<Piece> first_end_at(std::vector<Piece*> const& Pieces, Piece const* Skip, glm::dvec3 const& Point,
+                            Answer End_at_point)
+{
+    for (auto* piece : Pieces)
+    {
+        if (piece == Skip)
+        {
+            continue;
+        }
+        if (int const end = End_at_point(*piece, Point); end >= 0)
+        {
+            return {end, piece};
+        }
+    }
+    return {};
 }
 
 template <typename Item>
@@ -245,6 +288,45 @@ void section::create_geometry()
     }
 }
 
+glm::vec3 section::nearest_track_point(glm::dvec3 const& Point)
+{
+    float const none = std::numeric_limits<float>::quiet_NaN();
+    glm::vec3 best{none};
+    auto const nearest_point = hooks().nearest_track_point;
+    if (nearest_point == nullptr)
+    {
+        return best;
+    }
+    float best_distance = std::numeric_limits<float>::max();
+    for (int dx = -1; dx <= 1; ++dx)
+    {
+        for (int dz = -1; dz <= 1; ++dz)
+        {
+            // cell_at keeps the shifted indices inside the section
+            auto const& searched = cell_at(Point, {dx, dz});
+            glm::vec3 found{none};
+            float found_distance = std::numeric_limits<float>::max();
+            for (auto const* track : searched.paths)
+            {
+                glm::vec3 const candidate = nearest_point(*track, Point);
+                float const distance = squared_distance(Point, glm::dvec3(candidate));
+                if (distance < found_distance)
+                {
+                    found_distance = distance;
+                    found = candidate;
+                }
+            }
+            // a NaN distance never compares smaller
+            if (found_distance < best_distance)
+            {
+                best_distance = found_distance;
+                best = found;
+            }
+        }
+    }
+    return best;
+}
+
 void section::collect_switch_geometry(std::vector<gfx::geometry_handle>& Geometry) const
 {
     auto const collect = hooks().collect_switch_geometry;
@@ -436,6 +518,21 @@ cell* region::existing_cell(glm::dvec3 const& Point) const
     return slot != nullptr ? &slot->cell_at(Point) : nullptr;
 }
 
+template <typename Visit>
+void region::for_cells_within(glm::dvec3 const& Point, float Reach, Visit Visit_cell)
+{
+    for (auto* section : sections_in_radius(Point, Reach))
+    {
+        for (auto& cell : section->cells)
+        {
+            if (cell_reaches(cell, Point, Reach, false))
+            {
+                Visit_cell(cell);
+            }
+        }
+    }
+}
+
 void region::erase(TAnimModel* Instance, basic_node const& Node, instance_flags Flags)
 {
     if (auto* cell = existing_cell(Node.area.center))
@@ -449,6 +546,349 @@ void region::erase(TMemCell* Memcell, basic_node const& Node)
     if (auto* cell = existing_cell(Node.area.center))
     {
         cell->erase_memcell(Memcell);
+    }
+}
+
+end_hit<TTrack> region::find_path_end(glm::dvec3 const& Point, TTrack const* Skip)
+{
+    auto const end_at_point = hooks().track_end_at_point;
+    if (!contains(Point) || end_at_point == nullptr)
+    {
+        return {};
+    }
+    return first_end_at(section_at(Point).cell_at(Point).path_ends, Skip, Point, end_at_point);
+}
+
+end_hit<TTraction> region::find_traction_end(glm::dvec3 const& Point, TTraction const* Skip)
+{
+    auto const end_at_point = hooks().traction_end_at_point;
+    if (!contains(Point) || end_at_point == nullptr)
+    {
+        return {};
+    }
+    return first_end_at(section_at(Point).cell_at(Point).traction_ends, Skip, Point, end_at_point);
+}
+
+end_hit<TTraction> region::nearest_traction_end(glm::dvec3 const& Point, TTraction const& Wire, int Flip)
+{
+    auto const view_of = hooks().wire;
+    if (view_of == nullptr)
+    {
+        return {};
+    }
+    wire_view const wire = view_of(Wire);
+    end_hit<TTraction> best;
+    float best_distance = std::numeric_limits<float>::max();
+    // strictly smaller replaces everywhere, so that one walk in order keeps the first of equals within a cell,
+    // across the cells and across the sections alike
+    for (auto* section : sections_in_radius(Point, 0.f))
+    {
+        for (auto& cell : section->cells)
+        {
+            if (cell.traction_ends.empty() || !cell_reaches(cell, Point, 0.0, true))
+            {
+                continue;
+            }
+            for (auto* candidate : cell.traction_ends)
+            {
+                if (candidate == &Wire || candidate == wire.neighbours[0] || candidate == wire.neighbours[1])
+                {
+                    continue;
+                }
+                wire_view const other = view_of(*candidate);
+                if (other.section != wire.section)
+                {
+                    continue;
+                }
+                int const end = Flip ^ (glm::dot(other.direction, wire.direction) >= 0.0 ? 1 : 0);
+                if (end < 0 || end > 1 || !other.fed[end])
+                {
+                    continue;
+                }
+                if (float const distance = squared_distance(Point, other.center); distance < best_distance)
+                {
+                    best_distance = distance;
+                    best = {end, candidate};
+                }
+            }
+        }
+    }
+    return best;
+}
+
+vehicle_hit region::find_vehicle(glm::dvec3 const& Point, float Radius, bool OwnDriverOnly, bool ToEnds)
+{
+    auto const& installed = hooks();
+    if (installed.track_occupants == nullptr)
+    {
+        return {};
+    }
+    float const squared_radius = Radius * Radius;
+    vehicle_hit best;
+    for (auto* section : sections_in_radius(Point, Radius))
+    {
+        vehicle_hit section_best;
+        for (auto& cell : section->cells)
+        {
+            if (!cell_reaches(cell, Point, Radius, true))
+            {
+                continue;
+            }
+            vehicle_hit cell_best;
+            for (auto const* track : cell.paths)
+            {
+                auto const* occupants = installed.track_occupants(*track);
+                if (occupants == nullptr)
+                {
+                    continue;
+                }
+                for (auto* vehicle : *occupants)
+                {
+                    if (OwnDriverOnly &&
+                        (installed.vehicle_has_own_driver == nullptr || !installed.vehicle_has_own_driver(*vehicle)))
+                    {
+                        continue;
+                    }
+                    float distance = 0.f;
+                    if (ToEnds && installed.vehicle_ends != nullptr)
+                    {
+                        auto const ends = installed.vehicle_ends(*vehicle);
+                        distance = std::min(squared_distance(Point, ends[0]), squared_distance(Point, ends[1]));
+                    }
+                    else
+                    {
+                        distance = squared_distance(Point, audio::frame_of(*vehicle).position);
+                    }
+                    // at most: of equal distances the last one found wins
+                    if (distance <= squared_radius && distance <= cell_best.distance)
+                    {
+                        cell_best = {distance, vehicle};
+                    }
+                }
+            }
+            if (cell_best.vehicle != nullptr && cell_best.distance < section_best.distance)
+            {
+                section_best = cell_best;
+            }
+        }
+        if (section_best.vehicle != nullptr && section_best.distance < best.distance)
+        {
+            best = section_best;
+        }
+    }
+    return best;
+}
+
+void region::radio_stop(glm::dvec3 const& Point)
+{
+    constexpr float reach = 2000.f;
+    auto const stop = hooks().radio_stop_vehicles;
+    if (stop == nullptr)
+    {
+        return;
+    }
+    for_cells_within(Point, reach,
+                     [&](cell& Cell)
+                     {
+                         for (auto* track : Cell.paths)
+                         {
+                             stop(*track);
+                         }
+                     });
+}
+
+void region::find_traction_for_pantograph(TDynamicObject& Vehicle, int Pantograph)
+{
+    constexpr float reach = 125.f;
+    // how much higher a wire at the side reach counts than one right above the head
+    constexpr double side_rise = 0.15;
+    auto const& installed = hooks();
+    if (installed.find_traction_for_pantograph != nullptr)
+    {
+        installed.find_traction_for_pantograph(*this, Vehicle, Pantograph);
+        return;
+    }
+    auto* const pantograph = installed.pantograph != nullptr ? installed.pantograph(Vehicle, Pantograph) : nullptr;
+    if (pantograph == nullptr)
+    {
+        return;
+    }
+    auto const frame = audio::frame_of(Vehicle);
+    // along, up and across the vehicle
+    glm::dvec3 const& along = frame.z;
+    glm::dvec3 const& up = frame.y;
+    glm::dvec3 const& across = frame.x;
+    glm::dvec3 const point =
+        frame.position + along * pantograph->position.x + up * pantograph->position.y + across * pantograph->position.z;
+    pantograph->wire_height = std::numeric_limits<double>::max();
+    if (installed.wire == nullptr)
+    {
+        return;
+    }
+    auto const test_wires = [&](cell& Cell)
+    {
+        for (auto* candidate : Cell.traction_ends)
+        {
+            wire_view const wire = installed.wire(*candidate);
+            double cosine = glm::dot(along, wire.direction);
+            if (cosine == 0.0)
+            {
+                cosine = 0.001;
+            }
+            // where the wire crosses the plane across the vehicle through the pantograph
+            double const t = (glm::dot(along, point) - glm::dot(along, wire.start)) / cosine;
+            if (!(t >= -0.001 && t <= 1.001))
+            {
+                continue;
+            }
+            glm::dvec3 const offset = wire.start + wire.direction * t - point;
+            double const height = glm::dot(offset, up);
+            if (!(height >= 0.0))
+            {
+                continue;
+            }
+            double const beside = std::abs(glm::dot(offset, across)) - pantograph->half_width;
+            if (!Global.enabletraction || height >= pantograph->working_height - side_rise)
+            {
+                if (height >= pantograph->wire_height)
+                {
+                    continue;
+                }
+                if (beside <= 0.0)
+                {
+                    pantograph->wire_height = height;
+                    pantograph->wire = candidate;
+                }
+                else if (beside < pantograph->side_reach &&
+                         pantograph->wire_height > height + beside * side_rise / pantograph->side_reach)
+                {
+                    pantograph->wire_height = height + beside * side_rise / pantograph->side_reach;
+                    pantograph->wire = candidate;
+                }
+            }
+            else if (beside <= 0.0)
+            {
+                // the wire hangs too low for the raised head, right above it
+                if (installed.break_pantograph != nullptr)
+                {
+                    installed.break_pantograph(Vehicle);
+                }
+                pantograph->working_height = -1.0;
+                pantograph->wire = nullptr;
+                static std::string const unnamed;
+                auto const& name = installed.vehicle_name != nullptr ? installed.vehicle_name(Vehicle) : unnamed;
+                write_error_log("Bad traction: " + name + " broke pantograph at " + location_to_string(point),
+                                log_type::traction);
+            }
+        }
+    };
+    for_cells_within(point, reach, test_wires);
+}
+
+void region::update_launchers()
+{
+    constexpr float reach = 1000.f;
+    auto const& installed = hooks();
+    if (!simulation::started || installed.launcher_location == nullptr ||
+        installed.launcher_squared_radius == nullptr || installed.launcher_conditions_met == nullptr)
+    {
+        return;
+    }
+    glm::dvec3 const camera = Global.camera.position;
+    // the player's train's leading end, for the launchers that measure from the train
+    std::optional<glm::dvec3> train_end;
+    if (auto* const player = installed.player_vehicle != nullptr ? installed.player_vehicle() : nullptr;
+        player != nullptr && installed.vehicle_ends != nullptr)
+    {
+        int const orientation = installed.vehicle_orientation != nullptr ? installed.vehicle_orientation(*player) : 1;
+        train_end = installed.vehicle_ends(*player)[orientation == 0 ? 1 : 0];
+    }
+    auto const test_launchers = [&](cell& Cell)
+    {
+        for (auto* launcher : Cell.eventlaunchers)
+        {
+            bool const from_train = train_end && installed.launcher_train_triggered != nullptr &&
+                                    installed.launcher_train_triggered(*launcher);
+            glm::dvec3 const reference = from_train ? *train_end : camera;
+            // a train-triggered launcher keeps the radius it was given, as one measured from the camera does
+            double const squared_radius = installed.launcher_squared_radius(*launcher);
+            glm::dvec3 const offset = installed.launcher_location(*launcher) - reference;
+            bool const in_range = squared_radius < 0.0 || squared_radius > glm::dot(offset, offset);
+            if (!in_range || !installed.launcher_conditions_met(*launcher))
+            {
+                continue;
+            }
+            if (installed.launcher_time_triggered != nullptr && installed.launcher_time_triggered(*launcher))
+            {
+                launch_event(*launcher);
+            }
+            if (installed.launcher_key_triggered != nullptr && installed.launcher_key_triggered(*launcher))
+            {
+                launch_event(*launcher);
+            }
+        }
+    };
+    for_cells_within(camera, reach, test_launchers);
+}
+
+void region::launch_event(TEventLauncher& Launcher)
+{
+    auto const& installed = hooks();
+    if (installed.launcher_name != nullptr)
+    {
+        write_log("Eventlauncher: " + installed.launcher_name(Launcher));
+    }
+    auto const* event = installed.launcher_event_name != nullptr
+                            ? installed.launcher_event_name(Launcher, Global.shift_state)
+                            : nullptr;
+    if (event != nullptr)
+    {
+        post_command(command_named("queueevent"), 0.0, 0.0, command_press, 0, glm::vec3(Global.camera.position),
+                     *event);
+    }
+}
+
+void region::launch_matching(basic_node& Node)
+{
+    auto const& installed = hooks();
+    if (Node.name().empty() || Node.name() == "none" || !contains(Node.area.center) ||
+        installed.launcher_name == nullptr || installed.launcher_location == nullptr ||
+        installed.launcher_squared_radius == nullptr || installed.launcher_conditions_met == nullptr)
+    {
+        return;
+    }
+    for (auto* launcher : section_at(Node.area.center).cell_at(Node.area.center).eventlaunchers)
+    {
+        glm::dvec3 const offset = installed.launcher_location(*launcher) - Node.area.center;
+        if (installed.launcher_name(*launcher) == Node.name() &&
+            installed.launcher_squared_radius(*launcher) > glm::dot(offset, offset) &&
+            installed.launcher_conditions_met(*launcher))
+        {
+            launch_event(*launcher);
+        }
+    }
+}
+
+void region::connect_track_ends(TTrack& Track)
+{
+    auto const& installed = hooks();
+    if (installed.free_track_end == nullptr || installed.join_track_ends == nullptr)
+    {
+        return;
+    }
+    for (int const end : {0, 1})
+    {
+        auto const point = installed.free_track_end(Track, end);
+        if (!point)
+        {
+            continue;
+        }
+        auto const found = find_path_end(*point, &Track);
+        // only the plain ends: a turntable meets no branch of a switch or crossing
+        if (found.end == 0 || found.end == 1)
+        {
+            installed.join_track_ends(Track, end, *found.piece, found.end);
+        }
     }
 }
 
@@ -509,29 +949,21 @@ void region::update_sounds()
     constexpr float reach = 2750.f;
     glm::dvec3 const camera = Global.camera.position;
     auto const update_vehicle_sounds = hooks().update_vehicle_sounds;
-    for (auto* section : sections_in_radius(camera, reach))
-    {
-        for (auto& cell : section->cells)
-        {
-            double const range = static_cast<double>(cell.area.radius) + reach;
-            glm::dvec3 const offset = cell.area.center - camera;
-            if (glm::dot(offset, offset) >= range * range)
-            {
-                continue;
-            }
-            for (auto* sound : cell.sounds)
-            {
-                sound->replay_looping_event();
-            }
-            if (update_vehicle_sounds != nullptr)
-            {
-                for (auto* track : cell.paths)
-                {
-                    update_vehicle_sounds(*track);
-                }
-            }
-        }
-    }
+    for_cells_within(camera, reach,
+                     [&](cell& Cell)
+                     {
+                         for (auto* sound : Cell.sounds)
+                         {
+                             sound->replay_looping_event();
+                         }
+                         if (update_vehicle_sounds != nullptr)
+                         {
+                             for (auto* track : Cell.paths)
+                             {
+                                 update_vehicle_sounds(*track);
+                             }
+                         }
+                     });
 }
 
 void region::export_sounds(std::ostream& Output) const

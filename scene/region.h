@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <iosfwd>
+#include <limits>
 #include <memory>
 #include <span>
 #include <string>
@@ -25,6 +26,7 @@
 #include "scene/shape.h"
 
 class TAnimModel;
+class TDynamicObject;
 class TEventLauncher;
 class TMemCell;
 class TTrack;
@@ -114,6 +116,9 @@ public:
     void create_geometry();
     // Appends the map geometry of the current branch of every switch of the section.
     void collect_switch_geometry(std::vector<gfx::geometry_handle>& Geometry) const;
+    // The track point nearest to a map click: searched in the point's cell and its eight neighbours inside the
+    // section (an edge cell stands in for the missing ones). All NaN when none of them holds a track.
+    glm::vec3 nearest_track_point(glm::dvec3 const& Point);
     // Keeps a shape whose centre lies in the section: in the cell of its centre when it is translucent or seen
     // only up to 300 m or from some distance on, merged into a node of its cell nearby with the same ranges and
     // appearance; otherwise in the section's own list, merged into any node of the same appearance.
@@ -130,6 +135,21 @@ public:
     gfx::geometry_handle geometry_bank;
     bool geometry_created{false};
     gfx::geometry_handle map_geometry;
+};
+
+// The end of a track or wire piece found at a point: the piece's end code (-1 none) and the piece (null for none).
+template <typename Piece>
+struct end_hit
+{
+    int end{-1};
+    Piece* piece{nullptr};
+};
+
+// The vehicle found nearest to a point: its squared distance (the largest finite float when none) and the vehicle.
+struct vehicle_hit
+{
+    float distance{std::numeric_limits<float>::max()};
+    TDynamicObject* vehicle{nullptr};
 };
 
 class region
@@ -174,6 +194,43 @@ public:
     // Take a scenery model or a memory cell out of the cell of its centre.
     void erase(TAnimModel* Instance, basic_node const& Node, instance_flags Flags);
     void erase(TMemCell* Memcell, basic_node const& Node);
+
+    // The first track other than the skipped one listed with an end in the cell of the point whose free end lies at
+    // the point, with the end code it gives; none outside the region. Only that one cell is searched: every track
+    // is listed in the cells of its end points.
+    end_hit<TTrack> find_path_end(glm::dvec3 const& Point, TTrack const* Skip);
+    // Joins each free end of the track to a free start or end point of a plain track lying at the same point (a
+    // turntable that has turned); branch ends of switches and crossings are not joined.
+    void connect_track_ends(TTrack& Track);
+    // The same search as find_path_end for wire pieces.
+    end_hit<TTraction> find_traction_end(glm::dvec3 const& Point, TTraction const* Skip);
+    // The wire piece of the point's own section that feeds the given one at its end: of the same electrical section,
+    // not one of its neighbours, with a power link at the end that the two directions and the flip (0 or 1) choose;
+    // the one whose centre is nearest to the point (the first of equals), with that end.
+    end_hit<TTraction> nearest_traction_end(glm::dvec3 const& Point, TTraction const& Wire, int Flip);
+    // The vehicle on the tracks nearest to the point within the radius, measured to its centre or to the nearer of
+    // its ends; only vehicles with a driver of their own when asked. Of equal distances in one cell the one found
+    // last wins.
+    vehicle_hit find_vehicle(glm::dvec3 const& Point, float Radius, bool OwnDriverOnly, bool ToEnds);
+    // Every vehicle on the tracks within 2000 m of the point receives a radio-stop.
+    void radio_stop(glm::dvec3 const& Point);
+    // Looks for the overhead wire above the vehicle's pantograph within 125 m and records it and its height in the
+    // pantograph, taking a wire beside the head within the side reach as if it lay higher. With "enabletraction"
+    // on, a wire right above the head more than 0.15 m below the pantograph's working height breaks the pantograph,
+    // which is reported. An operation put in the scene hooks' find_traction_for_pantograph searches instead.
+    void find_traction_for_pantograph(TDynamicObject& Vehicle, int Pantograph);
+
+    // --- event launchers ---
+    // Once a simulation step, once the simulation has started: the launchers within 1000 m of the camera that are in
+    // range of the camera (a train-triggered one of the player's train's leading end) and whose condition holds are
+    // launched once when their time has come and once more while their key is held.
+    void update_launchers();
+    // Logs the launch and posts the launcher's event (the second one while Shift is held, when it has one) as a
+    // "queueevent" command.
+    void launch_event(TEventLauncher& Launcher);
+    // A scenery model picked by the mouse: the launchers named like it in the cell of its centre, with the model
+    // within their radius and their condition holding, are launched.
+    void launch_matching(basic_node& Node);
 
     // Builds the map view's track lines once the scenario has loaded: one chunk of lines per made section.
     void create_map_geometry();
@@ -229,6 +286,9 @@ private:
     void register_ends(std::span<glm::dvec3 const> Ends, Registration Register);
     // The cell of the point where its section exists; null otherwise.
     cell* existing_cell(glm::dvec3 const& Point) const;
+    // Hands each cell of the sections in reach to the visit whose radius plus the reach holds the point (strictly).
+    template <typename Visit>
+    void for_cells_within(glm::dvec3 const& Point, float Reach, Visit Visit_cell);
 
     std::vector<section*> m_sections;             // slot ix + iz * 500; the table is made with the first section
     std::vector<std::unique_ptr<section>> m_made; // the sections of the slots, owned, in the order they were made
@@ -244,5 +304,9 @@ namespace simulation
 // The region of the scenario being loaded or driven; none before the first load. The scenario loader replaces it
 // at the start of every load.
 extern std::unique_ptr<scene::region> Region;
+
+// Set by the driving mode once the first frames have run with the player's train ready (or in the free camera view);
+// the region fires no event launchers before.
+extern bool started;
 
 } // namespace simulation
