@@ -1,8 +1,10 @@
 #include "events/basic_event.h"
 
 #include <cmath>
+#include <locale>
 #include <map>
 #include <ostream>
+#include <sstream>
 
 #include "core/parser.h"
 #include "core/utilities.h"
@@ -22,6 +24,15 @@ std::map<std::string, event_maker, std::less<>>& event_kinds()
 bool is_event_part_end(std::string_view Token)
 {
     return Token == "endevent" || Token == "randomdelay" || Token == "departuredelay";
+}
+
+double event_number(std::string const& Token)
+{
+    std::istringstream stream(Token);
+    stream.imbue(std::locale::classic());
+    double value = 0.0;
+    stream >> value;
+    return value;
 }
 
 event_kind::event_kind(std::string Keyword, event_maker Maker)
@@ -118,19 +129,7 @@ void basic_event::run()
 void basic_event::export_text(std::ostream& Output) const
 {
     Output << "event " << m_name << ' ' << type_name() << ' ' << to_string_double(m_delay) << ' ';
-    if (m_targets.empty())
-    {
-        Output << "none ";
-    }
-    else
-    {
-        for (std::size_t i = 0; i < m_targets.size(); ++i)
-        {
-            auto const& target = m_targets[i];
-            Output << (target.node != nullptr ? target.node->name() : target.name)
-                   << (i + 1 < m_targets.size() ? '|' : ' ');
-        }
-    }
+    export_targets(Output);
     export_type(Output);
     if (m_random_delay != 0.0)
     {
@@ -141,6 +140,21 @@ void basic_event::export_text(std::ostream& Output) const
         Output << "departuredelay " << to_string_double(m_departure_delay) << ' ';
     }
     Output << "endevent\n";
+}
+
+void basic_event::export_targets(std::ostream& Output) const
+{
+    if (m_targets.empty())
+    {
+        Output << "none ";
+        return;
+    }
+    for (std::size_t i = 0; i < m_targets.size(); ++i)
+    {
+        auto const& target = m_targets[i];
+        Output << (target.node != nullptr ? target.node->name() : target.name)
+               << (i + 1 < m_targets.size() ? '|' : ' ');
+    }
 }
 
 void basic_event::send_input_to(TAIDriver&) {}

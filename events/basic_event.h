@@ -49,6 +49,9 @@ inline constexpr char const* event_delimiters = "\n\r\t ;";
 // True for the tokens at which a kind's open-ended part of the text stops: "endevent", "randomdelay" and
 // "departuredelay".
 bool is_event_part_end(std::string_view Token);
+// A number token that a kind has read as text (to tell a "*" from a number first), converted by formatted stream
+// extraction: the number the token begins with, 0 when it begins with none.
+double event_number(std::string const& Token);
 
 // One object the event acts on: its name as the text gives it and the scene node it names, bound after loading.
 struct event_target
@@ -125,6 +128,9 @@ protected:
     virtual void run_type() = 0;
     // Writes the kind's part of the text, each token followed by one blank.
     virtual void export_type(std::ostream& Output) const = 0;
+    // Writes the target field and a blank: the targets' names joined by "|", or "none". A kind that keeps its
+    // targets elsewhere writes its own.
+    virtual void export_targets(std::ostream& Output) const;
 
     // Binds every target to the object of its name in the table. A name the table lacks leaves the target null,
     // makes the event ignored and, when asked, is reported with the kind word ("memory cell", "track", ...).

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <ostream>
 
+#include <glm/geometric.hpp>
+
 #include "application/command.h"
 #include "application/command_queue.h"
 #include "core/globals.h"
@@ -13,6 +15,7 @@
 #include "core/timer.h"
 #include "core/utilities.h"
 #include "events/event_hooks.h"
+#include "events/memcell.h"
 
 namespace simulation
 {
@@ -186,6 +189,24 @@ void event_scheduler::update()
         --due.m_queued;
         due.run();
     }
+    for (auto* launcher : m_global_launchers)
+    {
+        auto* const event = launcher->first_event();
+        if (event == nullptr || !launcher->ConditionsMet())
+        {
+            continue;
+        }
+        if (launcher->TimeTriggered())
+        {
+            write_log("Eventlauncher: " + launcher->name());
+            add_to_queue(*event, nullptr);
+        }
+        if (launcher->KeyTriggered())
+        {
+            write_log("Eventlauncher: " + launcher->name());
+            post_queue_event(event->name());
+        }
+    }
 }
 
 void event_scheduler::init()
@@ -202,6 +223,63 @@ void event_scheduler::init()
     }
 }
 
+void event_scheduler::init_launchers()
+{
+    auto const bind_event = [this](TEventLauncher const& Launcher, std::string const& Name) -> basic_event*
+    {
+        if (Name == "none")
+        {
+            return nullptr;
+        }
+        auto* event = find_event(Name);
+        if (event == nullptr)
+        {
+            write_error_log("Bad scenario: event launcher \"" + Launcher.name() + "\" can't find event \"" + Name +
+                            "\"");
+        }
+        return event;
+    };
+    for (auto const* table : {m_basic_launchers.get(), m_radio_launchers.get()})
+    {
+        for (auto const& launcher : *table)
+        {
+            if (launcher == nullptr)
+            {
+                continue;
+            }
+            if (launcher->m_condition_mask != 0 && launcher->m_cell_name != "none")
+            {
+                launcher->m_cell = simulation::Memory.find(launcher->m_cell_name);
+                if (launcher->m_cell == nullptr)
+                {
+                    write_error_log("Bad scenario: event launcher \"" + launcher->name() + "\" can't find memcell \"" +
+                                    launcher->m_cell_name + "\"");
+                }
+            }
+            launcher->m_event_1 = bind_event(*launcher, launcher->m_event_1_name);
+            launcher->m_event_2 = bind_event(*launcher, launcher->m_event_2_name);
+        }
+    }
+}
+
+void event_scheduler::trigger_radio_launchers(int Channel, glm::dvec3 const& Position)
+{
+    for (auto const& launcher : *m_radio_launchers)
+    {
+        if (launcher == nullptr || launcher->key() != Channel)
+        {
+            continue;
+        }
+        glm::dvec3 const offset = launcher->location() - Position;
+        double const squared_radius = launcher->squared_radius();
+        bool const in_range = squared_radius < 0.0 || squared_radius > glm::dot(offset, offset);
+        if (in_range && launcher->ConditionsMet() && launcher->first_event() != nullptr)
+        {
+            add_to_queue(*launcher->first_event(), nullptr);
+        }
+    }
+}
+
 void event_scheduler::export_as_text(std::ostream& Output) const
 {
     Output << "// events\n";
@@ -213,8 +291,20 @@ void event_scheduler::export_as_text(std::ostream& Output) const
         }
     }
     // the sections of the event launchers that belong to no node group, the basic ones first
+    auto const export_launchers = [&Output](simulation::launcher_table const& Table)
+    {
+        for (auto const& launcher : Table)
+        {
+            if (launcher != nullptr && launcher->group() == 0)
+            {
+                launcher->export_as_text(Output);
+            }
+        }
+    };
     Output << "// event launchers, basic\n";
+    export_launchers(*m_basic_launchers);
     Output << "// event launchers, radio driven\n";
+    export_launchers(*m_radio_launchers);
 }
 
 bool event_scheduler::due_after(queue_entry const& A, queue_entry const& B)

@@ -22,9 +22,21 @@
 #include <unordered_map>
 #include <vector>
 
+#include <glm/vec3.hpp>
+
 #include "events/basic_event.h"
+#include "events/event_launcher.h"
+#include "scene/named_table.h"
 
 class TDynamicObject;
+
+namespace simulation
+{
+
+// The event launchers of one kind, which the scheduler owns; found by name.
+using launcher_table = named_table<TEventLauncher>;
+
+} // namespace simulation
 
 class event_scheduler
 {
@@ -52,14 +64,33 @@ public:
     bool add_to_queue(basic_event& Event, TDynamicObject* Activator, double Delay = 0.0);
 
     // Once per simulation step: runs every queued event whose launch time is earlier than the simulation time, in
-    // launch order.
+    // launch order; then polls the global launchers, each of which queues its first event when its time has come
+    // and posts it as a "queueevent" command while its key is held.
     void update();
     // Once after the scenery has been read: binds every event in insertion order, queuing those with a negative
     // delay.
     void init();
+    // Right after init: binds the memory cell and the two events of every launcher, the basic ones first; what is
+    // missing is reported and stays unbound.
+    void init_launchers();
+
+    // --- event launchers ---
+    // The scenery reader puts each launcher into one of the tables (radio-driven ones into the radio table) and
+    // reports a taken name itself.
+    simulation::launcher_table& basic_launchers() { return *m_basic_launchers; }
+    simulation::launcher_table& radio_launchers() { return *m_radio_launchers; }
+    simulation::launcher_table const& basic_launchers() const { return *m_basic_launchers; }
+    simulation::launcher_table const& radio_launchers() const { return *m_radio_launchers; }
+    // A clock launcher without a radius, polled by update from now on.
+    void add_global_launcher(TEventLauncher* Launcher) { m_global_launchers.push_back(Launcher); }
+    std::vector<TEventLauncher*> const& global_launchers() const { return m_global_launchers; }
+    // A radio call on the channel (the launchers' key code of "radio_call1" or "radio_call3") from the position: every
+    // radio launcher of that channel within its radius (or without one) whose condition holds queues its first
+    // event.
+    void trigger_radio_launchers(int Channel, glm::dvec3 const& Position);
 
     // Writes "// events" and the text of every event that belongs to no node group, in insertion order, then the
-    // headings of the basic and the radio-driven event launchers.
+    // basic and the radio-driven event launchers of no node group, each under its heading.
     void export_as_text(std::ostream& Output) const;
 
     // --- what is kept ---
@@ -98,6 +129,10 @@ private:
     std::uint64_t m_queue_count{0};   // events queued so far, which gives each its order of queuing
     basic_event* m_current{nullptr};
     std::unordered_map<std::string, name_entry> m_names;
+    // held through pointers so that a scheduler can be replaced by a new one as a whole
+    std::unique_ptr<simulation::launcher_table> m_basic_launchers{std::make_unique<simulation::launcher_table>()};
+    std::unique_ptr<simulation::launcher_table> m_radio_launchers{std::make_unique<simulation::launcher_table>()};
+    std::vector<TEventLauncher*> m_global_launchers; // not owned
 };
 
 namespace simulation

@@ -25,57 +25,6 @@ protected:
     void export_type(std::ostream&) const override {}
 };
 
-// "updatevalues" and "addvalues": writes or adds a text and numbers in memory cells.
-class updatevalues_event final : public standin_kind<input_event>
-{
-public:
-    std::string_view type_name() const override { return (m_input.flags & 8) != 0 ? "addvalues" : "updatevalues"; }
-    // adding with no delay takes effect at the moment the event is queued
-    bool is_instant() const override { return (m_input.flags & 8) != 0 && delay() == 0.0; }
-};
-
-// Copies a memory cell into memory cells.
-class copyvalues_event final : public standin_kind<input_event>
-{
-public:
-    std::string_view type_name() const override { return "copyvalues"; }
-};
-
-// Hands a memory cell's command to the vehicle that launched it.
-class getvalues_event final : public standin_kind<input_event>
-{
-public:
-    std::string_view type_name() const override { return "getvalues"; }
-};
-
-// Sends a stored command to the vehicle that launched it.
-class putvalues_event final : public standin_kind<input_event>
-{
-public:
-    std::string_view type_name() const override { return "putvalues"; }
-};
-
-// Writes the data of the vehicle that launched it into memory cells.
-class whois_event final : public standin_kind<input_event>
-{
-public:
-    std::string_view type_name() const override { return "whois"; }
-};
-
-// Writes memory cells to the log.
-class logvalues_event final : public standin_kind<basic_event>
-{
-public:
-    std::string_view type_name() const override { return "logvalues"; }
-};
-
-// Launches a list of other events, or another list when its condition fails.
-class multi_event final : public standin_kind<basic_event>
-{
-public:
-    std::string_view type_name() const override { return "multiple"; }
-};
-
 // Switches switch tracks.
 class switch_event final : public standin_kind<basic_event>
 {
@@ -88,13 +37,6 @@ class track_event final : public standin_kind<basic_event>
 {
 public:
     std::string_view type_name() const override { return "trackvel"; }
-};
-
-// Plays, loops or stops scenery sounds.
-class sound_event final : public standin_kind<basic_event>
-{
-public:
-    std::string_view type_name() const override { return "sound"; }
 };
 
 // Changes the textures of scenery models.
@@ -137,11 +79,4 @@ class friction_event final : public standin_kind<basic_event>
 {
 public:
     std::string_view type_name() const override { return "friction"; }
-};
-
-// Carries a text and has no action.
-class message_event final : public standin_kind<basic_event>
-{
-public:
-    std::string_view type_name() const override { return "message"; }
 };

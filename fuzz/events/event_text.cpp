@@ -1,17 +1,22 @@
-// Scenery text with the "event" directive and the "memcell" and "track" node kinds: every input is read as a whole
-// scenery, its event definitions made into events of every registered kind (and the tests' probe kind, whose part of
-// the text is open-ended and which may be instant, passive, bound or queue itself), inserted into the scheduler with
-// its duplicate-name rules and bound; its memory cells read, placed and bound to their tracks and ":sent" events.
-// Then every cell is compared with and written from its own values, a few simulation steps launch what is due,
-// everything is exported, and the events, cells and tracks are let go.
+// Scenery text with the "event" directive and the "memcell", "eventlauncher" and "track" node kinds: every input is
+// read as a whole scenery, its event definitions made into events of every registered kind (and the tests' probe kind,
+// whose part of the text is open-ended and which may be instant, passive, bound or queue itself), inserted into the
+// scheduler with its duplicate-name rules and bound; its memory cells read, placed and bound to their tracks and
+// ":sent" events; its launchers read, kept by the scheduler or the region and bound. Then every cell is compared with
+// and written from its own values, a few simulation steps launch what is due (the region's launchers near the camera
+// and radio calls on both channels among them), everything is exported, and the events, cells, launchers and tracks are
+// let go.
 
 #include <sstream>
 
+#include "application/command_queue.h"
 #include "core/timer.h"
 #include "events/event_scheduler.h"
 #include "events/memcell.h"
 #include "scene/grouping_registry.h"
+#include "scene/region.h"
 #include "tests/events/event_directive.h"
+#include "tests/events/launcher_kind.h"
 #include "tests/events/memcell_kind.h"
 #include "tests/events/probe_kind.h"
 #include "tests/support/scenery_text_fuzz.h"
@@ -41,31 +46,41 @@ void work(TMemCell& Cell)
     Cell.LogValues();
 }
 
-scenery_text::after_input const events_released{[]()
-                                                {
-                                                    for (auto const& cell : simulation::Memory)
-                                                    {
-                                                        work(*cell);
-                                                    }
-                                                    for (int step = 0; step < 4; ++step)
-                                                    {
-                                                        timer_set_delta_override(30.0);
-                                                        timer_update(false);
-                                                        simulation::Events.update();
-                                                    }
-                                                    std::ostringstream text;
-                                                    scene::Groups.export_as_text(text, false);
-                                                    simulation::Events.export_as_text(text);
-                                                    simulation::Memory.log_all();
-                                                    // the groups point at the events and the cells, the cells
-                                                    // at the tracks: all go, in that order
-                                                    scene::Groups = scene::grouping_registry();
-                                                    simulation::Events = event_scheduler();
-                                                    simulation::Memory.clear();
-                                                    simulation::path_table.clear();
-                                                    TIsolated::DeleteAll();
-                                                    probe_event::launches.clear();
-                                                    timer_reset();
-                                                }};
+scenery_text::after_input const events_released{
+    []()
+    {
+        for (auto const& cell : simulation::Memory)
+        {
+            work(*cell);
+        }
+        simulation::started = true;
+        for (int step = 0; step < 4; ++step)
+        {
+            timer_set_delta_override(30.0);
+            timer_update(false);
+            simulation::Events.update();
+            if (simulation::Region)
+            {
+                simulation::Region->update_launchers();
+            }
+            simulation::Events.trigger_radio_launchers(TEventLauncher::radio_call1, {0.0, 0.0, 0.0});
+            simulation::Events.trigger_radio_launchers(TEventLauncher::radio_call3, {0.0, 0.0, 0.0});
+        }
+        // the launchers' "queueevent" commands go unread
+        command_mailbox_instance().take_pending();
+        std::ostringstream text;
+        scene::Groups.export_as_text(text, false);
+        simulation::Events.export_as_text(text);
+        simulation::Memory.log_all();
+        // the groups point at the events, the cells and the launchers, the cells at the tracks: all go, in that
+        // order
+        scene::Groups = scene::grouping_registry();
+        simulation::Events = event_scheduler();
+        simulation::Memory.clear();
+        simulation::path_table.clear();
+        TIsolated::DeleteAll();
+        probe_event::launches.clear();
+        timer_reset();
+    }};
 
 } // namespace

@@ -5,12 +5,14 @@
 
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "core/globals.h"
 #include "core/scenario_clock.h"
 #include "core/timer.h"
+#include "core/utilities.h"
 #include "events/event_scheduler.h"
 #include "events/memcell.h"
 #include "scene/grouping_registry.h"
@@ -18,6 +20,7 @@
 #include "tests/events/fake_vehicles.h"
 #include "tests/events/memcell_kind.h"
 #include "tests/events/probe_kind.h"
+#include "tests/support/log_lines.h"
 #include "tests/support/scenery_text.h"
 #include "tests/track/track_fixture.h"
 
@@ -75,6 +78,18 @@ protected:
     {
         advance(Seconds);
         simulation::Events.update();
+    }
+    // Queues the event and runs the step in which it is due: the lines that wrote, the queue's and the launch's left
+    // out.
+    static std::vector<std::string> run(std::string const& Name, TDynamicObject* Activator = nullptr)
+    {
+        log_lines log;
+        simulation::Events.add_to_queue(*find(Name), Activator);
+        step(1.0);
+        auto all = log.take();
+        std::erase_if(all, [](std::string const& Line)
+                      { return starts_with(Line, "EVENT ADDED") || starts_with(Line, "EVENT LAUNCHED"); });
+        return all;
     }
     static std::vector<probe_event::launch>& launches() { return probe_event::launches; }
 

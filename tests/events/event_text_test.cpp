@@ -7,7 +7,11 @@
 #include <gtest/gtest.h>
 
 #include "core/parser.h"
+#include "events/multi_event.h"
+#include "events/sound_message_events.h"
 #include "events/standin_kinds.h"
+#include "events/value_events.h"
+#include "events/vehicle_command_events.h"
 #include "scene/grouping_registry.h"
 #include "tests/events/event_fixture.h"
 #include "tests/support/log_lines.h"

@@ -31,6 +31,10 @@ public:
         int reason;
     };
     std::vector<command> commands{};
+    // the commands handed over by events and scripts, their locations in the vehicle axes
+    std::vector<command> external_commands{};
+    TDynamicObject* vehicle{nullptr};
+    driver_event_data data{};
 };
 
 class TDynamicObject
@@ -49,6 +53,9 @@ public:
     double moved{0.0};                     // the sum of its moves
     int radio_stops{0};
     int sound_updates{0};
+    // the commands posted to its physics, their locations in the vehicle axes
+    std::vector<TAIDriver::command> posted{};
+    vehicle_event_data data{};
 };
 
 // The vehicles that find_vehicle knows.
@@ -89,6 +96,17 @@ public:
                 {Command, Value1, Value2, Location != nullptr ? *Location : glm::dvec3(std::nan("")), Reason});
             return true;
         };
+        hooks.handle_external_command = [](TAIDriver& Driver, std::string const& Command, double Value1, double Value2,
+                                           glm::dvec3 const& Location, int Reason) {
+            Driver.external_commands.push_back({Command, Value1, Value2, Location, Reason});
+        };
+        hooks.driver_vehicle = [](TAIDriver const& Driver) { return Driver.vehicle; };
+        hooks.post_command = [](TDynamicObject& Vehicle, std::string const& Command, double Value1, double Value2,
+                                glm::dvec3 const& Location) {
+            Vehicle.posted.push_back({Command, Value1, Value2, Location, 0});
+        };
+        hooks.vehicle_data = [](TDynamicObject const& Vehicle) { return Vehicle.data; };
+        hooks.driver_data = [](TAIDriver const& Driver) { return Driver.data; };
 
         auto& track = track_hooks::installed();
         track.set_current_track = [](TDynamicObject& Vehicle, TTrack* Track) { Vehicle.current_track = Track; };

@@ -24,7 +24,8 @@ public:
     outside_reports(outside_reports const&) = delete;
     outside_reports& operator=(outside_reports const&) = delete;
 
-    // A text record: "KQ29", the code (32 bits), the text's length byte, the text and a NUL.
+    // A text record: "KQ29", the code (32 bits), then one text or more, each its length byte, the text and a NUL.
+    // The report holds the record's texts joined by "|".
     bool deliver(std::span<std::uint8_t const> Record) override
     {
         if (Record.size() < 10)
@@ -32,8 +33,14 @@ public:
             return false;
         }
         int const code = Record[4] | Record[5] << 8 | Record[6] << 16 | Record[7] << 24;
-        std::size_t const length = std::min<std::size_t>(Record[8], Record.size() - 10);
-        reports.emplace_back(code, std::string(Record.begin() + 9, Record.begin() + 9 + length));
+        std::string texts;
+        for (std::size_t at = 8; at + 2 <= Record.size();)
+        {
+            std::size_t const length = std::min<std::size_t>(Record[at], Record.size() - at - 2);
+            texts += (at == 8 ? "" : "|") + std::string(Record.begin() + at + 1, Record.begin() + at + 1 + length);
+            at += length + 2;
+        }
+        reports.emplace_back(code, std::move(texts));
         return true;
     }
 

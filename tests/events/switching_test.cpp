@@ -32,46 +32,9 @@ std::string piece(std::string const& Name, glm::dvec3 const& Start, glm::dvec3 c
            point(End) + "0 0 " + Properties + " endtrack\n";
 }
 
-bool meet(glm::dvec3 const& A, glm::dvec3 const& B)
-{
-    auto const apart = glm::abs(A - B);
-    return apart.x <= 0.02 && apart.y <= 0.02 && apart.z <= 0.02;
-}
-
-// The region's joining of free ends, as far as these tests need it: each free end of the track is joined to the end
-// of a plain track that lies at the same point.
-void connect_ends(TTrack& Track)
-{
-    for (auto const& other : simulation::path_table)
-    {
-        if (other.get() == &Track || other->type != track_normal)
-        {
-            continue;
-        }
-        for (bool const at_end : {false, true})
-        {
-            auto const point = at_end ? Track.segment->end_point() : Track.segment->start_point();
-            auto& free = at_end ? Track.next_track : Track.prev_track;
-            if (free != nullptr)
-            {
-                continue;
-            }
-            for (bool const other_end : {false, true})
-            {
-                if (meet(point, other_end ? other->segment->end_point() : other->segment->start_point()))
-                {
-                    free = other.get();
-                    (at_end ? Track.next_link : Track.prev_link) = other_end ? 1 : 0;
-                    (other_end ? other->next_track : other->prev_track) = &Track;
-                    (other_end ? other->next_link : other->prev_link) = at_end ? 1 : 0;
-                }
-            }
-        }
-    }
-}
-
-// A turntable 20 m long across the origin along z, between a track that ends at its start and one that starts at
-// its end.
+// A turntable 20 m long along z across (100, 0, 0), between a track that ends at its start and one that starts at
+// its end. (Clear of the cell edge at x = 0: the ends of a turned table lie a rounding off the line, and its end
+// search looks only in the cell of each end.)
 class Turntable : public EventTest
 {
 protected:
@@ -99,15 +62,14 @@ private:
     bool load()
     {
         auto& hooks = track_hooks::installed();
-        hooks.connect_track_ends = &connect_ends;
         hooks.model_pose = [](TAnimModel& Model) { return Model.pose; };
-        read(piece("in", {0, 0, -30}, {0, 0, -10}, "velocity 40") + piece("out", {0, 0, 10}, {0, 0, 30}) +
+        read(piece("in", {100, 0, -30}, {100, 0, -10}, "velocity 40") + piece("out", {100, 0, 10}, {100, 0, 30}) +
              "node -1 0 table track turn 20 1.435 0.15 -1 20 0 flat unvis "
-             "0 0 -10 0  0 0 0  0 0 0  0 0 10 0 0 endtrack\n"
+             "100 0 -10 0  0 0 0  0 0 0  100 0 10 0 0 endtrack\n"
              "event table:joined probe 0 none endevent\n");
         auto& turntable = track("table");
         turntable.switch_extension->event_plus = find("table:joined");
-        connect_ends(turntable);
+        simulation::Region->connect_track_ends(turntable);
         return true;
     }
 
@@ -160,8 +122,8 @@ TEST_F(Turntable, FollowsItsModelAndStaysApartWhereNoTrackEnds)
     turn(90.f);
     // the segment has turned about the centre to lie along x, and the vehicle on it was moved onto it
     auto const& turned = *table.segment;
-    EXPECT_NEAR(turned.start_point().x, -10.0, 1e-4);
-    EXPECT_NEAR(turned.end_point().x, 10.0, 1e-4);
+    EXPECT_NEAR(turned.start_point().x, 90.0, 1e-4);
+    EXPECT_NEAR(turned.end_point().x, 110.0, 1e-4);
     EXPECT_NEAR(turned.start_point().z, 0.0, 1e-4);
     EXPECT_EQ(table.switch_extension->blade_offset, 90.f);
     EXPECT_GT(a.moved, 0.0);

@@ -1,0 +1,69 @@
+#pragma once
+
+// The script host: one LuaJIT state for the whole run, in which the scenery's Lua scripts (keyword "lua") run. They
+// make events whose action is a Lua function, launch events, look at the occupancy of tracks and isolated sections,
+// read and write memory cells, send commands to vehicles, draw random numbers and write log lines, all through the
+// module "kq29.events" that is part of the program:
+//
+//     local events = require("kq29.events")
+//     local cell = events.memcell_find("signal_state")
+//     local ev = events.event_create("lua_set", 0, 0, events.event_preparefunc(function(event, vehicle)
+//         events.memcell_update(cell, {str = "go", num1 = 1, num2 = 0})
+//     end))
+//     events.event_dispatch(ev, nil, 0)
+//
+// Scenery scripts come with downloaded sceneries, so they run in a sandbox: they see the base functions that load
+// no code from files or bytecode, "string", "table", "math", "bit", "coroutine", and "os.time", "os.clock" and
+// "os.date"; their "require" serves the module and script files inside the scenery folder only. Only the module
+// itself reaches the foreign-function interface, which it keeps to itself: the handles it gives scripts are opaque
+// values that can be compared and passed back, never indexed or used for arithmetic.
+//
+// Main thread only.
+
+#include <cstdint>
+#include <string>
+
+struct lua_State;
+
+class lua_host
+{
+public:
+    // Creates the state, installs the module loader and the sandbox; throws std::runtime_error("cannot create lua
+    // state") when the engine has no memory for one.
+    lua_host();
+    ~lua_host();
+    lua_host(lua_host const&) = delete;
+    lua_host& operator=(lua_host const&) = delete;
+
+    // Runs a scenery script: Path is the scenery folder followed by the name the scenery gives. A path that leaves
+    // the scenery folder, a missing file, a compiled (bytecode) file and a script that fails are each reported with
+    // one error-log line; nothing else happens.
+    void run_file(std::string const& Path);
+    // The text of the last script failure: a handler's error, a script's load or run error.
+    std::string get_last_error() const;
+
+    // Replaces the state with a new one, so that nothing of the scripts of an ended scenario remains: no global, no
+    // module table, no handle to its objects. Events made by the old state's scripts no longer call into it.
+    void reset();
+    // Counts the states made so far; an event made by a script remembers the one it was made in.
+    std::uint64_t generation() const { return m_generation; }
+
+    // The event handlers' side: a handler that failed leaves its error here, and the event that called it takes it.
+    void handler_failed(std::string Message);
+    // True once after a handler failed since the last call.
+    bool take_handler_failure();
+
+    lua_State* state() const { return m_state; }
+
+private:
+    void open();
+    void close();
+
+    lua_State* m_state{nullptr};
+    std::uint64_t m_generation{0};
+    std::string m_last_error;
+    bool m_handler_failed{false};
+};
+
+// The program's script host, which lives from before the main function until after it.
+extern lua_host Lua;

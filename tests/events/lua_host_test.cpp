@@ -1,0 +1,365 @@
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/globals.h"
+#include "events/lua_event.h"
+#include "events/lua_host.h"
+#include "events/script_api.h"
+#include "tests/events/event_fixture.h"
+#include "tests/events/lua_directive.h"
+#include "tests/support/files.h"
+#include "tests/support/log_lines.h"
+#include "tests/support/scratch_folder.h"
+#include "track/isolated.h"
+
+namespace
+{
+
+namespace fs = std::filesystem;
+
+// Scripts in a scratch scenery folder, run by a fresh script state.
+class LuaHost : public EventTest
+{
+protected:
+    LuaHost() : m_scenery(Global.scenery_path)
+    {
+        Global.scenery_path = "scenery/";
+        fs::create_directories("scenery");
+        Lua.reset();
+    }
+    ~LuaHost() override
+    {
+        Lua.reset();
+        TIsolated::DeleteAll();
+        Global.scenery_path = m_scenery;
+    }
+
+    static void script(std::string const& Name, std::string const& Text)
+    {
+        fs::path const path = "scenery/" + Name;
+        fs::create_directories(path.parent_path());
+        write_file(path, Text);
+    }
+    // The lines scripts wrote through the log functions, without their prefix.
+    static std::vector<std::string> script_lines(log_lines const& Log)
+    {
+        std::vector<std::string> lines;
+        for (auto const& line : Log.take())
+        {
+            if (line.starts_with("lua: log: "))
+            {
+                lines.push_back(line.substr(10));
+            }
+        }
+        return lines;
+    }
+
+    scratch_folder scratch;
+
+private:
+    std::string m_scenery;
+};
+
+constexpr char const* signal_cell = "node -1 0 signal memcell 0 0 0 stop 0 0 none endmemcell\n";
+
+TEST_F(LuaHost, ASceneryScriptMakesAnEventThatRunsInsideItsDispatch)
+{
+    script("main.lua", R"(
+local events = require("kq29.events")
+local cell = events.memcell_find("signal")
+local ran = 0
+local ev = events.event_create("lua_go", 0, 0, events.event_preparefunc(function(e, v)
+    ran = ran + 1
+    events.memcell_update(cell, { str = "go", num1 = 40, num2 = 2 })
+    local values = events.memcell_read(cell)
+    events.writelog("hi")
+    events.writelog(values.str .. " " .. values.num1 .. " " .. values.num2 .. " " .. events.event_getname(e) ..
+                    " " .. tostring(v))
+end))
+events.event_dispatch(ev, nil, 0)
+events.writelog("ran " .. ran .. " " .. tostring(events.event_find("lua_go") == ev))
+)");
+    log_lines log;
+    read(std::string(signal_cell) + "lua main.lua\n");
+    EXPECT_EQ(script_lines(log), (std::vector<std::string>{"hi", "go 40 2 lua_go nil", "ran 1 true"}));
+    EXPECT_EQ(memcell("signal").ValuesText(), "[go] [40.00] [2.00]");
+    EXPECT_EQ(log.count_starting_with("lua: log: hi"), 1u);
+    auto* event = find("lua_go");
+    ASSERT_NE(event, nullptr);
+    EXPECT_EQ(event->type_name(), "lua");
+    EXPECT_TRUE(event->is_instant());
+}
+
+TEST_F(LuaHost, MissingNamesAreLoggedAndNullHandlesDoNothing)
+{
+    script("lookups.lua", R"(
+local events = require("kq29.events")
+assert(events.event_find("no_event") == nil)
+assert(events.track_find("no_track") == nil)
+assert(events.memcell_find("no_cell") == nil)
+assert(events.track_isoccupied(nil) == false and events.track_isoccupied_n("no_track") == false)
+assert(events.isolated_isoccupied(nil) == false)
+local values = events.memcell_read(nil)
+assert(values.str == nil and values.num1 == 0 and values.num2 == 0)
+events.memcell_update(nil, { str = "x" })
+events.event_dispatch(nil, nil, 0)
+events.event_dispatch_n("no_event", nil, 0)
+events.dynobj_putvalues(nil, { str = "Load=coal", num1 = 1 })
+assert(events.train_getname(nil) == nil and events.event_getname(nil) == nil)
+-- a section that no track names yet is made, never occupied
+local section = events.isolated_find("new_section")
+assert(section ~= nil and section == events.isolated_find("new_section"))
+assert(events.isolated_isoccupied(section) == false and events.isolated_isoccupied_n("new_section") == false)
+local r = events.random(2, 3)
+assert(r >= 2 and r <= 3)
+events.writeerrorlog("checked")
+)");
+    log_lines log;
+    read("lua lookups.lua\n");
+    EXPECT_EQ(log.count_starting_with("lua: missing event: no_event"), 2u);
+    EXPECT_EQ(log.count_starting_with("lua: missing track: no_track"), 2u);
+    EXPECT_EQ(log.count_starting_with("lua: missing memcell: no_cell"), 1u);
+    EXPECT_EQ(script_lines(log), std::vector<std::string>{"checked"});
+    ASSERT_NE(TIsolated::First(), nullptr);
+    EXPECT_EQ(TIsolated::First()->name, "new_section");
+
+    // the functions themselves, given nulls
+    EXPECT_EQ(scriptapi_event_getname(nullptr), nullptr);
+    EXPECT_FALSE(scriptapi_track_isoccupied(nullptr));
+    EXPECT_FALSE(scriptapi_isolated_isoccupied(nullptr));
+    EXPECT_EQ(scriptapi_train_getname(nullptr), nullptr);
+    auto const values = scriptapi_memcell_read(nullptr);
+    EXPECT_EQ(values.str, nullptr);
+    EXPECT_EQ(values.num1, 0.0);
+    EXPECT_EQ(values.num2, 0.0);
+    scriptapi_memcell_update(nullptr, "x", 1, 2);
+    scriptapi_event_dispatch(nullptr, nullptr, 0);
+    scriptapi_dynobj_putvalues(nullptr, "x", 1, 2);
+    EXPECT_EQ(scriptapi_event_find(nullptr), nullptr);
+    EXPECT_EQ(scriptapi_memcell_find(nullptr), nullptr);
+    scriptapi_writelog(nullptr);
+    EXPECT_EQ(scriptapi_random(1.0, 1.0), 1.0);
+}
+
+TEST_F(LuaHost, VehiclesReachTheirDriverOrTheirPhysics)
+{
+    script("vehicles.lua", R"(
+local events = require("kq29.events")
+events.event_create("lua_cargo", 0, 0, events.event_preparefunc(function(e, v)
+    events.writelog(tostring(events.train_getname(v)))
+    events.dynobj_putvalues(v, { str = "Load=coal", num1 = 3 })
+end))
+)");
+    read("lua vehicles.lua\n");
+    TDynamicObject wagon{"wagon"};
+    simulation::Events.add_to_queue(*find("lua_cargo"), &wagon);
+    ASSERT_EQ(wagon.posted.size(), 1u);
+    EXPECT_EQ(wagon.posted[0].text, "Load=coal");
+    EXPECT_EQ(wagon.posted[0].value_1, 3.0);
+    EXPECT_EQ(wagon.posted[0].location, glm::dvec3(0.0));
+
+    TAIDriver driver;
+    driver.train_name = "TLK 1234";
+    wagon.own_driver = &driver;
+    log_lines log;
+    simulation::Events.add_to_queue(*find("lua_cargo"), &wagon);
+    EXPECT_EQ(script_lines(log), std::vector<std::string>{"TLK 1234"});
+    ASSERT_EQ(driver.external_commands.size(), 1u);
+    EXPECT_EQ(driver.external_commands[0].reason, 8);
+    EXPECT_EQ(wagon.posted.size(), 1u);
+}
+
+TEST_F(LuaHost, EventsMadeByScriptsFollowTheSchedulersRules)
+{
+    script("names.lua", R"(
+local events = require("kq29.events")
+local handler = events.event_preparefunc(function(e, v) events.writelog("ran " .. events.event_getname(e)) end)
+-- a scenery event's name: chained behind it
+assert(events.event_create("shared", 0, 0, handler) ~= nil)
+-- a special name that is taken: refused
+assert(events.event_create("#special", 0, 0, handler) == nil)
+later = events.event_create("lua_later", 5, 0, handler)
+events.event_dispatch(later, nil, 2)
+)");
+    log_lines log;
+    read("event shared probe 0 none endevent\n"
+         "event #special probe 0 none endevent\n"
+         "lua names.lua\n");
+    EXPECT_EQ(simulation::Events.events().size(), 4u);
+    EXPECT_EQ(find("shared")->sibling()->type_name(), "lua");
+    step(6.5);
+    EXPECT_TRUE(script_lines(log).empty());
+    step(1.0);
+    EXPECT_EQ(script_lines(log), std::vector<std::string>{"ran lua_later"});
+}
+
+TEST_F(LuaHost, AFailingHandlerIsLoggedAndTheQueueGoesOn)
+{
+    script("failing.lua", R"(
+local events = require("kq29.events")
+local ev = events.event_create("lua_fail", 1, 0, events.event_preparefunc(function(e, v) error("boom") end))
+events.event_dispatch(ev, nil, 0)
+)");
+    log_lines log;
+    read("event after probe 0 none endevent\n"
+         "lua failing.lua\n");
+    simulation::Events.add_to_queue(*find("after"), nullptr, 1.0);
+    step(3.0);
+    auto const lines = log.take();
+    auto const failure =
+        std::find_if(lines.begin(), lines.end(),
+                     [](std::string const& Line) { return Line.find("failing.lua:3: boom") != std::string::npos; });
+    EXPECT_NE(failure, lines.end());
+    EXPECT_NE(Lua.get_last_error().find("boom"), std::string::npos);
+    EXPECT_EQ(launches().size(), 1u);
+}
+
+TEST_F(LuaHost, ScriptFilesComeFromTheSceneryFolderOnly)
+{
+    script("sub/helper.lua", "return { answer = 42 }\n");
+    write_file("outside.lua", "return { answer = 0 }\n");
+    write_file("scenery/compiled.lua", "\x1bLJ\x02\x00");
+    script("loads.lua", R"(
+local helper = require("sub.helper")
+assert(helper.answer == 42 and require("sub.helper") == helper)
+)");
+    log_lines log;
+    read("lua missing.lua\n"
+         "lua loads.lua\n"
+         "lua ../outside.lua\n"
+         "lua compiled.lua\n" +
+         std::string(signal_cell));
+    // each refusal is one error line, and the scenery goes on loading
+    EXPECT_EQ(log.count_starting_with("cannot open scenery/missing.lua"), 1u);
+    EXPECT_EQ(log.count_starting_with("cannot open scenery/../outside.lua: the script lies outside"), 1u);
+    EXPECT_EQ(log.count_starting_with("cannot load scenery/compiled.lua: compiled chunks"), 1u);
+    EXPECT_NO_THROW(memcell("signal"));
+    log_lines direct;
+    Lua.run_file("/etc/passwd");
+    Lua.run_file(fs::absolute("scenery/loads.lua").string());
+    EXPECT_EQ(direct.count_starting_with("cannot open "), 2u);
+}
+
+TEST_F(LuaHost, TheSandboxRefusesWhatReachesBeyondTheScripts)
+{
+    script("sandbox.lua", R"(
+local events = require("kq29.events")
+local cell = events.memcell_find("signal")
+local bytecode = string.dump(function() return 1 end)
+local cases = {
+    { "os.execute", function() return os.execute("true") end },
+    { "io.open", function() return io.open("/etc/passwd") end },
+    { "require ffi", function() return require("ffi") end },
+    { "require jit", function() return require("jit") end },
+    { "package.loadlib", function() return package.loadlib("libc.so.6", "system") end },
+    { "load bytecode", function() return assert(load(bytecode)) end },
+    { "loadstring bytecode", function() return assert(loadstring(bytecode)) end },
+    { "dofile", function() return dofile("/etc/passwd") end },
+    { "loadfile", function() return loadfile("/etc/passwd") end },
+    { "require outside", function() return require("..outside") end },
+    { "require absolute", function() return require("/etc/passwd") end },
+    { "index handle", function() return cell.anything end },
+    { "write handle", function() cell.anything = 1 end },
+    { "handle arithmetic", function() return cell + 1 end },
+    { "handle of another kind", function() return events.track_isoccupied(cell) end },
+    { "fake handle", function() return events.memcell_read(newproxy(true)) end },
+    { "getfenv", function() return getfenv(0) end },
+    { "debug", function() return debug.getregistry() end },
+    { "string metatable", function() return getmetatable("").__index end },
+}
+for _, case in ipairs(cases) do
+    local ok = pcall(case[2])
+    events.writelog(case[1] .. (ok and " allowed" or " refused"))
+end
+-- what scripts may do
+local text = assert(load("return 1 + 1"))
+events.writelog("text chunk " .. text() .. " " .. os.date("!%Y", 0) .. " " .. bit.band(7, 3) .. " " ..
+                tostring(events.memcell_read(cell).str) .. " " .. tostring(cell))
+)");
+    write_file("outside.lua", "return 0\n");
+    log_lines log;
+    read(std::string(signal_cell) + "lua sandbox.lua\n");
+    EXPECT_EQ(script_lines(log), (std::vector<std::string>{
+                                     "os.execute refused",
+                                     "io.open refused",
+                                     "require ffi refused",
+                                     "require jit refused",
+                                     "package.loadlib refused",
+                                     "load bytecode refused",
+                                     "loadstring bytecode refused",
+                                     "dofile refused",
+                                     "loadfile refused",
+                                     "require outside refused",
+                                     "require absolute refused",
+                                     "index handle refused",
+                                     "write handle refused",
+                                     "handle arithmetic refused",
+                                     "handle of another kind refused",
+                                     "fake handle refused",
+                                     "getfenv refused",
+                                     "debug refused",
+                                     "string metatable refused",
+                                     "text chunk 2 1970 3 stop TMemCell",
+                                 }));
+}
+
+TEST_F(LuaHost, AnInstantEventRunsFromInsideAHotCompiledLoop)
+{
+    // The loop is compiled while its dispatches call nothing back (the delayed event is queued once, then refused);
+    // then the same compiled path dispatches the instant event, whose handler the C function calls back. That works
+    // only because the dispatch is kept out of compiled code.
+    script("hot.lua", R"(
+local events = require("kq29.events")
+local count = 0
+local handler = events.event_preparefunc(function(e, v) count = count + 1 end)
+local delayed = events.event_create("lua_delayed", 1000, 0, handler)
+local instant = events.event_create("lua_tick", 0, 0, handler)
+local order = {}
+for i = 1, 6000 do
+    order[i] = i <= 3000 and delayed or instant
+end
+for i = 1, 6000 do
+    events.event_dispatch(order[i], nil, 0)
+end
+for i = 1, 6000 do
+    events.event_dispatch_n(i <= 3000 and "lua_delayed" or "lua_tick", nil, 0)
+end
+events.writelog("count " .. count)
+)");
+    log_lines log;
+    // the launch lines of thousands of events would leave the log's history without the script's line
+    auto const filter = Global.logs_filter.load();
+    Global.logs_filter = filter | to_bits(log_type::generic);
+    read("lua hot.lua\n");
+    Global.logs_filter = filter;
+    EXPECT_EQ(script_lines(log), std::vector<std::string>{"count 6000"});
+}
+
+TEST_F(LuaHost, AResetLeavesNothingOfTheScriptsBefore)
+{
+    script("first.lua", R"(
+local events = require("kq29.events")
+remembered = events.memcell_find("signal")
+events.event_create("lua_old", 1, 0, events.event_preparefunc(function(e, v) events.writelog("old handler") end))
+)");
+    script("second.lua", R"(
+local events = require("kq29.events")
+events.writelog("remembered " .. tostring(remembered))
+)");
+    log_lines log;
+    read(std::string(signal_cell) + "lua first.lua\n");
+    auto* old = find("lua_old");
+    ASSERT_NE(old, nullptr);
+    Lua.reset();
+    // an event of the old state no longer calls into it
+    simulation::Events.add_to_queue(*old, nullptr);
+    step(2.0);
+    Lua.run_file("scenery/second.lua");
+    EXPECT_EQ(script_lines(log), std::vector<std::string>{"remembered nil"});
+}
+
+} // namespace
