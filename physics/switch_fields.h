@@ -34,13 +34,45 @@ struct TPantograph : TPantValve
     bool IsUp = false;
 };
 
+// Simulated faults the vehicle applies.
+enum TFaultFlag : int
+{
+    fault_mainswitch = 1,     // the main switch does not close
+    fault_converterrelay = 4, // the converter overload relay stays tripped
+};
+
 struct switch_fields
 {
-    bool Mains = false; // the main switch is closed
+    bool Mains = false;                  // the main switch is closed
+    bool DieselStartRequest = false;     // the engine is to be started; its start closes the main switch
+    double MainInitTimer = 0.0;          // s the supply must still be there before the main switch may close
+    bool GroundRelay = true;             // the ground relay is closed
+    bool ConverterOverloadRelay = false; // the converter overload relay has tripped
+    int FaultFlags = 0;                  // TFaultFlag bits
     bool BatterySwitch = false;
+    bool ConverterSwitch = false;
     bool HeatingSwitch = false;
-    bool Sanding = false;                                      // sand is being dropped
-    double SandAmount = 0.0;                                   // sand left
+    bool CompartmentLightsSwitch = false;
+    bool CompartmentLightsSwitchOff = false;
+    bool FuelPumpSwitch = false;
+    bool FuelPumpSwitchOff = false;
+    bool FuelPumpActive = false;
+    bool OilPumpSwitch = false;
+    bool OilPumpSwitchOff = false;
+    bool WaterPumpSwitch = false;
+    bool WaterPumpSwitchOff = false;
+    bool WaterPumpBreakerSwitch = false;
+    bool WaterPumpActive = false;
+    bool WaterHeaterSwitch = false;
+    bool WaterHeaterBreakerSwitch = false;
+    bool WaterCircuitsLinkSwitch = false;
+    bool DepartureSignal = false;
+    bool PantAllDown = false; // every pantograph is to go down
+    bool Sanding = false;     // sand is being dropped
+    double SandAmount = 0.0;  // sand left
+    bool SandingManual = false;
+    bool SandingAutoRequest = false;                           // the anti-slip control asks for sand
+    bool SandingAuto = false;                                  // the anti-slip control may drop sand
     std::array<TMotorBlowers, 2> MotorBlowers;                 // 0 front, 1 rear
     TPantValve PantsValve{0, false, false, false, true, true}; // the common valve of all pantographs
     std::array<TPantograph, 2> Pantographs;                    // 0 front, 1 rear
