@@ -3,8 +3,17 @@
 
 struct driver_control_fields
 {
+    int MainCtrlPos = 0;      // main controller position, 0..MCPN
+    int ScndCtrlPos = 0;      // secondary controller position, 0..SCPN
     int ActiveDir = 0;        // reverser: -1 backward, 0 neutral, 1 forward, relative to the active cab
     int ActiveCab = 0;        // 1 front, -1 rear, 0 none
     int CabDir = 0;           // ActiveCab * ActiveDir: the direction relative to the vehicle
     int UCBrakePositions = 0; // the universal controller's brake positions below its power positions
+    bool CabMaster = false;   // this vehicle's cab performed the activation
+    double PedalForce = 0.0;  // N of the last push of a pedal-driven vehicle
+    int PedalStrokes = 0;
+    // Set as the cab is left; the vehicle update then keeps the pantographs of
+    // the train up where any of them is up, and clears it.
+    bool PantographHoldRequest = false;
+    int SpeedCtrlEngagedPos = 0; // main controller position when the speed-control unit was switched on
 };

@@ -1,6 +1,8 @@
 // The vigilance system: alerter, hold check, cab signalling and radio-stop.
 #pragma once
 
+#include <string>
+
 struct TVigilanceSystem
 {
     bool AwareSystemActive = false;
@@ -26,8 +28,30 @@ struct TVigilanceSystem
     bool CabDependent = false;
     double MagnetLocation = 0.0;
 
-    // The system asks for emergency braking.
+    // The keys of a "Security:" line; AwareMinSpeed is a tenth of Vmax
+    // (km/h) unless the line gives it.
+    void ReadDefinition(std::string const& Line, double Vmax);
+    // One simulation step of dt seconds at the speed Vel (km/h), with or
+    // without a 24 V or 110 V supply, with the vehicle's active cab. While
+    // disarmed, unpowered or in debug mode the timers stand at 0.
+    void Update(double dt, double Vel, bool Supply, int Cab);
+
+    // The driver's alerter button.
+    void AcknowledgePress();
+    void AcknowledgeRelease();
+    // The separate button of the cab-signal alarm; a magnet holds the alarm.
+    void CabSignalAcknowledge();
+    void SetMagnetSignal(bool State) { MagnetSignal = State; }
+
+    bool SeparateAcknowledgeFitted() const { return SeparateAcknowledge; }
+    bool AlarmSoundOn() const;
+    bool CabSignalSoundOn() const;
+    bool WarningActive() const;
+    // The system asks for emergency braking; an armed system without supply at once.
     bool EmergencyBrakeDue() const;
+    bool CabSignalLampOn() const;
+    bool AlerterLampOn() const;
+    bool RadioStopEnabled() const { return RadioStop; }
 };
 
 struct vigilance_fields
