@@ -49,6 +49,9 @@ struct TCoupler
     int SoundFlags = 0; // one-shot coupling sounds
     bool Initiator = false;
     std::string ControlType; // control system of the coupling
+
+    // The kind that meets the neighbour: a fitted adapter's, else the coupler's own.
+    int EffectiveKind() const { return (AdapterKind != 0) ? AdapterKind : CType; }
 };
 
 // The vehicle next to one end, kept up to date by the vehicle table. Not owned.
