@@ -3,4 +3,5 @@
 
 struct motor_relay_fields
 {
+    bool MaxCurrentSwitch = false; // the driver's high current range
 };
