@@ -38,7 +38,7 @@ fiz_section sections[] = {
     // the air brake
     {"Brake:", none, false, fiz_line_call<&TVehicleParameters::ReadBrakeSection>, nullptr},
     // doors, steps and mirrors
-    {"Doors:", none, false, nullptr, nullptr},
+    {"Doors:", none, false, fiz_line_call<&TVehicleParameters::ReadDoorsSection>, nullptr},
     // couplers of both ends
     {"BuffCoupl.", none, false,
      [](TVehicleParameters& Vehicle, fiz_reader&, std::string const& Line) { Vehicle.ReadCouplerSection(Line, 0); },
@@ -66,13 +66,16 @@ fiz_section sections[] = {
     // lighting supply
     {"Light:", none, false, fiz_line_call<&TVehicleParameters::ReadLightSection>, nullptr},
     // vigilance system, then the emergency brake warning
-    {"Security:", none, false, nullptr, read_emergency_brake_warning},
+    {"Security:", none, false,
+     [](TVehicleParameters& Vehicle, fiz_reader&, std::string const& Line)
+     { Vehicle.SecuritySystem.ReadDefinition(Line, Vehicle.Vmax); },
+     read_emergency_brake_warning},
     // heating supply
     {"Clima:", none, false, fiz_line_call<&TVehicleParameters::ReadClimaSection>, nullptr},
     // power supply
     {"Power:", none, false, fiz_line_call<&TVehicleParameters::ReadPowerSection>, nullptr},
     // speed control
-    {"SpeedControl:", none, false, nullptr, nullptr},
+    {"SpeedControl:", none, false, fiz_line_call<&TVehicleParameters::ReadSpeedControlSection>, nullptr},
     // engine
     {"Engine:", none, false, fiz_line_call<&TVehicleParameters::ReadEngineSection>, nullptr},
     // switches

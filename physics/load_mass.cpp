@@ -29,9 +29,28 @@ bool TVehicleParameters::SetLoad(std::string const& Name, float Amount)
 {
     if (Name == "pantstate")
     {
-        // not a load: a request to raise the pantographs, which only a vehicle
-        // with current collectors has; the switches of the equipment answer it
-        return false;
+        // not a load: a request to raise the pantographs of this vehicle, which
+        // only a vehicle with current collectors has. Bit 4 swaps the order
+        // for good, bits 1 and 2 raise the first and the second pantograph.
+        if (!HasCurrentCollectors())
+        {
+            return false;
+        }
+        int const bits = command_int(Amount);
+        if ((bits & 4) != 0)
+        {
+            PantstateSwap = -1;
+        }
+        int const first = PantstateSwap == 1 ? 0 : 1;
+        if ((bits & 1) != 0)
+        {
+            OperatePantographValve(first, 1, 0);
+        }
+        if ((bits & 2) != 0)
+        {
+            OperatePantographValve(1 - first, 1, 0);
+        }
+        return true;
     }
     if (Name.empty())
     {

@@ -50,6 +50,7 @@ struct movement_fields
     double WheelRotationRate = 0.0;    // change of its magnitude per second
     bool WheelSlip = false;            // the wheels slip or skid
     double WheelFlat = 0.0;            // mm
+    bool HuntingOscillation = false;   // the bogies hunt (the cab shake follows it)
     double PendingDistance = 0.0;      // m moved in the inner steps, not yet applied to the position
     double Odometer = 0.0;             // km
     double DrivingForce = 0.0;         // N, of the last force computation

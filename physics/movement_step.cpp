@@ -10,7 +10,6 @@
 #include <cmath>
 #include <numbers>
 
-#include "core/coupling_flags.h"
 #include "core/random.h"
 #include "physics/vehicle_parameters.h"
 
@@ -216,8 +215,7 @@ void TVehicleParameters::ComputeForces(double dt)
     }
     else if (PWR > 1.0)
     {
-        MotorVoltage = std::max({PantographVoltage, CoupledVoltage(coupling_highvoltage),
-                                 HeatingSwitch ? CoupledVoltage(coupling_heating) : 0.0});
+        MotorVoltage = std::max(PantographVoltage, CoupledHighVoltage());
     }
     else
     {

@@ -270,7 +270,7 @@ void TVehicleParameters::UpdateBrakePipe(double dt)
         Brake->SetEPInput((EpFuse && (too_fast || motors_brake)) ? 0.0 : command);
         BrakeStage = static_cast<int>(EpBrakeCommand);
         EpBrakeActive = BrakeStage > 0;
-        // the command goes to the coupled vehicles once they take commands
+        SendCommandToCoupled("Brake", EpBrakeCommand, ActiveCab, coupling_control);
     }
 
     pipe.ApplyFlow();

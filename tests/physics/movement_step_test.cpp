@@ -5,6 +5,7 @@
 
 #include "core/globals.h"
 #include "physics/vehicle_parameters.h"
+#include "tests/physics/random_state.h"
 
 namespace
 {
@@ -78,28 +79,6 @@ bool never(TVehicleParameters const&)
 {
     return false;
 }
-
-// Keeps debug mode and the simulation's random engine as they were.
-class random_state
-{
-public:
-    random_state(bool Debug, unsigned Seed) : m_debug(debugmode), m_engine(Global.simulation_random)
-    {
-        debugmode = Debug;
-        Global.simulation_random.seed(Seed);
-    }
-    ~random_state()
-    {
-        debugmode = m_debug;
-        Global.simulation_random = m_engine;
-    }
-    random_state(random_state const&) = delete;
-    random_state& operator=(random_state const&) = delete;
-
-private:
-    bool m_debug;
-    std::mt19937 m_engine;
-};
 
 // --- resistance and adhesion ------------------------------------------------------
 
@@ -272,6 +251,7 @@ TEST(derailment, a_gauge_a_tenth_off_never_derails_and_more_soon_does)
     EXPECT_GT(steps_until(close, straight(), rail_track(1.435 + 0.1), 2000, derailed), 2000);
 
     auto wagon = make_wagon();
+    wagon.MCPN = 1; // a main controller, and with it a main switch
     wagon.Mains = true;
     EXPECT_LE(steps_until(wagon, straight(), rail_track(1.435 + 0.4), 50, derailed), 20);
     EXPECT_EQ(wagon.DamageFlags, damage_derailed);
@@ -396,6 +376,29 @@ TEST(wheel_slip, skidding_wheels_wear_at_random_except_in_debug_mode)
         random_state const seeded(true, 99);
         EXPECT_EQ(wheel_wear_in(100000), 0);
     }
+}
+
+} // namespace
+
+namespace
+{
+
+TEST(MovementStep, TheVigilanceSystemCountsTheWholeSimulationStep)
+{
+    auto wagon = make_wagon();
+    // the battery keeps the low-voltage supply up through the device steps
+    wagon.BatterySwitch = true;
+    wagon.BatteryNominalVoltage = 24.f;
+    wagon.BatteryVoltage = 24.0;
+    wagon.Power24vIsAvailable = true;
+    wagon.Velocity = 14.0;
+    auto& security = wagon.SecuritySystem;
+    security.AwareSystemActive = true;
+    security.Armed = true;
+    run_step(wagon, straight(), rail_track(), 3);
+    EXPECT_TRUE(security.Powered);
+    EXPECT_NEAR(security.AlerterTimer, 0.03, 1e-12) << "three sub-steps of 0.01 s";
+    EXPECT_NEAR(security.LastVel, wagon.Speed, 1e-12);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "brakes/handles.h"
+#include "brakes/valve_nest3.h"
 #include "tests/support/air_train.h"
 #include "tests/support/step_loop.h"
 
@@ -440,6 +441,7 @@ TEST(pneumatics, the_battery_charges_from_the_supply_and_drains_without_it)
     EXPECT_NEAR(mvp->BatteryVoltage, 110.0 - 2.0 - 0.003, 1e-9);
 
     // an exhausted battery opens the main switch
+    mvp->MCPN = 1; // a main controller, and with it a main switch
     mvp->Mains = true;
     mvp->BatteryVoltage = 110.0 / 1.5;
     mvp->UpdateBattery(0.01);
@@ -483,6 +485,45 @@ TEST(pneumatics, a_train_brakes_at_full_service_and_recharges_every_pipe)
     }
     // the locomotive's compressor kept the main pipe up
     EXPECT_GT(train.back().ScndPipePress, 6.5);
+}
+
+TEST(pneumatics, a_train_of_est3_wagons_brakes_and_releases)
+{
+    air_train train;
+    train.add(locomotive_definition(), true, 1);
+    auto wagon = wagon_definition();
+    wagon[3] = "Brake: BrakeValve=ESt3 Size=14 NBpA=2 MaxBP=3.8 BCN=1 BCR=0.1778 BCD=0.1 BCM=8 BRE=0.9 HiPP=5 LoPP=3.5";
+    for (int i = 0; i < 5; ++i)
+    {
+        train.add(wagon);
+    }
+    train.run(60.0);
+    for (auto const& vehicle : train.vehicles)
+    {
+        EXPECT_LT(vehicle->BrakePress, 0.05) << vehicle->Name;
+    }
+    train.set_handle(handle_notch::full_service);
+    double const braked = train.run_until([&] { return train.back().BrakePress > 3.5; }, 60.0);
+    EXPECT_FALSE(std::isnan(braked));
+    train.run(30.0);
+    for (std::size_t i = 1; i < train.vehicles.size(); ++i)
+    {
+        auto const& wagon = *train.vehicles[i];
+        ASSERT_NE(dynamic_cast<TNESt3 const*>(wagon.Brake.get()), nullptr);
+        // the cylinder fills until it stands with the auxiliary reservoir
+        EXPECT_GT(wagon.BrakePress, 3.5) << wagon.Name;
+        EXPECT_NEAR(wagon.BrakePress, wagon.Brake->AuxiliaryReservoirPressure(), 0.02) << wagon.Name;
+    }
+    train.set_handle(handle_notch::running);
+    double const released = train.run_until([&] { return train.back().BrakePress < 0.1; }, 120.0);
+    EXPECT_FALSE(std::isnan(released));
+    train.run(30.0);
+    for (auto const& vehicle : train.vehicles)
+    {
+        EXPECT_NEAR(vehicle->PipePress, 5.0, 0.05) << vehicle->Name;
+        EXPECT_LT(vehicle->BrakePress, 0.1) << vehicle->Name;
+        expect_finite(*vehicle, vehicle->Name);
+    }
 }
 
 TEST(pneumatics, an_emergency_reaches_the_last_wagon)

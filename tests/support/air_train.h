@@ -16,6 +16,7 @@
 
 #include "core/coupling_flags.h"
 #include "physics/vehicle_parameters.h"
+#include "tests/support/couple_vehicles.h"
 #include "tests/support/step_loop.h"
 
 // A locomotive with a main reservoir and its compressor, a train brake handle
@@ -117,13 +118,7 @@ public:
     // and main hose.
     static void couple(TVehicleParameters& Front, TVehicleParameters& Rear)
     {
-        int const flags = coupling_coupler | coupling_brakehose | coupling_mainhose;
-        Front.Couplers[1].Connected = &Rear;
-        Front.Couplers[1].ConnectedEnd = 0;
-        Front.Couplers[1].CouplingFlags = flags;
-        Rear.Couplers[0].Connected = &Front;
-        Rear.Couplers[0].ConnectedEnd = 1;
-        Rear.Couplers[0].CouplingFlags = flags;
+        couple_vehicles(Front, 1, Rear, 0, coupling_coupler | coupling_brakehose | coupling_mainhose);
     }
 
     // The delay mode of every valve.
