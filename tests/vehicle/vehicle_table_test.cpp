@@ -1,0 +1,597 @@
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/globals.h"
+#include "model/model3d.h"
+#include "scene/kind_hooks.h"
+#include "scene/region.h"
+#include "tests/vehicle/vehicle_fixture.h"
+#include "track/traction.h"
+#include "vehicle/door_hooks.h"
+#include "vehicle/dynamic_object.h"
+#include "vehicle/vehicle_table.h"
+
+namespace
+{
+
+// What the passes did to each vehicle.
+struct step_counts
+{
+    int forces{0};
+    int fast{0};
+    int full{0};
+};
+
+std::map<TDynamicObject const*, step_counts>& counts()
+{
+    static std::map<TDynamicObject const*, step_counts> made;
+    return made;
+}
+
+// The table's passes with physics that only counts.
+simulation::vehicle_table::step_operations const counting_steps{
+    [](TDynamicObject& Vehicle, double) { ++counts()[&Vehicle].forces; },
+    [](TDynamicObject& Vehicle, double)
+    {
+        ++counts()[&Vehicle].fast;
+        return 0.0;
+    },
+    [](TDynamicObject& Vehicle, double, double) { ++counts()[&Vehicle].full; },
+};
+
+// A vehicle of 20 m with its axles 14 m apart, its physics where its body is.
+std::unique_ptr<TDynamicObject> placed_vehicle(std::string const& Name, TTrack& Track, double Offset,
+                                               bool Reversed = false)
+{
+    auto vehicle = make_vehicle(Name);
+    vehicle->AxleCount = 2;
+    vehicle->AxleDistance = 14.f;
+    // placing measures to the rear end: the centre stands at the offset
+    vehicle->PlaceOnTrack(&Track, Offset + 10.0, Reversed);
+    vehicle->Physics->Location = {-vehicle->Position.x, vehicle->Position.z, vehicle->Position.y};
+    return vehicle;
+}
+
+class VehicleTable : public ::testing::Test
+{
+protected:
+    VehicleTable()
+    {
+        counts().clear();
+        simulation::Vehicles.clear();
+        simulation::Vehicles.steps = counting_steps;
+    }
+    ~VehicleTable() override
+    {
+        simulation::Vehicles.clear();
+        simulation::Vehicles.steps = {};
+        simulation::vehicles_disabled = false;
+        vehicle_door_hooks::installed() = vehicle_door_hooks::physics_doors();
+    }
+
+    TDynamicObject& add(std::unique_ptr<TDynamicObject> Vehicle)
+    {
+        auto& added = *Vehicle;
+        simulation::Vehicles.insert(std::move(Vehicle));
+        return added;
+    }
+
+    test_network network;
+};
+
+TEST_F(VehicleTable, InnerPassesComputeForcesAndMoveOnlyActiveVehicles)
+{
+    auto& active = add(make_vehicle("active"));
+    auto& inactive = add(make_vehicle("inactive"));
+    active.Physics->PhysicsActive = true;
+
+    simulation::Vehicles.update(0.01, 1);
+    for (auto const* vehicle : {&active, &inactive})
+    {
+        SCOPED_TRACE(vehicle->Name);
+        EXPECT_EQ(counts()[vehicle].forces, 1);
+        EXPECT_EQ(counts()[vehicle].fast, 0);
+        EXPECT_EQ(counts()[vehicle].full, 1);
+    }
+
+    counts().clear();
+    simulation::Vehicles.update(0.01, 5);
+    EXPECT_EQ(counts()[&active].forces, 5);
+    EXPECT_EQ(counts()[&active].fast, 4);
+    EXPECT_EQ(counts()[&active].full, 1);
+    EXPECT_EQ(counts()[&inactive].forces, 5);
+    EXPECT_EQ(counts()[&inactive].fast, 0);
+    EXPECT_EQ(counts()[&inactive].full, 1);
+
+    // a disabled vehicle only gets its full update; a step of no time computes no forces
+    counts().clear();
+    inactive.Enabled = false;
+    simulation::Vehicles.update(0.0, 3);
+    EXPECT_EQ(counts()[&active].forces, 0);
+    EXPECT_EQ(counts()[&active].fast, 0);
+    EXPECT_EQ(counts()[&active].full, 1);
+    EXPECT_EQ(counts()[&inactive].forces, 0);
+    EXPECT_EQ(counts()[&inactive].full, 1);
+}
+
+TEST_F(VehicleTable, TheFastPassesAddTheWayMovedToThePendingDistance)
+{
+    auto& vehicle = add(make_vehicle("v"));
+    vehicle.Physics->PhysicsActive = true;
+    simulation::Vehicles.steps.step_fast = [](TDynamicObject&, double) { return 0.25; };
+    simulation::Vehicles.update(0.01, 5);
+    EXPECT_DOUBLE_EQ(vehicle.Physics->PendingDistance, 1.0);
+}
+
+TEST_F(VehicleTable, NeighboursAreFoundAheadOfEachEndWithTheGapBetweenTheBodies)
+{
+    auto& track = network.straight("a", {0.0, 0.0, 0.0}, {0.0, 0.0, 400.0});
+    auto& siding = network.straight("siding", {50.0, 0.0, 0.0}, {50.0, 0.0, 400.0});
+    auto& lone = add(placed_vehicle("lone", siding, 200.0));
+    auto& first = add(placed_vehicle("first", track, 40.0));
+    auto& second = add(placed_vehicle("second", track, 90.0)); // 30 m beyond the end of the first
+    simulation::Vehicles.update(0.01, 1);
+
+    for (auto const& record : lone.Physics->Neighbours)
+    {
+        EXPECT_EQ(record.vehicle, nullptr);
+        EXPECT_EQ(record.vehicle_end, -1);
+        EXPECT_FLOAT_EQ(record.distance, 10000.f);
+    }
+    EXPECT_EQ(first.Physics->Neighbours[0].vehicle, &second);
+    EXPECT_EQ(first.Physics->Neighbours[0].vehicle_end, 1);
+    EXPECT_NEAR(first.Physics->Neighbours[0].distance, 30.f, 1e-3);
+    EXPECT_EQ(first.Physics->Neighbours[1].vehicle, nullptr);
+    EXPECT_EQ(second.Physics->Neighbours[1].vehicle, &first);
+    EXPECT_EQ(second.Physics->Neighbours[1].vehicle_end, 0);
+    EXPECT_NEAR(second.Physics->Neighbours[1].distance, 30.f, 1e-3);
+    EXPECT_EQ(second.Physics->Neighbours[0].vehicle, nullptr);
+
+    // adapters at the two ends take their lengths off the gap; a coupled end keeps its neighbour
+    first.Physics->Couplers[0].AdapterLength = 0.5;
+    second.Physics->Couplers[1].AdapterLength = 0.25;
+    first.Physics->Couplers[0].Connected = second.Physics.get();
+    simulation::Vehicles.update(0.01, 1);
+    EXPECT_EQ(first.Physics->Neighbours[0].vehicle, &second);
+    EXPECT_NEAR(first.Physics->Neighbours[0].distance, 29.25f, 1e-3);
+    EXPECT_NEAR(second.Physics->Neighbours[1].distance, 29.25f, 1e-3);
+}
+
+TEST_F(VehicleTable, TheSearchAheadGoesOnOverJointsThatTurnTheWayRound)
+{
+    // a, then b joined end to end (b runs back towards a), then c after b's start
+    auto& a = network.straight("a", {0.0, 0.0, 0.0}, {0.0, 0.0, 100.0});
+    auto& b = network.straight("b", {0.0, 0.0, 200.0}, {0.0, 0.0, 100.0});
+    auto& c = network.straight("c", {0.0, 0.0, 200.0}, {0.0, 0.0, 300.0});
+    test_network::join(a, 1, b, 1);
+    test_network::join(b, 0, c, 0);
+    auto searcher = placed_vehicle("searcher", a, 60.0);
+    auto on_b = placed_vehicle("on_b", b, 50.0, true); // its centre 140 m from a's start
+    auto on_c = placed_vehicle("on_c", c, 20.0);
+
+    // from the searcher's axle 0 at 67 m: 33 m to a's end, then back along b as far as on_b's axle 0
+    ASSERT_NEAR(searcher->Axle[0].Distance, 67.0, 1e-3);
+    double const to_end = 100.0 - searcher->Axle[0].Distance;
+    auto const ahead = searcher->FindObstacleAhead(0, 200.0);
+    ASSERT_TRUE(ahead.found);
+    EXPECT_EQ(ahead.vehicle, on_b.get());
+    EXPECT_NEAR(ahead.distance, to_end + (100.0 - on_b->Axle[0].Distance), 1e-6);
+    EXPECT_EQ(ahead.end, 1); // standing reversed on b, it runs the searcher's way: its end 1 faces it
+
+    // not within the range; nothing behind the start of a
+    EXPECT_FALSE(searcher->FindObstacleAhead(0, 20.0).found);
+    EXPECT_FALSE(searcher->FindObstacleAhead(1, 500.0).found);
+
+    // with b empty the search reaches c
+    b.RemoveOccupant(on_b.get());
+    auto const further = searcher->FindObstacleAhead(0, 500.0);
+    ASSERT_TRUE(further.found);
+    EXPECT_EQ(further.vehicle, on_c.get());
+    EXPECT_NEAR(further.distance, to_end + 100.0 + on_c->Axle[0].Distance, 1e-6);
+    EXPECT_EQ(further.end, 1);
+
+    int end = -1;
+    EXPECT_EQ(searcher->FindVehicleAlongTrack(&a, 1, 1500.0, end), on_c.get());
+    EXPECT_EQ(end, 1);
+    EXPECT_EQ(searcher->FindVehicleAlongTrack(&a, 0, 1500.0, end), nullptr);
+}
+
+TEST_F(VehicleTable, AVehicleNearAPointIsTheFirstInOccupantOrder)
+{
+    auto& track = network.straight("a", {0.0, 0.0, 0.0}, {0.0, 0.0, 400.0});
+    auto first = placed_vehicle("first", track, 100.0);
+    auto second = placed_vehicle("second", track, 96.0);
+    glm::dvec3 const point{0.0, 0.0, 98.0}; // 2 m from either centre
+    int mode = -2;
+    EXPECT_EQ(TDynamicObject::FindVehicleNearPoint(point, &track, mode), first.get());
+    track.RemoveOccupant(first.get());
+    track.AddOccupant(first.get());
+    EXPECT_EQ(TDynamicObject::FindVehicleNearPoint(point, &track, mode), second.get());
+
+    // by the ends, within 5 m: the second's ends stand at 106 m and 86 m
+    mode = 0;
+    EXPECT_EQ(TDynamicObject::FindVehicleNearPoint({0.0, 0.0, 109.0}, &track, mode), second.get());
+    EXPECT_EQ(mode, 0);
+    mode = 0;
+    EXPECT_EQ(TDynamicObject::FindVehicleNearPoint({0.0, 0.0, 87.0}, &track, mode), second.get());
+    EXPECT_EQ(mode, 1);
+    mode = 0;
+    EXPECT_EQ(TDynamicObject::FindVehicleNearPoint({0.0, 0.0, 300.0}, &track, mode), nullptr);
+    mode = -2;
+    EXPECT_EQ(TDynamicObject::FindVehicleNearPoint(point, nullptr, mode), nullptr);
+}
+
+TEST_F(VehicleTable, DisablingOneVehicleOfACoupledRingReleasesThemAll)
+{
+    auto& track = network.straight("a", {0.0, 0.0, 0.0}, {0.0, 0.0, 400.0});
+    std::vector<TDynamicObject*> ring;
+    for (int i = 0; i < 3; ++i)
+    {
+        ring.push_back(&add(placed_vehicle("car" + std::to_string(i), track, 50.0 + 30.0 * i)));
+    }
+    auto& spare = add(placed_vehicle("spare", track, 300.0));
+    for (int i = 0; i < 3; ++i)
+    {
+        auto& coupler = ring[i]->Physics->Couplers[0];
+        coupler.Connected = ring[(i + 1) % 3]->Physics.get();
+        coupler.CouplingFlags = 3;
+        auto& back = ring[(i + 1) % 3]->Physics->Couplers[1];
+        back.Connected = ring[i]->Physics.get();
+        back.CouplingFlags = 3;
+    }
+    static int released = 0;
+    released = 0;
+    simulation::vehicle_table::release_cab = [](TDynamicObject&) { ++released; };
+    ring[1]->Enabled = false;
+
+    // nothing happens until a vehicle update says a vehicle was taken out
+    simulation::Vehicles.update(0.01, 1);
+    EXPECT_EQ(track.occupants.size(), 4u);
+    EXPECT_TRUE(ring[0]->Enabled);
+
+    simulation::vehicles_disabled = true;
+    simulation::Vehicles.update(0.01, 1);
+    for (auto* car : ring)
+    {
+        EXPECT_FALSE(car->Enabled) << car->Name;
+        EXPECT_EQ(car->CurrentTrack, nullptr);
+        EXPECT_FALSE(track.HasOccupant(car));
+    }
+    EXPECT_EQ(released, 3);
+    EXPECT_TRUE(spare.Enabled);
+    EXPECT_TRUE(track.HasOccupant(&spare));
+    EXPECT_FALSE(simulation::vehicles_disabled);
+    EXPECT_EQ(simulation::Vehicles.size(), 4u); // released, not deleted
+    simulation::vehicle_table::release_cab = nullptr;
+}
+
+// The doors of the load exchange tests: which sides stand open, and the buttons pressed.
+struct door_state
+{
+    int open{0};
+    std::vector<std::pair<int, bool>> pressed;
+    int mode{-1};
+};
+door_state doors;
+
+class LoadExchange : public VehicleTable
+{
+protected:
+    LoadExchange()
+    {
+        doors = {};
+        auto& hooks = vehicle_door_hooks::installed();
+        hooks.open_sides = [](TDynamicObject const&) { return doors.open; };
+        hooks.open_or_opening = [](TDynamicObject const&, int) { return false; };
+        hooks.operate = [](TDynamicObject&, int Side, bool Open) { doors.pressed.push_back({Side, Open}); };
+        hooks.control_mode = [](TDynamicObject const&) { return doors.mode; };
+        vehicle = make_vehicle("wagon");
+        auto& physics = *vehicle->Physics;
+        physics.LoadAccepted.push_back({"coal", 0.f});
+        physics.MaxLoad = 40.f;
+        physics.UnLoadSpeed = 2.f;
+        physics.LoadSpeed = 3.f;
+        physics.SetLoad("coal", 10.f);
+    }
+
+    std::unique_ptr<TDynamicObject> vehicle;
+};
+
+TEST_F(LoadExchange, UnloadsThenLoadsByOpenSidesTimesSpeedPerWholeSecond)
+{
+    auto& physics = *vehicle->Physics;
+    doors.open = 2;
+    vehicle->QueueLoadExchange(6, 20, 3);
+
+    vehicle->UpdateLoadExchange(0.5);
+    EXPECT_FLOAT_EQ(physics.LoadAmount, 10.f); // not a whole second yet
+    EXPECT_EQ(physics.LoadChangeState, 0);
+    vehicle->UpdateLoadExchange(0.5);
+    EXPECT_FLOAT_EQ(physics.LoadAmount, 6.f); // 2 sides x 2 per second
+    EXPECT_EQ(physics.LoadChangeState, 2);
+    EXPECT_DOUBLE_EQ(physics.TotalMass, physics.ComputeTotalMass());
+    vehicle->UpdateLoadExchange(1.0);
+    EXPECT_FLOAT_EQ(physics.LoadAmount, 4.f); // the rest of the unloading
+    vehicle->UpdateLoadExchange(1.0);
+    EXPECT_FLOAT_EQ(physics.LoadAmount, 10.f); // 2 sides x 3 per second
+    EXPECT_EQ(physics.LoadChangeState, 1);
+    vehicle->UpdateLoadExchange(2.0);
+    EXPECT_FLOAT_EQ(physics.LoadAmount, 22.f);
+    vehicle->UpdateLoadExchange(5.0);
+    EXPECT_FLOAT_EQ(physics.LoadAmount, 24.f); // 20 loaded in all
+    EXPECT_EQ(physics.LoadChangeState, 4);
+    EXPECT_TRUE(doors.pressed.empty()); // the doors stood open already
+}
+
+TEST_F(LoadExchange, ClosedDoorsOpenFirstAndLoadingStopsAtTheCapacity)
+{
+    auto& physics = *vehicle->Physics;
+    vehicle->DirectionFlag = 0; // reversed: the train's side 1 is the vehicle's side 2
+    vehicle->QueueLoadExchange(0, 50, 1);
+    vehicle->UpdateLoadExchange(1.0);
+    EXPECT_EQ(doors.pressed, (std::vector<std::pair<int, bool>>{{2, true}}));
+    EXPECT_FLOAT_EQ(physics.LoadAmount, 10.f);
+
+    doors.open = 1;
+    vehicle->UpdateLoadExchange(20.0);
+    EXPECT_FLOAT_EQ(physics.LoadAmount, 40.f); // the capacity, not 60
+    EXPECT_EQ(physics.LoadChangeState, 4);
+}
+
+TEST_F(LoadExchange, IsCancelledAboveWalkingPaceAndClosesTheDoors)
+{
+    auto& physics = *vehicle->Physics;
+    doors.open = 1;
+    doors.mode = 0;
+    vehicle->QueueLoadExchange(10, 0, 1);
+    physics.Speed = 5.0;
+    vehicle->UpdateLoadExchange(10.0);
+    EXPECT_FLOAT_EQ(physics.LoadAmount, 10.f);
+    EXPECT_EQ(vehicle->LoadExchangeUnload, 0.f);
+    EXPECT_EQ(physics.LoadChangeState, 4);
+    EXPECT_EQ(doors.pressed, (std::vector<std::pair<int, bool>>{{1, false}, {2, false}}));
+
+    // all unloaded: the load goes with it
+    physics.Speed = 0.0;
+    vehicle->QueueLoadExchange(10, 0, 1);
+    vehicle->UpdateLoadExchange(10.0);
+    EXPECT_FLOAT_EQ(physics.LoadAmount, 0.f);
+    EXPECT_TRUE(physics.LoadType.empty());
+}
+
+TEST_F(LoadExchange, TheLoadFillsItsShareOfTheSlotsAndLowersTheLoadModel)
+{
+    // five slots over two compartments
+    TModel3d interior;
+    TModel3d load;
+    interior.root = interior.NewSubModel();
+    interior.root->name = "interior";
+    load.root = load.NewSubModel();
+    load.root->name = "load";
+    for (auto const& [name, parts] : std::vector<std::pair<std::string, int>>{{"corridor0", 2}, {"compartment1", 3}})
+    {
+        auto* compartment = interior.NewSubModel();
+        compartment->name = name;
+        interior.root->AddChild(compartment);
+        auto* part = load.NewSubModel();
+        part->name = name;
+        load.root->AddChild(part);
+        for (int i = 0; i < parts; ++i)
+        {
+            part->AddChild(load.NewSubModel());
+        }
+    }
+    EXPECT_EQ(vehicle->AddCompartments(&interior, "corridor", false), 1);
+    EXPECT_EQ(vehicle->AddCompartments(&interior, "compartment", true), 1);
+    EXPECT_EQ(interior.FindSubModel("compartment1")->selfIllumination, 2.f);
+    vehicle->LoadModel = &load;
+    vehicle->RebuildLoadSections();
+    ASSERT_EQ(vehicle->LoadSlots.size(), 5u);
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ(vehicle->LoadSlots[i]->compartment->name, "compartment1"); // compartments first
+    }
+
+    auto& physics = *vehicle->Physics;
+    struct
+    {
+        float amount;
+        int marked;
+    } const cases[] = {{0.f, 0}, {8.f, 1}, {8.1f, 2}, {10.f, 2}, {40.f, 5}};
+    for (auto const& c : cases)
+    {
+        SCOPED_TRACE(c.amount);
+        physics.LoadAmount = c.amount;
+        vehicle->UpdateLoadVisibility();
+        int marked = 0;
+        for (auto const& section : vehicle->Sections)
+        {
+            marked += section.load_count;
+        }
+        EXPECT_EQ(marked, c.marked);
+    }
+
+    physics.LoadMinOffset = 0.5f;
+    physics.LoadAmount = 10.f;
+    vehicle->UpdateLoadExchange(0.1);
+    EXPECT_FLOAT_EQ(vehicle->LoadLevelOffset, 0.375f);
+}
+
+TEST_F(LoadExchange, CompartmentsAreNumberedFromZeroOrOneWithOrWithoutALeadingZero)
+{
+    TModel3d model;
+    model.root = model.NewSubModel();
+    model.root->name = "interior";
+    for (auto const* name : {"przedzial01", "przedzial2", "przedzial03", "przedzial5", "korytarz0"})
+    {
+        auto* node = model.NewSubModel();
+        node->name = name;
+        model.root->AddChild(node);
+    }
+    EXPECT_EQ(vehicle->AddCompartments(&model, "przedzial", false), 3); // 4 is missing: 5 is not reached
+    EXPECT_EQ(vehicle->AddCompartments(&model, "korytarz", false), 1);
+    EXPECT_EQ(vehicle->AddCompartments(&model, "corridor", false), 0);
+    EXPECT_EQ(vehicle->AddCompartments(nullptr, "corridor", false), 0);
+    EXPECT_EQ(vehicle->Sections.size(), 4u);
+}
+
+} // namespace
+
+namespace
+{
+
+// Pieces of one overhead wire 5 m up, 1 m each along z from z = 0, joined end to end.
+class wire_line
+{
+public:
+    explicit wire_line(int Count) : m_pieces(Count)
+    {
+        for (int i = 0; i < Count; ++i)
+        {
+            auto& piece = m_pieces[i];
+            piece.point_1 = {0.0, 5.0, static_cast<double>(i)};
+            piece.point_2 = {0.0, 5.0, i + 1.0};
+            piece.direction = piece.point_2 - piece.point_1;
+            piece.neighbours = {i > 0 ? &m_pieces[i - 1] : nullptr, i + 1 < Count ? &m_pieces[i + 1] : nullptr};
+            piece.neighbour_ends = {1, 0};
+        }
+    }
+    TTraction& operator[](int Index) { return m_pieces[Index]; }
+
+private:
+    std::vector<TTraction> m_pieces;
+};
+
+// The region's searches while it lives: counted, finding the wire given.
+class wire_search
+{
+public:
+    wire_search() : m_region(std::move(simulation::Region))
+    {
+        simulation::Region = std::make_unique<scene::region>();
+        searches = 0;
+        found = nullptr;
+        scene::hooks().find_traction_for_pantograph = [](scene::region&, TDynamicObject& Vehicle, int Pantograph)
+        {
+            ++searches;
+            Vehicle.Pantographs[Pantograph].wire = found;
+        };
+    }
+    ~wire_search()
+    {
+        scene::hooks().find_traction_for_pantograph = nullptr;
+        simulation::Region = std::move(m_region);
+    }
+    wire_search(wire_search const&) = delete;
+    wire_search& operator=(wire_search const&) = delete;
+
+    static inline int searches{0};
+    static inline TTraction* found{nullptr};
+
+private:
+    std::unique_ptr<scene::region> m_region;
+};
+
+} // namespace
+
+TEST_F(VehicleTable, APantographFollowsItsWireOverAtMostThirtyPieces)
+{
+    auto& track = network.straight("a", {0.0, 0.0, 0.0}, {0.0, 0.0, 400.0});
+    wire_line wire(50);
+    wire_search search;
+    bool const live = Global.livetraction;
+    Global.livetraction = false;
+
+    struct
+    {
+        double centre;   // z of the vehicle's centre, where its head is
+        double sideways; // of the head from the wire
+        int expected;    // the piece in contact, -1 for none
+    } const cases[] = {
+        // pieces 0 to 29 are tried, the one in contact first
+        {20.5, 0.0, 20}, {29.5, 0.3, 29}, {30.5, 0.0, -1}, {45.5, 0.0, -1}, {10.5, 0.8, -1},
+    };
+    for (auto const& c : cases)
+    {
+        SCOPED_TRACE(c.centre);
+        auto vehicle = placed_vehicle("v", track, c.centre);
+        vehicle->Pantographs.resize(1);
+        auto& pantograph = vehicle->Pantographs[0];
+        pantograph.half_width = 0.5;
+        pantograph.offset = {c.sideways, 0.0, 0.0};
+        pantograph.wire = &wire[0];
+        pantograph.wire_height = 0.0;
+        vehicle->Physics->Pantographs[0].IsUp = true;
+        wire_search::searches = 0;
+        vehicle->UpdatePantographContact();
+        if (c.expected >= 0)
+        {
+            EXPECT_EQ(pantograph.wire, &wire[c.expected]);
+            EXPECT_NEAR(pantograph.wire_height, 5.0, 1e-6);
+            EXPECT_EQ(wire_search::searches, 0);
+        }
+        else
+        {
+            // lost: the region looks for a wire and finds none here
+            EXPECT_EQ(pantograph.wire, nullptr);
+            EXPECT_EQ(wire_search::searches, 1);
+            EXPECT_DOUBLE_EQ(pantograph.wire_height, 1.4);
+        }
+        track.RemoveOccupant(vehicle.get());
+    }
+    Global.livetraction = live;
+}
+
+TEST_F(VehicleTable, APantographWithoutItsWireHasTheRegionLookForOne)
+{
+    auto& track = network.straight("a", {0.0, 0.0, 0.0}, {0.0, 0.0, 400.0});
+    wire_line wire(50);
+    wire_search search;
+    bool const live = Global.livetraction;
+    auto vehicle = placed_vehicle("v", track, 12.5);
+    vehicle->Pantographs.resize(2);
+    for (auto& pantograph : vehicle->Pantographs)
+    {
+        pantograph.half_width = 0.5;
+    }
+    vehicle->Pantographs[1].wire = &wire[12];
+    vehicle->Pantographs[1].wire_height = 3.0;
+
+    // the front one is raised without a wire: the region finds one; the rear one is down and forgets its own
+    vehicle->Physics->Pantographs[0].IsUp = true;
+    wire_search::found = &wire[12];
+    Global.livetraction = true;
+    vehicle->UpdatePantographContact();
+    EXPECT_EQ(wire_search::searches, 1);
+    EXPECT_EQ(vehicle->Pantographs[0].wire, &wire[12]);
+    EXPECT_EQ(vehicle->Pantographs[1].wire, nullptr);
+
+    // next step it follows the wire itself; a piece that may not be touched loses it
+    vehicle->UpdatePantographContact();
+    EXPECT_EQ(wire_search::searches, 1);
+    EXPECT_NEAR(vehicle->Pantographs[0].wire_height, 5.0, 1e-6);
+    wire[12].unusable = true;
+    wire_search::found = nullptr;
+    vehicle->Pantographs[0].wire_height = 2.0;
+    vehicle->UpdatePantographContact();
+    EXPECT_EQ(wire_search::searches, 2);
+    EXPECT_EQ(vehicle->Pantographs[0].wire, nullptr);
+    EXPECT_DOUBLE_EQ(vehicle->Pantographs[0].wire_height, 2.0); // with live traction nothing stands in for it
+
+    // the table looks after the pantographs of vehicles under the wire only
+    vehicle->Physics->EnginePowerSource.SourceType = powersupply_current_collector;
+    auto& listed = add(std::move(vehicle));
+    wire[12].unusable = false;
+    wire_search::found = &wire[12];
+    simulation::Vehicles.update(0.01, 1);
+    EXPECT_EQ(listed.Pantographs[0].wire, &wire[12]);
+    Global.livetraction = live;
+    track.RemoveOccupant(&listed);
+}

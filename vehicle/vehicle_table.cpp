@@ -1,0 +1,211 @@
+#include "vehicle/vehicle_table.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "track/track.h"
+
+namespace simulation
+{
+
+vehicle_table Vehicles;
+
+void compute_vehicle_forces(TDynamicObject& Vehicle, double dt)
+{
+    Vehicle.Physics->ComputeForces(dt);
+}
+
+double step_vehicle_fast(TDynamicObject& Vehicle, double dt)
+{
+    auto const& position = Vehicle.Position;
+    return Vehicle.Physics->StepMovementFast(dt, TTrackShape{}, TTrackData{},
+                                             glm::dvec3{-position.x, position.z, position.y},
+                                             glm::dvec3{0.0, 0.0, Vehicle.Rotation.z});
+}
+
+void update_vehicle(TDynamicObject& Vehicle, double dt, double StepTime)
+{
+    Vehicle.UpdateStep(dt, StepTime);
+}
+
+namespace
+{
+
+bool takes_part(TDynamicObject const* Vehicle)
+{
+    return Vehicle != nullptr && Vehicle->Enabled && Vehicle->Physics != nullptr;
+}
+
+} // namespace
+
+void vehicle_table::update(double dt, int n)
+{
+    for (auto const& vehicle : m_items)
+    {
+        if (!takes_part(vehicle.get()))
+        {
+            continue;
+        }
+        if (vehicle->Physics->EnginePowerSource.SourceType == powersupply_current_collector)
+        {
+            vehicle->UpdatePantographContact();
+        }
+        vehicle->Physics->UpdateResistanceCoefficients();
+        vehicle->UpdateNeighbours();
+    }
+    // every inner pass computes all forces first, then moves every vehicle, so that each sees its neighbours as
+    // they were at the start of the sub-step
+    for (int pass = 1; pass < n; ++pass)
+    {
+        if (dt > 0.0)
+        {
+            for (auto const& vehicle : m_items)
+            {
+                if (takes_part(vehicle.get()))
+                {
+                    steps.compute_forces(*vehicle, dt);
+                }
+            }
+        }
+        if (dt != 0.0)
+        {
+            for (auto const& vehicle : m_items)
+            {
+                if (!takes_part(vehicle.get()) || !vehicle->Physics->PhysicsActive)
+                {
+                    continue;
+                }
+                vehicle->Physics->PendingDistance += steps.step_fast(*vehicle, dt);
+                vehicle->UpdateLoadExchange(dt);
+            }
+        }
+    }
+    if (dt > 0.0)
+    {
+        for (auto const& vehicle : m_items)
+        {
+            if (takes_part(vehicle.get()))
+            {
+                steps.compute_forces(*vehicle, dt);
+            }
+        }
+    }
+    for (auto const& vehicle : m_items)
+    {
+        if (vehicle != nullptr)
+        {
+            steps.full_update(*vehicle, dt, n * dt);
+        }
+    }
+    RemoveDisabled();
+}
+
+bool vehicle_table::RemoveDisabled()
+{
+    if (!vehicles_disabled)
+    {
+        return false;
+    }
+    // the vehicles by their physics objects, through which the couplers know their neighbours
+    std::unordered_map<TVehicleParameters const*, TDynamicObject*> owners;
+    for (auto const& vehicle : m_items)
+    {
+        if (vehicle != nullptr && vehicle->Physics != nullptr)
+        {
+            owners.emplace(vehicle->Physics.get(), vehicle.get());
+        }
+    }
+    // a disabled vehicle takes its whole train with it; a ring of coupled vehicles is walked once
+    std::vector<TDynamicObject*> pending;
+    for (auto const& vehicle : m_items)
+    {
+        if (vehicle != nullptr && !vehicle->Enabled)
+        {
+            pending.push_back(vehicle.get());
+        }
+    }
+    std::unordered_set<TDynamicObject*> visited(pending.begin(), pending.end());
+    while (!pending.empty())
+    {
+        auto* vehicle = pending.back();
+        pending.pop_back();
+        vehicle->Enabled = false;
+        if (vehicle->Physics == nullptr)
+        {
+            continue;
+        }
+        for (auto const& coupler : vehicle->Physics->Couplers)
+        {
+            if (coupler.CouplingFlags == 0 || coupler.Connected == nullptr)
+            {
+                continue;
+            }
+            auto const owner = owners.find(coupler.Connected);
+            if (owner != owners.end() && visited.insert(owner->second).second)
+            {
+                pending.push_back(owner->second);
+            }
+        }
+    }
+    for (auto const& vehicle : m_items)
+    {
+        if (vehicle == nullptr || vehicle->Enabled)
+        {
+            continue;
+        }
+        if (vehicle->CurrentTrack != nullptr)
+        {
+            vehicle->CurrentTrack->RemoveOccupant(vehicle.get());
+            vehicle->CurrentTrack = nullptr;
+        }
+        if (release_cab != nullptr)
+        {
+            release_cab(*vehicle);
+        }
+    }
+    vehicles_disabled = false;
+    return true;
+}
+
+} // namespace simulation
+
+void TDynamicObject::UpdateNeighbours()
+{
+    if (Physics == nullptr)
+    {
+        return;
+    }
+    for (int end = 0; end < 2; ++end)
+    {
+        auto& neighbour = Physics->Neighbours[end];
+        auto const& coupler = Physics->Couplers[end];
+        if (coupler.Connected == nullptr || neighbour.vehicle == nullptr)
+        {
+            neighbour = TConsistNeighbour{};
+            double const range = std::max(std::abs(Physics->Velocity), 10.0) + 40.0;
+            auto const ahead = FindObstacleAhead(end, range);
+            if (!ahead.found || ahead.vehicle == nullptr)
+            {
+                continue;
+            }
+            neighbour.vehicle = ahead.vehicle;
+            neighbour.vehicle_end = ahead.end;
+            neighbour.distance = static_cast<float>(ahead.distance);
+            bool const road = ahead.vehicle->Physics != nullptr && ahead.vehicle->Physics->Category == 2;
+            if (ahead.distance >= (road ? 50.0 : 100.0))
+            {
+                continue;
+            }
+        }
+        auto const* other = neighbour.vehicle->Physics.get();
+        if (other == nullptr || neighbour.vehicle_end < 0 || neighbour.vehicle_end > 1)
+        {
+            continue;
+        }
+        neighbour.distance = static_cast<float>(Physics->GapTo(*other) - coupler.AdapterLength -
+                                                other->Couplers[neighbour.vehicle_end].AdapterLength);
+    }
+}
