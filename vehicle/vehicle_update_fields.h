@@ -1,7 +1,43 @@
 #pragma once
 
-// The vehicle's full per-step update: overhead power, incidents and ED-brake blending.
+// The vehicle's full per-step update: overhead power, the rail-joint clatter, the wheel angles, the cab binding and
+// the ED-brake blending.
+
+#include <array>
+
+// What the last blending of the unit's brakes found and asked for.
+struct TEdBrakeValues
+{
+    double Mass = 0.0;              // kg of the unit
+    double DecelerationLimit = 0.0; // m/s²
+    double Total = 0.0;             // N the unit is to brake with
+    double Pneumatic = 0.0;         // N the air brakes could give at most
+    double ED = 0.0;                // N asked of the electric brake
+    double ActualED = 0.0;          // N the electric brake gives
+    double PneumaticDemand = 0.0;   // N left for the air brakes
+    int Capped = 0;                 // vehicles whose air brake share was capped
+};
 
 struct vehicle_update_fields
 {
+    bool HasCab{false};        // a cab object is bound to the vehicle; set by the cab
+    double WireVoltage{0.0};   // V from the overhead wire (or the vehicle's own supply) for this step
+    double PowerLossTime{0.0}; // s without wire voltage
+    double JointSpacing{-1.0}; // m between rail joints of the track the clatter points were set for; -1 none
+    // the voltage at the front and rear pantograph, which the pantograph step writes
+    std::array<double, 2> PantographVoltages{};
+    // rotation angles, degrees 0..360, of the small wheels, the driven wheels and the trailing wheels, and how far
+    // each turned in the last step
+    std::array<double, 3> WheelAngle{};
+    std::array<double, 3> WheelAngleRate{};
+    // the ED-brake log (its file is EdBrakeLog)
+    double EdBrakeLogTime = 0.0; // s since the file was opened
+    double EdBrakeLogIdle = 0.0; // s standing or under power while it is open
+    int EdBrakeLogCounter = 0;   // files opened so far
+    // the blending
+    double EdBrakeShare = 0.0;     // N of electric brake asked for in the last step
+    double EdBrakeRiseTimer = 0.0; // s a rise of the electric brake share has waited
+    bool EdBrakeHold = false;      // the unit is held at standstill
+    bool EdBrakeHoldRelease = false;
+    TEdBrakeValues EdBrakeValues;
 };
