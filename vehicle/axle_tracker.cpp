@@ -4,7 +4,6 @@
 #include <numbers>
 
 #include "core/log.h"
-#include "events/basic_event.h"
 #include "track/isolated.h"
 #include "track/segment.h"
 #include "track/track.h"
@@ -12,36 +11,6 @@
 
 namespace
 {
-
-// --- what the tracker asks of the track network ---
-// Queuing a piece's lists and making an automatic piece past an open end belong to the network binding; until it
-// has them the lists are queued here, entry by entry, and no automatic piece is made.
-
-void queue_events(TTrack&, track_event_list const& List, TDynamicObject* Vehicle)
-{
-    for (auto const& entry : List)
-    {
-        queue_track_event(entry.event, Vehicle);
-    }
-}
-
-// The events of the list whose delay is at most the limit.
-void queue_events_below(TTrack&, track_event_list const& List, TDynamicObject* Vehicle, double Limit)
-{
-    for (auto const& entry : List)
-    {
-        if (entry.event != nullptr && entry.event->delay() <= Limit)
-        {
-            queue_track_event(entry.event, Vehicle);
-        }
-    }
-}
-
-// An automatic piece past the open end of the track.
-TTrack* create_auto_track(TTrack&, int)
-{
-    return nullptr;
-}
 
 // --- the vehicle ---
 
@@ -104,9 +73,9 @@ void TAxleTracker::FireTrackEvents(double X, double Speed, bool FireEvents)
         // standing: on every call, whichever axle it is
         if (train_driver)
         {
-            queue_events(track, track.event0, Owner);
+            track.QueueEvents(track.event0, Owner);
         }
-        queue_events(track, track.eventall0, Owner);
+        track.QueueEvents(track.eventall0, Owner);
         return;
     }
     double const sense = TravelSense(X, FireEvents);
@@ -120,7 +89,7 @@ void TAxleTracker::FireTrackEvents(double X, double Speed, bool FireEvents)
         Arm &= ~Bit;
         if (Allowed)
         {
-            queue_events(track, List, Owner);
+            track.QueueEvents(List, Owner);
         }
     };
     if (X < 0.0 && sense < 0.0)
@@ -172,11 +141,11 @@ bool TAxleTracker::Move(double Shift, bool FireEvents)
                 auto& track = *Track;
                 if (Owner != nullptr && Owner->Physics != nullptr && Owner->Physics->CabOccupied != 0)
                 {
-                    queue_events_below(track, track.event1, Owner, -1.0);
-                    queue_events_below(track, track.event2, Owner, -1.0);
+                    track.QueueEventsBelow(track.event1, Owner, -1.0);
+                    track.QueueEventsBelow(track.event2, Owner, -1.0);
                 }
-                queue_events_below(track, track.eventall1, Owner, -1.0);
-                queue_events_below(track, track.eventall2, Owner, -1.0);
+                track.QueueEventsBelow(track.eventall1, Owner, -1.0);
+                track.QueueEventsBelow(track.eventall2, Owner, -1.0);
             }
             Distance = x;
             UpdatePosition();
@@ -245,7 +214,7 @@ TTrack* TAxleTracker::EnterTrack(TTrack* NewTrack, int End)
     TTrack* const left = Track;
     if (NewTrack == nullptr && left != nullptr)
     {
-        NewTrack = create_auto_track(*left, End);
+        NewTrack = TTrack::CreateAutoTrack(*left, End);
         if (NewTrack != nullptr && End == 0)
         {
             // the automatic piece starts at the open start of the one left, pointing away from it

@@ -42,8 +42,9 @@ public:
     // Puts the axle on the track, entered at its start, with both event sets armed. True when the piece has a
     // curve: the axle can move on it.
     bool Init(TTrack* Track, TDynamicObject* Owner, double Direction);
-    // Back to the start of the piece, keeping the direction Init gave; done right after Init when a vehicle is
-    // placed.
+    // Back to the start of the piece; done right after Init when a vehicle is placed. The direction Init gave stays:
+    // a vehicle placed reversed keeps its axles running against the piece, as the loading leaves them, so that it
+    // stands where a forward one would and moves along with its train.
     void Reset();
     // Moves the axle by the signed distance, positive in its Direction, over as many pieces as that takes. Standing
     // events fire on every call; the directional ones and the hand-over of the vehicle only with FireEvents. True

@@ -9,8 +9,13 @@
 // Whether a driver is the one in charge of its train (it was made as the train's driver) is asked through
 // `event_hooks::primary_driver` (events/event_hooks.h), which the drivers install as well.
 //
-// Until an operation is installed: a driver is not deleted (none can have been made), sits in no vehicle, drives in
-// no direction and has chosen no route.
+// Until an operation is installed: no driver is made, a driver is not deleted (none can have been made), sits in no
+// vehicle, drives in no direction, has chosen no route, does no work in a step and
+// counts no distance.
+
+#include <string>
+
+#include <glm/vec3.hpp>
 
 class TAIDriver;
 class TDynamicObject;
@@ -18,6 +23,13 @@ class TTrack;
 
 struct vehicle_driver_hooks
 {
+    // Makes the vehicle's own driver, with the vehicle's AI-control flag, as its train's driver or as a passenger.
+    TAIDriver* (*create)(TDynamicObject& Vehicle, bool AIControl, bool TrainDriver) = nullptr;
+    // The driver takes over its consist and its driving direction from the sign of the velocity.
+    void (*init_direction_from_motion)(TAIDriver& Driver) = nullptr;
+    // Offers the driver a command: its text, two values, where it was given (null for nowhere) and the reason.
+    void (*handle_command)(TAIDriver& Driver, std::string const& Command, double Value1, double Value2,
+                           glm::dvec3 const* Location, int Reason) = nullptr;
     // Deletes a driver that a vehicle owns.
     void (*destroy)(TAIDriver* Driver) = nullptr;
     // The vehicle the driver sits in.
@@ -27,6 +39,12 @@ struct vehicle_driver_hooks
     // The route (the top four bits of its speed-table entry) the driver has chosen for the crossing; 0 when the
     // crossing is not in its speed table.
     int (*speed_table_event_state)(TAIDriver const& Driver, TTrack const& Crossing) = nullptr;
+    // The driver's work of the step, StepTime the whole simulation step.
+    void (*update)(TAIDriver& Driver, double StepTime) = nullptr;
+    // The driver recounts its consist after an automatic coupling (reason 8).
+    void (*check_consist)(TAIDriver& Driver, int Reason) = nullptr;
+    // Advances the driver's distance counter, m.
+    void (*advance_distance)(TAIDriver& Driver, double Distance) = nullptr;
 
     // The one set of installed operations.
     static vehicle_driver_hooks& installed();
@@ -35,9 +53,16 @@ struct vehicle_driver_hooks
 // The operations with their answers while they are not installed.
 namespace driver
 {
+TAIDriver* create(TDynamicObject& Vehicle, bool AIControl, bool TrainDriver);
+void init_direction_from_motion(TAIDriver& Driver);
+void handle_command(TAIDriver& Driver, std::string const& Command, double Value1, double Value2,
+                    glm::dvec3 const* Location, int Reason);
 TDynamicObject* vehicle_of(TAIDriver const& Driver);
 int travel_direction(TAIDriver const& Driver);
 int speed_table_event_state(TAIDriver const& Driver, TTrack const& Crossing);
+void update(TAIDriver& Driver, double StepTime);
+void check_consist(TAIDriver& Driver, int Reason);
+void advance_distance(TAIDriver& Driver, double Distance);
 // The driver was made as its train's driver, and is in charge of it.
 bool is_train_driver(TAIDriver const& Driver);
 } // namespace driver

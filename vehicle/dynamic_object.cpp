@@ -2,10 +2,13 @@
 
 #include <cmath>
 #include <utility>
+#include <vector>
 
+#include "core/log.h"
 #include "core/utilities.h"
 #include "model/model3d.h"
 #include "model/model_cache.h"
+#include "vehicle/vehicle_models.h"
 
 TDynamicObject::TDynamicObject() = default;
 
@@ -14,6 +17,7 @@ TDynamicObject::~TDynamicObject()
     // the owned objects go first, in this order; the members follow in reverse order of construction
     OwnDriver.reset();
     Physics.reset();
+    std::vector<TSubModel*>().swap(AnimationSlots);
     if (EdBrakeLog.is_open())
     {
         EdBrakeLog.close();
@@ -47,6 +51,23 @@ TSubModel* TDynamicObject::FindSubModelByName(TModel3d const* Model, std::string
     return Model != nullptr ? Model->FindSubModel(Name) : nullptr;
 }
 
+TModel3d* acquire_vehicle_model(std::string const& Folder, std::string const& File, bool ReportMissing)
+{
+    if (File.empty())
+    {
+        return nullptr;
+    }
+    if (!inside_data_tree(File))
+    {
+        if (ReportMissing)
+        {
+            write_error_log("Bad model: \"" + File + "\" of \"" + Folder + "\" leaves the data tree", log_type::model);
+        }
+        return nullptr;
+    }
+    return TModelCache::Acquire(Folder + File, true, ReportMissing);
+}
+
 namespace
 {
 
@@ -54,11 +75,7 @@ namespace
 // name leaves the folder.
 TModel3d* acquire_load_model(std::string const& Folder, std::string const& File, bool ReportMissing)
 {
-    if (File.empty() || !inside_data_tree(File))
-    {
-        return nullptr;
-    }
-    auto* model = TModelCache::Acquire(Folder + File, true, ReportMissing);
+    auto* model = acquire_vehicle_model(Folder, File, ReportMissing);
     if (model != nullptr && model->root != nullptr)
     {
         model->root->flags |= submodel_flag::animated;

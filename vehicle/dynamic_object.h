@@ -33,6 +33,16 @@
 class TModel3d;
 class TSubModel;
 class TTrack;
+class TDynamicObject;
+
+// What a search along the track found: the vehicle, how far ahead, and its end facing the searcher.
+struct track_obstacle
+{
+    bool found{false};
+    double distance{0.0};
+    int end{-1};
+    TDynamicObject* vehicle{nullptr};
+};
 
 class TDynamicObject : public vehicle_object_fields,
                        public loading_fields,
@@ -53,8 +63,8 @@ public:
 
     // Every field at its default; nothing loaded, on no track.
     TDynamicObject();
-    // Deletes the own driver (never the controlling one), then the physics object, then the rest in reverse order
-    // of construction; the shared models stay in the cache.
+    // Deletes the own driver (never the controlling one), then the physics object, frees the animation slots and
+    // closes the ED-brake log, then the rest in reverse order of construction; the shared models stay in the cache.
     ~TDynamicObject();
     TDynamicObject(TDynamicObject const&) = delete;
     TDynamicObject& operator=(TDynamicObject const&) = delete;
@@ -79,13 +89,36 @@ public:
     // Whether, among the lamps of the mask, the vehicle's end lights exactly what it has lit there.
     bool EndHasLightBits(int End, int Mask) const;
 
-    // --- loading ---
+    // --- loading (vehicle_loading.cpp) ---
+
+    // Makes the vehicle of the scenery entry: reads its definition from "dynamic/" + Folder + "/" + Type + ".fiz",
+    // applies the load, the brake settings and the entry's options ("." separated pieces), makes its own driver for
+    // the driver kinds that have one, reads the appearance and puts the vehicle on the track with its reference point
+    // at the offset (against the track when reversed). Velocity in km/h. The vehicle's length, or 0 when the
+    // definition cannot be read or does not check out (the caller then takes the vehicle off the track and drops it).
+    double Init(std::string Name, std::string Folder, std::string Skin, std::string Type, TTrack* Track, double Offset,
+                std::string DriverKind, double Velocity, std::string TrainName, float LoadCount, std::string LoadType,
+                bool Reversed, std::string Options);
+    // Makes the vehicle's own driver for the driver kind "1" or "2" (its train's driver) or "p" (a passenger); a
+    // train's driver of a vehicle outside a named train takes over the consist at once.
+    void AssignTimetable(std::string const& DriverKind, bool InTrain);
 
     // --- visual state before drawing ---
 
     // --- sounds ---
 
-    // --- cab shake and vehicle services ---
+    // --- cab shake and vehicle services (track_search.cpp) ---
+
+    // The first occupant of the track near the point, in occupant order: with Mode -2 one whose centre is within
+    // 10 m; otherwise one with an end within 5 m, whose end goes into Mode. Null when none is.
+    static TDynamicObject* FindVehicleNearPoint(glm::dvec3 const& Point, TTrack const* Track, int& Mode);
+    // The nearest other occupant of the track ahead, towards the track's end point for Direction 1 or more, else
+    // towards its start point: from this vehicle's event axle on its own track, from the end the search enters by on
+    // another. Distance grows by the way to it, or by the track's length when there is none; Facing tells whether it
+    // points the way of the search. On roads a vehicle passing beside this one is not in the way; Side picks how
+    // their lateral offsets combine (the end of this vehicle that searches).
+    TDynamicObject* FindNearestOnTrack(bool& Facing, double& Distance, TTrack const* Track, int Direction,
+                                       int Side) const;
 
     // --- moving and placing the vehicle, trains (train_movement.cpp) ---
 
@@ -95,23 +128,152 @@ public:
     // Puts the vehicle on the track with its reference point at the offset along it, standing against the track
     // when reversed, and makes the track its own.
     void PlaceOnTrack(TTrack* Track, double Offset, bool Reversed);
+    // The nearest vehicle ahead of the end (0 the way of the event axle, 1 against it) within the range, m, piece by
+    // piece along the network.
+    track_obstacle FindObstacleAhead(int End, double Range) const;
+    // The nearest vehicle on the track and beyond it within the range, going towards the track's end point for
+    // Direction 1 or more, else towards its start point, from this vehicle's axle on that track (axle 1 when both are
+    // on it); End gets its end facing this vehicle. The cab's coupling commands search with it.
+    TDynamicObject* FindVehicleAlongTrack(TTrack* Track, int Direction, double Range, int& End) const;
 
-    // --- vehicle table step ---
+    // --- trains (trains.cpp) ---
+    //
+    // The leading end of a vehicle is its end DirectionFlag, the trailing end the other. The walks follow the
+    // neighbour records; each gives up after 300 vehicles, which only a ring of coupled vehicles reaches.
 
-    // --- vehicle update ---
+    // The vehicle at which a walk from the end stops: the first end whose links lack a bit of the mask, or that has no
+    // neighbour, the walk going on at each neighbour's far end. Null after 300 vehicles.
+    TDynamicObject* ConsistEnd(int End, int Mask);
+    // The same, leaving in End the end of the vehicle found that faces outward.
+    TDynamicObject* ConsistEndTracked(int& End, int Mask);
+    // The vehicle coupled at the end (null without links there); End becomes its far end.
+    TDynamicObject* NextInConsist(int& End);
+    // The neighbour at the leading or trailing end when the links there share a bit with the mask (-1 any).
+    TDynamicObject* CoupledAhead(int Mask) const;
+    TDynamicObject* CoupledBehind(int Mask) const;
+    // Whether the other vehicle is this one, or is reached through trailing or through leading ends over links that
+    // share a bit with the mask.
+    bool IsCoupledWith(TDynamicObject const* Other, int Mask) const;
+    // The vehicle of the unit (permanently, then control coupled) that draws power from the overhead wire through its
+    // current collectors; null when none does.
+    TDynamicObject* FindMultipleUnitPartner();
+    // The vehicle whose traction equipment a cab of this one drives: this one when it has power of its own, else the
+    // first with power in its unit (multiple units, railcars) or control-coupled train; this one when none has.
+    TDynamicObject* FindControlledEngine();
+    // The trainset loader's coupling of the leading end with the other vehicle's trailing end, forced: the side
+    // without an automatic coupler facing one gets an adapter, and a vehicle that overlaps this one moves apart.
+    void CoupleTo(TDynamicObject* Other, int Flags);
+    // One more link with the neighbour at the end: first the coupler, then the brake hose, the main hose, the control
+    // cable (for equal control systems), the gangway and the heating, as both ends allow them.
+    void IncreaseCoupling(int End);
+    // Releases the end when it can be released entirely and is not permanent; the links left.
+    int Uncouple(int End);
+    // Releases the end whatever it is; the links left (a tight screw coupling keeps its mechanical link).
+    int UncoupleForced(int End);
+    // Fits the adapter for an automatic coupler to the end; unless forced only with room for it (0.5 m beside it).
+    bool AttachCouplerAdapter(int End, bool Forced);
+    // Takes the adapter off, releasing the end first when it can be; false without one.
+    bool RemoveCouplerAdapter(int End);
+    // Sets the orientation in the train (above 0 forward); the neighbours' far end behind the vehicle, plus one.
+    int SetDirectionInConsist(int Value);
+    // Moves the vehicle and everything coupled to it by the distance, each the same way along the track.
+    void MoveConsist(double Distance);
 
-    // --- appearance file: models ---
+    // --- vehicle table step (vehicle_table.cpp, load_exchange.cpp) ---
+
+    // Refreshes the record of the neighbour at each end: a coupled one keeps its vehicle, an uncoupled end looks for
+    // the nearest vehicle ahead; the gap between the bodies is refined for those near enough.
+    void UpdateNeighbours();
+    // Keeps each raised pantograph on its wire, following the wire from piece to piece (30 at most) under the head;
+    // a pantograph that loses its wire, or has none, has the region look for one above it. Without a wire and
+    // without live traction the wire stands 1.4 m above the head.
+    void UpdatePantographContact();
+    // One second of loading at a stop after another while the doors stand open: first what is to be unloaded, then
+    // what is to be loaded; the request goes once the vehicle runs faster than 2 km/h.
+    void UpdateLoadExchange(double dt);
+    // Shows as many load slots as the load fills.
+    void UpdateLoadVisibility();
+    // The load slots from the compartments and the load model, shuffled, compartments first.
+    void RebuildLoadSections();
+    // Appends the model's sub-models Base + i (and for i below 10 Base + "0" + i) to the sections, made
+    // self-illuminated when asked, until the first index from 1 on that has neither; the number added.
+    int AddCompartments(TModel3d const* Model, std::string const& Base, bool Illuminate);
+
+    // --- vehicle update (vehicle_update.cpp) ---
+
+    // The vehicle's full update of the step, once per simulation step after the force passes: dt the sub-step, s,
+    // StepTime the whole step. Nothing for a zero step, a vehicle off the track or out of service, or one whose
+    // physics rests while no cab is bound to it. The track under it goes to the physics, the overhead supply is
+    // checked, its own driver works, the physics moves it along the track, its rail-joint clatter and wheels follow
+    // the way moved, and a derailment is reported.
+    void UpdateStep(double dt, double StepTime);
+    // The shape of the track under the vehicle from its two axles' headings, and the track's data, for the physics.
+    void UpdateTrackShape();
+    void UpdateTrackData();
+    // The voltage the vehicle takes from the overhead wire (or its own source) this step, with the power-loss report.
+    void UpdateWireVoltage(double StepTime);
+    // The clatter points move by the way along the track; each passing a rail joint clatters and shakes the vehicle.
+    void UpdateRailJoints(double Distance);
+    // The three wheel angles turn with the velocity.
+    void UpdateWheelAngles(double StepTime);
+    // A derailment of the step goes to the error log once.
+    void ReportDerailment();
+
+    // (unit_control.cpp)
+    // What a vehicle whose own driver is its train's driver does before the
+    // driver's step: the mean brake-pipe pressure of the train beyond end 0;
+    // for a diesel vehicle with an induction-motor controller its demand,
+    // limited by the speed control and sent to the control-coupled vehicles;
+    // for an induction-motor unit the blending of its electric and air brakes.
+    void UpdateUnitControl(double StepTime);
+    // The mean of the brake-pipe pressures of the vehicles joined by brake
+    // hoses beyond end 0 (at most 300), weighted by their lengths; this
+    // vehicle's own pressure when there are none.
+    double MeanBrakePipePressure() const;
+    // The unit's traction demand and the share of its brakes between the
+    // electric brakes of its powered cars and the air brakes of every car,
+    // with the log of "MEDLOGS/".
+    void BlendEdBrake(double StepTime);
+
+    // --- appearance file: models (appearance_models.cpp) ---
+
+    // Reads the vehicle's appearance file, AssetFolder + type + ".mmd", with the vehicle's name, its type and its
+    // skin (lower case) as the file's parameters 1 to 3: the models and their skins, the animation records and the
+    // sub-models they move, the attachments and the load models. A file that does not open is logged and leaves
+    // the vehicle without models, sounds and animations. Name, AssetFolder and the physics object are set before.
+    void LoadMmd(std::string const& Type, std::string const& Skin);
+    // Keeps only the settled bits of the load state and, when the physics object's load type changed since,
+    // shows the model of the new load.
+    void UpdateLoadModel();
 
     // --- appearance file: sounds, locations and internal data ---
 
-    // --- sub-model animations ---
+    // --- sub-model animations (animation.cpp) ---
+
+    // The updaters the animation records are bound to, one per kind of movement.
+    void UpdateWheel(TAnim& Animation);
+    void UpdateDoorShift(TAnim& Animation);
+    void UpdateDoorRotate(TAnim& Animation);
+    void UpdateDoorFold(TAnim& Animation);
+    void UpdateDoorPlug(TAnim& Animation);
+    void UpdatePlatformShift(TAnim& Animation);
+    void UpdatePlatformRotate(TAnim& Animation);
+    void UpdateMirror(TAnim& Animation);
+    void UpdatePantograph(TAnim& Animation);
+    void UpdateWiper(TAnim& Animation);
 
     // --- skins and destination signs ---
 
-    // --- passenger exchange and announcements ---
+    // --- passenger exchange and announcements (passenger_exchange.cpp) ---
+
+    // How many door sides stand open.
+    int OpenDoorSides() const;
 
 private:
     // The body between the two axles: position, vectors, matrix, offsets, end positions and the light of the
     // surroundings.
     void UpdateBody();
+    // Goes on from the track in the sense (+1 towards its end point) piece by piece while the range exceeds the way
+    // covered, the vehicle ahead being sought on each following piece.
+    track_obstacle SearchBeyond(TTrack const* Track, double Sense, double Covered, double Range, int Side) const;
 };

@@ -3,6 +3,7 @@
 
 #include "audio/sound_hooks.h"
 #include "events/event_hooks.h"
+#include "physics/physics_hooks.h"
 #include "track/track.h"
 #include "vehicle/driver_hooks.h"
 #include "vehicle/dynamic_object.h"
@@ -15,6 +16,29 @@ vehicle_driver_hooks& vehicle_driver_hooks::installed()
 
 namespace driver
 {
+
+TAIDriver* create(TDynamicObject& Vehicle, bool AIControl, bool TrainDriver)
+{
+    auto const hook = vehicle_driver_hooks::installed().create;
+    return hook != nullptr ? hook(Vehicle, AIControl, TrainDriver) : nullptr;
+}
+
+void init_direction_from_motion(TAIDriver& Driver)
+{
+    if (auto const hook = vehicle_driver_hooks::installed().init_direction_from_motion; hook != nullptr)
+    {
+        hook(Driver);
+    }
+}
+
+void handle_command(TAIDriver& Driver, std::string const& Command, double Value1, double Value2,
+                    glm::dvec3 const* Location, int Reason)
+{
+    if (auto const hook = vehicle_driver_hooks::installed().handle_command; hook != nullptr)
+    {
+        hook(Driver, Command, Value1, Value2, Location, Reason);
+    }
+}
 
 TDynamicObject* vehicle_of(TAIDriver const& Driver)
 {
@@ -32,6 +56,30 @@ int speed_table_event_state(TAIDriver const& Driver, TTrack const& Crossing)
 {
     auto const hook = vehicle_driver_hooks::installed().speed_table_event_state;
     return hook != nullptr ? hook(Driver, Crossing) : 0;
+}
+
+void update(TAIDriver& Driver, double StepTime)
+{
+    if (auto const hook = vehicle_driver_hooks::installed().update; hook != nullptr)
+    {
+        hook(Driver, StepTime);
+    }
+}
+
+void check_consist(TAIDriver& Driver, int Reason)
+{
+    if (auto const hook = vehicle_driver_hooks::installed().check_consist; hook != nullptr)
+    {
+        hook(Driver, Reason);
+    }
+}
+
+void advance_distance(TAIDriver& Driver, double Distance)
+{
+    if (auto const hook = vehicle_driver_hooks::installed().advance_distance; hook != nullptr)
+    {
+        hook(Driver, Distance);
+    }
 }
 
 bool is_train_driver(TAIDriver const& Driver)
@@ -59,6 +107,32 @@ bool install()
     events.vehicle_name = [](TDynamicObject const& Vehicle) -> std::string const& { return Vehicle.Name; };
     events.own_driver = [](TDynamicObject const& Vehicle) { return Vehicle.OwnDriver.get(); };
     events.controlling_driver = [](TDynamicObject const& Vehicle) { return Vehicle.ControllingDriver; };
+    events.driver_vehicle = [](TAIDriver const& Driver) { return driver::vehicle_of(Driver); };
+    events.post_command = [](TDynamicObject& Vehicle, std::string const& Command, double Value1, double Value2,
+                             glm::dvec3 const& Location)
+    {
+        if (Vehicle.Physics != nullptr)
+        {
+            Vehicle.Physics->PostCommand(Command, Value1, Value2, Location);
+        }
+    };
+    events.vehicle_data = [](TDynamicObject const& Vehicle)
+    {
+        vehicle_event_data data;
+        data.destination = Vehicle.Destination;
+        data.direction_flag = Vehicle.DirectionFlag;
+        if (auto const* physics = Vehicle.Physics.get())
+        {
+            data.type_name = physics->TypeName;
+            data.engine_power = physics->PWR;
+            data.load_type = physics->LoadType;
+            data.load = physics->LoadAmount;
+            data.max_load = physics->MaxLoad;
+        }
+        return data;
+    };
+
+    physics_hooks::installed().vehicle_physics = [](TDynamicObject const& Vehicle) { return Vehicle.Physics.get(); };
 
     auto& tracks = track_hooks::installed();
     tracks.set_current_track = [](TDynamicObject& Vehicle, TTrack* Track) { Vehicle.CurrentTrack = Track; };

@@ -343,16 +343,44 @@ TEST_F(AxleTracker, TakesTheDriversRouteThroughACrossing)
     EXPECT_EQ(axle.Direction, 1.0);
 }
 
-TEST_F(AxleTracker, PastAnOpenEndWithoutAPieceTheAxleLeavesTheNetwork)
+TEST_F(AxleTracker, PastAnOpenEndItGoesOnToAnAutomaticPiece)
 {
     log_lines log;
+
+    // past the end point the axle keeps its direction and takes the vehicle along
     place(second, 95.0);
     speed(30.0);
-    EXPECT_FALSE(axle.Move(10.0, true));
-    EXPECT_EQ(axle.Track, nullptr);
-    EXPECT_EQ(axle.Segment, nullptr);
-    EXPECT_EQ(log.count_starting_with("v1 at NULL track"), 1u);
-    EXPECT_FALSE(axle.Move(1.0, true));
+    EXPECT_TRUE(axle.Move(10.0, true));
+    ASSERT_NE(axle.Track, nullptr);
+    EXPECT_EQ(axle.Track->name(), "auto_null");
+    EXPECT_EQ(axle.Track->SpeedLimit(), 0.0);
+    EXPECT_EQ(second.next_track, axle.Track);
+    EXPECT_EQ(axle.Direction, 1.0);
+    EXPECT_NEAR(axle.Distance, 5.0, 1e-9);
+    EXPECT_NEAR(axle.Position.z, 205.0, 1e-6);
+    EXPECT_EQ(vehicle->CurrentTrack, axle.Track);
+    EXPECT_TRUE(axle.Move(100.0, true));
+    EXPECT_NEAR(axle.Position.z, 305.0, 1e-6);
+    axle.Track->occupants.clear();
+
+    // past the start point the automatic piece runs away from it: the axle turns with it
+    place(first, 5.0);
+    EXPECT_TRUE(axle.Move(-10.0, true));
+    ASSERT_NE(axle.Track, nullptr);
+    EXPECT_EQ(axle.Track->name(), "auto_null");
+    EXPECT_EQ(first.prev_track, axle.Track);
+    EXPECT_EQ(axle.Direction, -1.0);
+    EXPECT_NEAR(axle.Distance, 5.0, 1e-9);
+    EXPECT_NEAR(axle.Position.z, -5.0, 1e-6);
+    // and comes back onto the piece it left over the joint now made
+    EXPECT_TRUE(axle.Move(10.0, true));
+    EXPECT_EQ(axle.Track, &first);
+    EXPECT_EQ(axle.Direction, 1.0);
+    EXPECT_NEAR(axle.Distance, 5.0, 1e-9);
+    EXPECT_EQ(vehicle->CurrentTrack, &first);
+
+    EXPECT_EQ(simulation::path_table.size(), 2u);
+    EXPECT_EQ(log.count_starting_with("v1 at NULL track"), 0u);
 }
 
 TEST(WrapPositive, MovesTheRemainderIntoTheRange)

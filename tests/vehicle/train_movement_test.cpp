@@ -156,15 +156,34 @@ TEST_F(VehicleBody, PlacedReversedItStandsAgainstTheTrack)
     EXPECT_NEAR(vehicle->Axle[0].Distance, 23.0 - 0.0001, 1e-9);
 }
 
-TEST_F(VehicleBody, LeavingTheNetworkDisablesTheVehicle)
+TEST_F(VehicleBody, LeansWithTheCantTheSameWayWhicheverWayItStands)
+{
+    auto& canted = network.straight("canted", {0.0, 0.0, 0.0}, {0.0, 0.0, 100.0});
+    canted.segment->InitStraight({0.0, 0.0, 0.0}, {0.0, 0.0, 100.0}, 10.0, 6.f, 6.f);
+    double const cant = 6.0 * pi / 180.0;
+    // turned about the front by the cant: the up vector leans towards -x
+    glm::dvec3 const up{-std::sin(cant), std::cos(cant), 0.0};
+    for (bool const reversed : {false, true})
+    {
+        vehicle->PlaceOnTrack(&canted, 50.0, reversed);
+        EXPECT_NEAR(glm::distance(vehicle->VectorUp, up), 0.0, 1e-6) << reversed;
+        EXPECT_NEAR(glm::dot(vehicle->VectorSide, vehicle->VectorUp), 0.0, 1e-12) << reversed;
+        EXPECT_NEAR(glm::dot(vehicle->VectorSide, vehicle->VectorFront), 0.0, 1e-12) << reversed;
+        EXPECT_NEAR(glm::length(vehicle->VectorSide), 1.0, 1e-12) << reversed;
+        EXPECT_NEAR(vehicle->VectorFront.z, reversed ? -1.0 : 1.0, 1e-12) << reversed;
+    }
+}
+
+TEST_F(VehicleBody, PastAnOpenEndTheVehicleRunsOntoAClosedAutomaticPiece)
 {
     auto& line = network.straight("line", {0.0, 0.0, 0.0}, {0.0, 0.0, 100.0});
     vehicle->PlaceOnTrack(&line, 50.0, false);
     speed(40.0);
-    vehicle->Move(20.0);
-    EXPECT_TRUE(vehicle->Enabled);
     vehicle->Move(60.0);
-    EXPECT_FALSE(vehicle->Enabled);
+    EXPECT_TRUE(vehicle->Enabled);
+    ASSERT_NE(line.next_track, nullptr);
+    EXPECT_EQ(line.next_track->name(), "auto_null");
+    EXPECT_EQ(vehicle->Axle[0].Track, line.next_track);
 }
 
 TEST_F(VehicleBody, TheSurroundingsShadeTheBody)

@@ -30,8 +30,11 @@ public:
     bool train_driver{false}; // made as its train's driver
     int direction{0};         // the direction it drives in, relative to its vehicle
     TDynamicObject* vehicle{nullptr};
-    int route{0};            // the route it has chosen for every crossing
-    int* deletions{nullptr}; // counts the deletions through the vehicles' operation
+    int route{0};                // the route it has chosen for every crossing
+    int* deletions{nullptr};     // counts the deletions through the vehicles' operation
+    std::vector<double> updates; // the step time of each of its updates
+    int consist_checks{0};
+    double distance{0.0}; // its distance counter
 };
 
 // Installs the fake drivers' operations while it lives.
@@ -52,6 +55,9 @@ public:
         hooks.vehicle = [](TAIDriver const& Driver) { return Driver.vehicle; };
         hooks.travel_direction = [](TAIDriver const& Driver) { return Driver.direction; };
         hooks.speed_table_event_state = [](TAIDriver const& Driver, TTrack const&) { return Driver.route; };
+        hooks.update = [](TAIDriver& Driver, double StepTime) { Driver.updates.push_back(StepTime); };
+        hooks.check_consist = [](TAIDriver& Driver, int) { ++Driver.consist_checks; };
+        hooks.advance_distance = [](TAIDriver& Driver, double Distance) { Driver.distance += Distance; };
         event_hooks::installed().primary_driver = [](TAIDriver const& Driver) { return Driver.train_driver; };
     }
     ~fake_driver_hooks()
@@ -105,6 +111,8 @@ public:
     {
         Global.rollfix = m_rollfix;
         m_tracks.clear();
+        // the automatic pieces that vehicles running off open ends were given
+        simulation::path_table.clear();
         TIsolated::DeleteAll();
     }
     test_network(test_network const&) = delete;

@@ -324,6 +324,29 @@ TEST(VehicleHooks, AnswerForTheEventsAndTheSounds)
     vehicle->soundproofing[2][5] = 0.25f;
     EXPECT_EQ(audio::soundproofing(*vehicle, 2, 5), 0.25f);
     EXPECT_EQ(audio::soundproofing(*vehicle, 5, 0), 1.f);
+
+    // what the vehicle-command events hand over and read
+    auto const& events = event_hooks::installed();
+    vehicle->OwnDriver->vehicle = vehicle.get();
+    EXPECT_EQ(events.driver_vehicle(*vehicle->OwnDriver), vehicle.get());
+    events.post_command(*vehicle, "Load=coal", 5.0, 1.0, glm::dvec3(-1.0, 2.0, 3.0));
+    EXPECT_EQ(vehicle->Physics->CommandIn.Command, "Load=coal");
+    EXPECT_EQ(vehicle->Physics->CommandIn.Value1, 5.0);
+    EXPECT_EQ(vehicle->Physics->CommandIn.Location, glm::dvec3(-1.0, 2.0, 3.0));
+    vehicle->Destination = "Lipno";
+    vehicle->DirectionFlag = 0;
+    vehicle->Physics->LoadType = "coal";
+    vehicle->Physics->LoadAmount = 12.f;
+    vehicle->Physics->MaxLoad = 60.f;
+    vehicle->Physics->PWR = 3000.0;
+    auto const data = events.vehicle_data(*vehicle);
+    EXPECT_EQ(data.destination, "Lipno");
+    EXPECT_EQ(data.direction_flag, 0);
+    EXPECT_EQ(data.type_name, "type");
+    EXPECT_EQ(data.engine_power, 3000.0);
+    EXPECT_EQ(data.load_type, "coal");
+    EXPECT_EQ(data.load, 12.f);
+    EXPECT_EQ(data.max_load, 60.f);
 }
 
 } // namespace
