@@ -21,7 +21,9 @@ ctest=(ctest --output-on-failure -j "$jobs" --timeout 300)
 gl_count=$(ctest -N -L "$gl" | sed -n 's/^Total Tests: //p')
 status=0
 if [ "${gl_count:-0}" -gt 0 ]; then
-  xvfb-run -a -s "-screen 0 1280x1024x24" "${ctest[@]}" -L "$gl" || status=$?
+  # -a takes the first free display from -n on; starting from a number of this run's own keeps runs that start
+  # at the same moment (several builds on one machine) from racing for the same display
+  xvfb-run -a -n $((100 + $$ % 800)) -s "-screen 0 1280x1024x24" "${ctest[@]}" -L "$gl" || status=$?
 fi
 # last, so that ctest's closing summary ends the output; a build folder without tests fails
 env -u DISPLAY -u WAYLAND_DISPLAY "${ctest[@]}" --no-tests=error -LE "$gl" || status=$?
