@@ -123,6 +123,10 @@ public:
     std::string const& name() const { return m_name; }
     // Fraction of the main or pitch-set piece skipped when it starts.
     float start_offset() const { return m_startoffset; }
+    // The source's own soundproofing factors by listener location -1..4, where it has them; they take precedence
+    // over its owner's.
+    std::optional<std::array<float, 6>> const& soundproofing() const { return m_soundproofing; }
+    void soundproofing(std::array<float, 6> const& Factors) { m_soundproofing = Factors; }
 
     // No main piece and no pitch-set piece with a sound.
     bool empty() const;
