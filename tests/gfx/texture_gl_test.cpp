@@ -339,6 +339,45 @@ TEST_P(texture_gl_test, an_idle_texture_is_released_and_made_again_at_its_next_b
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
+TEST_P(texture_gl_test, a_texture_made_without_its_file_reads_it_at_its_first_bind)
+{
+    auto const rgba = pattern(2, 2, 3);
+    bytes file{'R', 'G', 'B', 'A'};
+    put_u32(file, 4, 2);
+    put_u32(file, 8, 2);
+    file.insert(file.end(), rgba.begin(), rgba.end());
+    write_bytes("textures/later.tex", file);
+
+    auto const later = textures->create("later", false);
+    auto& texture = textures->texture(later);
+    EXPECT_EQ(texture.data_state, texture_data_state::none);
+    EXPECT_FALSE(texture.is_ready());
+
+    textures->bind(3, later);
+    ASSERT_TRUE(texture.is_ready());
+    EXPECT_EQ(bound_texture(3), texture.native_handle());
+    EXPECT_EQ(read_back(texture), rgba);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_P(texture_gl_test, deleting_the_textures_forgets_what_the_units_hold)
+{
+    auto const first = textures->create("make:first");
+    textures->bind(4, first);
+    GLuint const name = textures->texture(first).native_handle();
+    ASSERT_EQ(opengl_texture::unit_cache().units[4], name);
+
+    textures->delete_textures();
+    EXPECT_NE(opengl_texture::unit_cache().units[4], name);
+
+    // a new texture that gets the freed name again is really bound, not skipped as already there
+    auto const second = textures->create("make:second");
+    textures->bind(4, second);
+    EXPECT_EQ(bound_texture(4), textures->texture(second).native_handle());
+    EXPECT_EQ(opengl_texture::unit_cache().units[4], textures->texture(second).native_handle());
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
 TEST_P(texture_gl_test, update_from_memory_uploads_at_once)
 {
     auto const small = pattern(2, 2, 5);
