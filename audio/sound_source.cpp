@@ -822,6 +822,11 @@ sound_source& sound_source::pitch(float Pitch)
     return *this;
 }
 
+void sound_source::start_offset(float Offset)
+{
+    m_startoffset = std::clamp(Offset, 0.f, 1.f);
+}
+
 sound_source& sound_source::range(float Range)
 {
     m_range = Range;

@@ -121,8 +121,9 @@ public:
     sound_placement placement() const { return m_placement; }
     void name(std::string Name) { m_name = std::move(Name); }
     std::string const& name() const { return m_name; }
-    // Fraction of the main or pitch-set piece skipped when it starts.
+    // Fraction of the main or pitch-set piece skipped when it starts; clamped to 0..1.
     float start_offset() const { return m_startoffset; }
+    void start_offset(float Offset);
     // The source's own soundproofing factors by listener location -1..4, where it has them; they take precedence
     // over its owner's.
     std::optional<std::array<float, 6>> const& soundproofing() const { return m_soundproofing; }

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <deque>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -178,7 +179,9 @@ struct sound_fields
     std::array<sound_source, 6> AnnouncementSounds{vehicle_sound::make_sounds<6>(sound_placement::general, 50.f)};
     sound_source AnnouncementPlayer{sound_placement::general, 50.f};
     std::deque<sound_source> AnnouncementQueue; // played in order, the front first
-    bool BrakeAccelerator{false};               // the appearance file gives "brakeacc:"
+    // the soundproofing of the appearance file's announcement block, which its slots without one of their own took
+    std::optional<std::array<float, 6>> AnnouncementSoundproofing;
+    bool BrakeAccelerator{false}; // the appearance file gives "brakeacc:"
 
     // --- what the sound update keeps between frames ---
     double EngineGainSmoothed{0.0};

@@ -304,8 +304,8 @@ double TDynamicObject::Init(std::string Name_, std::string Folder, std::string S
     if (MainModel != nullptr && MainModel->root != nullptr)
     {
         auto const [sign, lit] = MainModel->root->FindSkin4SubModel();
-        DestinationSignSubModel = sign;
-        DestinationSignLit = lit;
+        DestinationSign.SignSubModel = sign;
+        DestinationSign.SignLit = lit;
         AddCompartments(MainModel, "external_load", false);
     }
     RebuildLoadSections();
