@@ -4,6 +4,8 @@
 struct device_step_fields
 {
     double PantographVoltage = 0.0; // V at the current collectors
+    double EnergyDrawn = 0.0;       // kWh taken from the overhead line through the pantographs
+    double EnergyReturned = 0.0;    // kWh fed back into it
     double TotalCurrent = 0.0;      // A the heating draws from the high-voltage network this step
     bool HeatingActive = false;     // the heating is on and supplied
     double Voltage24 = 0.0;         // V of the 24 V network seen by the vehicle

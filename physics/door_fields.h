@@ -64,6 +64,7 @@ struct door_fields
     int PlatformOpenMethod = 2;
     double MirrorMaxShift = 90.0;
     double MirrorVelClose = 5.0;     // km/h above which the mirrors fold
+    bool MirrorsClosed = false;      // the cab's mirror switch keeps the mirrors folded
     float DoorOpenWithPermit = -1.f; // read by the cab's door controls
     int DoorsPermitLightBlinking = 0;
 

@@ -76,4 +76,6 @@ struct switch_fields
     std::array<TMotorBlowers, 2> MotorBlowers;                 // 0 front, 1 rear
     TPantValve PantsValve{0, false, false, false, true, true}; // the common valve of all pantographs
     std::array<TPantograph, 2> Pantographs;                    // 0 front, 1 rear
+
+    int WiperSwitchPosition = 0; // the wiper mode the cab's switch selects, 0 to WiperListSize - 1
 };

@@ -1,7 +1,13 @@
 #include "vehicle/animation.h"
 
+#include <algorithm>
 #include <cmath>
+#include <numbers>
 
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/trigonometric.hpp>
+
+#include "model/model3d.h"
 #include "physics/vehicle_parameters.h"
 #include "vehicle/dynamic_object.h"
 
@@ -40,16 +46,26 @@ void set_pantograph_defaults(TAnimPant& Pant, int Type)
     Pant.HalfWidth = type.half_width;
     Pant.ArmFactor = type.arm_factor;
     Pant.LowerRestAngle = Pant.LowerAngle = 0.04982441247556651;
-    Pant.UpperRestAngle = Pant.UpperAngle =
-        std::acos((std::cos(Pant.LowerRestAngle) * Pant.LowerArm + Pant.HorizontalOffset) / Pant.UpperArm);
-    Pant.RestHeight = Pant.WorkingHeight =
-        std::sin(Pant.UpperRestAngle) * Pant.UpperArm + std::sin(Pant.LowerRestAngle) * Pant.LowerArm + Pant.HeadHeight;
+    Pant.UpperRestAngle = Pant.UpperAngle = Pant.UpperAngleFor(Pant.LowerRestAngle);
+    Pant.RestHeight = Pant.WorkingHeight = Pant.HeadHeightFor(Pant.LowerRestAngle, Pant.UpperRestAngle);
     Pant.StepZero = 0.0;
     Pant.StepFactors = {0.381f, 0.f};
     Pant.StepThresholds = {-0.01f, -0.03f, -0.07f, -0.15f};
 }
 
 } // namespace
+
+double TAnimPant::UpperAngleFor(double Lower) const
+{
+    double const cosine = (std::cos(Lower) * LowerArm + HorizontalOffset) / UpperArm;
+    // a NaN from a zero arm length goes to the clamp's lower end as well
+    return std::acos(cosine >= -1.0 ? std::min(cosine, 1.0) : -1.0);
+}
+
+double TAnimPant::HeadHeightFor(double Lower, double Upper) const
+{
+    return std::sin(Lower) * LowerArm + std::sin(Upper) * UpperArm + HeadHeight;
+}
 
 int TAnim::TypeSet(int Kind, TVehicleParameters const& Physics, int Count)
 {
@@ -103,14 +119,181 @@ int TAnim::TypeSet(int Kind, TVehicleParameters const& Physics, int Count)
     return SlotCount();
 }
 
-// The updaters move nothing yet: the records are bound to them so that the drawing finds what runs where.
-void TDynamicObject::UpdateWheel(TAnim&) {}
-void TDynamicObject::UpdateDoorShift(TAnim&) {}
-void TDynamicObject::UpdateDoorRotate(TAnim&) {}
-void TDynamicObject::UpdateDoorFold(TAnim&) {}
-void TDynamicObject::UpdateDoorPlug(TAnim&) {}
-void TDynamicObject::UpdatePlatformShift(TAnim&) {}
-void TDynamicObject::UpdatePlatformRotate(TAnim&) {}
-void TDynamicObject::UpdateMirror(TAnim&) {}
-void TDynamicObject::UpdatePantograph(TAnim&) {}
-void TDynamicObject::UpdateWiper(TAnim&) {}
+namespace
+{
+
+// Rotations about the vehicle's cross, vertical and long axes of the model.
+constexpr glm::vec3 axis_x{1.f, 0.f, 0.f};
+constexpr glm::vec3 axis_y{0.f, 1.f, 0.f};
+constexpr glm::vec3 axis_z{0.f, 0.f, 1.f};
+
+float degrees(double Radians)
+{
+    return static_cast<float>(Radians * 180.0 / std::numbers::pi);
+}
+
+} // namespace
+
+TSubModel* TDynamicObject::AnimationSlot(TAnim const& Animation, int Slot) const
+{
+    if (Slot < 0 || Slot >= Animation.SlotCount())
+    {
+        return nullptr;
+    }
+    auto const index = static_cast<std::size_t>(Animation.FirstSlot) + static_cast<std::size_t>(Slot);
+    return (Animation.FirstSlot >= 0 && index < AnimationSlots.size()) ? AnimationSlots[index] : nullptr;
+}
+
+void TDynamicObject::UpdateWheel(TAnim& Animation)
+{
+    if (Animation.Target == nullptr)
+    {
+        return;
+    }
+    auto const set = static_cast<std::size_t>(std::clamp(Animation.WheelSet, 0, 2));
+    Animation.Target->AnimRotate(axis_x, static_cast<float>(WheelAngle[set]));
+    // what the wheel turned by in the frame, for the renderers' motion blur
+    Animation.Target->extraTransform =
+        glm::rotate(glm::mat4(1.f), static_cast<float>(glm::radians(WheelAngleRate[set])), axis_x);
+}
+
+double TDynamicObject::DoorOpening(TAnim const& Animation) const
+{
+    return Physics != nullptr ? Physics->Doors[static_cast<std::size_t>(Animation.Index & 1)].Position : 0.0;
+}
+
+double TDynamicObject::StepOpening(TAnim const& Animation) const
+{
+    return Physics != nullptr ? Physics->Doors[static_cast<std::size_t>(Animation.Index & 1)].StepPosition *
+                                    static_cast<double>(Physics->PlatformMaxShift)
+                              : 0.0;
+}
+
+void TDynamicObject::UpdateDoorShift(TAnim& Animation)
+{
+    if (Animation.Target != nullptr)
+    {
+        Animation.Target->AnimTranslateD({0.0, 0.0, DoorOpening(Animation)});
+    }
+}
+
+void TDynamicObject::UpdateDoorRotate(TAnim& Animation)
+{
+    if (Animation.Target != nullptr)
+    {
+        Animation.Target->AnimRotate(axis_x, static_cast<float>(DoorOpening(Animation)));
+    }
+}
+
+void TDynamicObject::UpdateDoorFold(TAnim& Animation)
+{
+    auto* leaf = Animation.Target;
+    if (leaf == nullptr)
+    {
+        return;
+    }
+    auto const a = static_cast<float>(DoorOpening(Animation));
+    leaf->AnimRotate(axis_z, a);
+    auto* second = leaf->child;
+    if (second == nullptr)
+    {
+        return;
+    }
+    second->AnimRotate(axis_z, -2.f * a);
+    if (second->child != nullptr)
+    {
+        second->child->AnimRotate(axis_y, a);
+    }
+}
+
+void TDynamicObject::UpdateDoorPlug(TAnim& Animation)
+{
+    if (Animation.Target == nullptr || Physics == nullptr)
+    {
+        return;
+    }
+    double const a = DoorOpening(Animation);
+    double const plug = Physics->DoorMaxShiftPlug;
+    // out of the body first, then along it
+    Animation.Target->AnimTranslateD({std::min(plug, 2.0 * a), 0.0, std::max(a - plug / 2.0, 0.0)});
+}
+
+void TDynamicObject::UpdatePlatformShift(TAnim& Animation)
+{
+    if (Animation.Target != nullptr)
+    {
+        Animation.Target->AnimTranslateD({StepOpening(Animation), 0.0, 0.0});
+    }
+}
+
+void TDynamicObject::UpdatePlatformRotate(TAnim& Animation)
+{
+    if (Animation.Target != nullptr)
+    {
+        Animation.Target->AnimRotate(axis_y, static_cast<float>(StepOpening(Animation)));
+    }
+}
+
+void TDynamicObject::UpdateMirror(TAnim& Animation)
+{
+    if (Animation.Target == nullptr || Physics == nullptr)
+    {
+        return;
+    }
+    // the mirrors numbered below 16 belong to the front cab, those from 16 to the rear one
+    int const cab = Physics->CabOccupied;
+    bool const works = (cab > 0 && Animation.Index < 16) || (cab < 0 && Animation.Index >= 16 && Animation.Index < 32);
+    double const out = works ? MirrorPosition[static_cast<std::size_t>(Animation.Index & 1)] : 0.0;
+    Animation.Target->AnimRotate(axis_y, static_cast<float>(out * Physics->MirrorMaxShift));
+}
+
+void TDynamicObject::UpdatePantograph(TAnim& Animation)
+{
+    auto const* pant = Animation.Pantograph.get();
+    if (pant == nullptr)
+    {
+        return;
+    }
+    float const lower = degrees(pant->LowerAngle - pant->LowerRestAngle);
+    float const upper = degrees(pant->UpperAngle - pant->UpperRestAngle);
+    auto const& factor = pant->ArmFactor;
+    struct part_motion
+    {
+        glm::vec3 axis;
+        float angle;
+    };
+    std::array<part_motion, 5> const motions{{
+        {-axis_x, lower},                       // lower arm 1
+        {axis_x, lower * factor[1]},            // lower arm 2
+        {axis_x, upper + lower},                // upper arm 1
+        {-axis_x, (upper + lower) * factor[3]}, // upper arm 2
+        {-axis_x, upper * factor[4]},           // head
+    }};
+    for (int part = 0; part < static_cast<int>(motions.size()); ++part)
+    {
+        if (auto* node = AnimationSlot(Animation, part); node != nullptr)
+        {
+            node->AnimRotate(motions[static_cast<std::size_t>(part)].axis,
+                             motions[static_cast<std::size_t>(part)].angle);
+        }
+    }
+}
+
+void TDynamicObject::UpdateWiper(TAnim& Animation)
+{
+    if (Physics == nullptr || Animation.Index < 0 || static_cast<std::size_t>(Animation.Index) >= WiperStates.size())
+    {
+        return;
+    }
+    double const angle = (Animation.Index % 2 != 0) ? -Physics->Angle : Physics->Angle;
+    double const t = WiperStates[static_cast<std::size_t>(Animation.Index)];
+    // eased at both ends of the stroke
+    auto const swept = static_cast<float>(t * t * (3.0 - 2.0 * t) * angle);
+    for (int part = 0; part < 3; ++part)
+    {
+        if (auto* node = AnimationSlot(Animation, part); node != nullptr)
+        {
+            node->AnimRotate(axis_y, part < 2 ? swept : -swept);
+        }
+    }
+}

@@ -25,9 +25,9 @@ struct TAnimPant
     double HalfWidth{0.0};        // of the collector head
     double LowerRestAngle{0.0};
     double UpperRestAngle{0.0};
-    double WorkingHeight{0.0};
-    double RestHeight{0.0}; // of the folded pantograph above its base
-    double LowerAngle{0.0}; // current arm angles
+    double WorkingHeight{0.0}; // of the head above its base as the arms stand now; negative: folded away
+    double RestHeight{0.0};    // of the folded pantograph above its base
+    double LowerAngle{0.0};    // current arm angles
     double UpperAngle{0.0};
     // kept for the pantograph step
     double StepValue{0.0};
@@ -35,6 +35,12 @@ struct TAnimPant
     std::array<float, 2> StepFactors{};
     std::array<float, 4> StepThresholds{};
     std::array<float, 5> ArmFactor{1.f, 1.f, 1.f, 1.f, 1.f}; // lower arm 1, 2, upper arm 1, 2, head
+
+    // The upper arm's angle that keeps the head over the base with the lower arm at the angle. A geometry that
+    // cannot close (a bad measurement) gives the arm stretched out or folded flat, never a number that is none.
+    double UpperAngleFor(double Lower) const;
+    // The height of the head above the base with the arms at the angles.
+    double HeadHeightFor(double Lower, double Upper) const;
 };
 
 struct TAnim;

@@ -205,7 +205,7 @@ public:
     // StepTime the whole step. Nothing for a zero step, a vehicle off the track or out of service, or one whose
     // physics rests while no cab is bound to it. The track under it goes to the physics, the overhead supply is
     // checked, its own driver works, the physics moves it along the track, its rail-joint clatter and wheels follow
-    // the way moved, and a derailment is reported.
+    // the way moved, the pantographs, wipers and mirrors move, and a derailment is reported.
     void UpdateStep(double dt, double StepTime);
     // The shape of the track under the vehicle from its two axles' headings, and the track's data, for the physics.
     void UpdateTrackShape();
@@ -218,6 +218,24 @@ public:
     void UpdateWheelAngles(double StepTime);
     // A derailment of the step goes to the error log once.
     void ReportDerailment();
+
+    // (pantograph_update.cpp)
+    // The pantographs after the movement: the current each one in contact carries, the voltage each sees (from its
+    // wire, or, without live traction and without a wire, from a raised head), the energy drawn or returned, the arms
+    // rising towards the wire as the air in the tank allows, pressed down by it or falling when lowered, with the
+    // arcing and lowering sounds; a vehicle faking its supply sees the line's voltage on both.
+    void UpdatePantographs(double StepTime);
+    // A deactivated cab asked to hold the unit's pantographs: when any vehicle of the unit has one up, every vehicle
+    // of the unit sets the raise valves of both; the request goes.
+    void HoldUnitPantographs();
+
+    // (wiper_mirror_update.cpp)
+    // The wipers run through their strokes in the mode selected in the active cab, with the mode's pauses at rest and
+    // at the end of the stroke; one switched off finishes its way back to rest.
+    void UpdateWipers(double StepTime);
+    // The mirrors fold at speed, without an active cab or when switched closed, and otherwise swing out on the side
+    // whose doors are permitted.
+    void UpdateMirrors(double StepTime);
 
     // (unit_control.cpp)
     // What a vehicle whose own driver is its train's driver does before the
@@ -261,6 +279,11 @@ public:
     void UpdateMirror(TAnim& Animation);
     void UpdatePantograph(TAnim& Animation);
     void UpdateWiper(TAnim& Animation);
+    // The sub-model in the record's slot; null for a slot it does not have or that holds none.
+    TSubModel* AnimationSlot(TAnim const& Animation, int Slot) const;
+    // How far the doors of the record's side stand open, and their step out times its travel.
+    double DoorOpening(TAnim const& Animation) const;
+    double StepOpening(TAnim const& Animation) const;
 
     // --- skins and destination signs ---
 

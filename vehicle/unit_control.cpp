@@ -17,58 +17,18 @@
 
 #include "core/coupling_flags.h"
 #include "vehicle/dynamic_object.h"
+#include "vehicle/unit_walk.h"
 
 namespace
 {
 
-constexpr int longest_walk = 300;
+using unit_walk::longest_walk;
+using unit_walk::unit_of;
+using unit_walk::walk;
 
 double ratio(double a, double b)
 {
     return (b != 0.0) ? a / b : 0.0;
-}
-
-// The vehicles reached from Start through its end End over couplings with
-// every bit of Mask, Start not counted; at most Limit of them, and a ring ends
-// where it began.
-std::vector<TVehicleParameters*> walk(TVehicleParameters const& Start, int End, int Mask, int Limit)
-{
-    std::vector<TVehicleParameters*> found;
-    TVehicleParameters const* vehicle = &Start;
-    int end = End;
-    while (static_cast<int>(found.size()) < Limit)
-    {
-        auto const& coupler = vehicle->Couplers[end];
-        TVehicleParameters* next = coupler.Connected;
-        if (next == nullptr || (coupler.CouplingFlags & Mask) != Mask || next == &Start)
-        {
-            break;
-        }
-        found.push_back(next);
-        end = 1 - coupler.ConnectedEnd;
-        vehicle = next;
-    }
-    return found;
-}
-
-// The unit over its control couplings, from its end on the occupied cab's
-// side to the other.
-std::vector<TVehicleParameters*> unit_of(TVehicleParameters& Vehicle, int CabSide)
-{
-    int const towards = (CabSide >= 0) ? 0 : 1;
-    auto ahead = walk(Vehicle, towards, coupling_control, longest_walk);
-    std::vector<TVehicleParameters*> unit(ahead.rbegin(), ahead.rend());
-    unit.push_back(&Vehicle);
-    // on a ring the walk ahead found every vehicle already
-    for (auto* behind : walk(Vehicle, 1 - towards, coupling_control, longest_walk))
-    {
-        if (std::find(unit.begin(), unit.end(), behind) != unit.end())
-        {
-            break;
-        }
-        unit.push_back(behind);
-    }
-    return unit;
 }
 
 // The force of a car's brake blocks at the full independent-brake pressure, kN.
@@ -112,8 +72,7 @@ bool at_emergency(TVehicleParameters const& Car)
 bool doors_not_closed(TVehicleParameters const& Car)
 {
     auto const& doors = Car.Doors;
-    return !doors[0].IsClosed || !doors[1].IsClosed ||
-           (Car.DoorNeedPermit && (doors[0].Permit || doors[1].Permit));
+    return !doors[0].IsClosed || !doors[1].IsClosed || (Car.DoorNeedPermit && (doors[0].Permit || doors[1].Permit));
 }
 
 // The part of a vehicle name that may stand in a file name.
@@ -283,8 +242,7 @@ void TDynamicObject::BlendEdBrake(double StepTime)
 
     // 5. the hold at standstill
     bool const doors = doors_not_closed(mvp);
-    bool const spring_releases =
-        mvp.ReleaseParkingBySpringBrakeWhenDoorIsOpen && mvp.SpringBrake.IsActive;
+    bool const spring_releases = mvp.ReleaseParkingBySpringBrakeWhenDoorIsOpen && mvp.SpringBrake.IsActive;
     bool const hold_condition = doors && !spring_releases;
     if (mvp.Speed < 0.5)
     {
@@ -376,8 +334,7 @@ void TDynamicObject::BlendEdBrake(double StepTime)
     {
         std::error_code ignored;
         std::filesystem::create_directories("MEDLOGS", ignored);
-        std::string const file =
-            "MEDLOGS/" + log_name(Name) + "_" + std::to_string(EdBrakeLogCounter++) + ".csv";
+        std::string const file = "MEDLOGS/" + log_name(Name) + "_" + std::to_string(EdBrakeLogCounter++) + ".csv";
         EdBrakeLog.open(file, std::ios::out | std::ios::trunc);
         if (EdBrakeLog.is_open())
         {
@@ -395,8 +352,8 @@ void TDynamicObject::BlendEdBrake(double StepTime)
     {
         double const before = EdBrakeLogTime;
         EdBrakeLogTime += StepTime;
-        EdBrakeLog << std::fixed << std::setprecision(3) << EdBrakeLogTime << '\t' << mvp.Speed << '\t'
-                   << mass / 1000.0 << '\t' << axles;
+        EdBrakeLog << std::fixed << std::setprecision(3) << EdBrakeLogTime << '\t' << mvp.Speed << '\t' << mass / 1000.0
+                   << '\t' << axles;
         for (double force : {FmaxPN, FmaxED, FfulED, FrED, Fzad, FzadED, FzadPN})
         {
             EdBrakeLog << '\t' << force / 1000.0;

@@ -1,5 +1,6 @@
 // The vehicle's full update of the step: the track for the physics, the overhead supply, the own driver, the
-// movement along the track, the rail-joint clatter, the wheel angles, the derailment report and the load.
+// movement along the track, the rail-joint clatter, the wheel angles, the pantographs, wipers and mirrors, the
+// derailment report and the load.
 
 #include <algorithm>
 #include <cmath>
@@ -92,6 +93,10 @@ void TDynamicObject::UpdateStep(double dt, double StepTime)
 
     UpdateRailJoints(distance);
     UpdateWheelAngles(StepTime);
+    UpdatePantographs(StepTime);
+    UpdateWipers(StepTime);
+    UpdateMirrors(StepTime);
+    HoldUnitPantographs();
     ReportDerailment();
 
     if (Physics->LoadChangeState != 0)

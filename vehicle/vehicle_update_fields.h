@@ -1,9 +1,10 @@
 #pragma once
 
-// The vehicle's full per-step update: overhead power, the rail-joint clatter, the wheel angles, the cab binding and
-// the ED-brake blending.
+// The vehicle's full per-step update: overhead power, the rail-joint clatter, the wheel angles, the pantographs, the
+// wipers and mirrors, the cab binding and the ED-brake blending.
 
 #include <array>
+#include <vector>
 
 // What the last blending of the unit's brakes found and asked for.
 struct TEdBrakeValues
@@ -18,6 +19,15 @@ struct TEdBrakeValues
     int Capped = 0;                 // vehicles whose air brake share was capped
 };
 
+// How one wiper runs through its strokes; its position is the vehicle's WiperStates entry.
+struct wiper_motion
+{
+    double SinceTop{0.0};  // s since it last reached the end of its stroke
+    double SinceRest{0.0}; // s since it last lay at rest
+    bool Returning{false}; // on its way back to rest
+    int Mode{0};           // the wiper mode it runs in, taken at rest
+};
+
 struct vehicle_update_fields
 {
     bool HasCab{false};        // a cab object is bound to the vehicle; set by the cab
@@ -30,6 +40,10 @@ struct vehicle_update_fields
     // each turned in the last step
     std::array<double, 3> WheelAngle{};
     std::array<double, 3> WheelAngleRate{};
+    double PantographRaiseRate{0.0};        // rad the pantographs' lower arms may rise by this step
+    std::array<bool, 2> PantographWasUp{};  // the front and rear pantograph were up at the last update
+    std::vector<wiper_motion> Wipers;       // one per wiper, as WiperStates
+    std::array<double, 2> MirrorPosition{}; // of the mirrors of side 0 and side 1, 0 folded .. 1 out
     // the ED-brake log (its file is EdBrakeLog)
     double EdBrakeLogTime = 0.0; // s since the file was opened
     double EdBrakeLogIdle = 0.0; // s standing or under power while it is open

@@ -276,6 +276,37 @@ TEST_F(VehicleUpdate, LostWireContactIsBridgedForAMomentThenReportedAtEveryUpdat
     }
 }
 
+TEST_F(VehicleUpdate, TheSupplyReadsWhatThePantographsSawAndTheMirrorsFollowTheMovement)
+{
+    bool const livetraction = Global.livetraction;
+    Global.livetraction = false;
+    auto vehicle = wagon("v1", line, 100.0);
+    auto& physics = *vehicle->Physics;
+    vehicle->HasCab = true;
+    physics.EnginePowerSource.SourceType = powersupply_current_collector;
+    physics.EnginePowerSource.MaxVoltage = 3000.0;
+    physics.ActiveCab = 1;
+    vehicle->AnimationCounts[anim_kind::pantograph] = 1;
+    vehicle->Animations.resize(1);
+    vehicle->Animations[0].TypeSet(anim_kind::pantograph, physics);
+    vehicle->PantographAnims = vehicle->Animations.data();
+    // a head high up under no wire: the line is taken to be there
+    vehicle->Animations[0].Pantograph->WorkingHeight = 1.5;
+    vehicle->UpdateStep(0.01, 0.1);
+    EXPECT_EQ(vehicle->WireVoltage, 0.0);
+    EXPECT_DOUBLE_EQ(vehicle->PantographVoltages[0], 2850.0);
+    vehicle->UpdateStep(0.01, 0.1);
+    EXPECT_DOUBLE_EQ(vehicle->WireVoltage, 2850.0);
+    EXPECT_DOUBLE_EQ(physics.PantographVoltage, 2850.0);
+    // standing with the cab active and no door permitted the mirrors stay folded; moving fast they fold again
+    EXPECT_EQ(vehicle->MirrorPosition, (std::array<double, 2>{0.0, 0.0}));
+    vehicle->MirrorPosition = {1.0, 1.0};
+    roll(*vehicle, 10.0);
+    vehicle->UpdateStep(0.01, 0.1);
+    EXPECT_NEAR(vehicle->MirrorPosition[0], 0.9, 1e-12);
+    Global.livetraction = livetraction;
+}
+
 TEST_F(VehicleUpdate, OtherPowerSourcesGiveMostOfTheirVoltage)
 {
     auto vehicle = wagon("v1", line, 100.0);
