@@ -2,6 +2,7 @@
 // counted, the supply faked, and the unit's pantographs held up when a cab is left.
 
 #include <cmath>
+#include <filesystem>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -9,6 +10,8 @@
 #include "core/coupling_flags.h"
 #include "core/globals.h"
 #include "tests/support/couple_vehicles.h"
+#include "tests/support/fake_audio.h"
+#include "tests/support/scratch_folder.h"
 #include "tests/vehicle/vehicle_fixture.h"
 #include "track/traction.h"
 #include "vehicle/dynamic_object.h"
@@ -267,6 +270,44 @@ TEST_F(PantographStep, TheWireSearchLooksFromEachBaseAcrossItsHead)
     ASSERT_EQ(vehicle->Pantographs.size(), 1u);
     EXPECT_EQ(contact(0).offset, glm::dvec3(0.1, 3.2, 4.5));
     EXPECT_EQ(contact(0).half_width, 0.8);
+}
+
+TEST_F(PantographStep, TheHeadArcsAsItMeetsTheLiveWireAndSoundsAsItGoesDown)
+{
+    scratch_folder scratch;
+    fake_audio_renderer renderer;
+    bool const sound = Global.soundenabled;
+    Global.soundenabled = true;
+    std::filesystem::create_directories("sounds");
+    std::filesystem::copy_file(std::filesystem::path(KQ29_SOURCE_DIR) / "tests/audio/data/click.wav",
+                               "sounds/click.wav");
+    auto& sounds = vehicle->PantographSounds.emplace_back();
+    for (auto* source : {&sounds.raise, &sounds.lower})
+    {
+        source->deserialize_string("click.wav", 0);
+        source->range(-1.f);
+    }
+    auto const plays = [&](sound_source const& Source)
+    {
+        int count = 0;
+        for (auto const& emitter : renderer.emitters)
+        {
+            count += emitter.sound == &Source ? 1 : 0;
+        }
+        return count;
+    };
+
+    vehicle->UpdatePantographs(step); // remembers the pantograph up
+    vehicle->Physics->PantographVoltage = 3000.0;
+    steps(1000);
+    ASSERT_EQ(vehicle->PantographVoltages[0], 3000.0);
+    EXPECT_EQ(plays(sounds.raise), 1);
+    EXPECT_EQ(plays(sounds.lower), 0);
+    vehicle->Physics->Pantographs[0].IsUp = false;
+    steps(10);
+    EXPECT_EQ(plays(sounds.lower), 1);
+    EXPECT_EQ(plays(sounds.raise), 1);
+    Global.soundenabled = sound;
 }
 
 // Three vehicles joined by control cables, each with pantographs of its own.
