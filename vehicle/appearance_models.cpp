@@ -21,13 +21,14 @@
 #include "core/utilities.h"
 #include "model/model3d.h"
 #include "model/model_cache.h"
+#include "vehicle/appearance_sections.h"
 #include "vehicle/dynamic_object.h"
 #include "vehicle/vehicle_models.h"
 
 namespace
 {
 
-constexpr char const* delimiters = "\n\r\t ;";
+using appearance::delimiters;
 constexpr char const* textures_folder = "textures/";
 
 // Records of one kind a file may ask for; more would only be data gone wrong, and the records are made before
@@ -106,18 +107,16 @@ public:
             }
             else if (token == "sounds:")
             {
-                skip_section("endsounds");
+                appearance::read_sounds(m_vehicle, m_parser);
             }
             else if (token == "locations:")
             {
-                skip_section("endlocations");
+                appearance::read_locations(m_vehicle, m_parser);
             }
             else if (token == "internaldata:")
             {
                 // the last section: everything up to the end of the file is its
-                while (!next().empty())
-                {
-                }
+                appearance::read_internal_data(m_vehicle, m_parser);
                 return;
             }
         }
@@ -143,13 +142,6 @@ private:
             }
         }
         return value;
-    }
-
-    void skip_section(std::string const& End)
-    {
-        for (std::string token = next(); !token.empty() && token != End; token = next())
-        {
-        }
     }
 
     TSubModel* find(std::string const& Name) const
@@ -788,8 +780,7 @@ void TDynamicObject::LoadMmd(std::string const& Type, std::string const& Skin)
         return;
     }
     mmd_reader(*this, parser, file).read();
-    Global.texture_path = textures_folder;
-    Global.current_asset_path.clear();
+    appearance::finish(*this, file);
 }
 
 void TDynamicObject::UpdateLoadModel()

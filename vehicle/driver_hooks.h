@@ -10,8 +10,8 @@
 // `event_hooks::primary_driver` (events/event_hooks.h), which the drivers install as well.
 //
 // Until an operation is installed: no driver is made, a driver is not deleted (none can have been made), sits in no
-// vehicle, drives in no direction, has chosen no route, does no work in a step and
-// counts no distance.
+// vehicle, drives in no direction, has chosen no route, does no work in a step,
+// counts no distance and drives a train without a name.
 
 #include <string>
 
@@ -45,6 +45,8 @@ struct vehicle_driver_hooks
     void (*check_consist)(TAIDriver& Driver, int Reason) = nullptr;
     // Advances the driver's distance counter, m.
     void (*advance_distance)(TAIDriver& Driver, double Distance) = nullptr;
+    // The name of the driver's train, the first text of its timetable.
+    std::string (*train_name)(TAIDriver const& Driver) = nullptr;
 
     // The one set of installed operations.
     static vehicle_driver_hooks& installed();
@@ -63,6 +65,7 @@ int speed_table_event_state(TAIDriver const& Driver, TTrack const& Crossing);
 void update(TAIDriver& Driver, double StepTime);
 void check_consist(TAIDriver& Driver, int Reason);
 void advance_distance(TAIDriver& Driver, double Distance);
+std::string train_name(TAIDriver const& Driver);
 // The driver was made as its train's driver, and is in charge of it.
 bool is_train_driver(TAIDriver const& Driver);
 } // namespace driver

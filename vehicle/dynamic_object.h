@@ -30,6 +30,7 @@
 #include "vehicle/vehicle_update_fields.h"
 #include "vehicle/visual_state_fields.h"
 
+class cParser;
 class TModel3d;
 class TSubModel;
 class TTrack;
@@ -285,7 +286,20 @@ public:
     double DoorOpening(TAnim const& Animation) const;
     double StepOpening(TAnim const& Animation) const;
 
-    // --- skins and destination signs ---
+    // --- skins and destination signs (destination_sign.cpp) ---
+
+    // Reads one item of the appearance file's "pydestinationsign:" block into the sign: "{" and the script, then
+    // "instance:", "parameters:" and "background:" with their values ("update:" and its value are dropped); false
+    // at "}" or the end of the file.
+    static bool ReadDestinationSignBlock(destination_sign& Sign, cParser& Parser);
+    // Reads the block to its end.
+    static void ReadDestinationSign(destination_sign& Sign, cParser& Parser);
+    // The material of a sign's texture name, looked up in the vehicle's folder first: a "make:" request as it is,
+    // otherwise the name (in ASCII) for the vehicle's type (name + "@" + type), then the name itself. 0 for none.
+    material_handle DestinationSignMaterial(std::string const& Name);
+    // Sets the destination and, for a vehicle with a sign and a skin slot left for it, the sign's material: that of
+    // the sign's name, else of the destination, else the sign's script is asked to make one for the train.
+    void DestinationSignTextureName(std::string const& Destination, std::string const& SignName);
 
     // --- passenger exchange and announcements (passenger_exchange.cpp) ---
 

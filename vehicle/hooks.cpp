@@ -82,6 +82,12 @@ void advance_distance(TAIDriver& Driver, double Distance)
     }
 }
 
+std::string train_name(TAIDriver const& Driver)
+{
+    auto const hook = vehicle_driver_hooks::installed().train_name;
+    return hook != nullptr ? hook(Driver) : std::string();
+}
+
 bool is_train_driver(TAIDriver const& Driver)
 {
     auto const hook = event_hooks::installed().primary_driver;
