@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <vector>
@@ -99,6 +100,26 @@ protected:
         Sound.owner(&m_vehicle);
         return Sound;
     }
+    struct single_sound
+    {
+        char const* key;
+        sound_source* sound;
+        int form;
+        int flags;
+    };
+    // Reads the definition into the sound of the key, when the table has the key.
+    bool read_single(std::string const& Key, std::initializer_list<single_sound> Table)
+    {
+        for (auto const& item : Table)
+        {
+            if (Key == item.key)
+            {
+                read(*item.sound, item.form, item.flags);
+                return true;
+            }
+        }
+        return false;
+    }
     // A template for a list, read from the definition.
     sound_source read_template(sound_placement Placement, float Range, int Form, int Flags, int Top = 100)
     {
@@ -144,73 +165,51 @@ public:
     }
 
 private:
-    sound_source* single(std::string const& Key, int& Form, int& Flags)
+    bool read_single_sound(std::string const& Key)
     {
         auto& v = m_vehicle;
         auto& engine = v.EngineSounds;
         auto& aux = v.AuxiliarySounds;
         auto& brakes = v.BrakeSounds;
         auto& running = v.RunningGearSounds;
-        struct entry
-        {
-            char const* key;
-            sound_source* sound;
-            int form;
-            int flags;
-        };
-        entry const table[] = {
-            {"fakeengine:", &engine.fake_engine, 0, 0},
-            {"dieselinc:", &engine.diesel_inc, 0, 1},
-            {"oilpump:", &engine.oil_pump, 0, 0},
-            {"fuelpump:", &engine.fuel_pump, 0, 0},
-            {"waterpump:", &engine.water_pump, 0, 0},
-            {"waterheater:", &engine.water_heater, 0, 0},
-            {"inverter:", &engine.inverter, 0, 7},
-            {"radiatorfan1:", &engine.radiator_fan1, 0, 0},
-            {"radiatorfan2", &engine.radiator_fan2, 0, 0},
-            {"brakecylinderinc:", &brakes.cylinder_inc, 0, 0},
-            {"brakecylinderdec:", &brakes.cylinder_dec, 0, 0},
-            {"epbrakeinc:", &brakes.ep_inc, 0, 0},
-            {"epbrakedec:", &brakes.ep_dec, 0, 0},
-            {"emergencybrake:", &brakes.emergency, 0, 0},
-            {"springbrake:", &brakes.spring_brake_on, 0, 0},
-            {"springbrakeoff:", &brakes.spring_brake_off, 0, 0},
-            {"derail:", &running.derail, 0, 1},
-            {"curve:", &running.curve, 0, 1},
-            {"horn1:", &v.Horns[0], 1, 1},
-            {"horn3:", &v.Horns[2], 1, 1},
-            {"compressor:", &aux.compressor, 1, 1},
-            {"compressoridle:", &aux.compressor_idle, 1, 1},
-            {"converter:", &aux.converter, 1, 1},
-            {"brakingresistorventilator:", &aux.braking_resistor_ventilator, 1, 1},
-            {"small-compressor:", &aux.small_compressor, 1, 1},
-            {"heater:", &aux.heater, 0, 0},
-            {"battery:", &aux.battery, 0, 0},
-            {"sand:", &running.sand, 1, 1},
-            {"releaser:", &brakes.releaser, 1, 1},
-            {"wheelflat:", &running.wheel_flat, 0, 4},
-        };
-        for (auto const& item : table)
-        {
-            if (Key == item.key)
-            {
-                Form = item.form;
-                Flags = item.flags;
-                return item.sound;
-            }
-        }
-        return nullptr;
+        return read_single(Key, {{"fakeengine:", &engine.fake_engine, 0, 0},
+                                 {"dieselinc:", &engine.diesel_inc, 0, 1},
+                                 {"oilpump:", &engine.oil_pump, 0, 0},
+                                 {"fuelpump:", &engine.fuel_pump, 0, 0},
+                                 {"waterpump:", &engine.water_pump, 0, 0},
+                                 {"waterheater:", &engine.water_heater, 0, 0},
+                                 {"inverter:", &engine.inverter, 0, 7},
+                                 {"radiatorfan1:", &engine.radiator_fan1, 0, 0},
+                                 {"radiatorfan2", &engine.radiator_fan2, 0, 0},
+                                 {"brakecylinderinc:", &brakes.cylinder_inc, 0, 0},
+                                 {"brakecylinderdec:", &brakes.cylinder_dec, 0, 0},
+                                 {"epbrakeinc:", &brakes.ep_inc, 0, 0},
+                                 {"epbrakedec:", &brakes.ep_dec, 0, 0},
+                                 {"emergencybrake:", &brakes.emergency, 0, 0},
+                                 {"springbrake:", &brakes.spring_brake_on, 0, 0},
+                                 {"springbrakeoff:", &brakes.spring_brake_off, 0, 0},
+                                 {"derail:", &running.derail, 0, 1},
+                                 {"curve:", &running.curve, 0, 1},
+                                 {"horn1:", &v.Horns[0], 1, 1},
+                                 {"horn3:", &v.Horns[2], 1, 1},
+                                 {"compressor:", &aux.compressor, 1, 1},
+                                 {"compressoridle:", &aux.compressor_idle, 1, 1},
+                                 {"converter:", &aux.converter, 1, 1},
+                                 {"brakingresistorventilator:", &aux.braking_resistor_ventilator, 1, 1},
+                                 {"small-compressor:", &aux.small_compressor, 1, 1},
+                                 {"heater:", &aux.heater, 0, 0},
+                                 {"battery:", &aux.battery, 0, 0},
+                                 {"sand:", &running.sand, 1, 1},
+                                 {"releaser:", &brakes.releaser, 1, 1},
+                                 {"wheelflat:", &running.wheel_flat, 0, 4}});
     }
 
     void read_key(std::string const& Key)
     {
         auto& v = m_vehicle;
         auto const& p = physics();
-        int form = 0;
-        int flags = 0;
-        if (auto* sound = single(Key, form, flags))
+        if (read_single_sound(Key))
         {
-            read(*sound, form, flags);
             return;
         }
         double const motor_divisor = 60.0 * p.nmax + 3.0 * p.PWR;
@@ -352,33 +351,23 @@ private:
 
     static sound_source door_sounds::*door_sound(std::string const& Key)
     {
-        if (Key == "dooropen:")
+        struct entry
         {
-            return &door_sounds::open;
-        }
-        if (Key == "doorclose:")
+            char const* key;
+            sound_source door_sounds::*sound;
+        };
+        static constexpr entry table[] = {
+            {"dooropen:", &door_sounds::open},          {"doorclose:", &door_sounds::close},
+            {"doorlock:", &door_sounds::lock},          {"doorunlock:", &door_sounds::unlock},
+            {"doorstepopen:", &door_sounds::step_open}, {"doorstepclose:", &door_sounds::step_close},
+            {"doorpermit:", &door_sounds::permit},
+        };
+        for (auto const& item : table)
         {
-            return &door_sounds::close;
-        }
-        if (Key == "doorlock:")
-        {
-            return &door_sounds::lock;
-        }
-        if (Key == "doorunlock:")
-        {
-            return &door_sounds::unlock;
-        }
-        if (Key == "doorstepopen:")
-        {
-            return &door_sounds::step_open;
-        }
-        if (Key == "doorstepclose:")
-        {
-            return &door_sounds::step_close;
-        }
-        if (Key == "doorpermit:")
-        {
-            return &door_sounds::permit;
+            if (Key == item.key)
+            {
+                return item.sound;
+            }
         }
         return nullptr;
     }
@@ -572,51 +561,32 @@ public:
     }
 
 private:
-    sound_source* single(std::string const& Key, int& Flags)
+    bool read_single_sound(std::string const& Key)
     {
         auto& v = m_vehicle;
         auto& engine = v.EngineSounds;
         auto& running = v.RunningGearSounds;
-        struct entry
-        {
-            char const* key;
-            sound_source* sound;
-            int flags;
-        };
-        entry const table[] = {
-            {"ignition:", &engine.ignition, 0},
-            {"shutdown:", &engine.shutdown, 0},
-            {"wiperfrompark:", &running.wiper_from_park, 0},
-            {"wipertopark:", &running.wiper_to_park, 0},
-            {"retarder:", &engine.retarder, 6},
-            {"linebreakerclose:", &engine.linebreaker_close, 0},
-            {"linebreakeropen:", &engine.linebreaker_open, 0},
-            {"relay:", &engine.relay, 0},
-            {"shuntfield:", &engine.shunt_field, 0},
-            {"wejscie_na_bezoporow:", &engine.wejscie_na_bezoporow, 0},
-            {"wejscie_na_drugi_uklad:", &engine.wejscie_na_drugi_uklad, 0},
-            {"pneumaticrelay:", &v.AuxiliarySounds.pneumatic_relay, 0},
-            {"startjolt:", &running.start_jolt, 0},
-        };
-        for (auto const& item : table)
-        {
-            if (Key == item.key)
-            {
-                Flags = item.flags;
-                return item.sound;
-            }
-        }
-        return nullptr;
+        return read_single(Key, {{"ignition:", &engine.ignition, 0, 0},
+                                 {"shutdown:", &engine.shutdown, 0, 0},
+                                 {"wiperfrompark:", &running.wiper_from_park, 0, 0},
+                                 {"wipertopark:", &running.wiper_to_park, 0, 0},
+                                 {"retarder:", &engine.retarder, 0, 6},
+                                 {"linebreakerclose:", &engine.linebreaker_close, 0, 0},
+                                 {"linebreakeropen:", &engine.linebreaker_open, 0, 0},
+                                 {"relay:", &engine.relay, 0, 0},
+                                 {"shuntfield:", &engine.shunt_field, 0, 0},
+                                 {"wejscie_na_bezoporow:", &engine.wejscie_na_bezoporow, 0, 0},
+                                 {"wejscie_na_drugi_uklad:", &engine.wejscie_na_drugi_uklad, 0, 0},
+                                 {"pneumaticrelay:", &v.AuxiliarySounds.pneumatic_relay, 0, 0},
+                                 {"startjolt:", &running.start_jolt, 0, 0}});
     }
 
     void read_key(std::string const& Key)
     {
         auto& v = m_vehicle;
         auto const& p = physics();
-        int flags = 0;
-        if (auto* sound = single(Key, flags))
+        if (read_single_sound(Key))
         {
-            read(*sound, 0, flags);
             return;
         }
         if (Key == "cab0model:" || Key == "cab1model:" || Key == "cab2model:")
