@@ -58,6 +58,7 @@ namespace standin
 
 bool scenarioloader_mode::update()
 {
+    Global.simulation_running = false;
     write_error_log("Bad init: scenario loading failed");
     Application.pop_mode();
     return true;
@@ -91,6 +92,7 @@ bool driver_mode::init()
 
 bool driver_mode::update()
 {
+    Global.simulation_running = true;
     timer_update(Global.pause_state != 0);
     PoKeys::Poll(timer_real_delta());
     m_pausewatch.update(timer_real_delta());
@@ -111,6 +113,7 @@ void driver_mode::on_event_poll()
 
 bool editor_mode::update()
 {
+    Global.simulation_running = true;
     PoKeys::Poll(timer_real_delta());
     return true;
 }

@@ -165,6 +165,9 @@ struct global_config
     std::array<float, 6> clock_digit_angles{};
     float zoom_factor = 1.f;
     std::uint32_t pause_state = 0; // 1 user, 2 and 4 simulation commands, 8 device lost / reloading
+    // a scenario runs: cleared by the scenario loader as loading begins, set by every update of the driving and
+    // editor modes; the vehicles' sounds follow the simulation only while it is set
+    bool simulation_running = false;
     float overcast = 0.1f;
     std::string season;
     std::string weather = "cloudy:";

@@ -16,4 +16,5 @@ struct driver_control_fields
     // the train up where any of them is up, and clears it.
     bool PantographHoldRequest = false;
     int SpeedCtrlEngagedPos = 0; // main controller position when the speed-control unit was switched on
+    int WarningSignal = 0;       // the horns the cab sounds: 1 low horn, 2 high horn, 4 whistle
 };

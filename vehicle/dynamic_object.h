@@ -106,7 +106,14 @@ public:
 
     // --- visual state before drawing ---
 
-    // --- sounds ---
+    // --- sounds (vehicle_sounds.cpp) ---
+
+    // Once a frame, while a scenario runs and the simulation is not paused: the power train first, then every other
+    // sound of the vehicle follows its physics state; the one-shot sound words of the physics object, its couplers
+    // and its brake valve are taken and cleared.
+    void UpdateSounds();
+    // The power train's sounds, dt the frame's wall-clock time; nothing for a vehicle without power.
+    void UpdateEngineSounds(TVehicleParameters const& Physics, double dt);
 
     // --- cab shake and vehicle services (track_search.cpp) ---
 

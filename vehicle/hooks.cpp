@@ -149,6 +149,7 @@ bool install()
         return (own != nullptr && driver::is_train_driver(*own)) ? own : nullptr;
     };
     tracks.controlling_driver = [](TDynamicObject const& Vehicle) { return Vehicle.ControllingDriver; };
+    tracks.update_sounds = [](TDynamicObject& Vehicle) { Vehicle.UpdateSounds(); };
 
     auto& sounds = audio::vehicle_hooks();
     sounds.frame = [](TDynamicObject const& Vehicle) {

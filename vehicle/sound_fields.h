@@ -20,8 +20,10 @@ template <std::size_t Count>
 std::array<sound_source, Count> make_sounds(sound_placement Placement, float Range)
 {
     return [&]<std::size_t... I>(std::index_sequence<I...>)
-    { return std::array<sound_source, Count>{((void)I, sound_source(Placement, Range))...}; }(
-               std::make_index_sequence<Count>{});
+    {
+        return std::array<sound_source, Count>{((void)I, sound_source(Placement, Range))...};
+    }
+    (std::make_index_sequence<Count>{});
 }
 
 } // namespace vehicle_sound

@@ -2,6 +2,8 @@
 // uploads it records) and makes emitters that act like device sources without a device. The test moves the
 // "device" along: an emitter's finish() ends its current piece, and frame() refreshes every emitter from its device
 // state, hands it to its sound_source and drops the ones that no longer play, once a frame as the real renderer does.
+// It logs per sound what was heard: every emitter started, with the sound's pitch and gain at that moment, and every
+// emitter stopped.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +14,21 @@
 
 #include "audio/audio_renderer.h"
 #include "audio/sound_source.h"
+
+// One entry of the renderer's log.
+struct sound_event
+{
+    enum kind_type
+    {
+        play, // an emitter started
+        stop, // a playing emitter was stopped
+    };
+    sound_source const* sound{nullptr};
+    kind_type kind{play};
+    std::vector<std::int32_t> sequence; // the pieces of the emitter
+    float pitch{0.f};                   // the sound's, as the emitter was made
+    float gain{0.f};
+};
 
 class fake_emitter final : public audio_emitter
 {
@@ -37,6 +54,10 @@ public:
     void stop() override
     {
         ++stops;
+        if (log != nullptr && device_playing)
+        {
+            log->push_back({sound, sound_event::stop, {sequence.begin(), sequence.end()}, 0.f, 0.f});
+        }
         device_playing = false;
         playing = false;
     }
@@ -57,6 +78,7 @@ public:
     }
 
     sound_source* sound{nullptr};
+    std::vector<sound_event>* log{nullptr};
     std::vector<buffer_handle> buffers;
     std::vector<sound_properties> synced;
     bool looping{false};
@@ -84,6 +106,9 @@ public:
     {
         auto& emitter = emitters.emplace_back();
         emitter.sound = &Source;
+        emitter.log = &log;
+        log.push_back(
+            {&Source, sound_event::play, {Sequence.begin(), Sequence.end()}, Source.get_pitch(), Source.get_gain()});
         emitter.buffers.assign(Buffers.begin(), Buffers.end());
         emitter.sequence.assign(Sequence.begin(), Sequence.end());
     }
@@ -138,6 +163,44 @@ public:
         return found;
     }
 
+    // The emitters started for the sound, end pieces left out: how often it was played.
+    int plays(sound_source const& Sound) const
+    {
+        int count = 0;
+        for (auto const& entry : log)
+        {
+            count += (entry.sound == &Sound && entry.kind == sound_event::play &&
+                      entry.sequence.front() != sound_source::end_piece)
+                         ? 1
+                         : 0;
+        }
+        return count;
+    }
+    // The last start of the sound; none when it never started.
+    sound_event const* last_play(sound_source const& Sound) const
+    {
+        for (auto entry = log.rbegin(); entry != log.rend(); ++entry)
+        {
+            if (entry->sound == &Sound && entry->kind == sound_event::play)
+            {
+                return &*entry;
+            }
+        }
+        return nullptr;
+    }
+    // Whether a live emitter of the sound loops (known once a frame has started it).
+    bool looping(sound_source const& Sound) const
+    {
+        for (auto const& emitter : emitters)
+        {
+            if (emitter.sound == &Sound && emitter.looping)
+            {
+                return true;
+            }
+        }
+        return false;
+    }
+
     struct upload
     {
         std::vector<std::int16_t> samples;
@@ -145,6 +208,7 @@ public:
     };
 
     std::list<fake_emitter> emitters;
+    std::vector<sound_event> log;
     std::vector<upload> uploads;
     bool fail_uploads{false};
     sound_buffer_bank bank{this};
