@@ -170,6 +170,11 @@ struct global_config
     bool simulation_running = false;
     float overcast = 0.1f;
     std::string season;
+    // kept by the world environment: how bright the day is (0 night .. 1 full day) and the wind (m/s, world axes)
+    double daylight_level = 1.0;
+    glm::vec3 wind{0.f};
+    // the debug switch "Update Item Materials": scenery models follow the season
+    bool update_item_materials = true;
     std::string weather = "cloudy:";
     std::string scenery_path = "scenery/";
     std::string texture_path = "textures/";

@@ -96,6 +96,8 @@ public:
     // the object (model instance) about to be drawn; the rotations and translations set from outside act only
     // while their owner is the current instance
     static inline void const* currentInstance = nullptr;
+    // the text that the text nodes of the current instance show; null for none
+    static inline std::string const* currentText = nullptr;
 
     std::int32_t nextIndex{0};  // binary reading: record of the next sibling
     std::int32_t childIndex{0}; // binary reading: record of the first child

@@ -44,3 +44,21 @@ using set_current_top_function = void (*)(glm::mat4 const& matrix);
 inline constinit set_current_top_function set_current_top = &stand_in_set_current_top;
 
 } // namespace model_hooks
+
+class basic_event;
+struct skin_set;
+
+namespace model_hooks
+{
+
+// Queues the event with no activator and no extra delay (an animation container that arrived). Installed by the
+// events; until then an arrival queues nothing.
+using event_queuer = void (*)(basic_event& Event);
+inline constinit event_queuer queue_event = nullptr;
+
+// Fills a replaceable-skin set from a skin text ("|" between up to four skins). Installed by the vehicles, which
+// own the skin texts; until then a scenery model's skins stay unset.
+using skin_parser = void (*)(skin_set& Set, std::string const& Text);
+inline constinit skin_parser parse_skin_set = nullptr;
+
+} // namespace model_hooks

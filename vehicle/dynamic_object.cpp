@@ -8,12 +8,15 @@
 #include "core/utilities.h"
 #include "model/model3d.h"
 #include "model/model_cache.h"
+#include "model/particles.h"
 #include "vehicle/vehicle_models.h"
 
 TDynamicObject::TDynamicObject() = default;
 
 TDynamicObject::~TDynamicObject()
 {
+    // its smoke stays where it is and fades out
+    simulation::Particles.detach(this);
     // the owned objects go first, in this order; the members follow in reverse order of construction
     OwnDriver.reset();
     Physics.reset();

@@ -1,8 +1,12 @@
 // The vehicles' part in the subsystems around them: the operations the AI drivers install for the vehicles, and the
 // operations of vehicles that the events, the sounds and the tracks call, installed here from a static initialiser.
 
+#include <cmath>
+
 #include "audio/sound_hooks.h"
 #include "events/event_hooks.h"
+#include "model/model_hooks.h"
+#include "model/particles.h"
 #include "physics/physics_hooks.h"
 #include "track/track.h"
 #include "vehicle/driver_hooks.h"
@@ -166,6 +170,23 @@ bool install()
             return 1.f;
         }
         return Vehicle.soundproofing[Row][Column];
+    };
+
+    // scenery models take their skin texts the way the vehicles do
+    model_hooks::parse_skin_set = &parse_skin_set;
+    smoke_hooks().state = [](TDynamicObject const& Vehicle)
+    {
+        smoke_vehicle_state state;
+        state.position = Vehicle.Position;
+        state.side = Vehicle.VectorSide;
+        state.up = Vehicle.VectorUp;
+        state.forward = Vehicle.VectorFront;
+        if (auto const* physics = Vehicle.Physics.get())
+        {
+            state.speed = std::abs(physics->Velocity) * 3.6;
+            state.direction_selected = physics->ActiveDir != 0;
+        }
+        return state;
     };
     return true;
 }

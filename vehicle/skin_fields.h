@@ -6,16 +6,9 @@
 #include <string>
 
 #include "gfx/material.h"
+#include "model/skin_set.h"
 
 class TSubModel;
-
-// The replaceable skins of a model: up to four materials and the render-pass flags their translucency gives.
-struct skin_set
-{
-    int SkinFlags{0};
-    std::array<material_handle, 4> SkinMaterials{};
-    int SkinCount{0}; // skins given, 0 to 4
-};
 
 // Fills the set from a skin text: up to four material names separated by "|", or a texture name n whose files
 // n,1 to n,4 (in the texture path) are the skins, n itself being skin 1 when there are none.
