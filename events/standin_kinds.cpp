@@ -5,11 +5,7 @@ namespace
 
 event_kind const switch_kind{"switch", &make_kind<switch_event>};
 event_kind const trackvel_kind{"trackvel", &make_kind<track_event>};
-event_kind const texture_kind{"texture", &make_kind<texture_event>};
-event_kind const animation_kind{"animation", &make_kind<animation_event>};
-event_kind const lights_kind{"lights", &make_kind<lights_event>};
 event_kind const voltage_kind{"voltage", &make_kind<voltage_event>};
-event_kind const visible_kind{"visible", &make_kind<visible_event>};
 event_kind const friction_kind{"friction", &make_kind<friction_event>};
 
 } // namespace

@@ -39,39 +39,11 @@ public:
     std::string_view type_name() const override { return "trackvel"; }
 };
 
-// Changes the textures of scenery models.
-class texture_event final : public standin_kind<basic_event>
-{
-public:
-    std::string_view type_name() const override { return "texture"; }
-};
-
-// Moves sub-models of scenery models.
-class animation_event final : public standin_kind<basic_event>
-{
-public:
-    std::string_view type_name() const override { return "animation"; }
-};
-
-// Sets the lights of scenery models.
-class lights_event final : public standin_kind<basic_event>
-{
-public:
-    std::string_view type_name() const override { return "lights"; }
-};
-
 // Sets the voltage of power sources.
 class voltage_event final : public standin_kind<basic_event>
 {
 public:
     std::string_view type_name() const override { return "voltage"; }
-};
-
-// Shows or hides scenery items.
-class visible_event final : public standin_kind<basic_event>
-{
-public:
-    std::string_view type_name() const override { return "visible"; }
 };
 
 // Sets the friction factor of every track.

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "core/parser.h"
+#include "events/instance_events.h"
 #include "events/multi_event.h"
 #include "events/sound_message_events.h"
 #include "events/standin_kinds.h"

@@ -6,16 +6,12 @@
 #include <gtest/gtest.h>
 
 #include "core/timer.h"
+#include "model/anim_model.h"
+#include "tests/support/model_tree.h"
 #include "tests/events/event_fixture.h"
 #include "track/switch_extension.h"
 #include "track/track.h"
 
-// The scenery model that turns a turntable, as the turntable sees it.
-class TAnimModel
-{
-public:
-    std::optional<turntable_pose> pose;
-};
 
 namespace
 {
@@ -48,7 +44,7 @@ protected:
     // One frame in which the model stands at the angle.
     void turn(float Angle)
     {
-        model.pose = turntable_pose{0.f, Angle, glm::vec3(0.f)};
+        turning->rotation.z = Angle;
         static int number = 0;
         timer_set_delta_override(0.1);
         timer_update(false);
@@ -62,7 +58,6 @@ private:
     bool load()
     {
         auto& hooks = track_hooks::installed();
-        hooks.model_pose = [](TAnimModel& Model) { return Model.pose; };
         read(piece("in", {100, 0, -30}, {100, 0, -10}, "velocity 40") + piece("out", {100, 0, 10}, {100, 0, 30}) +
              "node -1 0 table track turn 20 1.435 0.15 -1 20 0 flat unvis "
              "100 0 -10 0  0 0 0  0 0 0  100 0 10 0 0 endtrack\n"
@@ -78,7 +73,11 @@ protected:
     TTrack& out = track("out");
     TTrack& table = track("table");
     scene::cell& cell = *table.switch_extension->owner_cell;
-    TAnimModel model;
+    // the scenery model of the turntable, whose first animation container turns its disc about the vertical axis
+    TModel3d shape;
+    TSubModel& disc{add_model_node(shape, nullptr, "disc")};
+    TAnimModel model{scene::node_data{}};
+    std::shared_ptr<TAnimContainer> turning{(model.model = &shape, model.ContainerFor("disc"))};
 };
 
 TEST_F(Turntable, DetachesFromItsNeighboursAndJoinsThemAgain)
