@@ -1,11 +1,11 @@
-// Scenery text with the "event" directive and the "memcell", "eventlauncher" and "track" node kinds: every input is
-// read as a whole scenery, its event definitions made into events of every registered kind (and the tests' probe kind,
-// whose part of the text is open-ended and which may be instant, passive, bound or queue itself), inserted into the
-// scheduler with its duplicate-name rules and bound; its memory cells read, placed and bound to their tracks and
-// ":sent" events; its launchers read, kept by the scheduler or the region and bound. Then every cell is compared with
-// and written from its own values, a few simulation steps launch what is due (the region's launchers near the camera
-// and radio calls on both channels among them), everything is exported, and the events, cells, launchers and tracks are
-// let go.
+// Scenery text with the "event" directive and the "memcell", "eventlauncher", "model" and "track" node kinds: every
+// input is read as a whole scenery, its event definitions made into events of every registered kind (and the tests'
+// probe kind, whose part of the text is open-ended and which may be instant, passive, bound or queue itself), inserted
+// into the scheduler with its duplicate-name rules and bound; its memory cells read, placed and bound to their tracks
+// and ":sent" events; its launchers read, kept by the scheduler or the region and bound. Then every cell is compared
+// with and written from its own values, a few simulation steps launch what is due (the region's launchers near the
+// camera and radio calls on both channels among them), everything is exported, and the events, cells, launchers,
+// models and tracks are let go.
 
 #include <sstream>
 
@@ -19,6 +19,7 @@
 #include "tests/events/launcher_kind.h"
 #include "tests/events/memcell_kind.h"
 #include "tests/events/probe_kind.h"
+#include "tests/support/instance_kind.h"
 #include "tests/support/scenery_text_fuzz.h"
 #include "tests/track/track_kind.h"
 #include "track/isolated.h"
@@ -77,6 +78,8 @@ scenery_text::after_input const events_released{
         scene::Groups = scene::grouping_registry();
         simulation::Events = event_scheduler();
         simulation::Memory.clear();
+        simulation::Instances.clear();
+        simulation::Particles.clear();
         simulation::path_table.clear();
         TIsolated::DeleteAll();
         probe_event::launches.clear();
