@@ -57,7 +57,6 @@ private:
 
     bool load()
     {
-        auto& hooks = track_hooks::installed();
         read(piece("in", {100, 0, -30}, {100, 0, -10}, "velocity 40") + piece("out", {100, 0, 10}, {100, 0, 30}) +
              "node -1 0 table track turn 20 1.435 0.15 -1 20 0 flat unvis "
              "100 0 -10 0  0 0 0  0 0 0  100 0 10 0 0 endtrack\n"
