@@ -16,7 +16,7 @@
 #include "audio/sound_source.h"
 
 // One entry of the renderer's log.
-struct sound_event
+struct sound_log_entry
 {
     enum kind_type
     {
@@ -56,7 +56,7 @@ public:
         ++stops;
         if (log != nullptr && device_playing)
         {
-            log->push_back({sound, sound_event::stop, {sequence.begin(), sequence.end()}, 0.f, 0.f});
+            log->push_back({sound, sound_log_entry::stop, {sequence.begin(), sequence.end()}, 0.f, 0.f});
         }
         device_playing = false;
         playing = false;
@@ -78,7 +78,7 @@ public:
     }
 
     sound_source* sound{nullptr};
-    std::vector<sound_event>* log{nullptr};
+    std::vector<sound_log_entry>* log{nullptr};
     std::vector<buffer_handle> buffers;
     std::vector<sound_properties> synced;
     bool looping{false};
@@ -108,7 +108,7 @@ public:
         emitter.sound = &Source;
         emitter.log = &log;
         log.push_back(
-            {&Source, sound_event::play, {Sequence.begin(), Sequence.end()}, Source.get_pitch(), Source.get_gain()});
+            {&Source, sound_log_entry::play, {Sequence.begin(), Sequence.end()}, Source.get_pitch(), Source.get_gain()});
         emitter.buffers.assign(Buffers.begin(), Buffers.end());
         emitter.sequence.assign(Sequence.begin(), Sequence.end());
     }
@@ -169,7 +169,7 @@ public:
         int count = 0;
         for (auto const& entry : log)
         {
-            count += (entry.sound == &Sound && entry.kind == sound_event::play &&
+            count += (entry.sound == &Sound && entry.kind == sound_log_entry::play &&
                       entry.sequence.front() != sound_source::end_piece)
                          ? 1
                          : 0;
@@ -177,11 +177,11 @@ public:
         return count;
     }
     // The last start of the sound; none when it never started.
-    sound_event const* last_play(sound_source const& Sound) const
+    sound_log_entry const* last_play(sound_source const& Sound) const
     {
         for (auto entry = log.rbegin(); entry != log.rend(); ++entry)
         {
-            if (entry->sound == &Sound && entry->kind == sound_event::play)
+            if (entry->sound == &Sound && entry->kind == sound_log_entry::play)
             {
                 return &*entry;
             }
@@ -208,7 +208,7 @@ public:
     };
 
     std::list<fake_emitter> emitters;
-    std::vector<sound_event> log;
+    std::vector<sound_log_entry> log;
     std::vector<upload> uploads;
     bool fail_uploads{false};
     sound_buffer_bank bank{this};
