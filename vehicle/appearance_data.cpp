@@ -395,8 +395,8 @@ private:
     void read_bogie_noise()
     {
         auto const& p = physics();
-        // the pitch set is laid out up to the top speed
-        double const top = std::clamp(p.Vmax, 0.0, 1000.0);
+        // the pitch set is laid out up to the top speed (bounded, so that it converts)
+        double const top = std::clamp(p.Vmax, -1.0e6, 1.0e6);
         auto noise = read_template(sound_placement::external, 200.f, 0, 6, static_cast<int>(top));
         noise.amplitude_factor = static_cast<float>(noise.amplitude_factor / (p.Vmax + 1.0));
         noise.frequency_factor = static_cast<float>(noise.frequency_factor / (p.Vmax + 1.0));
