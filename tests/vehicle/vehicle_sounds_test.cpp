@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "brakes/brake.h"
+#include "brakes/driver_handle.h"
 #include "core/globals.h"
 #include "core/timer.h"
 #include "physics/vehicle_parameters.h"
@@ -32,6 +33,14 @@ class sounding_valve : public TBrake
 public:
     sounding_valve() : TBrake(5.0, 0.1, 0.1, 0.1, 1, 1, 0, 4, 1) {}
     void quick_service() { SoundBits |= 1; }
+};
+
+// An independent brake handle whose control pressure the test sets.
+class test_handle : public TDriverHandle
+{
+public:
+    double ControlPressure() const override { return pressure; }
+    double pressure{0.0};
 };
 
 // A vehicle with a physics object and no models, its sounds filled by hand from one short wave file, on a track of
@@ -278,6 +287,42 @@ TEST_F(VehicleSounds, TheAcceleratorSoundsWhenTheValveMakesItsQuickService)
     frame();
     EXPECT_EQ(plays(vehicle.BrakeSounds.accelerator), 1);
     EXPECT_EQ(valve->TakeSoundFlags(), 0);
+}
+
+TEST_F(VehicleSounds, TheElectroPneumaticBrakeSoundsItsStepsNoFasterThanItsTimersAllow)
+{
+    auto handle = std::make_shared<test_handle>();
+    auto& p = physics();
+    p.BrakeSystem = brakesystem_electropneumatic;
+    p.LocHandle = handle;
+    p.MaxBP = 5.0;
+    p.MaxLBP = 5.0;
+    p.LocalBrakeDemand = 1.0;
+    auto& brakes = vehicle.BrakeSounds;
+    fill(brakes.ep_inc);
+    fill(brakes.ep_dec);
+    frame(); // notes the pressure
+    handle->pressure = 1.0;
+    frame();
+    frame();
+    EXPECT_EQ(plays(brakes.ep_inc), 0); // 0.04 s since the last
+    frame();
+    EXPECT_EQ(plays(brakes.ep_inc), 1);
+    EXPECT_FLOAT_EQ(vehicle.LastEpPress, 1.f);
+    frame();
+    EXPECT_EQ(plays(brakes.ep_inc), 1);
+
+    handle->pressure = 0.0;
+    int frames = 0;
+    while (plays(brakes.ep_dec) == 0 && frames < 50)
+    {
+        frame();
+        ++frames;
+    }
+    // the decrease timer has run since the first frame after the pressure was noted: four frames, then these
+    EXPECT_NEAR((4 + frames) * 0.02, 0.32, 0.021);
+    EXPECT_EQ(plays(brakes.ep_dec), 1);
+    EXPECT_FLOAT_EQ(vehicle.LastEpPress, 0.f);
 }
 
 TEST_F(VehicleSounds, TheReleaseFollowsTheFallOfTheCylinderPressure)
