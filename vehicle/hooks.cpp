@@ -1,6 +1,7 @@
 // The vehicles' part in the subsystems around them: the operations the AI drivers install for the vehicles, and the
 // operations of vehicles that the events, the sounds and the tracks call, installed here from a static initialiser.
 
+#include <algorithm>
 #include <cmath>
 
 #include "audio/sound_hooks.h"
@@ -185,6 +186,16 @@ bool install()
         {
             state.speed = std::abs(physics->Velocity) * 3.6;
             state.direction_selected = physics->ActiveDir != 0;
+            state.starting = physics->Starting;
+            state.revolutions = std::abs(physics->EngineSpeed) * 60.0;
+            state.power = physics->EnginePower;
+            state.current = physics->MotorCurrent;
+            state.diesel_electric = physics->EngineType == enginekind_diesel_electric;
+            auto const position = static_cast<std::size_t>(std::max(physics->MainCtrlPos, 0));
+            if (position < physics->DEList.size())
+            {
+                state.position_speed = physics->DEList[position].EngineRpm;
+            }
         }
         return state;
     };

@@ -2,7 +2,8 @@
 // way the scenario loader reads its record: folder, skin, type, track, offset, driver kind, velocity, load count, the
 // load type when the count is not 0, an optional destination and "enddynamic". The vehicle is made and loaded with
 // TDynamicObject::Init; one that fails to load is taken off its track and dropped, one that loads goes into the
-// vehicle table. A record on a track that does not exist is reported and skipped.
+// vehicle table, with a smoke source for each smoke-source mark of its main model. A record on a track that does not
+// exist is reported and skipped.
 #pragma once
 
 #include <memory>
@@ -10,6 +11,8 @@
 
 #include "core/log.h"
 #include "core/parser.h"
+#include "model/model3d.h"
+#include "model/particles.h"
 #include "tests/support/scenery_text.h"
 #include "track/track.h"
 #include "vehicle/dynamic_object.h"
@@ -98,7 +101,16 @@ inline void read_dynamic_node(scenery_text::node_record& Record)
             skip_to_end(input);
         }
     }
+    auto& placed = *vehicle;
     simulation::Vehicles.insert(std::move(vehicle));
+    // each smoke-source mark of the main model gets a source that follows the vehicle
+    if (placed.MainModel != nullptr)
+    {
+        for (auto const& [name, position] : placed.MainModel->smokeSources)
+        {
+            simulation::Particles.insert_for_vehicle(name, &placed, glm::dvec3(position));
+        }
+    }
 }
 
 inline scenery_text::node_kind const dynamic_kind{"dynamic", &read_dynamic_node};
