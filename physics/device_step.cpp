@@ -1,8 +1,8 @@
 // The device step of a vehicle, once per movement step: the pending command,
 // the relays or the diesel engine, the pantographs and the main switch, the
 // motor blowers, the converter, the compressors, heating and compartment
-// lights, the brake block, the doors, and the power exchanged with the
-// coupled vehicles on the high-voltage, 110 V and 24 V networks.
+// lights, the brake block, the doors, the PLC program, and the power exchanged
+// with the coupled vehicles on the high-voltage, 110 V and 24 V networks.
 #include <algorithm>
 #include <cmath>
 
@@ -364,6 +364,7 @@ void TVehicleParameters::UpdateDevices(double dt)
     ASBTimer += dt;
 
     UpdateDoors(dt);
+    Plc.update(dt);
 
     ExchangePower(dt, coupling_highvoltage);
     ExchangePower(dt, coupling_power110v);

@@ -708,5 +708,7 @@ public:
     // plane (the first two components of Location) less half of each length.
     double GapTo(TVehicleParameters const& Other) const;
 
-    // --- PLC program ---
+    // --- PLC program (plc_program.cpp) ---
+    //
+    // Plc is stepped by UpdateDevices; read_plc_program makes a program of a text.
 };
