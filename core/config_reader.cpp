@@ -366,10 +366,11 @@ struct restricted_key
     unsigned values;
 };
 
+// "multiplayer" switches on the requests of the outside program's link.
 constexpr restricted_key restricted_keys[] = {
-    {"execonexit", 1},     {"feedbackmode", 1},    {"feedbackport", 1},    {"uart", 3},
-    {"network.server", 2}, {"network.client", 2},  {"motiontelemetry", 8}, {"extcam.cmd", 1},
-    {"extcam.rec", 1},     {"python.viewport", 8}, {"headtrack", 14},      {"sound.openal.renderer", 1},
+    {"execonexit", 1},     {"feedbackmode", 1},          {"feedbackport", 1}, {"uart", 3},       {"network.server", 2},
+    {"network.client", 2}, {"motiontelemetry", 8},       {"extcam.cmd", 1},   {"extcam.rec", 1}, {"python.viewport", 8},
+    {"headtrack", 14},     {"sound.openal.renderer", 1}, {"multiplayer", 1},
 };
 
 // The number of values of a key that only the settings file may set, or -1 for any other key.

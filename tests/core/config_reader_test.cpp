@@ -310,6 +310,7 @@ TEST_F(SettingsTest, SceneryBlockMayNotSetProgramsDevicesOrNetwork)
                        "extcam.cmd ffmpeg "
                        "headtrack MyStick yes 0 1 2 0.1 0.2 0.3 3 4 5 1 2 3 "
                        "sound.openal.renderer Speakers "
+                       "multiplayer 2 "
                        "width 640 "
                        "endconfig "
                        "height 480";
@@ -317,7 +318,8 @@ TEST_F(SettingsTest, SceneryBlockMayNotSetProgramsDevicesOrNetwork)
     auto const scenery = read(block, config_source::scenery);
     auto const history = log.take();
     Global.debuglog = 3;
-    for (auto const* key : {"\"execonexit\"", "\"uart\"", "\"network.client\"", "\"python.enabled\"", "\"headtrack\""})
+    for (auto const* key : {"\"execonexit\"", "\"uart\"", "\"network.client\"", "\"python.enabled\"", "\"headtrack\"",
+                            "\"multiplayer\""})
     {
         EXPECT_TRUE(std::any_of(history.begin(), history.end(),
                                 [&](std::string const& line) {
@@ -340,6 +342,7 @@ TEST_F(SettingsTest, SceneryBlockMayNotSetProgramsDevicesOrNetwork)
     EXPECT_TRUE(scenery->python_viewport.empty());
     EXPECT_EQ(scenery->headtrack.joystick, "");
     EXPECT_EQ(scenery->sound_openal_renderer, "");
+    EXPECT_EQ(scenery->multiplayer, 0);
     EXPECT_EQ(calls.feedback.back(), std::make_pair(1, 0)); // the fix-ups still ran
 
     // the same text in the settings file is taken
@@ -353,6 +356,7 @@ TEST_F(SettingsTest, SceneryBlockMayNotSetProgramsDevicesOrNetwork)
     EXPECT_EQ(file->python_viewport.size(), 1u);
     EXPECT_EQ(file->headtrack.joystick, "MyStick");
     EXPECT_EQ(file->sound_openal_renderer, "Speakers");
+    EXPECT_EQ(file->multiplayer, 2);
     EXPECT_EQ(file->width, 640);
 }
 
