@@ -164,6 +164,7 @@ struct global_config
     double day_angle = 0.0;
     std::array<float, 6> clock_digit_angles{};
     float zoom_factor = 1.f;
+    int slowmotion_level = 0; // while not 0 the simulation runs in slow motion
     std::uint32_t pause_state = 0; // 1 user, 2 and 4 simulation commands, 8 device lost / reloading
     // a scenario runs: cleared by the scenario loader as loading begins, set by every update of the driving and
     // editor modes; the vehicles' sounds follow the simulation only while it is set

@@ -49,6 +49,11 @@ struct switch_fields
     bool GroundRelay = true;             // the ground relay is closed
     bool ConverterOverloadRelay = false; // the converter overload relay has tripped
     int FaultFlags = 0;                  // TFaultFlag bits
+    // latches and the source value of simulated faults, switched by the outside program's fault bits
+    bool FaultLatch1 = false;
+    bool FaultLatch2 = false;
+    double FaultSource = 0.0;
+    bool Radio = false; // the vehicle's radio is switched on
     bool BatterySwitch = false;
     bool ConverterSwitch = false;
     bool HeatingSwitch = false;

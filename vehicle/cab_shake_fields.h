@@ -4,6 +4,7 @@
 // "mechspring:", "enginespring:" and "huntingspring:" replace the defaults.
 
 #include <array>
+#include <string_view>
 
 #include <glm/vec3.hpp>
 
@@ -21,7 +22,8 @@ struct cab_shake_fields
     float EngineShakeRise{0.3f}; // per rev/s above the start
     float EngineShakeFade{10.f};
     float EngineShakeFadeRate{0.5f}; // per rev/s above the fade speed
-    // the bogies' hunting, growing to full strength over the speed band (km/h); a minimum of 0 disables it
+    // the bogies' hunting, growing to full strength over the speed band (km/h); a minimum of 0, or a band of no
+    // width, disables it
     float HuntingAmplitude{1.f};
     float HuntingFrequency{1.f};
     float HuntingSpeedMin{0.f};
@@ -31,3 +33,7 @@ struct cab_shake_fields
     glm::dvec3 ShakeVelocity{0.0};
     glm::dvec3 ShakeOffset{0.0};
 };
+
+// The labels of the vehicle page of the debug panel: the induction-motor parameters' labels, then those of the
+// braking values of the vehicle's physics object.
+extern std::array<std::string_view, 29> const DebugValueLabels;

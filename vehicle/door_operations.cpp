@@ -17,6 +17,12 @@ std::size_t door_index(int Side)
 
 } // namespace
 
+vehicle_door_hooks& vehicle_door_hooks::installed()
+{
+    static vehicle_door_hooks hooks = physics_doors();
+    return hooks;
+}
+
 vehicle_door_hooks vehicle_door_hooks::physics_doors()
 {
     vehicle_door_hooks hooks;

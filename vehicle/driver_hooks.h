@@ -1,7 +1,8 @@
 #pragma once
 
 // What a vehicle needs of the AI drivers, which are built above the vehicles: the driver's end, the vehicle it sits
-// in, the direction it drives in and the route it has chosen through a crossing. The AI drivers install these
+// in, the direction it drives in, the route it has chosen through a crossing, and its timetable: the train's name,
+// the stop and the station sounds for the passengers and their announcements. The AI drivers install these
 // operations once at start-up, each by assigning its own member:
 //
 //     vehicle_driver_hooks::installed().travel_direction = [](TAIDriver const& Driver) { ... };
@@ -11,15 +12,35 @@
 //
 // Until an operation is installed: no driver is made, a driver is not deleted (none can have been made), sits in no
 // vehicle, drives in no direction, has chosen no route, does no work in a step,
-// counts no distance and drives a train without a name.
+// counts no distance, drives a train without a name and has no timetable.
 
 #include <string>
 
 #include <glm/vec3.hpp>
 
+#include "audio/sound_source.h"
+
 class TAIDriver;
 class TDynamicObject;
+class TTimetable;
 class TTrack;
+
+// What the passenger exchange reads of a timetable at its current entry.
+struct timetable_stop
+{
+    int station_count{0}; // the entries are counted from 1
+    int current{0};       // the current entry, 1 for the first station
+    std::string station;  // its station's name
+    std::string remarks;  // its stop remarks
+};
+
+// The announcement sounds of a timetable's stations.
+enum class station_sound
+{
+    next_stop,       // the next entry at which the train stops
+    current_station, // the current entry
+    last_station,    // the last entry
+};
 
 struct vehicle_driver_hooks
 {
@@ -47,6 +68,12 @@ struct vehicle_driver_hooks
     void (*advance_distance)(TAIDriver& Driver, double Distance) = nullptr;
     // The name of the driver's train, the first text of its timetable.
     std::string (*train_name)(TAIDriver const& Driver) = nullptr;
+    // The driver's timetable; null for none.
+    TTimetable const* (*timetable)(TAIDriver const& Driver) = nullptr;
+    // The timetable's current entry.
+    timetable_stop (*current_stop)(TTimetable const& Timetable) = nullptr;
+    // A copy of the announcement sound of a station of the timetable; an empty sound when it has none.
+    sound_source (*station_announcement)(TTimetable const& Timetable, station_sound Which) = nullptr;
 
     // The one set of installed operations.
     static vehicle_driver_hooks& installed();
@@ -66,6 +93,9 @@ void update(TAIDriver& Driver, double StepTime);
 void check_consist(TAIDriver& Driver, int Reason);
 void advance_distance(TAIDriver& Driver, double Distance);
 std::string train_name(TAIDriver const& Driver);
+TTimetable const* timetable(TAIDriver const& Driver);
+timetable_stop current_stop(TTimetable const& Timetable);
+sound_source station_announcement(TTimetable const& Timetable, station_sound Which);
 // The driver was made as its train's driver, and is in charge of it.
 bool is_train_driver(TAIDriver const& Driver);
 } // namespace driver

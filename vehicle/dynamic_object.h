@@ -14,6 +14,7 @@
 
 #include <string>
 
+#include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 
 #include "vehicle/animation_fields.h"
@@ -33,6 +34,7 @@
 class cParser;
 class TModel3d;
 class TSubModel;
+class TTimetable;
 class TTrack;
 class TDynamicObject;
 
@@ -115,7 +117,21 @@ public:
     // The power train's sounds, dt the frame's wall-clock time; nothing for a vehicle without power.
     void UpdateEngineSounds(TVehicleParameters const& Physics, double dt);
 
-    // --- cab shake and vehicle services (track_search.cpp) ---
+    // --- cab shake and vehicle services (cab_shake.cpp, track_search.cpp) ---
+
+    // Moves the shake of the cab view by the frame's dt, s: the engine's vibration, the bogies' hunting and the
+    // accelerations drive it, random jolts grow with the speed, the spring pulls it back. In slow motion it only
+    // dies away. The driving mode calls it once a frame for the vehicle the user sits in.
+    void UpdateCabShake(double dt);
+    // The view's two tilt angles, radians, that the shake's sideways and lengthways velocity give.
+    glm::dvec2 ShakeAngles() const;
+    // The simulated faults of the outside program: bit 1 opens the main switch and trips the overload relay, bits
+    // 2, 8 and 16 move the start delay, the compressor's pressures and the shunting delays out of reach while set
+    // and back when clear, bit 4 latches a pending fault; the low byte is kept in the fault flags.
+    void ApplyDamageFlags(int Bits);
+    // A radio-stop heard by the vehicle: with an own driver, radio-stop fitted and the radio on, the driver brakes in
+    // emergency, and a user who drives is shown the call for 10 s.
+    void ReceiveRadioStop();
 
     // The first occupant of the track near the point, in occupant order: with Mode -2 one whose centre is within
     // 10 m; otherwise one with an end within 5 m, whose end goes into Mode. Null when none is.
@@ -310,8 +326,18 @@ public:
 
     // --- passenger exchange and announcements (passenger_exchange.cpp) ---
 
-    // How many door sides stand open.
+    // Asks every vehicle with doors from the first one ahead along its train for the passengers who leave and board
+    // at the timetable's current stop, through the door sides (1, 2 or both, as the train sees them); the longest
+    // exchange time asked for, s, 0 when nobody moves.
+    static float ExchangePassengers(TDynamicObject* First, TTimetable const& Timetable, int Sides);
+    // The seconds the pending exchange takes through the doors that stand open (through one, or both sides when
+    // both were asked for, while none does); an amount the vehicle cannot move at all counts no time.
+    float ExchangeTime() const;
+    // How many of the door sides of the pending exchange stand open: 0, 1 or 2.
     int OpenDoorSides() const;
+    // Queues the announcement of the kind (an announcement_slot from near stop to destination) with the station
+    // of the driver's timetable, after the chime when asked; the next stop is followed by the destination.
+    void PlayAnnouncement(int Kind, bool Chime);
 
 private:
     // The body between the two axles: position, vectors, matrix, offsets, end positions and the light of the

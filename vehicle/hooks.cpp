@@ -93,6 +93,24 @@ std::string train_name(TAIDriver const& Driver)
     return hook != nullptr ? hook(Driver) : std::string();
 }
 
+TTimetable const* timetable(TAIDriver const& Driver)
+{
+    auto const hook = vehicle_driver_hooks::installed().timetable;
+    return hook != nullptr ? hook(Driver) : nullptr;
+}
+
+timetable_stop current_stop(TTimetable const& Timetable)
+{
+    auto const hook = vehicle_driver_hooks::installed().current_stop;
+    return hook != nullptr ? hook(Timetable) : timetable_stop{};
+}
+
+sound_source station_announcement(TTimetable const& Timetable, station_sound Which)
+{
+    auto const hook = vehicle_driver_hooks::installed().station_announcement;
+    return hook != nullptr ? hook(Timetable, Which) : sound_source{sound_placement::general, -1.f};
+}
+
 bool is_train_driver(TAIDriver const& Driver)
 {
     auto const hook = event_hooks::installed().primary_driver;

@@ -3,8 +3,10 @@
 // given size.
 #pragma once
 
+#include <array>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,6 +25,28 @@
 #include "vehicle/driver_hooks.h"
 #include "vehicle/dynamic_object.h"
 
+// A timetable as the vehicles see it: its current stop and the announcements of its stations.
+class TTimetable
+{
+public:
+    timetable_stop stop;
+    // by station_sound
+    std::array<sound_source, 3> announcements{sound_source{sound_placement::general, -1.f},
+                                              sound_source{sound_placement::general, -1.f},
+                                              sound_source{sound_placement::general, -1.f}};
+};
+
+// A command a driver was given.
+struct driver_command
+{
+    std::string text;
+    double value1{0.0};
+    double value2{0.0};
+    std::optional<glm::dvec3> location;
+    int reason{0};
+    bool operator==(driver_command const&) const = default;
+};
+
 // A driver as the vehicles see it.
 class TAIDriver
 {
@@ -35,6 +59,8 @@ public:
     std::vector<double> updates; // the step time of each of its updates
     int consist_checks{0};
     double distance{0.0}; // its distance counter
+    std::vector<driver_command> commands;
+    TTimetable const* timetable{nullptr};
 };
 
 // Installs the fake drivers' operations while it lives.
@@ -58,6 +84,17 @@ public:
         hooks.update = [](TAIDriver& Driver, double StepTime) { Driver.updates.push_back(StepTime); };
         hooks.check_consist = [](TAIDriver& Driver, int) { ++Driver.consist_checks; };
         hooks.advance_distance = [](TAIDriver& Driver, double Distance) { Driver.distance += Distance; };
+        hooks.handle_command = [](TAIDriver& Driver, std::string const& Command, double Value1, double Value2,
+                                  glm::dvec3 const* Location, int Reason)
+        {
+            Driver.commands.push_back({Command, Value1, Value2,
+                                       Location != nullptr ? std::optional<glm::dvec3>(*Location) : std::nullopt,
+                                       Reason});
+        };
+        hooks.timetable = [](TAIDriver const& Driver) { return Driver.timetable; };
+        hooks.current_stop = [](TTimetable const& Timetable) { return Timetable.stop; };
+        hooks.station_announcement = [](TTimetable const& Timetable, station_sound Which)
+        { return Timetable.announcements[static_cast<std::size_t>(Which)]; };
         event_hooks::installed().primary_driver = [](TAIDriver const& Driver) { return Driver.train_driver; };
     }
     ~fake_driver_hooks()

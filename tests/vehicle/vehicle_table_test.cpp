@@ -272,10 +272,9 @@ TEST_F(VehicleTable, DisablingOneVehicleOfACoupledRingReleasesThemAll)
     simulation::vehicle_table::release_cab = nullptr;
 }
 
-// The doors of the load exchange tests: which sides stand open, and the buttons pressed.
+// The doors of the load exchange tests: the buttons pressed, and who closes the doors.
 struct door_state
 {
-    int open{0};
     std::vector<std::pair<int, bool>> pressed;
     int mode{-1};
 };
@@ -288,7 +287,6 @@ protected:
     {
         doors = {};
         auto& hooks = vehicle_door_hooks::installed();
-        hooks.open_sides = [](TDynamicObject const&) { return doors.open; };
         hooks.open_or_opening = [](TDynamicObject const&, int) { return false; };
         hooks.operate = [](TDynamicObject&, int Side, bool Open) { doors.pressed.push_back({Side, Open}); };
         hooks.control_mode = [](TDynamicObject const&) { return doors.mode; };
@@ -301,13 +299,17 @@ protected:
         physics.SetLoad("coal", 10.f);
     }
 
+    // The physics object's door side stands open.
+    void open_side(int Side) { vehicle->Physics->Doors[Side].IsOpen = true; }
+
     std::unique_ptr<TDynamicObject> vehicle;
 };
 
 TEST_F(LoadExchange, UnloadsThenLoadsByOpenSidesTimesSpeedPerWholeSecond)
 {
     auto& physics = *vehicle->Physics;
-    doors.open = 2;
+    open_side(0);
+    open_side(1);
     vehicle->QueueLoadExchange(6, 20, 3);
 
     vehicle->UpdateLoadExchange(0.5);
@@ -339,7 +341,7 @@ TEST_F(LoadExchange, ClosedDoorsOpenFirstAndLoadingStopsAtTheCapacity)
     EXPECT_EQ(doors.pressed, (std::vector<std::pair<int, bool>>{{2, true}}));
     EXPECT_FLOAT_EQ(physics.LoadAmount, 10.f);
 
-    doors.open = 1;
+    open_side(0);
     vehicle->UpdateLoadExchange(20.0);
     EXPECT_FLOAT_EQ(physics.LoadAmount, 40.f); // the capacity, not 60
     EXPECT_EQ(physics.LoadChangeState, 4);
@@ -348,7 +350,7 @@ TEST_F(LoadExchange, ClosedDoorsOpenFirstAndLoadingStopsAtTheCapacity)
 TEST_F(LoadExchange, IsCancelledAboveWalkingPaceAndClosesTheDoors)
 {
     auto& physics = *vehicle->Physics;
-    doors.open = 1;
+    open_side(1);
     doors.mode = 0;
     vehicle->QueueLoadExchange(10, 0, 1);
     physics.Speed = 5.0;
