@@ -18,7 +18,6 @@
 #include "tests/support/test_clock.h"
 #include "tests/vehicle/vehicle_fixture.h"
 #include "track/track.h"
-#include "vehicle/door_hooks.h"
 #include "vehicle/dynamic_object.h"
 #include "vehicle/sound_view.h"
 
@@ -730,13 +729,11 @@ TEST_F(VehicleSounds, LoadingSoundsWhileLoadingOnBothWaysOfLoading)
     // the exchange at a station, one side of doors open
     p.LoadChangeState = 0;
     frame();
-    auto& doors = vehicle_door_hooks::installed();
-    auto const kept = doors;
-    doors.open_sides = [](TDynamicObject const&) { return 1; };
+    p.Doors[1].IsOpen = true; // the train's side 1 of a vehicle that stands forward
     p.LoadSpeed = 1.f;
     vehicle.QueueLoadExchange(0, 5, 1);
     vehicle.UpdateLoadExchange(1.0);
-    doors = kept;
+    p.Doors[1].IsOpen = false;
     ASSERT_EQ(p.LoadChangeState, 1);
     frame();
     EXPECT_TRUE(heard(sounds.loading));
