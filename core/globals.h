@@ -161,6 +161,8 @@ struct global_config
     camera_record debug_camera;
     std::array<glm::dvec3, 10> freefly_positions{};
     std::array<glm::dvec3, 10> freefly_angles{};
+    // the scene's ambient light, set by the world environment
+    glm::vec3 ambient_light{1.f};
     double day_angle = 0.0;
     std::array<float, 6> clock_digit_angles{};
     float zoom_factor = 1.f;

@@ -18,6 +18,7 @@
 #include "track/isolated.h"
 #include "track/rail_profiles.h"
 #include "track/switch_extension.h"
+#include "track/text_numbers.h"
 
 namespace
 {
@@ -30,25 +31,7 @@ constexpr double straight_tolerance = 0.02;
 // two point sets of a crossing starting closer than 0.1 m (squared) start at one point
 constexpr double shared_start_squared = 0.01;
 
-template <typename Type>
-Type read_number(cParser& Input)
-{
-    Type value{};
-    Input.fetchTokens(1, true, delimiters);
-    if constexpr (std::is_same_v<Type, int>)
-    {
-        Input.takeInt(value);
-    }
-    else if constexpr (std::is_same_v<Type, float>)
-    {
-        Input.takeFloat(value);
-    }
-    else
-    {
-        Input.takeDouble(value);
-    }
-    return value;
-}
+using track_text::read_number;
 
 std::string read_word(cParser& Input)
 {
