@@ -1,11 +1,12 @@
-// Scenery text with the "event" directive and the "memcell", "eventlauncher", "model" and "track" node kinds: every
-// input is read as a whole scenery, its event definitions made into events of every registered kind (and the tests'
-// probe kind, whose part of the text is open-ended and which may be instant, passive, bound or queue itself), inserted
-// into the scheduler with its duplicate-name rules and bound; its memory cells read, placed and bound to their tracks
-// and ":sent" events; its launchers read, kept by the scheduler or the region and bound. Then every cell is compared
-// with and written from its own values, a few simulation steps launch what is due (the region's launchers near the
-// camera and radio calls on both channels among them), everything is exported, and the events, cells, launchers,
-// models and tracks are let go.
+// Scenery text with the "event" directive and the "memcell", "eventlauncher", "model", "track", "traction" and
+// "tractionpowersource" node kinds: every input is read as a whole scenery, its event definitions made into events of
+// every registered kind (and the tests' probe kind, whose part of the text is open-ended and which may be instant,
+// passive, bound or queue itself), inserted into the scheduler with its duplicate-name rules and bound; its memory
+// cells read, placed and bound to their tracks and ":sent" events; its launchers read, kept by the scheduler or the
+// region and bound; its wires and power sources read and bound into their network. Then every cell is compared with
+// and written from its own values, a few simulation steps launch what is due (the region's launchers near the camera
+// and radio calls on both channels among them), everything is exported, and the events, cells, launchers, models,
+// tracks, wires and power sources are let go.
 
 #include <sstream>
 
@@ -22,6 +23,7 @@
 #include "tests/support/instance_kind.h"
 #include "tests/support/scenery_text_fuzz.h"
 #include "tests/track/track_kind.h"
+#include "tests/track/traction_kind.h"
 #include "track/isolated.h"
 
 namespace
@@ -81,6 +83,8 @@ scenery_text::after_input const events_released{
         simulation::Instances.clear();
         simulation::Particles.clear();
         simulation::path_table.clear();
+        simulation::Traction.clear();
+        simulation::Powergrid.clear();
         TIsolated::DeleteAll();
         probe_event::launches.clear();
         timer_reset();

@@ -10,7 +10,7 @@
 #include "events/instance_events.h"
 #include "events/multi_event.h"
 #include "events/sound_message_events.h"
-#include "events/standin_kinds.h"
+#include "events/track_power_events.h"
 #include "events/value_events.h"
 #include "events/vehicle_command_events.h"
 #include "scene/grouping_registry.h"

@@ -1,0 +1,190 @@
+#include "events/track_power_events.h"
+
+#include <ostream>
+
+#include "application/external_messaging.h"
+#include "core/globals.h"
+#include "core/log.h"
+#include "core/parser.h"
+#include "core/utilities.h"
+#include "track/track.h"
+#include "track/traction.h"
+
+namespace
+{
+
+event_kind const switch_kind{"switch", &make_kind<switch_event>};
+event_kind const trackvel_kind{"trackvel", &make_kind<track_event>};
+event_kind const voltage_kind{"voltage", &make_kind<voltage_event>};
+event_kind const friction_kind{"friction", &make_kind<friction_event>};
+
+std::string read_token(cParser& Input)
+{
+    return Input.readString(true, event_delimiters);
+}
+
+// The one number of a kind's part, and the token after it.
+std::string read_value(cParser& Input, float& Value)
+{
+    Value = static_cast<float>(event_number(read_token(Input)));
+    return read_token(Input);
+}
+
+bool ends_part(std::string const& Token)
+{
+    return Token.empty() || is_event_part_end(Token);
+}
+
+template <typename Action>
+void for_tracks(std::vector<event_target> const& Targets, Action&& Do)
+{
+    for (auto const& target : Targets)
+    {
+        if (auto* track = dynamic_cast<TTrack*>(target.node); track != nullptr)
+        {
+            Do(*track);
+        }
+    }
+}
+
+} // namespace
+
+// --- switch ---
+
+std::string switch_event::deserialize_type(cParser& Input, scene::scratch_data&)
+{
+    m_state = static_cast<int>(event_number(read_token(Input)));
+    auto token = read_token(Input);
+    // a delay only after a blade speed
+    if (!ends_part(token))
+    {
+        m_blade_speed = static_cast<float>(event_number(token));
+        token = read_token(Input);
+        if (!ends_part(token))
+        {
+            m_move_delay = static_cast<float>(event_number(token));
+            token = read_token(Input);
+        }
+    }
+    return token;
+}
+
+void switch_event::init()
+{
+    bind_targets(simulation::path_table, "track", true);
+    for_tracks(targets(),
+               [&](TTrack& Track)
+               {
+                   if (Track.flags == 0)
+                   {
+                       Track.flags = flag_switch_event;
+                   }
+                   // the track rests with the event's blade speed and delay from the start
+                   if (m_state == 0 && m_move_delay >= 0.f)
+                   {
+                       Track.SwitchTo(0, m_blade_speed, m_move_delay);
+                   }
+               });
+}
+
+void switch_event::run_type()
+{
+    for_tracks(targets(), [&](TTrack& Track) { Track.SwitchTo(m_state, m_blade_speed, m_move_delay); });
+    if (Global.multiplayer != 0)
+    {
+        external_messaging::send_texts(name(), "");
+    }
+}
+
+void switch_event::export_type(std::ostream& Output) const
+{
+    Output << m_state << ' ';
+    if (m_blade_speed >= 0.f || m_move_delay >= 0.f)
+    {
+        Output << to_string_double(m_blade_speed) << ' ';
+    }
+    if (m_move_delay >= 0.f)
+    {
+        Output << to_string_double(m_move_delay) << ' ';
+    }
+}
+
+// --- track speed ---
+
+std::string track_event::deserialize_type(cParser& Input, scene::scratch_data&)
+{
+    return read_value(Input, m_velocity);
+}
+
+void track_event::init()
+{
+    bind_targets(simulation::path_table, "track", true);
+    for_tracks(targets(), [](TTrack& Track) { Track.flags |= flag_speed_event; });
+}
+
+void track_event::run_type()
+{
+    write_log("Type: TrackVel - [" + to_string_fixed(m_velocity, 2) + "]");
+    for_tracks(targets(),
+               [&](TTrack& Track)
+               {
+                   Track.SetSpeedLimit(m_velocity);
+                   if (debugmode)
+                   {
+                       write_log("actual track velocity for " + Track.name() + " [" +
+                                 to_string_fixed(Track.SpeedLimit(), 2) + "]");
+                   }
+               });
+}
+
+void track_event::export_type(std::ostream& Output) const
+{
+    Output << to_string_double(m_velocity) << ' ';
+}
+
+// --- voltage ---
+
+std::string voltage_event::deserialize_type(cParser& Input, scene::scratch_data&)
+{
+    return read_value(Input, m_voltage);
+}
+
+void voltage_event::init()
+{
+    bind_targets(simulation::Powergrid, "power source", true);
+}
+
+void voltage_event::run_type()
+{
+    write_log("Type: Voltage [" + to_string_fixed(m_voltage, 2) + "]");
+    for (auto const& target : targets())
+    {
+        if (auto* source = dynamic_cast<TTractionPowerSource*>(target.node); source != nullptr)
+        {
+            source->nominal_voltage = m_voltage;
+        }
+    }
+}
+
+void voltage_event::export_type(std::ostream& Output) const
+{
+    Output << to_string_double(m_voltage) << ' ';
+}
+
+// --- friction ---
+
+std::string friction_event::deserialize_type(cParser& Input, scene::scratch_data&)
+{
+    return read_value(Input, m_friction);
+}
+
+void friction_event::run_type()
+{
+    write_log("Type: Friction");
+    Global.friction = m_friction;
+}
+
+void friction_event::export_type(std::ostream& Output) const
+{
+    Output << to_string_double(m_friction) << ' ';
+}
