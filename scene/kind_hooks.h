@@ -138,8 +138,8 @@ struct kind_hooks
     void (*break_pantograph)(TDynamicObject& Vehicle) = nullptr;
     // The vehicle the user drives: the current vehicle of the player's cab; null before the player's train exists.
     TDynamicObject* (*player_vehicle)() = nullptr;
-    // Put in the place of the region's own search (by the vehicles' tests, whose wire pieces the region cannot hold
-    // yet): it records the wire found (or none) in the pantograph's record instead.
+    // Put in the place of the region's own search (by the vehicles' tests, while the vehicles do not give the region
+    // their pantographs' contact records): it records the wire found (or none) in the pantograph's record instead.
     void (*find_traction_for_pantograph)(region& Region, TDynamicObject& Vehicle, int Pantograph) = nullptr;
 };
 

@@ -11,6 +11,7 @@
 #include "gfx/renderer.h"
 #include "tests/support/log_lines.h"
 #include "tests/support/scenery_text.h"
+#include "tests/track/track_fixture.h"
 #include "tests/track/traction_kind.h"
 #include "track/traction.h"
 
@@ -124,6 +125,8 @@ protected:
     chunk_renderer* renderer_used{nullptr};
 
 private:
+    // the tracks' binding runs after every read too
+    track_tables m_tracks;
     static void empty()
     {
         simulation::Region.reset();
