@@ -23,13 +23,6 @@ std::string read_token(cParser& Input)
     return Input.readString(true, event_delimiters);
 }
 
-// The one number of a kind's part, and the token after it.
-std::string read_value(cParser& Input, float& Value)
-{
-    Value = static_cast<float>(event_number(read_token(Input)));
-    return read_token(Input);
-}
-
 bool ends_part(std::string const& Token)
 {
     return Token.empty() || is_event_part_end(Token);
@@ -109,12 +102,20 @@ void switch_event::export_type(std::ostream& Output) const
     }
 }
 
-// --- track speed ---
+// --- one number ---
 
-std::string track_event::deserialize_type(cParser& Input, scene::scratch_data&)
+std::string single_value_event::deserialize_type(cParser& Input, scene::scratch_data&)
 {
-    return read_value(Input, m_velocity);
+    m_value = static_cast<float>(event_number(read_token(Input)));
+    return read_token(Input);
 }
+
+void single_value_event::export_type(std::ostream& Output) const
+{
+    Output << to_string_double(m_value) << ' ';
+}
+
+// --- track speed ---
 
 void track_event::init()
 {
@@ -124,11 +125,11 @@ void track_event::init()
 
 void track_event::run_type()
 {
-    write_log("Type: TrackVel - [" + to_string_fixed(m_velocity, 2) + "]");
+    write_log("Type: TrackVel - [" + to_string_fixed(m_value, 2) + "]");
     for_tracks(targets(),
                [&](TTrack& Track)
                {
-                   Track.SetSpeedLimit(m_velocity);
+                   Track.SetSpeedLimit(m_value);
                    if (debugmode)
                    {
                        write_log("actual track velocity for " + Track.name() + " [" +
@@ -137,17 +138,7 @@ void track_event::run_type()
                });
 }
 
-void track_event::export_type(std::ostream& Output) const
-{
-    Output << to_string_double(m_velocity) << ' ';
-}
-
 // --- voltage ---
-
-std::string voltage_event::deserialize_type(cParser& Input, scene::scratch_data&)
-{
-    return read_value(Input, m_voltage);
-}
 
 void voltage_event::init()
 {
@@ -156,35 +147,20 @@ void voltage_event::init()
 
 void voltage_event::run_type()
 {
-    write_log("Type: Voltage [" + to_string_fixed(m_voltage, 2) + "]");
+    write_log("Type: Voltage [" + to_string_fixed(m_value, 2) + "]");
     for (auto const& target : targets())
     {
         if (auto* source = dynamic_cast<TTractionPowerSource*>(target.node); source != nullptr)
         {
-            source->nominal_voltage = m_voltage;
+            source->nominal_voltage = m_value;
         }
     }
 }
 
-void voltage_event::export_type(std::ostream& Output) const
-{
-    Output << to_string_double(m_voltage) << ' ';
-}
-
 // --- friction ---
-
-std::string friction_event::deserialize_type(cParser& Input, scene::scratch_data&)
-{
-    return read_value(Input, m_friction);
-}
 
 void friction_event::run_type()
 {
     write_log("Type: Friction");
-    Global.friction = m_friction;
-}
-
-void friction_event::export_type(std::ostream& Output) const
-{
-    Output << to_string_double(m_friction) << ' ';
+    Global.friction = m_value;
 }

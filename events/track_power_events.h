@@ -41,50 +41,49 @@ private:
     float m_move_delay{-1.f};
 };
 
+// The kinds whose part of the text is one number.
+class single_value_event : public basic_event
+{
+protected:
+    explicit single_value_event(float Value) : m_value(Value) {}
+    std::string deserialize_type(cParser& Input, scene::scratch_data& Scratchpad) override;
+    void export_type(std::ostream& Output) const override;
+
+    float m_value;
+};
+
 // Sets the speed limit of its tracks, km/h.
-class track_event final : public basic_event
+class track_event final : public single_value_event
 {
 public:
+    track_event() : single_value_event(0.f) {}
     std::string_view type_name() const override { return "trackvel"; }
     void init() override;
 
 protected:
-    std::string deserialize_type(cParser& Input, scene::scratch_data& Scratchpad) override;
     void run_type() override;
-    void export_type(std::ostream& Output) const override;
-
-private:
-    float m_velocity{0.f};
 };
 
 // Sets the nominal voltage of its power sources.
-class voltage_event final : public basic_event
+class voltage_event final : public single_value_event
 {
 public:
+    voltage_event() : single_value_event(-1.f) {}
     std::string_view type_name() const override { return "voltage"; }
     void init() override;
 
 protected:
-    std::string deserialize_type(cParser& Input, scene::scratch_data& Scratchpad) override;
     void run_type() override;
-    void export_type(std::ostream& Output) const override;
-
-private:
-    float m_voltage{-1.f};
 };
 
 // Sets the friction factor of every vehicle's track; it has no targets.
-class friction_event final : public basic_event
+class friction_event final : public single_value_event
 {
 public:
+    friction_event() : single_value_event(-1.f) {}
     std::string_view type_name() const override { return "friction"; }
     void init() override {}
 
 protected:
-    std::string deserialize_type(cParser& Input, scene::scratch_data& Scratchpad) override;
     void run_type() override;
-    void export_type(std::ostream& Output) const override;
-
-private:
-    float m_friction{-1.f};
 };
