@@ -133,14 +133,6 @@ bool exchange_command(TVehicleParameters& V, received const& C, bool Unload)
     return false;
 }
 
-// Operations the words of the protection relays and the current-range
-// switches call are not part of the model yet; these words answer false and
-// stay pending.
-bool not_available(TVehicleParameters&, received const&)
-{
-    return false;
-}
-
 // "DoorOpen" and "DoorClose": the addressed sides take the request of a
 // remote open or close, where the doors are worked from afar and have the
 // low-voltage supply.

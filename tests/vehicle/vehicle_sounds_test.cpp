@@ -693,7 +693,7 @@ TEST_F(VehicleSounds, AWheelFlatIsHeardAboveFiveMillimetres)
     auto& flat = vehicle.RunningGearSounds.wheel_flat;
     fill(flat);
     physics().Speed = 50.0;
-    for (auto const [size, expected] : {std::pair{5.0, false}, std::pair{6.0, true}, std::pair{0.0, false}})
+    for (auto const& [size, expected] : {std::pair{5.0, false}, std::pair{6.0, true}, std::pair{0.0, false}})
     {
         physics().WheelFlat = size;
         frame();
