@@ -19,6 +19,7 @@
 #include "model/model_hooks.h"
 #include "scene/region.h"
 #include "track/track.h"
+#include "track/traction.h"
 
 namespace
 {
@@ -283,6 +284,10 @@ void visible_event::init()
         if (target.node == nullptr)
         {
             target.node = simulation::path_table.find(target.name);
+        }
+        if (target.node == nullptr)
+        {
+            target.node = simulation::Traction.find(target.name);
         }
         if (target.node == nullptr)
         {

@@ -12,7 +12,7 @@
 // second), a translation shifts it to the offset; the event named "<model>.<sub-model>:done" is queued when the
 // movement arrives. A light state of -1 leaves that light alone. A texture's material name may refer to the text and
 // the two numbers (rounded) of the memory cell as (p1), (p2) and (p3). Visibility looks each name up among the
-// scenery models first, then among the tracks.
+// scenery models first, then among the tracks, then among the overhead wire pieces.
 
 #include <iosfwd>
 #include <memory>

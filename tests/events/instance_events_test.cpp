@@ -12,6 +12,7 @@
 #include "tests/events/event_fixture.h"
 #include "tests/support/instance_kind.h"
 #include "tests/support/scenery_models.h"
+#include "tests/track/traction_kind.h"
 #include "tests/track/track_fixture.h"
 
 namespace
@@ -61,6 +62,13 @@ protected:
     }
 
     scenery_models models;
+
+private:
+    // the wire pieces go with the test
+    struct wires_emptied
+    {
+        ~wires_emptied() { simulation::Traction.clear(); }
+    } m_wires;
 };
 
 TEST_F(InstanceEvents, ARotationTurnsTheSubModelOfEveryModelAndQueuesItsDoneEvent)
@@ -172,22 +180,29 @@ TEST_F(InstanceEvents, TexturesGoIntoTheirSlotWithTheNameBuiltFromTheCell)
     EXPECT_EQ(exported_part("named"), "event named texture 0 board 2 (p1)(p2) cell endevent\n");
 }
 
-TEST_F(InstanceEvents, VisibilityLooksForModelsFirstThenTracks)
+TEST_F(InstanceEvents, VisibilityLooksForModelsFirstThenTracksThenWires)
 {
     log_lines log;
     read(model("both", "gate") + straight("both", rail_head) + straight("rails", rail_head) +
-         "event hide visible 0 both|rails no endevent\n"
-         "event show visible 0 both|rails yes endevent\n"
+         "node -1 0 rails traction none 3000 1000 0.1 cu 1 0 0 5 0 0 5 50 0 6.5 0 0 6.5 50 1.2 10 2 0 vis "
+         "endtraction\n"
+         "node -1 0 wire traction none 3000 1000 0.1 cu 1 0 0 5 0 0 5 50 0 6.5 0 0 6.5 50 1.2 10 2 0 vis endtraction\n"
+         "event hide visible 0 both|rails|wire no endevent\n"
+         "event show visible 0 both|rails|wire yes endevent\n"
          "event lost visible 0 rails|nothing 0 endevent\n");
-    EXPECT_EQ(exported_part("hide"), "event hide visible 0 both|rails 0 endevent\n");
-    EXPECT_EQ(exported_part("show"), "event show visible 0 both|rails 1 endevent\n");
+    EXPECT_EQ(exported_part("hide"), "event hide visible 0 both|rails|wire 0 endevent\n");
+    EXPECT_EQ(exported_part("show"), "event show visible 0 both|rails|wire 1 endevent\n");
+    auto& wire = *simulation::Traction.find("wire");
     run("hide");
     EXPECT_FALSE(instance("both").visible);
     EXPECT_TRUE(track("both").visible);
     EXPECT_FALSE(track("rails").visible);
+    EXPECT_TRUE(simulation::Traction.find("rails")->visible);
+    EXPECT_FALSE(wire.visible);
     run("show");
     EXPECT_TRUE(instance("both").visible);
     EXPECT_TRUE(track("rails").visible);
+    EXPECT_TRUE(wire.visible);
     EXPECT_TRUE(find("lost")->ignored());
     EXPECT_EQ(log.count_starting_with("Bad event: \"lost\" (type: visible) can't find item \"nothing\""), 1u);
 }
