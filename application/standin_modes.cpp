@@ -2,6 +2,7 @@
 
 #include "application/application.h"
 #include "application/pokeys.h"
+#include "application/subsystem_hooks.h"
 #include "core/globals.h"
 #include "core/log.h"
 #include "core/timer.h"
@@ -94,6 +95,7 @@ bool driver_mode::update()
 {
     Global.simulation_running = true;
     timer_update(Global.pause_state != 0);
+    app_hooks::update_simulation();
     PoKeys::Poll(timer_real_delta());
     m_pausewatch.update(timer_real_delta());
     return true;

@@ -41,8 +41,8 @@ public:
     bool update() override;
 };
 
-// Runs the step loop with nothing to simulate: each step measures time, and the outside links follow the driven
-// train (the pause reports to the companion program, the motion telemetry when "motiontelemetry" is set, the serial
+// Runs the step loop with nothing to simulate: each step measures time and runs the simulation's update (the
+// vehicles' lights), and the outside links follow the driven train (the pause reports to the companion program, the motion telemetry when "motiontelemetry" is set, the serial
 // cab panel when "uart" is set, the cab feedback outputs of "feedbackmode").
 class driver_mode : public idle_mode
 {

@@ -11,6 +11,7 @@ struct installed_hooks
 {
     std::function<bool()> audio_start;
     std::function<void()> region_release;
+    std::function<void()> simulation_update;
 };
 
 installed_hooks& hooks()
@@ -29,6 +30,17 @@ void set_audio_start(std::function<bool()> start)
 bool start_audio()
 {
     return hooks().audio_start ? hooks().audio_start() : false;
+}
+
+void set_simulation_update(std::function<void()> update)
+{
+    hooks().simulation_update = std::move(update);
+}
+
+void update_simulation()
+{
+    if (hooks().simulation_update)
+        hooks().simulation_update();
 }
 
 void set_region_release(std::function<void()> release)

@@ -13,6 +13,11 @@ namespace app_hooks
 void set_audio_start(std::function<bool()> start);
 bool start_audio();
 
+// The simulation's work of one update of the driving mode, once per simulation step: the vehicles install the
+// refresh of their lights. Until then: nothing.
+void set_simulation_update(std::function<void()> update);
+void update_simulation();
+
 // Destroys the scenery region, when one exists, and clears its reference. Until the scene graph exists: nothing.
 void set_region_release(std::function<void()> release);
 void release_region();

@@ -12,7 +12,7 @@
 //
 // Until an operation is installed: no driver is made, a driver is not deleted (none can have been made), sits in no
 // vehicle, drives in no direction, has chosen no route, does no work in a step,
-// counts no distance, drives a train without a name and has no timetable.
+// counts no distance, drives a train without a name, has no timetable and is in activity 0.
 
 #include <string>
 
@@ -74,6 +74,8 @@ struct vehicle_driver_hooks
     timetable_stop (*current_stop)(TTimetable const& Timetable) = nullptr;
     // A copy of the announcement sound of a station of the timetable; an empty sound when it has none.
     sound_source (*station_announcement)(TTimetable const& Timetable, station_sound Which) = nullptr;
+    // The driver's current activity; while it is 4 the driver's vehicle shows no driver figure.
+    int (*activity)(TAIDriver const& Driver) = nullptr;
 
     // The one set of installed operations.
     static vehicle_driver_hooks& installed();
@@ -96,6 +98,7 @@ std::string train_name(TAIDriver const& Driver);
 TTimetable const* timetable(TAIDriver const& Driver);
 timetable_stop current_stop(TTimetable const& Timetable);
 sound_source station_announcement(TTimetable const& Timetable, station_sound Which);
+int activity(TAIDriver const& Driver);
 // The driver was made as its train's driver, and is in charge of it.
 bool is_train_driver(TAIDriver const& Driver);
 } // namespace driver

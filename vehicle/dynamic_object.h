@@ -12,6 +12,7 @@
 //
 // Main thread only.
 
+#include <functional>
 #include <string>
 
 #include <glm/vec2.hpp>
@@ -106,7 +107,42 @@ public:
     // train's driver of a vehicle outside a named train takes over the consist at once.
     void AssignTimetable(std::string const& DriverKind, bool InTrain);
 
-    // --- visual state before drawing ---
+    // --- visual state before drawing (visual_state.cpp) ---
+    //
+    // The switched sub-models show the vehicle's state only from its preparation to the end of its drawing; the
+    // reset after drawing returns every switch to "off". The lit lamps live in the physics object and persist.
+
+    // What a renderer does with the vehicle in a frame, DistanceSquared the squared distance from the camera as its
+    // view mode scales it: Visible becomes the size test, BoundingRadius² × the zoom factor over the squared
+    // distance above 0.000009; a vehicle that passes it is prepared, drawn by Draw with its sub-models as they then
+    // stand, and reset afterwards when the preparation turned a switch. Whether it was drawn.
+    bool Render(double DistanceSquared, std::function<void(TDynamicObject&)> const& Draw);
+    // Sets the sub-models up for drawing from the camera at the squared distance: the load model at any distance;
+    // nearer than 400 m the animations and the lamps; nearer than 50 m the models at the view offset, the bogies,
+    // couplers, hoses, buffers, cables, gangways, end signals, the sign, the pendulum, the shutters and the driver
+    // figure; at any distance the light of the sections, the loads in them and the cab sections.
+    void PrepareForRender(double DistanceSquared);
+    // Every three-state switch shows "_off", every two-state switch but "external_only" is off.
+    void ResetVisualState();
+    // Lights the leading end (the end DirectionFlag) with Lead and the trailing end with Trail, each limited to the
+    // lamps the vehicle has there; a negative pattern keeps the end as it is, a trailing 98 is the default tail
+    // signal (the end tab on an engine with its reverser in neutral, else the red lamps when the end has one). A
+    // driver's headlight dimmer, when the AI does not drive, dims the leading end or turns its lamps to high beams.
+    void SetEndLights(int Lead, int Trail);
+    // Gives the free ends of the control-coupled consist the patterns of the light preset in force (the red lamps
+    // when the cab is inactive and its flag asks for them) and darkens the ends where vehicles are coupled.
+    void UpdateConsistEndLights();
+    // Turns the compartments' lights off, or on: the corridors at 0.75, each compartment at 0.75 or, one time in
+    // four, at 0.1. The cab sections keep their light.
+    void ToggleSectionLights();
+    // The light level of the cab sections "cab" + Digit at the start of the sections.
+    void SetCabSectionLight(char Digit, float Level);
+    // Which hoses the end (end 0 when End0) has for the brake pipe or the main pipe: 0 none, 1 only the plain one,
+    // 2 only the "r" one, 3 both.
+    int HoseVariantOf(bool End0, bool BrakeHose) const;
+    // Picks the hose that the end shows for the brake pipe or the main pipe from its hoses and those of the
+    // neighbour's facing end.
+    void UpdateHoseVariants(bool End0, bool BrakeHose);
 
     // --- sounds (vehicle_sounds.cpp) ---
 

@@ -1,9 +1,11 @@
 // The vehicles' part in the subsystems around them: the operations the AI drivers install for the vehicles, and the
-// operations of vehicles that the events, the sounds and the tracks call, installed here from a static initialiser.
+// operations of vehicles that the events, the sounds and the tracks call and the refresh of the vehicle lights that
+// the driving mode's update runs, installed here from a static initialiser.
 
 #include <algorithm>
 #include <cmath>
 
+#include "application/subsystem_hooks.h"
 #include "audio/sound_hooks.h"
 #include "events/event_hooks.h"
 #include "model/model_hooks.h"
@@ -12,6 +14,7 @@
 #include "track/track.h"
 #include "vehicle/driver_hooks.h"
 #include "vehicle/dynamic_object.h"
+#include "vehicle/light_array.h"
 
 vehicle_driver_hooks& vehicle_driver_hooks::installed()
 {
@@ -109,6 +112,12 @@ sound_source station_announcement(TTimetable const& Timetable, station_sound Whi
 {
     auto const hook = vehicle_driver_hooks::installed().station_announcement;
     return hook != nullptr ? hook(Timetable, Which) : sound_source{sound_placement::general, -1.f};
+}
+
+int activity(TAIDriver const& Driver)
+{
+    auto const hook = vehicle_driver_hooks::installed().activity;
+    return hook != nullptr ? hook(Driver) : 0;
 }
 
 bool is_train_driver(TAIDriver const& Driver)
@@ -217,6 +226,8 @@ bool install()
         }
         return state;
     };
+
+    app_hooks::set_simulation_update([] { simulation::Lights.update(); });
     return true;
 }
 

@@ -278,6 +278,12 @@ void TDynamicObject::IncreaseCoupling(int End)
         }
         if (Physics->CoupleWith(End, other_end, other->Physics.get(), own.CouplingFlags | link, false, true))
         {
+            if (link == coupling_brakehose || link == coupling_mainhose)
+            {
+                // both sides show the hoses that now meet
+                UpdateHoseVariants(End == 0, link == coupling_brakehose);
+                other->UpdateHoseVariants(other_end == 0, link == coupling_brakehose);
+            }
             break;
         }
     }

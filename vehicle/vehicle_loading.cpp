@@ -283,6 +283,7 @@ double TDynamicObject::Init(std::string Name_, std::string Folder, std::string S
     {
         Shutters[1].FindSubModels(std::string(shutters_switch_names[1]), MainModel, false);
     }
+    ResetVisualState();
 
     // the cabs and the compartments, lit by hand or with the vehicle
     if (InteriorModel != nullptr)

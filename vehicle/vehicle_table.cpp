@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "track/track.h"
+#include "vehicle/light_array.h"
 
 namespace simulation
 {
@@ -165,6 +166,7 @@ bool vehicle_table::RemoveDisabled()
         {
             release_cab(*vehicle);
         }
+        Lights.remove(vehicle.get());
     }
     vehicles_disabled = false;
     return true;

@@ -45,6 +45,10 @@ public:
     // The distance a vehicle moved, for the cab of the driven train, which counts it when the cab belongs to that
     // vehicle: the cab subsystem installs it; until then nothing counts.
     static inline void (*advance_cab_distance)(TDynamicObject& Vehicle, double Distance){nullptr};
+    // The vehicle of the driven train whose cab the user sits in, and the number of that cab (0, 1 or 2): the cab
+    // subsystem installs them; until then no vehicle is driven.
+    static inline TDynamicObject const* (*driven_vehicle)(){nullptr};
+    static inline int (*driven_cab)(){nullptr};
 
     // Under the vehicle's own name.
     bool insert(std::unique_ptr<TDynamicObject> Vehicle)
@@ -56,7 +60,7 @@ public:
     // One simulation step of n sub-steps of dt seconds each.
     void update(double dt, int n);
     // With a vehicle taken out of service, disables every vehicle coupled to a disabled one and takes them off their
-    // tracks; they stay in the table, skipped by the passes. True when it ran.
+    // tracks and their lights out of the light array; they stay in the table, skipped by the passes. True when it ran.
     bool RemoveDisabled();
     // Sends the companion program the name of every vehicle (only those with a driver of their own when asked),
     // code 6, then "none" as the end of the list.

@@ -1,6 +1,6 @@
 // The vehicle's full update of the step: the track for the physics, the overhead supply, the own driver, the
 // movement along the track, the rail-joint clatter, the wheel angles, the pantographs, wipers and mirrors, the
-// derailment report and the load.
+// compartment lights, the derailment report and the load.
 
 #include <algorithm>
 #include <cmath>
@@ -96,6 +96,12 @@ void TDynamicObject::UpdateStep(double dt, double StepTime)
     UpdatePantographs(StepTime);
     UpdateWipers(StepTime);
     UpdateMirrors(StepTime);
+    // the compartments are lit as the train's switch says; a vehicle that no driver looks after turns them off
+    bool const driven = OwnDriver != nullptr || ControllingDriver != nullptr;
+    if (driven ? SectionLightsOn != Physics->CompartmentLightsOn : SectionLightsOn)
+    {
+        ToggleSectionLights();
+    }
     HoldUnitPantographs();
     ReportDerailment();
 

@@ -2,8 +2,8 @@
 // way the scenario loader reads its record: folder, skin, type, track, offset, driver kind, velocity, load count, the
 // load type when the count is not 0, an optional destination and "enddynamic". The vehicle is made and loaded with
 // TDynamicObject::Init; one that fails to load is taken off its track and dropped, one that loads goes into the
-// vehicle table, with a smoke source for each smoke-source mark of its main model. A record on a track that does not
-// exist is reported and skipped.
+// vehicle table and its lights into the light array, with a smoke source for each smoke-source mark of its main
+// model. A record on a track that does not exist is reported and skipped.
 #pragma once
 
 #include <memory>
@@ -16,6 +16,7 @@
 #include "tests/support/scenery_text.h"
 #include "track/track.h"
 #include "vehicle/dynamic_object.h"
+#include "vehicle/light_array.h"
 #include "vehicle/vehicle_table.h"
 
 namespace vehicle_entry
@@ -101,6 +102,7 @@ inline void read_dynamic_node(scenery_text::node_record& Record)
             skip_to_end(input);
         }
     }
+    simulation::Lights.insert(vehicle.get());
     auto& placed = *vehicle;
     simulation::Vehicles.insert(std::move(vehicle));
     // each smoke-source mark of the main model gets a source that follows the vehicle

@@ -9,6 +9,7 @@
 #include "core/coupling_flags.h"
 #include "tests/events/outside_reports.h"
 #include "tests/support/log_lines.h"
+#include "tests/support/model_tree.h"
 #include "tests/vehicle/vehicle_fixture.h"
 #include "vehicle/dynamic_object.h"
 #include "vehicle/vehicle_table.h"
@@ -212,6 +213,37 @@ TEST_F(Trains, EachIncreaseAddsTheNextLinkInItsOrder)
         a.IncreaseCoupling(1);
     }
     EXPECT_EQ(flags(), 1 | 4);
+}
+
+TEST_F(Trains, JoiningAHoseRefreshesTheHosesBothSidesShow)
+{
+    // both ends have the plain and the "r" brake hose
+    auto& a = place("a", 100.0);
+    auto& b = place("b", 80.0);
+    TModel3d model_a;
+    TModel3d model_b;
+    auto& root_a = add_model_node(model_a, nullptr, "body");
+    auto& root_b = add_model_node(model_b, nullptr, "body");
+    for (auto const* name : {"cpneumatic2_on", "cpneumatic2r_on"})
+    {
+        add_model_node(model_a, &root_a, name);
+    }
+    for (auto const* name : {"cpneumatic1_on", "cpneumatic1r_on"})
+    {
+        add_model_node(model_b, &root_b, name);
+    }
+    a.BrakeHose[1].FindSubModels(&model_a, "cpneumatic2");
+    a.BrakeHoseR[1].FindSubModels(&model_a, "cpneumatic2r");
+    b.BrakeHose[0].FindSubModels(&model_b, "cpneumatic1");
+    b.BrakeHoseR[0].FindSubModels(&model_b, "cpneumatic1r");
+    neighbours(a, 1, b, 0);
+    a.IncreaseCoupling(1); // the coupler: no hoses yet
+    EXPECT_EQ(a.HoseVariant[2], 0);
+    EXPECT_EQ(b.HoseVariant[0], 0);
+    a.IncreaseCoupling(1); // the brake hose: the side that coupled shows its plain hose, the other its "r" hose
+    ASSERT_EQ(a.Physics->Couplers[1].CouplingFlags, coupling_coupler | coupling_brakehose);
+    EXPECT_EQ(a.HoseVariant[2], 1);
+    EXPECT_EQ(b.HoseVariant[0], 4);
 }
 
 TEST_F(Trains, ACouplerThatIsRefusedLogsTheFailure)

@@ -15,6 +15,7 @@
 #include "tests/support/log_lines.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/support/vehicle_entry.h"
+#include "vehicle/light_array.h"
 #include "tests/track/track_fixture.h"
 #include "tests/vehicle/vehicle_fixture.h"
 #include "vehicle/dynamic_object.h"
@@ -366,8 +367,16 @@ TEST_F(VehicleLoading, AFolderOrTypeOutsideTheDataTreeIsRefused)
 class VehicleEntry : public VehicleLoading
 {
 protected:
-    VehicleEntry() { simulation::Vehicles.clear(); }
-    ~VehicleEntry() override { simulation::Vehicles.clear(); }
+    VehicleEntry()
+    {
+        simulation::Vehicles.clear();
+        simulation::Lights.data.clear();
+    }
+    ~VehicleEntry() override
+    {
+        simulation::Lights.data.clear();
+        simulation::Vehicles.clear();
+    }
 
     static std::string scenery(std::string const& Vehicle) { return straight("tr", rail_head, "", 200.0) + Vehicle; }
 
@@ -390,6 +399,7 @@ TEST_F(VehicleEntry, AMissingDefinitionIsReportedAndLeavesNothingBehind)
               lines.end());
     EXPECT_TRUE(track("tr").occupants.empty());
     EXPECT_TRUE(simulation::Vehicles.empty());
+    EXPECT_TRUE(simulation::Lights.data.empty());
 }
 
 TEST_F(VehicleEntry, ALoadedVehicleStandsOnItsTrackWithItsDestination)
@@ -410,6 +420,13 @@ TEST_F(VehicleEntry, ALoadedVehicleStandsOnItsTrackWithItsDestination)
     EXPECT_EQ(v->Physics->LoadType, "coal");
     ASSERT_EQ(track("tr").occupants.size(), 2u);
     EXPECT_EQ(track("tr").occupants[0], v);
+    // each placed vehicle's two ends light the scene
+    std::vector<std::pair<TDynamicObject const*, int>> lights;
+    for (auto const& light : simulation::Lights.data)
+    {
+        lights.emplace_back(light.owner, light.end);
+    }
+    EXPECT_EQ(lights, (std::vector<std::pair<TDynamicObject const*, int>>{{v, 0}, {v, 1}, {w, 0}, {w, 1}}));
 }
 
 } // namespace

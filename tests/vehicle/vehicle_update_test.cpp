@@ -11,6 +11,7 @@
 #include "core/utilities.h"
 #include "tests/support/fake_audio.h"
 #include "tests/support/log_lines.h"
+#include "tests/support/model_tree.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/support/test_clock.h"
 #include "tests/vehicle/vehicle_fixture.h"
@@ -585,6 +586,47 @@ TEST_F(RailJoints, AJointShakesTheVehicleByTheTrackConditionAndTheSwitchesSidewa
     vehicle->UpdateRailJoints(0.0);
     EXPECT_EQ(vehicle->JointSpacing, 10.0);
     EXPECT_EQ(vehicle->ClatterPoints[0].distance, -7.0);
+}
+
+TEST_F(VehicleUpdate, TheCompartmentLightsFollowTheSwitchWithADriverAndGoOutWithout)
+{
+    auto vehicle = wagon("v1", line, 100.0);
+    vehicle->HasCab = true;
+    TModel3d interior;
+    auto& root = add_model_node(interior, nullptr, "interior");
+    auto& cab = add_model_node(interior, &root, "cab1");
+    auto& corridor = add_model_node(interior, &root, "corridor1");
+    vehicle->Sections = {{&cab, nullptr, 0, 0.5f}, {&corridor, nullptr, 0, 0.f}};
+    auto& physics = *vehicle->Physics;
+
+    // the battery's supply lights them by itself, the switch-off button darkens them
+    give_driver(*vehicle);
+    physics.BatterySwitch = true;
+    physics.BatteryNominalVoltage = 24.0;
+    physics.BatteryVoltage = 24.0;
+    physics.Power24vIsAvailable = true;
+    vehicle->UpdateStep(0.01, 0.1);
+    ASSERT_TRUE(physics.CompartmentLightsOn);
+    EXPECT_TRUE(vehicle->SectionLightsOn);
+    EXPECT_FLOAT_EQ(vehicle->Sections[1].level, 0.75f);
+    vehicle->UpdateStep(0.01, 0.1);
+    EXPECT_TRUE(vehicle->SectionLightsOn) << "switched once";
+    physics.CompartmentLightsSwitchOff = true;
+    vehicle->UpdateStep(0.01, 0.1);
+    ASSERT_FALSE(physics.CompartmentLightsOn);
+    EXPECT_FALSE(vehicle->SectionLightsOn);
+    EXPECT_FLOAT_EQ(vehicle->Sections[1].level, 0.f);
+    EXPECT_FLOAT_EQ(vehicle->Sections[0].level, 0.5f) << "the cab keeps its own light";
+
+    // without a driver they go out whatever the switch says
+    physics.CompartmentLightsSwitchOff = false;
+    vehicle->UpdateStep(0.01, 0.1);
+    ASSERT_TRUE(vehicle->SectionLightsOn);
+    vehicle->OwnDriver.reset();
+    vehicle->UpdateStep(0.01, 0.1);
+    EXPECT_FALSE(vehicle->SectionLightsOn);
+    vehicle->UpdateStep(0.01, 0.1);
+    EXPECT_FALSE(vehicle->SectionLightsOn);
 }
 
 TEST_F(VehicleUpdate, TheWheelsTurnWithTheVelocity)
