@@ -368,6 +368,19 @@ void TDynamicObject::PrepareForRender(double DistanceSquared)
                 }
             }
 
+            auto& sign = DestinationSign;
+            if (sign.SignSubModel != nullptr)
+            {
+                // a lit sign shines only with supply
+                sign.SignSubModel->SetSelfIllum(sign.SignLit && supplied ? 2.f : -1.f, false, false);
+                if (std::abs(Skins.SkinCount) < 4)
+                {
+                    bool const unlit_sign = sign.SignLit && (!supplied || ControllingDriver == nullptr);
+                    Skins.SkinMaterials[3] =
+                        (sign.SignMaterial == 0 || unlit_sign) ? sign.BackgroundMaterial : sign.SignMaterial;
+                }
+            }
+
             if (AnimationCounts[2] != 0)
             {
                 auto const angle = static_cast<float>(std::cos(physics.EngineAngle) * pendulumamplitude);
@@ -439,7 +452,6 @@ void TDynamicObject::PrepareForRender(double DistanceSquared)
     }
 
     // the cabs at the start of the sections are lit by their own light, the compartments by the vehicle's
-    glm::vec3 const lit_colour{1.f};
     bool leading_cabs = true;
     for (auto& section : Sections)
     {
@@ -450,7 +462,7 @@ void TDynamicObject::PrepareForRender(double DistanceSquared)
             continue;
         }
         bool const daylit = Global.light_level > section.compartment->selfIllumination;
-        glm::vec3 const colour = (level == 0.f || daylit) ? glm::vec3{unlit_section} : lit_colour;
+        glm::vec3 const colour = (level == 0.f || daylit) ? glm::vec3{unlit_section} : cablight;
         glm::vec4 const diffuse{colour, level};
         section.compartment->SetDiffuseOverride(diffuse, true, false);
         if (section.load != nullptr)
@@ -486,7 +498,7 @@ void TDynamicObject::PrepareForRender(double DistanceSquared)
     {
         if (CabSections[i] != nullptr)
         {
-            bool const hidden = driven && driven_cab == static_cast<int>(i);
+            bool const hidden = driven && (jointcabs || driven_cab == static_cast<int>(i));
             CabSections[i]->visible = hidden ? 0 : 1;
         }
     }

@@ -720,6 +720,7 @@ TEST_F(VisualState, SectionsAreLitByTheCabsOwnLightOrTheVehiclesAndShowTheirLoad
         passengers.push_back(child);
     }
     lit.selfIllumination = 2.f;
+    vehicle->cablight = {1.f, 0.5f, 0.25f};
     vehicle->Sections = {{&cab, nullptr, 0, 0.5f}, {&compartment, &load, 2, 0.75f}, {&late_cab, nullptr, 0, 0.5f},
                          {&lit, nullptr, 0, 1.f}};
     vehicle->Physics->CompartmentLightsLevel = 0.5f;
@@ -731,7 +732,7 @@ TEST_F(VisualState, SectionsAreLitByTheCabsOwnLightOrTheVehiclesAndShowTheirLoad
     EXPECT_FLOAT_EQ(late_cab.emission.w, 0.25f) << "a cab after a compartment is lit as one";
     EXPECT_FLOAT_EQ(lit.emission.w, 0.5f);
     EXPECT_FLOAT_EQ(cab.diffuse.r, unlit) << "in daylight";
-    EXPECT_FLOAT_EQ(lit.diffuse.r, 1.f) << "lit above the daylight";
+    EXPECT_EQ(glm::vec3(lit.diffuse), vehicle->cablight) << "lit above the daylight";
     EXPECT_FLOAT_EQ(load.emission.w, 0.375f);
     EXPECT_FLOAT_EQ(passengers[0]->emission.w, 0.375f);
     EXPECT_EQ(load.visible, 1);
@@ -834,6 +835,60 @@ TEST_F(VisualState, TheDrivenCabHidesItsSectionOfTheInterior)
     driven = other.get();
     vehicle->PrepareForRender(far_sq);
     EXPECT_EQ(shown(), (std::vector<int>{1, 1, 1}));
+
+    // joint cabs are one model: all go
+    driven = vehicle.get();
+    vehicle->jointcabs = true;
+    vehicle->PrepareForRender(far_sq);
+    EXPECT_EQ(shown(), (std::vector<int>{0, 0, 0}));
+}
+
+TEST_F(VisualState, TheSignShowsItsTextOrItsBackground)
+{
+    struct case_row
+    {
+        char const* name;
+        bool lit;         // a self-illuminated sign
+        bool supplied;    // low-voltage supply
+        bool driver;      // a driver controls the train
+        material_handle text;
+        int skins;
+        float threshold;
+        material_handle shown; // skin 4
+    };
+    constexpr material_handle text = 7;
+    constexpr material_handle background = 9;
+    constexpr material_handle own = 3;
+    for (auto const& row : std::vector<case_row>{
+             {"plain sign", false, false, false, text, 1, -1.f, text},
+             {"no text", false, true, true, 0, 1, -1.f, background},
+             {"lit sign with supply and driver", true, true, true, text, 3, 2.f, text},
+             {"lit sign without supply", true, false, true, text, 1, -1.f, background},
+             {"lit sign without driver", true, true, false, text, 1, 2.f, background},
+             {"four skins of its own", false, true, true, text, 4, -1.f, own},
+             {"four skins given the other way", false, true, true, text, -4, -1.f, own},
+         })
+    {
+        SCOPED_TRACE(row.name);
+        auto vehicle = make_vehicle("v");
+        vehicle_model main;
+        auto* surface = main.add("sign");
+        surface->selfIllumination = 0.5f;
+        bind_switches(*vehicle, main.model);
+        auto& sign = vehicle->DestinationSign;
+        sign.SignSubModel = surface;
+        sign.SignLit = row.lit;
+        sign.SignMaterial = row.text;
+        sign.BackgroundMaterial = background;
+        vehicle->Skins.SkinCount = row.skins;
+        vehicle->Skins.SkinMaterials[3] = own;
+        supply(*vehicle, row.supplied);
+        TAIDriver driver;
+        vehicle->ControllingDriver = row.driver ? &driver : nullptr;
+        vehicle->PrepareForRender(near_sq);
+        EXPECT_EQ(surface->selfIllumination, row.threshold);
+        EXPECT_EQ(vehicle->Skins.SkinMaterials[3], row.shown);
+    }
 }
 
 } // namespace
