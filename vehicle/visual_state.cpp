@@ -32,8 +32,8 @@ constexpr int consist_walk_limit = 300;
 
 constexpr std::int32_t red_lamps = light_redmarker_2 | light_redmarker_3;
 
-// The place of the switch of that name in the vehicle's EndSignal.
-constexpr std::size_t end_signal(std::string_view Name)
+// The place of the switch of that name in the vehicle's EndSignal; a name not there does not compile.
+consteval std::size_t end_signal(std::string_view Name)
 {
     for (std::size_t i = 0; i < end_signal_switch_names.size(); ++i)
     {
@@ -42,7 +42,7 @@ constexpr std::size_t end_signal(std::string_view Name)
             return i;
         }
     }
-    return end_signal_switch_names.size();
+    throw "no such end signal";
 }
 
 // The end signals of each end: both red lamps at once, the lamp of place 3 and the lamp of place 2, the end tab.
@@ -57,16 +57,10 @@ constexpr std::array<end_signal_places, 2> end_signals{{
     {end_signal("endsignals1"), end_signal("endsignal13"), end_signal("endsignal12"), end_signal("endtab1")},
     {end_signal("endsignals2"), end_signal("endsignal23"), end_signal("endsignal22"), end_signal("endtab2")},
 }};
-static_assert(end_signals[1].tab < end_signal_switch_names.size() && end_signals[1].both < end_signal_switch_names.size());
 
 bool is_high_beam(std::int32_t Light)
 {
     return Light == light_highbeam_2 || Light == light_highbeam_3;
-}
-
-bool begins_with(std::string const& Text, std::string_view Prefix)
-{
-    return Text.starts_with(Prefix);
 }
 
 std::string const& section_name(SectionLight const& Section)
@@ -79,7 +73,7 @@ std::string const& section_name(SectionLight const& Section)
 bool is_cab_section(SectionLight const& Section)
 {
     auto const& name = section_name(Section);
-    return name.size() >= 4 && begins_with(name, "cab");
+    return name.size() >= 4 && name.starts_with("cab");
 }
 
 // The hose to show from this end's hoses (u) and the neighbour's facing end's (w), in the numbering of the hose
@@ -638,7 +632,7 @@ void TDynamicObject::ToggleSectionLights()
         for (auto& section : Sections)
         {
             auto const& name = section_name(section);
-            if (name.size() < 3 || !begins_with(name, "cab"))
+            if (name.size() < 3 || !name.starts_with("cab"))
             {
                 section.level = 0.f;
             }
@@ -649,11 +643,11 @@ void TDynamicObject::ToggleSectionLights()
     for (auto& section : Sections)
     {
         auto const& name = section_name(section);
-        if (begins_with(name, "corridor") || begins_with(name, "korytarz"))
+        if (name.starts_with("corridor") || name.starts_with("korytarz"))
         {
             section.level = 0.75f;
         }
-        else if (begins_with(name, "compartment") || begins_with(name, "przedzial"))
+        else if (name.starts_with("compartment") || name.starts_with("przedzial"))
         {
             section.level = random_between(0.0, 1.0) < 0.75 ? 0.75f : 0.1f;
         }
