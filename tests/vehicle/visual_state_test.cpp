@@ -361,7 +361,13 @@ TEST_F(VisualState, CablesGangwaysEndSignalsAndTabs)
     physics.Couplers[0].CouplingFlags = coupling_coupler | coupling_control | coupling_gangway;
     physics.EndLights = {light_redmarker_2 | light_redmarker_3 | light_endtab, light_redmarker_3 | light_endtab};
 
-    // without supply only the tabs show
+    // without supply only the tabs show; they are reset after drawing like the rest
+    physics.Couplers[0].CouplingFlags = 0;
+    vehicle->PrepareForRender(near_sq);
+    EXPECT_TRUE(vehicle->VisualChanged);
+    EXPECT_EQ(main.visible("endtab1_on"), 1);
+    vehicle->ResetVisualState();
+    physics.Couplers[0].CouplingFlags = coupling_coupler | coupling_control | coupling_gangway;
     vehicle->PrepareForRender(near_sq);
     EXPECT_EQ(main.visible("cctrl1_on"), 1);
     EXPECT_EQ(main.visible("cpass1_on"), 1);
