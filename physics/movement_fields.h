@@ -36,6 +36,7 @@ enum TDamageFlag : int
     damage_engine = 32,     // load destroyed
     damage_axle = 64,
     damage_derailed = 128,
+    damage_pantograph = 256, // a wire hanging too low broke a raised pantograph
 };
 
 struct movement_fields

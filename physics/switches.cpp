@@ -200,6 +200,18 @@ bool TVehicleParameters::OperatePantographValve(int Index, int Operation, int No
     return true;
 }
 
+bool TVehicleParameters::BreakPantograph()
+{
+    bool const changed = (DamageFlags & damage_pantograph) == 0;
+    DamageFlags |= damage_pantograph;
+    auto& collectors = EnginePowerSource.CollectorParameters.CollectorsNo;
+    if (collectors > 0)
+    {
+        --collectors;
+    }
+    return changed;
+}
+
 bool TVehicleParameters::OperateSelectedPantographsValve(int Operation, int Notify)
 {
     if (HasCurrentCollectors())

@@ -555,6 +555,9 @@ public:
     bool OperatePantographValve(int Index, int Operation, int Notify);
     // The common valve of the vehicle's pantographs.
     bool OperateSelectedPantographsValve(int Operation, int Notify);
+    // A pantograph broke under a low wire: the damage is marked and the vehicle has one current collector less
+    // while it has any. True when the damage was not marked before.
+    bool BreakPantograph();
     // Switching sand off always works, on needs sand and a direction; the
     // word is sent whenever asked.
     bool SetSandbox(bool State, int Notify);

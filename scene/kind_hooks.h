@@ -35,8 +35,6 @@ class TTractionPowerSource;
 namespace scene
 {
 
-class region;
-
 // What the region's wire searches read of an overhead wire piece.
 struct wire_view
 {
@@ -53,12 +51,12 @@ struct wire_view
 // A vehicle's pantograph as the wire search sees it and writes it.
 struct pantograph_contact
 {
-    glm::dvec3 position{0.0};   // in the vehicle's frame: along, up, across
+    glm::dvec3 position{0.0};   // of its base in the vehicle's frame: along, up, across
     double half_width{0.0};     // of the head
     double side_reach{0.0};     // how far beside the head a wire is still taken, rising 0.15 m over that distance
-    double working_height{0.0}; // -1 once broken
-    double wire_height{0.0};    // of the wire found above the pantograph
-    TTraction* wire{nullptr};   // the wire found; none when none qualifies
+    double working_height{0.0}; // of the head above the base; -1 once broken
+    double wire_height{0.0};    // of the wire found, above the base
+    TTraction* wire{nullptr};   // the wire found; none when none qualifies. Not owned
 };
 
 struct kind_hooks
@@ -134,13 +132,10 @@ struct kind_hooks
     // The vehicle's pantograph of the number; null when it has none of that number.
     pantograph_contact* (*pantograph)(TDynamicObject& Vehicle, int Number) = nullptr;
     // A pantograph of the vehicle broke: its physics marks the broken pantograph in its damage (256) and counts one
-    // raised pantograph less when it counts any.
+    // current collector less while it counts any.
     void (*break_pantograph)(TDynamicObject& Vehicle) = nullptr;
     // The vehicle the user drives: the current vehicle of the player's cab; null before the player's train exists.
-    TDynamicObject* (*player_vehicle)() = nullptr;
-    // Put in the place of the region's own search (by the vehicles' tests, while the vehicles do not give the region
-    // their pantographs' contact records): it records the wire found (or none) in the pantograph's record instead.
-    void (*find_traction_for_pantograph)(region& Region, TDynamicObject& Vehicle, int Pantograph) = nullptr;
+    TDynamicObject const* (*player_vehicle)() = nullptr;
 };
 
 // The one set of installed operations.

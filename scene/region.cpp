@@ -703,11 +703,6 @@ void region::find_traction_for_pantograph(TDynamicObject& Vehicle, int Pantograp
     // how much higher a wire at the side reach counts than one right above the head
     constexpr double side_rise = 0.15;
     auto const& installed = hooks();
-    if (installed.find_traction_for_pantograph != nullptr)
-    {
-        installed.find_traction_for_pantograph(*this, Vehicle, Pantograph);
-        return;
-    }
     auto* const pantograph = installed.pantograph != nullptr ? installed.pantograph(Vehicle, Pantograph) : nullptr;
     if (pantograph == nullptr)
     {

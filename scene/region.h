@@ -217,7 +217,7 @@ public:
     // Looks for the overhead wire above the vehicle's pantograph within 125 m and records it and its height in the
     // pantograph, taking a wire beside the head within the side reach as if it lay higher. With "enabletraction"
     // on, a wire right above the head more than 0.15 m below the pantograph's working height breaks the pantograph,
-    // which is reported. An operation put in the scene hooks' find_traction_for_pantograph searches instead.
+    // which is reported.
     void find_traction_for_pantograph(TDynamicObject& Vehicle, int Pantograph);
 
     // --- event launchers ---

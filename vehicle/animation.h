@@ -32,7 +32,7 @@ struct TAnimPant
     // kept for the pantograph step
     double StepValue{0.0};
     double StepZero{0.0};
-    std::array<float, 2> StepFactors{};
+    std::array<float, 2> StepFactors{}; // the first: how far beside the head its horns still take a wire
     std::array<float, 4> StepThresholds{};
     std::array<float, 5> ArmFactor{1.f, 1.f, 1.f, 1.f, 1.f}; // lower arm 1, 2, upper arm 1, 2, head
 

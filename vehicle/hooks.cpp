@@ -1,6 +1,6 @@
 // The vehicles' part in the subsystems around them: the operations the AI drivers install for the vehicles, and the
-// operations of vehicles that the events, the sounds and the tracks call and the refresh of the vehicle lights that
-// the driving mode's update runs, installed here from a static initialiser.
+// operations of vehicles that the events, the sounds, the tracks and the region call and the refresh of the vehicle
+// lights that the driving mode's update runs, installed here from a static initialiser.
 
 #include <algorithm>
 #include <cmath>
@@ -11,10 +11,12 @@
 #include "model/model_hooks.h"
 #include "model/particles.h"
 #include "physics/physics_hooks.h"
+#include "scene/kind_hooks.h"
 #include "track/track.h"
 #include "vehicle/driver_hooks.h"
 #include "vehicle/dynamic_object.h"
 #include "vehicle/light_array.h"
+#include "vehicle/sound_view.h"
 
 vehicle_driver_hooks& vehicle_driver_hooks::installed()
 {
@@ -199,6 +201,27 @@ bool install()
         }
         return Vehicle.soundproofing[Row][Column];
     };
+
+    // the region finds vehicles on its tracks and the wires above their pantographs
+    auto& scene = scene::hooks();
+    scene.vehicle_name = [](TDynamicObject const& Vehicle) -> std::string const& { return Vehicle.Name; };
+    scene.vehicle_ends = [](TDynamicObject const& Vehicle) { return Vehicle.EndPosition; };
+    scene.vehicle_orientation = [](TDynamicObject const& Vehicle) { return Vehicle.DirectionFlag; };
+    scene.vehicle_has_own_driver = [](TDynamicObject const& Vehicle) { return Vehicle.OwnDriver != nullptr; };
+    scene.pantograph = [](TDynamicObject& Vehicle, int Number) -> scene::pantograph_contact*
+    {
+        return Number >= 0 && static_cast<std::size_t>(Number) < Vehicle.Pantographs.size()
+                   ? &Vehicle.Pantographs[static_cast<std::size_t>(Number)]
+                   : nullptr;
+    };
+    scene.break_pantograph = [](TDynamicObject& Vehicle)
+    {
+        if (Vehicle.Physics != nullptr)
+        {
+            Vehicle.Physics->BreakPantograph();
+        }
+    };
+    scene.player_vehicle = []() { return sound_view().driven_vehicle; };
 
     // scenery models take their skin texts the way the vehicles do
     model_hooks::parse_skin_set = &parse_skin_set;

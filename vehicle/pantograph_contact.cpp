@@ -32,8 +32,8 @@ void TDynamicObject::UpdatePantographContact()
             pantograph.wire = nullptr;
             continue;
         }
-        glm::dvec3 const head = Position + VectorSide * pantograph.offset.x + VectorUp * pantograph.offset.y +
-                                VectorFront * pantograph.offset.z;
+        glm::dvec3 const head = Position + VectorFront * pantograph.position.x + VectorUp * pantograph.position.y +
+                                VectorSide * pantograph.position.z;
         // the wire point in the plane through the head across the vehicle, piece after piece along the wire
         auto* wire = pantograph.wire;
         bool touching = false;

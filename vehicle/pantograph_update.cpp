@@ -54,7 +54,6 @@ void TDynamicObject::UpdatePantographs(double StepTime)
     double const max_voltage = physics.EnginePowerSource.MaxVoltage;
     if (count > 0)
     {
-        // the wire search looks from each pantograph's base across the vehicle's width of its head
         if (Pantographs.size() < static_cast<std::size_t>(count))
         {
             Pantographs.resize(static_cast<std::size_t>(count));
@@ -62,11 +61,12 @@ void TDynamicObject::UpdatePantographs(double StepTime)
         auto const pant_of = [&](int I) { return PantographAnims[I].Pantograph.get(); };
         for (int i = 0; i < count; ++i)
         {
-            if (auto const* pant = pant_of(i); pant != nullptr)
+            // a wire hanging too low for the raised head broke it: it folds away for good
+            auto* pant = pant_of(i);
+            double const recorded = Pantographs[static_cast<std::size_t>(i)].working_height;
+            if (pant != nullptr && recorded < 0.0 && pant->WorkingHeight >= 0.0)
             {
-                auto& contact = Pantographs[static_cast<std::size_t>(i)];
-                contact.offset = {pant->BaseAcross, pant->BaseHeight, pant->BaseAlong};
-                contact.half_width = pant->HalfWidth;
+                pant->WorkingHeight = recorded;
             }
         }
         // the physics knows a front and a rear pantograph; further ones of the model stay folded
@@ -172,6 +172,19 @@ void TDynamicObject::UpdatePantographs(double StepTime)
         double const energy =
             share * (PantographVoltages[0] + PantographVoltages[1]) * StepTime / seconds_per_hour_kilo;
         (share > 0.0 ? physics.EnergyDrawn : physics.EnergyReturned) += energy;
+
+        // what the wire searches of the next step look with: from each base across the head, and how high it stands
+        for (int i = 0; i < count; ++i)
+        {
+            if (auto const* pant = pant_of(i); pant != nullptr)
+            {
+                auto& contact = Pantographs[static_cast<std::size_t>(i)];
+                contact.position = {pant->BaseAlong, pant->BaseHeight, pant->BaseAcross};
+                contact.half_width = pant->HalfWidth;
+                contact.side_reach = pant->StepFactors[0];
+                contact.working_height = pant->WorkingHeight;
+            }
+        }
     }
 
     // the lowering sounds of the pantographs that went down

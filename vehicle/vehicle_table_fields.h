@@ -5,21 +5,13 @@
 
 #include <vector>
 
-#include <glm/vec3.hpp>
-
-class TTraction;
-
-// A pantograph of the vehicle as it meets the overhead wire.
-struct pantograph_contact
-{
-    glm::dvec3 offset{0.0};   // of the head from the vehicle's centre: along VectorSide, VectorUp and VectorFront, m
-    double half_width{0.0};   // of the collector head, m
-    TTraction* wire{nullptr}; // the wire piece in contact; none when it has lost it. Not owned
-    double wire_height{0.0};  // of the wire above the head, m
-};
+#include "scene/kind_hooks.h"
 
 struct vehicle_table_fields
 {
-    std::vector<pantograph_contact> Pantographs; // 0 front, 1 rear, as the physics object's
-    float LoadLevelOffset{0.f};                  // m the load model sinks by as the load goes
+    // 0 front, 1 rear, as the physics object's: each pantograph's base in the vehicle's frame (along VectorFront, up
+    // VectorUp, across VectorSide), its head and its working height as the pantograph update keeps them, and the
+    // wire in contact with its height above the base as the contact update and the region's wire search find them
+    std::vector<scene::pantograph_contact> Pantographs;
+    float LoadLevelOffset{0.f}; // m the load model sinks by as the load goes
 };

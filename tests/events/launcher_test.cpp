@@ -396,7 +396,7 @@ TEST_F(LauncherTest, RangeFromTheCameraOrThePlayersTrain)
     static TDynamicObject player;
     static int orientation = 0;
     auto& hooks = scene::hooks();
-    hooks.player_vehicle = []() { return &player; };
+    hooks.player_vehicle = []() -> TDynamicObject const* { return &player; };
     hooks.vehicle_ends = [](TDynamicObject const&) { return std::array<glm::dvec3, 2>{{{480, 0, 0}, {505, 0, 0}}}; };
     hooks.vehicle_orientation = [](TDynamicObject const&) { return orientation; };
     // the leading end is the second while the flag is 0: 5 m off

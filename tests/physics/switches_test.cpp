@@ -241,6 +241,22 @@ TEST(Switches, PantographValvesOperations)
     EXPECT_TRUE(t.rear.PantsValve.Raise);
 }
 
+TEST(Switches, BrokenPantographsAreMarkedAndCountedDown)
+{
+    TVehicleParameters v(0.0, "loco", "v", 0);
+    give_collectors(v);
+    v.DamageFlags = damage_coupler;
+    EXPECT_TRUE(v.BreakPantograph());
+    EXPECT_EQ(v.DamageFlags, damage_coupler | damage_pantograph);
+    EXPECT_EQ(v.EnginePowerSource.CollectorParameters.CollectorsNo, 1);
+    // the second break finds the damage marked; with the last one gone the valves no longer work
+    EXPECT_FALSE(v.BreakPantograph());
+    EXPECT_EQ(v.EnginePowerSource.CollectorParameters.CollectorsNo, 0);
+    EXPECT_FALSE(v.HasCurrentCollectors());
+    EXPECT_FALSE(v.BreakPantograph());
+    EXPECT_EQ(v.EnginePowerSource.CollectorParameters.CollectorsNo, 0);
+}
+
 TEST(Switches, Sanding)
 {
     train t;

@@ -54,7 +54,7 @@ protected:
         vehicle->Pantographs.resize(static_cast<std::size_t>(Count));
     }
     TAnimPant& pant(int I = 0) { return *vehicle->Animations[static_cast<std::size_t>(I)].Pantograph; }
-    pantograph_contact& contact(int I) { return vehicle->Pantographs[static_cast<std::size_t>(I)]; }
+    scene::pantograph_contact& contact(int I) { return vehicle->Pantographs[static_cast<std::size_t>(I)]; }
     double gap(int I = 0) { return contact(I).wire_height - pant(I).WorkingHeight; }
     void steps(int Count)
     {
@@ -268,8 +268,31 @@ TEST_F(PantographStep, TheWireSearchLooksFromEachBaseAcrossItsHead)
     vehicle->Pantographs.clear();
     vehicle->UpdatePantographs(step);
     ASSERT_EQ(vehicle->Pantographs.size(), 1u);
-    EXPECT_EQ(contact(0).offset, glm::dvec3(0.1, 3.2, 4.5));
+    EXPECT_EQ(contact(0).position, glm::dvec3(4.5, 3.2, 0.1));
     EXPECT_EQ(contact(0).half_width, 0.8);
+    EXPECT_DOUBLE_EQ(contact(0).side_reach, 0.381f);
+    // the height the head moved to in this step (pressed down by a wire level with its base), for the next step's
+    // search
+    EXPECT_LT(pant().WorkingHeight, pant().RestHeight);
+    EXPECT_EQ(contact(0).working_height, pant().WorkingHeight);
+}
+
+TEST_F(PantographStep, APantographBrokenByTheWireSearchFoldsAwayForGood)
+{
+    contact(0).wire_height = pant().WorkingHeight;
+    steps(1);
+    ASSERT_GT(vehicle->PantographVoltages[0], 0.0);
+    contact(0).working_height = -1.0; // as the region marks it
+    contact(0).wire = nullptr;
+    steps(1);
+    EXPECT_EQ(pant().WorkingHeight, -1.0);
+    EXPECT_EQ(contact(0).working_height, -1.0);
+    EXPECT_EQ(vehicle->PantographVoltages[0], 0.0);
+    // under the wire again, still raised: it stays folded
+    contact(0).wire = &wire;
+    steps(100);
+    EXPECT_EQ(pant().WorkingHeight, -1.0);
+    EXPECT_EQ(vehicle->PantographVoltages[0], 0.0);
 }
 
 TEST_F(PantographStep, TheHeadArcsAsItMeetsTheLiveWireAndSoundsAsItGoesDown)

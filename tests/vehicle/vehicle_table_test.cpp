@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <memory>
 #include <string>
@@ -12,6 +13,7 @@
 #include "model/model3d.h"
 #include "scene/kind_hooks.h"
 #include "scene/region.h"
+#include "tests/support/log_lines.h"
 #include "tests/vehicle/vehicle_fixture.h"
 #include "track/traction.h"
 #include "vehicle/door_hooks.h"
@@ -449,12 +451,14 @@ TEST_F(LoadExchange, CompartmentsAreNumberedFromZeroOrOneWithOrWithoutALeadingZe
 namespace
 {
 
-// Pieces of one overhead wire 5 m up, 1 m each along z from z = 0, joined end to end.
+// Pieces of one overhead wire 5 m up, 1 m each along z from z = 0, joined end to end and placed in a region of their
+// own while they live. The region's searches for a pantograph's wire are counted as they look the pantograph up.
 class wire_line
 {
 public:
-    explicit wire_line(int Count) : m_pieces(Count)
+    explicit wire_line(int Count) : m_pieces(Count), m_region(std::move(simulation::Region))
     {
+        simulation::Region = std::make_unique<scene::region>();
         for (int i = 0; i < Count; ++i)
         {
             auto& piece = m_pieces[i];
@@ -463,41 +467,32 @@ public:
             piece.direction = piece.point_2 - piece.point_1;
             piece.neighbours = {i > 0 ? &m_pieces[i - 1] : nullptr, i + 1 < Count ? &m_pieces[i + 1] : nullptr};
             piece.neighbour_ends = {1, 0};
+            piece.area.center = (piece.point_1 + piece.point_2) * 0.5;
+            place_in_region(piece, *simulation::Region);
         }
-    }
-    TTraction& operator[](int Index) { return m_pieces[Index]; }
-
-private:
-    std::vector<TTraction> m_pieces;
-};
-
-// The region's searches while it lives: counted, finding the wire given.
-class wire_search
-{
-public:
-    wire_search() : m_region(std::move(simulation::Region))
-    {
-        simulation::Region = std::make_unique<scene::region>();
         searches = 0;
-        found = nullptr;
-        scene::hooks().find_traction_for_pantograph = [](scene::region&, TDynamicObject& Vehicle, int Pantograph)
+        vehicles_pantograph = scene::hooks().pantograph;
+        scene::hooks().pantograph = [](TDynamicObject& Vehicle, int Number)
         {
             ++searches;
-            Vehicle.Pantographs[Pantograph].wire = found;
+            return vehicles_pantograph(Vehicle, Number);
         };
     }
-    ~wire_search()
+    ~wire_line()
     {
-        scene::hooks().find_traction_for_pantograph = nullptr;
+        scene::hooks().pantograph = vehicles_pantograph;
         simulation::Region = std::move(m_region);
     }
-    wire_search(wire_search const&) = delete;
-    wire_search& operator=(wire_search const&) = delete;
+    wire_line(wire_line const&) = delete;
+    wire_line& operator=(wire_line const&) = delete;
+
+    TTraction& operator[](int Index) { return m_pieces[Index]; }
 
     static inline int searches{0};
-    static inline TTraction* found{nullptr};
 
 private:
+    static inline decltype(scene::kind_hooks::pantograph) vehicles_pantograph{nullptr};
+    std::vector<TTraction> m_pieces;
     std::unique_ptr<scene::region> m_region;
 };
 
@@ -507,7 +502,6 @@ TEST_F(VehicleTable, APantographFollowsItsWireOverAtMostThirtyPieces)
 {
     auto& track = network.straight("a", {0.0, 0.0, 0.0}, {0.0, 0.0, 400.0});
     wire_line wire(50);
-    wire_search search;
     bool const live = Global.livetraction;
     Global.livetraction = false;
 
@@ -516,36 +510,37 @@ TEST_F(VehicleTable, APantographFollowsItsWireOverAtMostThirtyPieces)
         double centre;   // z of the vehicle's centre, where its head is
         double sideways; // of the head from the wire
         int expected;    // the piece in contact, -1 for none
+        int searches;    // by the region
+        double height;   // of the wire in contact
     } const cases[] = {
         // pieces 0 to 29 are tried, the one in contact first
-        {20.5, 0.0, 20}, {29.5, 0.3, 29}, {30.5, 0.0, -1}, {45.5, 0.0, -1}, {10.5, 0.8, -1},
+        {20.5, 0.0, 20, 0, 5.0},
+        {29.5, 0.3, 29, 0, 5.0},
+        // beyond them the contact is lost, and the region finds the piece above the head
+        {30.5, 0.0, 30, 1, 5.0},
+        {45.5, 0.0, 45, 1, 5.0},
+        // beside the head: lost, but within the reach of its horns the region takes it as if it hung higher
+        {10.5, 0.6, 10, 1, 5.0 + 0.1 * 0.15 / 0.4},
+        // beyond their reach nothing is found; without the line simulated the head counts as 1.4 m below a wire
+        {10.5, 1.0, -1, 1, 1.4},
     };
     for (auto const& c : cases)
     {
-        SCOPED_TRACE(c.centre);
+        SCOPED_TRACE(testing::Message() << c.centre << " " << c.sideways);
         auto vehicle = placed_vehicle("v", track, c.centre);
         vehicle->Pantographs.resize(1);
         auto& pantograph = vehicle->Pantographs[0];
         pantograph.half_width = 0.5;
-        pantograph.offset = {c.sideways, 0.0, 0.0};
+        pantograph.side_reach = 0.4;
+        pantograph.position = {0.0, 0.0, c.sideways};
         pantograph.wire = &wire[0];
         pantograph.wire_height = 0.0;
         vehicle->Physics->Pantographs[0].IsUp = true;
-        wire_search::searches = 0;
+        wire_line::searches = 0;
         vehicle->UpdatePantographContact();
-        if (c.expected >= 0)
-        {
-            EXPECT_EQ(pantograph.wire, &wire[c.expected]);
-            EXPECT_NEAR(pantograph.wire_height, 5.0, 1e-6);
-            EXPECT_EQ(wire_search::searches, 0);
-        }
-        else
-        {
-            // lost: the region looks for a wire and finds none here
-            EXPECT_EQ(pantograph.wire, nullptr);
-            EXPECT_EQ(wire_search::searches, 1);
-            EXPECT_DOUBLE_EQ(pantograph.wire_height, 1.4);
-        }
+        EXPECT_EQ(pantograph.wire, c.expected >= 0 ? &wire[c.expected] : nullptr);
+        EXPECT_NEAR(pantograph.wire_height, c.height, 1e-6);
+        EXPECT_EQ(wire_line::searches, c.searches);
         track.RemoveOccupant(vehicle.get());
     }
     Global.livetraction = live;
@@ -555,8 +550,8 @@ TEST_F(VehicleTable, APantographWithoutItsWireHasTheRegionLookForOne)
 {
     auto& track = network.straight("a", {0.0, 0.0, 0.0}, {0.0, 0.0, 400.0});
     wire_line wire(50);
-    wire_search search;
     bool const live = Global.livetraction;
+    Global.livetraction = true;
     auto vehicle = placed_vehicle("v", track, 12.5);
     vehicle->Pantographs.resize(2);
     for (auto& pantograph : vehicle->Pantographs)
@@ -566,34 +561,126 @@ TEST_F(VehicleTable, APantographWithoutItsWireHasTheRegionLookForOne)
     vehicle->Pantographs[1].wire = &wire[12];
     vehicle->Pantographs[1].wire_height = 3.0;
 
-    // the front one is raised without a wire: the region finds one; the rear one is down and forgets its own
+    // the front one is raised without a wire: the region finds the piece above it; the rear one is down and forgets
+    // its own
     vehicle->Physics->Pantographs[0].IsUp = true;
-    wire_search::found = &wire[12];
-    Global.livetraction = true;
     vehicle->UpdatePantographContact();
-    EXPECT_EQ(wire_search::searches, 1);
+    EXPECT_EQ(wire_line::searches, 1);
     EXPECT_EQ(vehicle->Pantographs[0].wire, &wire[12]);
+    EXPECT_NEAR(vehicle->Pantographs[0].wire_height, 5.0, 1e-6);
     EXPECT_EQ(vehicle->Pantographs[1].wire, nullptr);
 
-    // next step it follows the wire itself; a piece that may not be touched loses it
+    // next step it follows the wire itself; a piece that may not be touched ends the contact: the region looks again
     vehicle->UpdatePantographContact();
-    EXPECT_EQ(wire_search::searches, 1);
-    EXPECT_NEAR(vehicle->Pantographs[0].wire_height, 5.0, 1e-6);
+    EXPECT_EQ(wire_line::searches, 1);
     wire[12].unusable = true;
-    wire_search::found = nullptr;
-    vehicle->Pantographs[0].wire_height = 2.0;
     vehicle->UpdatePantographContact();
-    EXPECT_EQ(wire_search::searches, 2);
-    EXPECT_EQ(vehicle->Pantographs[0].wire, nullptr);
-    EXPECT_DOUBLE_EQ(vehicle->Pantographs[0].wire_height, 2.0); // with live traction nothing stands in for it
+    EXPECT_EQ(wire_line::searches, 2);
+    wire[12].unusable = false;
+
+    // away from the wire the region finds none; with the line simulated nothing stands in for its height
+    auto away = placed_vehicle("w", track, 200.0);
+    away->Pantographs.resize(1);
+    away->Physics->Pantographs[0].IsUp = true;
+    away->UpdatePantographContact();
+    EXPECT_EQ(wire_line::searches, 3);
+    EXPECT_EQ(away->Pantographs[0].wire, nullptr);
+    EXPECT_EQ(away->Pantographs[0].wire_height, std::numeric_limits<double>::max());
+    track.RemoveOccupant(away.get());
 
     // the table looks after the pantographs of vehicles under the wire only
-    vehicle->Physics->EnginePowerSource.SourceType = powersupply_current_collector;
     auto& listed = add(std::move(vehicle));
-    wire[12].unusable = false;
-    wire_search::found = &wire[12];
+    listed.Pantographs[0].wire = nullptr;
     simulation::Vehicles.update(0.01, 1);
+    EXPECT_EQ(wire_line::searches, 3);
+    listed.Physics->EnginePowerSource.SourceType = powersupply_current_collector;
+    simulation::Vehicles.update(0.01, 1);
+    EXPECT_EQ(wire_line::searches, 4);
     EXPECT_EQ(listed.Pantographs[0].wire, &wire[12]);
     Global.livetraction = live;
     track.RemoveOccupant(&listed);
+}
+
+TEST_F(VehicleTable, AWireTooLowForTheRaisedHeadBreaksThePantographOnce)
+{
+    auto& track = network.straight("a", {0.0, 0.0, 0.0}, {0.0, 0.0, 400.0});
+    wire_line wire(50);
+    bool const enabled = Global.enabletraction;
+    auto vehicle = placed_vehicle("v", track, 12.5);
+    auto& physics = *vehicle->Physics;
+    physics.EnginePowerSource.CollectorParameters.CollectorsNo = 2;
+    physics.Pantographs[0].IsUp = true;
+    vehicle->Pantographs.resize(1);
+    auto& pantograph = vehicle->Pantographs[0];
+    pantograph.half_width = 0.5;
+    auto const search = [&](double Working_height)
+    {
+        pantograph.wire = nullptr;
+        pantograph.working_height = Working_height;
+        vehicle->UpdatePantographContact();
+    };
+
+    // a head less than 0.15 m above the wire takes it; without the wire checks any head does
+    Global.enabletraction = true;
+    search(5.1);
+    EXPECT_EQ(pantograph.wire, &wire[12]);
+    Global.enabletraction = false;
+    search(6.0);
+    EXPECT_EQ(pantograph.wire, &wire[12]);
+    EXPECT_EQ(physics.DamageFlags, 0);
+
+    // with them a head higher still breaks on it: the damage is marked, the vehicle has one collector less and the
+    // break is reported
+    Global.enabletraction = true;
+    log_lines log;
+    search(6.0);
+    EXPECT_EQ(pantograph.wire, nullptr);
+    EXPECT_EQ(pantograph.working_height, -1.0);
+    EXPECT_EQ(physics.DamageFlags, damage_pantograph);
+    EXPECT_EQ(physics.EnginePowerSource.CollectorParameters.CollectorsNo, 1);
+    EXPECT_EQ(log.take(), std::vector<std::string>{"Bad traction: v broke pantograph at 0.00, 0.00, 12.50"});
+
+    // broken, it breaks no more under the same wire
+    vehicle->UpdatePantographContact();
+    EXPECT_EQ(physics.EnginePowerSource.CollectorParameters.CollectorsNo, 1);
+    EXPECT_EQ(log.count_starting_with("Bad traction: "), 1u);
+    Global.enabletraction = enabled;
+    track.RemoveOccupant(vehicle.get());
+}
+
+TEST_F(VehicleTable, TheRegionFindsTheVehiclesOnItsTracksByTheirEndsAndDrivers)
+{
+    auto& track = network.straight("a", {0.0, 0.0, 0.0}, {0.0, 0.0, 400.0});
+    wire_line wire(1); // for its region
+    track.area.center = {0.0, 0.0, 200.0};
+    place_in_region(track, *simulation::Region);
+    fake_driver_hooks drivers;
+    auto lone = placed_vehicle("lone", track, 100.0);     // its ends at 90 and 110 m
+    auto driven = placed_vehicle("driven", track, 140.0); // at 130 and 150 m
+    driven->OwnDriver.reset(new TAIDriver{});
+
+    struct
+    {
+        double z;
+        float radius;
+        bool own_driver_only;
+        bool to_ends;
+        TDynamicObject const* expected;
+    } const cases[] = {
+        {118.0, 50.f, false, false, lone.get()},
+        {118.0, 50.f, true, false, driven.get()},
+        // 18 m from the lone one's centre, 8 m from its end; 12 m from the driven one's end
+        {118.0, 13.f, false, false, nullptr},
+        {118.0, 13.f, false, true, lone.get()},
+        {118.0, 13.f, true, true, driven.get()},
+        {300.0, 50.f, false, true, nullptr},
+    };
+    for (auto const& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.z << " " << c.radius << " " << c.own_driver_only << " " << c.to_ends);
+        auto const hit = simulation::Region->find_vehicle({0.0, 0.0, c.z}, c.radius, c.own_driver_only, c.to_ends);
+        EXPECT_EQ(hit.vehicle, c.expected);
+    }
+    track.RemoveOccupant(lone.get());
+    track.RemoveOccupant(driven.get());
 }
