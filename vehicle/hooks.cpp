@@ -16,7 +16,7 @@
 #include "vehicle/driver_hooks.h"
 #include "vehicle/dynamic_object.h"
 #include "vehicle/light_array.h"
-#include "vehicle/sound_view.h"
+#include "vehicle/vehicle_table.h"
 
 vehicle_driver_hooks& vehicle_driver_hooks::installed()
 {
@@ -221,7 +221,11 @@ bool install()
             Vehicle.Physics->BreakPantograph();
         }
     };
-    scene.player_vehicle = []() { return sound_view().driven_vehicle; };
+    scene.player_vehicle = []() -> TDynamicObject const*
+    {
+        auto const driven = simulation::vehicle_table::driven_vehicle;
+        return driven != nullptr ? driven() : nullptr;
+    };
 
     // scenery models take their skin texts the way the vehicles do
     model_hooks::parse_skin_set = &parse_skin_set;
