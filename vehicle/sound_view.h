@@ -1,14 +1,11 @@
 #pragma once
 
-// What the vehicles' sounds need of the driving mode, which is built above the vehicles and keeps it up to date: the
-// vehicle of the driven train the user's cab is in, and whether the user looks at it from outside. Until the driving
-// mode keeps it no train is driven and the view is not outside.
-
-class TDynamicObject;
+// What the vehicles' sounds need of the driving mode, which is built above the vehicles and keeps it up to date:
+// whether the user looks at the driven train from outside. Until the driving mode keeps it the view is not outside.
+// The driven train's vehicle itself comes from the cab, through simulation::vehicle_table::driven_vehicle.
 
 struct vehicle_sound_view
 {
-    TDynamicObject const* driven_vehicle{nullptr};
     bool outside_view{false};
 };
 

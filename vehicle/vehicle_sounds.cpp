@@ -11,6 +11,7 @@
 #include "track/track.h"
 #include "vehicle/dynamic_object.h"
 #include "vehicle/sound_view.h"
+#include "vehicle/vehicle_table.h"
 
 vehicle_sound_view& sound_view()
 {
@@ -827,7 +828,8 @@ void TDynamicObject::UpdateSounds()
 
     // the bogies, heard unless the user rides the train
     auto& bogies = gear.bogie_noise;
-    auto const* driven = sound_view().driven_vehicle;
+    auto const driven_hook = simulation::vehicle_table::driven_vehicle;
+    auto const* driven = driven_hook != nullptr ? driven_hook() : nullptr;
     bool const heard = freefly || ControllingDriver == nullptr || driven == nullptr ||
                        ControllingDriver != driven->ControllingDriver || sound_view().outside_view;
     if (speed > 0.5 && !bogies.empty() && heard)

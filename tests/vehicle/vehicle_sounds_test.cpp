@@ -20,6 +20,7 @@
 #include "track/track.h"
 #include "vehicle/dynamic_object.h"
 #include "vehicle/sound_view.h"
+#include "vehicle/vehicle_table.h"
 
 namespace fs = std::filesystem;
 
@@ -70,6 +71,7 @@ protected:
         Global.pause_state = m_pause;
         freefly = m_freefly;
         sound_view() = {};
+        simulation::vehicle_table::driven_vehicle = nullptr;
         timer_reset();
     }
 
@@ -628,7 +630,9 @@ TEST_F(VehicleSounds, BogieNoiseIsHeardOutsideTheDrivenTrainAndLouderInTunnelsAn
     TDynamicObject cab; // the driven train's vehicle
     cab.ControllingDriver = &driver;
     vehicle.ControllingDriver = &driver;
-    sound_view().driven_vehicle = &cab;
+    static TDynamicObject const* driven;
+    driven = &cab;
+    simulation::vehicle_table::driven_vehicle = [] { return driven; };
     physics().Velocity = 20.0;
     physics().Speed = 72.0;
 
