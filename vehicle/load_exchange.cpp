@@ -211,10 +211,11 @@ int TDynamicObject::AddCompartments(TModel3d const* Model, std::string const& Ba
     };
     for (int i = 0;; ++i)
     {
+        // the zero-padded form only stands in for a missing plain one
         bool found = add(Model->FindSubModel(Base + std::to_string(i)));
-        if (i <= 9)
+        if (!found && i <= 9)
         {
-            found = add(Model->FindSubModel(Base + "0" + std::to_string(i))) || found;
+            found = add(Model->FindSubModel(Base + "0" + std::to_string(i)));
         }
         if (!found && i >= 1)
         {

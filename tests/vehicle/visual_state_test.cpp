@@ -707,6 +707,20 @@ TEST_F(VisualState, CompartmentsNumberedFromOneAreFoundButNotFromTwo)
     EXPECT_EQ(vehicle->Sections[2].compartment->name, "compartment03");
 }
 
+TEST_F(VisualState, ACompartmentWithBothNumberFormsIsTakenOnceByItsPlainName)
+{
+    auto vehicle = make_vehicle("v");
+    interior inside;
+    for (auto const* name : {"corridor1", "corridor01", "corridor02"})
+    {
+        inside.add(name);
+    }
+    EXPECT_EQ(vehicle->AddCompartments(&inside.model, "corridor", false), 2);
+    ASSERT_EQ(vehicle->Sections.size(), 2u);
+    EXPECT_EQ(vehicle->Sections[0].compartment->name, "corridor1");
+    EXPECT_EQ(vehicle->Sections[1].compartment->name, "corridor02");
+}
+
 TEST_F(VisualState, SectionsAreLitByTheCabsOwnLightOrTheVehiclesAndShowTheirLoad)
 {
     auto vehicle = make_vehicle("v");
