@@ -812,13 +812,18 @@ void sound_source::update_soundproofing()
 
 sound_source& sound_source::gain(float Gain)
 {
-    m_properties.gain = std::clamp(Gain, 0.f, 2.f);
+    // a gain that is no number (a law's 0 x infinity) silences the sound; the clamp alone would pass it on
+    m_properties.gain = std::isnan(Gain) ? 0.f : std::clamp(Gain, 0.f, 2.f);
     return *this;
 }
 
 sound_source& sound_source::pitch(float Pitch)
 {
-    m_properties.pitch = Pitch;
+    // a pitch that is no number keeps the one the sound has
+    if (!std::isnan(Pitch))
+    {
+        m_properties.pitch = Pitch;
+    }
     return *this;
 }
 

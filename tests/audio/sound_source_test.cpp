@@ -5,6 +5,8 @@
 #include <vector>
 
 #include <gmock/gmock.h>
+#include <limits>
+
 #include <gtest/gtest.h>
 
 #include "audio/sound_source.h"
@@ -349,6 +351,17 @@ TEST_F(SoundSourceTest, ValuesAreClampedAndDefaulted)
     float const spread = variation(wide);
     EXPECT_GE(spread, 0.95f);
     EXPECT_LE(spread, 1.05f);
+
+    // a law whose inputs make no number (0 x infinity) leaves the sound silent, not at a gain the device refuses,
+    // and keeps the pitch it had
+    sound_source law(sound_placement::external, 50.f);
+    law.gain(std::numeric_limits<float>::infinity());
+    EXPECT_EQ(law.get_gain(), 2.f);
+    law.gain(std::numeric_limits<float>::quiet_NaN());
+    EXPECT_EQ(law.get_gain(), 0.f);
+    law.pitch(0.8f);
+    law.pitch(std::numeric_limits<float>::quiet_NaN());
+    EXPECT_EQ(law.get_pitch(), 0.8f);
 }
 
 TEST_F(SoundSourceTest, PitchKeysGiveThePiecesTheirRecordedPitch)
