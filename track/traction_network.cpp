@@ -173,7 +173,8 @@ void overhead_table::init()
         {
             wire->binding_mark = 5;
         }
-        if (wire->feed_resistance[0] == 0.f)
+        // a piece of a section reached without wire resistance has a resistance of 0 too, but is not fed directly
+        if (wire->feeder != nullptr)
         {
             wire->PropagatePower(-1);
             wire->binding_mark = 0;

@@ -384,6 +384,31 @@ TEST_F(Traction, AFeederInTheMiddleOfAChainFeedsBothWays)
     EXPECT_NEAR(w0.PantographVoltage(3000.0, 300.0), drawn / (total * (0.015 + load)) * load, 1e-4);
 }
 
+TEST_F(Traction, PiecesOfASectionWithoutWireResistanceAreNotTakenForFedOnes)
+{
+    // the section's pieces reach their feeder with no resistance at all, whether they come before or after it
+    std::string const section = wire("s1", "sec", {0, 5, 100}, {0, 5, 200}, "2 0 vis", 0.0) +
+                                wire("s2", "sec", {0, 5, 200}, {0, 5, 300}, "2 0 vis", 0.0);
+    std::string const fed = wire("f", "ps1", {0, 5, 0}, {0, 5, 100}, "2 0 vis", 0.0);
+    for (auto const& text : {section + fed, fed + section})
+    {
+        SCOPED_TRACE(text);
+        simulation::Region.reset();
+        simulation::Traction.clear();
+        simulation::Powergrid.clear();
+        read(source("ps1") + source("sec", "3000 0 0.2 1000 1 section") + text);
+        for (auto const* name : {"s1", "s2"})
+        {
+            SCOPED_TRACE(name);
+            EXPECT_EQ(piece(name).feeders[0], &power("ps1"));
+            EXPECT_FLOAT_EQ(piece(name).feed_resistance[0], 0.f);
+            EXPECT_EQ(piece(name).power_state, 1);
+        }
+        // the free end still waits to be fed across a gap
+        EXPECT_EQ(piece("s2").binding_mark, 5);
+    }
+}
+
 TEST_F(Traction, BothFeedersOfASectionPieceShareItsLoad)
 {
     // fed from each end through a piece of its own
