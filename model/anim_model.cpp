@@ -419,7 +419,7 @@ void TAnimModel::Prepare()
         auto* off = lightOff[slot];
         if (whole >= 3.f && whole < 5.f)
         {
-            float const threshold = fraction == 0.f ? 0.325f : state - whole;
+            float const threshold = state == whole ? 0.325f : state - whole;
             bool lit = threshold >= Global.daylight_level - std::max(Global.overcast - 1.f, 0.f);
             if (whole == 4.f)
             {

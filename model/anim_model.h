@@ -8,8 +8,8 @@
 // Light states: with m the integer part and f the fractional part of |state|: m 0 off, m 1 on (both fading when the
 // model has transitions), with f of 0.01 or more blinking (m 0: period f; m 1: the default rhythm, on for the
 // fraction f), m 2 blinking (f below 0.01 the default rhythm, else f blinks a second), m 3 and 4 on in the dark below
-// a threshold (state - m, or 0.325 for a whole state), m 4 also off from 01:00 to 04:59. A negative blinking state
-// runs its phase backwards. States of 5 and more, and states that are no number, are off.
+// a threshold (state - m, or 0.325 for a state of exactly 3 or 4), m 4 also off from 01:00 to 04:59. A negative
+// blinking state runs its phase backwards. States of 5 and more, and states that are no number, are off.
 
 #include <array>
 #include <cstdint>

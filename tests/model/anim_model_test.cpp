@@ -235,6 +235,8 @@ TEST_F(SceneryModel, DuskLightsFollowTheDaylightTheOvercastAndTheHour)
         {3.5f, 0.45, 0.1f, 12, true}, {3.5f, 0.6, 0.1f, 12, false}, {4.f, 0.f, 0.1f, 0, true},
         {4.f, 0.f, 0.1f, 1, false},   {4.f, 0.f, 0.1f, 4, false},  {4.f, 0.f, 0.1f, 5, true},
         {3.f, 0.f, 0.1f, 2, true},
+        // a negative whole state has the threshold s - 3 (or s - 4), not the one of a whole positive state
+        {-3.f, 0.2, 0.1f, 12, false}, {-4.f, 0.2, 0.1f, 12, false},
     };
     auto& model = read("dusk none endmodel");
     for (auto const& [state, daylight, overcast, hour, lit] : cases)
