@@ -47,9 +47,11 @@ bool is_list_end(std::string const& Token)
     return Token.empty() || Token == "end";
 }
 
+// A place along the vehicle; a word that is no finite number ("nan", "inf") stands at the middle.
 double to_number(std::string const& Token)
 {
-    return std::strtod(Token.c_str(), nullptr);
+    double const value = std::strtod(Token.c_str(), nullptr);
+    return std::isfinite(value) ? value : 0.0;
 }
 
 // The entry takes the template's sound and keeps where it stands along the vehicle; with Keep_place all of its

@@ -304,6 +304,23 @@ TEST_F(AppearanceData, ClatterPointsAndBogieNoise)
     EXPECT_LE(bogies[1].start_offset(), 0.3f);
 }
 
+TEST_F(AppearanceData, PlacesThatAreNoNumbersStandAtTheMiddle)
+{
+    sounds({"a"});
+    auto vehicle = load("locations: doors: nan left end tractionmotors: inf end bogies: -nan end endlocations\n"
+                        "sounds: wheel_clatter: 30 infinity a end endsounds");
+    ASSERT_EQ(vehicle->DoorSounds.size(), 1u);
+    expect_offset(vehicle->DoorSounds[0].open, {1.5f, 2.f, 0.f});
+    ASSERT_EQ(vehicle->DepartureSignals.size(), 1u);
+    expect_offset(vehicle->DepartureSignals[0], {0.f, 3.f, 0.f});
+    ASSERT_EQ(vehicle->EngineSounds.motor_blowers.size(), 1u);
+    expect_offset(vehicle->EngineSounds.motor_blowers[0], {0.f, 0.f, 0.f});
+    ASSERT_EQ(vehicle->RunningGearSounds.bogie_noise.size(), 1u);
+    expect_offset(vehicle->RunningGearSounds.bogie_noise[0], {0.f, 0.f, 0.f});
+    ASSERT_EQ(vehicle->ClatterPoints.size(), 1u);
+    EXPECT_EQ(vehicle->ClatterPoints[0].offset, 0.0);
+}
+
 TEST_F(AppearanceData, AnnouncementBlockShareItsSoundproofing)
 {
     sounds({"n", "c"});
