@@ -1,5 +1,8 @@
 #include "events/track_power_events.h"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
 #include <ostream>
 
 #include "application/external_messaging.h"
@@ -46,7 +49,11 @@ void for_tracks(std::vector<event_target> const& Targets, Action&& Do)
 
 std::string switch_event::deserialize_type(cParser& Input, scene::scratch_data&)
 {
-    m_state = static_cast<int>(event_number(read_token(Input)));
+    // a state beyond what an int holds is bounded before it is converted
+    double const state = event_number(read_token(Input));
+    m_state = std::isnan(state) ? 0
+                                : static_cast<int>(std::clamp(state, static_cast<double>(std::numeric_limits<int>::min()),
+                                                              static_cast<double>(std::numeric_limits<int>::max())));
     auto token = read_token(Input);
     // a delay only after a blade speed
     if (!ends_part(token))

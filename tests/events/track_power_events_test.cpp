@@ -1,3 +1,4 @@
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -107,6 +108,14 @@ TEST_F(TrackPowerEvents, TheThreeFormsOfASwitchEventAreWrittenAndReadBackUnchang
     again();
     read(points + written);
     EXPECT_EQ(event_texts(), written);
+}
+
+TEST_F(TrackPowerEvents, ASwitchStateBeyondAnIntIsBounded)
+{
+    read(points + "event high switch 0 points 1e12 endevent\n"
+                  "event low switch 0 points -1e12 endevent\n");
+    EXPECT_EQ(dynamic_cast<switch_event const&>(*find("high")).state(), std::numeric_limits<int>::max());
+    EXPECT_EQ(dynamic_cast<switch_event const&>(*find("low")).state(), std::numeric_limits<int>::min());
 }
 
 TEST_F(TrackPowerEvents, ATrackSpeedEventSetsTheLimitsAndInDebugModeLogsWhatEachTookUp)
