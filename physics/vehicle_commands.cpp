@@ -189,12 +189,16 @@ bool manual_switch(TVehicleParameters& V, received const& C)
     return true;
 }
 
-// The blowers follow the switches of the train where their own switches
-// would work, as the cab's operation does.
-template <bool (TVehicleParameters::*Operation)(bool, int, int), int Group>
+// The blowers of a group follow the switches of the train unless the group
+// is worked by its own switches (a manual or mixed start).
+template <bool TMotorBlowers::*Field, int Group>
 bool blowers_switch(TVehicleParameters& V, received const& C)
 {
-    (V.*Operation)(is_one(C.Value1), Group, 0);
+    auto& blowers = V.MotorBlowers[Group];
+    if (blowers.Start != start_manual && blowers.Start != start_mixed)
+    {
+        blowers.*Field = is_one(C.Value1);
+    }
     return true;
 }
 
@@ -251,10 +255,10 @@ std::unordered_map<std::string_view, command_word> const& command_words()
         {"FuelPumpSwitchOff", {true, switch_to_one_unless<&V::FuelPumpSwitchOff, &V::FuelStart, start_automatic>}},
         {"OilPumpSwitch", {true, switch_to_one_unless<&V::OilPumpSwitch, &V::OilStart, start_automatic>}},
         {"OilPumpSwitchOff", {true, switch_to_one_unless<&V::OilPumpSwitchOff, &V::OilStart, start_automatic>}},
-        {"MotorBlowersFrontSwitch", {true, blowers_switch<&V::SetMotorBlowersSwitch, 0>}},
-        {"MotorBlowersFrontSwitchOff", {true, blowers_switch<&V::SetMotorBlowersSwitchOff, 0>}},
-        {"MotorBlowersRearSwitch", {true, blowers_switch<&V::SetMotorBlowersSwitch, 1>}},
-        {"MotorBlowersRearSwitchOff", {true, blowers_switch<&V::SetMotorBlowersSwitchOff, 1>}},
+        {"MotorBlowersFrontSwitch", {true, blowers_switch<&TMotorBlowers::Switch, 0>}},
+        {"MotorBlowersFrontSwitchOff", {true, blowers_switch<&TMotorBlowers::SwitchOff, 0>}},
+        {"MotorBlowersRearSwitch", {true, blowers_switch<&TMotorBlowers::Switch, 1>}},
+        {"MotorBlowersRearSwitchOff", {true, blowers_switch<&TMotorBlowers::SwitchOff, 1>}},
         {"CompartmentLightsSwitch",
          {true, switch_to_one_unless<&V::CompartmentLightsSwitch, &V::CompartmentLightsStart, start_automatic>}},
         {"CompartmentLightsSwitchOff",

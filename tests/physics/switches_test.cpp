@@ -115,6 +115,8 @@ TEST(Switches, AllowedSwitchesChangeAndSend)
             v.MotorBlowers[1].Start = start_manual;
             v.WaterAuxCircuit = true;
         });
+    // the neighbour's blowers start by themselves, so they follow the train's switch
+    t.rear.MotorBlowers[1].Start = start_automatic;
     EXPECT_TRUE(t.v.SetMotorBlowersSwitch(true, 1, 2));
     EXPECT_TRUE(t.rear.MotorBlowers[1].Switch);
     EXPECT_FALSE(t.v.SetMotorBlowersSwitch(true, 1, 2));

@@ -489,9 +489,11 @@ TEST(Interpreter, SwitchWordsFollowTheStartModes)
              case_t{"FuelPumpSwitch", [](auto& v) { v.FuelStart = start_automatic; }, fuel, false},
              case_t{"WaterPumpSwitch", [](auto& v) { v.WaterStart = start_automatic; }, water, true},
              case_t{"WaterPumpSwitch", [](auto& v) { v.WaterStart = start_battery; }, water, false},
-             case_t{"MotorBlowersRearSwitch", [](auto& v) { v.MotorBlowers[1].Start = start_mixed; }, blowers, true},
+             // a group worked by its own switches (manual or mixed start) keeps them
+             case_t{"MotorBlowersRearSwitch", [](auto& v) { v.MotorBlowers[1].Start = start_mixed; }, blowers, false},
+             case_t{"MotorBlowersRearSwitch", [](auto& v) { v.MotorBlowers[1].Start = start_manual; }, blowers, false},
              case_t{"MotorBlowersRearSwitch", [](auto& v) { v.MotorBlowers[1].Start = start_automatic; }, blowers,
-                    false},
+                    true},
              case_t{"AutoRelaySwitch", [](auto& v) { v.AutoRelay = 2; }, relay, true},
              case_t{"AutoRelaySwitch", [](auto& v) { v.AutoRelay = 1; }, relay, false},
              case_t{"WaterCircuitsLinkSwitch", [](auto& v) { v.WaterAuxCircuit = true; }, link, true},
