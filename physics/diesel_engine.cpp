@@ -311,7 +311,8 @@ void TVehicleParameters::DieselEngineForce(double Delivered, double dt)
 
 double TVehicleParameters::RetarderTorque(double n, double dt)
 {
-    double demand = Mains ? std::max(-EimcValue, 0.0) : 0.0;
+    // a retarder with its own handle follows the electric-brake demand, not the controller
+    double demand = Mains ? (R_WithIndividual ? ElectricBrakeDemand() : std::max(-EimcValue, 0.0)) : 0.0;
     if (Speed < R_MinVel || (R_Place == retarder_at_engine && EngineSpeed < nmin))
     {
         demand = 0.0;

@@ -303,6 +303,30 @@ TEST(torque_converter, fills_while_powered_and_locks_up_above_its_speed)
     EXPECT_FALSE(v.LockUp);
 }
 
+TEST(retarder, fills_toward_the_controller_brake_or_with_its_own_handle_the_electric_brake_demand)
+{
+    struct case_
+    {
+        bool individual;
+        double eimc;
+        double fill; // after one second at one per second
+    };
+    for (auto const& c : {case_{false, -0.4, 0.4}, case_{false, 0.0, 0.0}, case_{true, -0.4, 0.6}, case_{true, 0.0, 0.6}})
+    {
+        SCOPED_TRACE(c.individual);
+        SCOPED_TRACE(c.eimc);
+        auto v = make_diesel();
+        v.IsRetarder = true;
+        v.R_WithIndividual = c.individual;
+        v.Mains = true;
+        v.Speed = 50.0;
+        v.EimcValue = c.eimc;
+        v.LocalBrakePosA = 0.6; // the independent handle
+        v.RetarderTorque(10.0, 1.0);
+        EXPECT_NEAR(v.RetarderFill, c.fill, 1e-12);
+    }
+}
+
 TEST(temperatures, set_puts_the_whole_network_at_one_temperature)
 {
     auto v = make_diesel();
