@@ -273,6 +273,12 @@ void TEventLauncher::export_text(std::ostream& Output) const
                 Output << static_cast<char>(key + 32);
             }
         }
+        else if (key > 0 && (key <= ' ' || key == ';'))
+        {
+            // a delimiter would not read back as the key: its number, in two digits so that it is not taken for
+            // a digit's character
+            Output << (key < 10 ? "0" : "") << static_cast<int>(key);
+        }
         else
         {
             Output << key;

@@ -155,6 +155,10 @@ TEST_F(LauncherTest, ReadAndExportedAgain)
         {"0 65 0 e1 end", 0.f, 'A' + 0x100, 0.0, -1, -1, 0, false, {}, "0 65 0 e1 none end\n"},
         {"0 123 0 e1 end", 0.f, 0, 0.0, -1, -1, 0, false, {"unknown key: 123"}, "0 none 0 e1 none end\n"},
         {"0 7 0 e1 end", 0.f, '7', 0.0, -1, -1, 0, false, {}, "0 7 0 e1 none end\n"},
+        // keys whose character would be taken for a delimiter are written as their numbers, two digits at least
+        {"0 32 0 e1 end", 0.f, ' ', 0.0, -1, -1, 0, false, {}, "0 32 0 e1 none end\n"},
+        {"0 59 0 e1 end", 0.f, ';', 0.0, -1, -1, 0, false, {}, "0 59 0 e1 none end\n"},
+        {"0 09 0 e1 end", 0.f, '\t', 0.0, -1, -1, 0, false, {}, "0 09 0 e1 none end\n"},
         {"0 radio_call3 0 e1 end", 0.f, -3, 0.0, -1, -1, 0, false, {}, "0 \xfd 0 e1 none end\n"},
         // stars compare nothing, but the condition is kept
         {"0 none 0 e1 condition c1 * * * end",
