@@ -246,8 +246,9 @@ void compartment_lights(TVehicleParameters& V)
 }
 
 // A valve opens when it is powered and asked to, and closes when it loses
-// power with a spring, or is told to lower.
-void pantograph_valve(TPantValve& Valve, bool Powered, bool Lower)
+// power with a spring, or is told to lower. The common valve follows a raise
+// request in any start mode, a pantograph's own only when worked by hand.
+void pantograph_valve(TPantValve& Valve, bool Powered, bool Lower, bool RaiseByHandOnly)
 {
     if ((!Powered && Valve.Spring) || (starts_by_hand(Valve.Start) && Powered && Lower))
     {
@@ -255,7 +256,8 @@ void pantograph_valve(TPantValve& Valve, bool Powered, bool Lower)
     }
     else if (!Valve.IsOpen)
     {
-        Valve.IsOpen = Powered && ((starts_by_hand(Valve.Start) && Valve.Raise) || starts_by_itself(Valve.Start));
+        bool const raised = Valve.Raise && (!RaiseByHandOnly || starts_by_hand(Valve.Start));
+        Valve.IsOpen = Powered && (raised || starts_by_itself(Valve.Start));
     }
 }
 
@@ -377,14 +379,14 @@ void TVehicleParameters::UpdateDevices(double dt)
 void TVehicleParameters::UpdatePantographs(double)
 {
     auto const powered = [this](TPantValve const& Valve) { return !Valve.Solenoid || low_voltage(*this); };
-    pantograph_valve(PantsValve, powered(PantsValve), PantsValve.Lower);
+    pantograph_valve(PantsValve, powered(PantsValve), PantsValve.Lower, false);
 
     bool const collector = EnginePowerSource.SourceType == powersupply_current_collector;
     int const layout = EnginePowerSource.CollectorParameters.PhysicalLayout;
     for (int i = 0; i < 2; ++i)
     {
         auto& pantograph = Pantographs[static_cast<std::size_t>(i)];
-        pantograph_valve(pantograph, powered(pantograph), pantograph.Lower || PantAllDown);
+        pantograph_valve(pantograph, powered(pantograph), pantograph.Lower || PantAllDown, true);
         pantograph.IsUp = pantograph.IsOpen && PantsValve.IsOpen && collector && (layout & (1 << i)) != 0;
     }
 }

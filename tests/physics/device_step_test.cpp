@@ -315,6 +315,22 @@ TEST(Pantographs, ValvesCloseWithoutSupplyOrWhenAllGoDown)
     EXPECT_FALSE(v.Pantographs[1].IsUp);
 }
 
+// The common valve opens on a raise request whatever its start mode; a
+// pantograph's own valve needs a start mode worked by hand for that.
+TEST(Pantographs, CommonValveOpensOnARaiseRequestInAnyStartMode)
+{
+    TVehicleParameters v(0.0, "loco", "l", 0);
+    give_collector(v);
+    v.PantsValve.Start = start_disabled;
+    v.PantsValve.Raise = true;
+    v.Pantographs[1].Start = start_disabled;
+    v.Pantographs[1].Raise = true;
+    v.UpdatePantographs(dt);
+    EXPECT_TRUE(v.PantsValve.IsOpen);
+    EXPECT_TRUE(v.Pantographs[0].IsUp);
+    EXPECT_FALSE(v.Pantographs[1].IsOpen);
+}
+
 TEST(PantographCompressor, StartsForARaisedPantographAndStopsAt48Bar)
 {
     auto const make = [](int TrainType)
