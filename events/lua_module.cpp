@@ -106,11 +106,20 @@ local function text_of(pointer)
     return string_of(pointer)
 end
 
+-- A text for C: a string or nil. The interface would take any other userdata, a handle too, as a pointer to its
+-- bytes and read on past them.
+local function text_arg(value, position, caller, level)
+    if value ~= nil and type(value) ~= "string" then
+        error("bad argument #" .. position .. " to '" .. caller .. "' (string expected)", level or 3)
+    end
+    return value
+end
+
 local function values_of(values, caller)
     if type(values) ~= "table" then
         error("bad argument #2 to '" .. caller .. "' (table expected)", 3)
     end
-    return values.str, values.num1 or 0, values.num2 or 0
+    return text_arg(values.str, 2, caller, 4), values.num1 or 0, values.num2 or 0
 end
 
 local M = {}
@@ -132,12 +141,12 @@ function M.event_preparefunc(f)
 end
 
 function M.event_create(name, delay, randomdelay, prepared)
-    return event.wrap(C.scriptapi_event_create(name, delay or 0, randomdelay or 0,
+    return event.wrap(C.scriptapi_event_create(text_arg(name, 1, "event_create"), delay or 0, randomdelay or 0,
                                                handler.unwrap(prepared, 4, "event_create")))
 end
 
 function M.event_find(name)
-    return event.wrap(C.scriptapi_event_find(name))
+    return event.wrap(C.scriptapi_event_find(text_arg(name, 1, "event_find")))
 end
 
 function M.event_getname(e)
@@ -150,20 +159,20 @@ function M.event_dispatch(e, activator, delay)
 end
 
 function M.event_dispatch_n(name, activator, delay)
-    C.scriptapi_event_dispatch(C.scriptapi_event_find(name), vehicle.unwrap(activator, 2, "event_dispatch_n"),
+    C.scriptapi_event_dispatch(C.scriptapi_event_find(text_arg(name, 1, "event_dispatch_n")), vehicle.unwrap(activator, 2, "event_dispatch_n"),
                                delay or 0)
 end
 
 -- Tracks and isolated sections: found by name, asked for their occupancy by handle or by name.
 local function occupancy_lookups(prefix, kind, find, isoccupied)
     M[prefix .. "_find"] = function(name)
-        return kind.wrap(find(name))
+        return kind.wrap(find(text_arg(name, 1, prefix .. "_find")))
     end
     M[prefix .. "_isoccupied"] = function(handle)
         return isoccupied(kind.unwrap(handle, 1, prefix .. "_isoccupied"))
     end
     M[prefix .. "_isoccupied_n"] = function(name)
-        return isoccupied(find(name))
+        return isoccupied(find(text_arg(name, 1, prefix .. "_isoccupied_n")))
     end
 end
 occupancy_lookups("track", track, C.scriptapi_track_find, C.scriptapi_track_isoccupied)
@@ -179,7 +188,7 @@ function M.dynobj_putvalues(v, values)
 end
 
 function M.memcell_find(name)
-    return memcell.wrap(C.scriptapi_memcell_find(name))
+    return memcell.wrap(C.scriptapi_memcell_find(text_arg(name, 1, "memcell_find")))
 end
 
 local function read_cell(pointer)
@@ -192,7 +201,7 @@ function M.memcell_read(cell)
 end
 
 function M.memcell_read_n(name)
-    return read_cell(C.scriptapi_memcell_find(name))
+    return read_cell(C.scriptapi_memcell_find(text_arg(name, 1, "memcell_read_n")))
 end
 
 function M.memcell_update(cell, values)
@@ -202,7 +211,7 @@ end
 
 function M.memcell_update_n(name, values)
     local str, num1, num2 = values_of(values, "memcell_update_n")
-    C.scriptapi_memcell_update(C.scriptapi_memcell_find(name), str, num1, num2)
+    C.scriptapi_memcell_update(C.scriptapi_memcell_find(text_arg(name, 1, "memcell_update_n")), str, num1, num2)
 end
 
 function M.random(a, b)
