@@ -80,6 +80,10 @@ void vehicle_table::update(double dt, int n)
                     continue;
                 }
                 vehicle->Physics->PendingDistance += steps.step_fast(*vehicle, dt);
+                if (vehicle->Physics->LoadChangeState != 0)
+                {
+                    vehicle->UpdateLoadModel();
+                }
                 vehicle->UpdateLoadExchange(dt);
             }
         }

@@ -132,6 +132,19 @@ TEST_F(VehicleTable, TheFastPassesAddTheWayMovedToThePendingDistance)
     EXPECT_DOUBLE_EQ(vehicle.Physics->PendingDistance, 1.0);
 }
 
+TEST_F(VehicleTable, TheFastPassesRefreshTheLoadModelWhileTheLoadChanges)
+{
+    auto& active = add(make_vehicle("active"));
+    auto& inactive = add(make_vehicle("inactive"));
+    active.Physics->PhysicsActive = true;
+    // a finished exchange: the refresh takes the finished mark off
+    active.Physics->LoadChangeState = 4;
+    inactive.Physics->LoadChangeState = 4;
+    simulation::Vehicles.update(0.01, 2);
+    EXPECT_EQ(active.Physics->LoadChangeState, 0);
+    EXPECT_EQ(inactive.Physics->LoadChangeState, 4);
+}
+
 TEST_F(VehicleTable, NeighboursAreFoundAheadOfEachEndWithTheGapBetweenTheBodies)
 {
     auto& track = network.straight("a", {0.0, 0.0, 0.0}, {0.0, 0.0, 400.0});
