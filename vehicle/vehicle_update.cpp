@@ -257,10 +257,13 @@ void TDynamicObject::UpdateWheelAngles(double StepTime)
         return;
     }
     constexpr double degrees_per_radian_twice = 360.0 / std::numbers::pi;
+    // a vehicle without small or trailing wheels gives them no diameter: they do not turn
+    auto const rolled = [&](double Diameter)
+    { return Diameter > 0.0 ? physics.Velocity * degrees_per_radian_twice * StepTime / Diameter : 0.0; };
     std::array<double, 3> const turned{
-        physics.Velocity * degrees_per_radian_twice * StepTime / physics.Dl,
+        rolled(physics.Dl),
         StepTime * physics.WheelRotation * 360.0,
-        physics.Velocity * degrees_per_radian_twice * StepTime / physics.Dt,
+        rolled(physics.Dt),
     };
     double const frame = timer_real_delta();
     for (std::size_t i = 0; i < turned.size(); ++i)

@@ -652,4 +652,15 @@ TEST_F(VehicleUpdate, TheWheelsTurnWithTheVelocity)
     EXPECT_NEAR(vehicle->WheelAngle[1], 180.0, 1e-9);
 }
 
+TEST_F(VehicleUpdate, WheelsOfNoDiameterStandStill)
+{
+    auto vehicle = wagon("v1", line, 100.0);
+    vehicle->Physics->Dl = 0.0f;
+    vehicle->Physics->Dt = 0.0f;
+    roll(*vehicle, std::numbers::pi);
+    vehicle->UpdateWheelAngles(0.1);
+    EXPECT_EQ(vehicle->WheelAngle[0], 0.0);
+    EXPECT_EQ(vehicle->WheelAngle[2], 0.0);
+}
+
 } // namespace
