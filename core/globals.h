@@ -172,9 +172,9 @@ struct global_config
     // editor modes; the vehicles' sounds follow the simulation only while it is set
     bool simulation_running = false;
     float overcast = 0.1f;
-    double light_level = 1.0; // of the daylight, 0..1: kept by the world environment, full daylight until it runs
     std::string season;
-    // kept by the world environment: how bright the day is (0 night .. 1 full day) and the wind (m/s, world axes)
+    // kept by the world environment: how bright the day is (0 night .. 1 full day, full day until it runs) and the
+    // wind (m/s, world axes)
     double daylight_level = 1.0;
     glm::vec3 wind{0.f};
     // the debug switch "Update Item Materials": scenery models follow the season

@@ -455,7 +455,7 @@ void TDynamicObject::PrepareForRender(double DistanceSquared)
         {
             continue;
         }
-        bool const daylit = Global.light_level > section.compartment->selfIllumination;
+        bool const daylit = Global.daylight_level > section.compartment->selfIllumination;
         glm::vec3 const colour = (level == 0.f || daylit) ? glm::vec3{unlit_section} : cablight;
         glm::vec4 const diffuse{colour, level};
         section.compartment->SetDiffuseOverride(diffuse, true, false);

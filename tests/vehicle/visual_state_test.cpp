@@ -107,11 +107,11 @@ void supply(TDynamicObject& Vehicle, bool On = true)
 class VisualState : public ::testing::Test
 {
 protected:
-    VisualState() : m_newair(Global.newaircouplers), m_light(Global.light_level), m_zoom(Global.zoom_factor) {}
+    VisualState() : m_newair(Global.newaircouplers), m_light(Global.daylight_level), m_zoom(Global.zoom_factor) {}
     ~VisualState() override
     {
         Global.newaircouplers = m_newair;
-        Global.light_level = m_light;
+        Global.daylight_level = m_light;
         Global.zoom_factor = m_zoom;
         simulation::vehicle_table::driven_vehicle = nullptr;
         simulation::vehicle_table::driven_cab = nullptr;
@@ -744,7 +744,7 @@ TEST_F(VisualState, SectionsAreLitByTheCabsOwnLightOrTheVehiclesAndShowTheirLoad
     vehicle->Sections = {{&cab, nullptr, 0, 0.5f}, {&compartment, &load, 2, 0.75f}, {&late_cab, nullptr, 0, 0.5f},
                          {&lit, nullptr, 0, 1.f}};
     vehicle->Physics->CompartmentLightsLevel = 0.5f;
-    Global.light_level = 0.6;
+    Global.daylight_level = 0.6;
 
     vehicle->PrepareForRender(far_sq);
     EXPECT_FLOAT_EQ(cab.emission.w, 0.5f);
@@ -761,7 +761,7 @@ TEST_F(VisualState, SectionsAreLitByTheCabsOwnLightOrTheVehiclesAndShowTheirLoad
     EXPECT_EQ(passengers[2]->visible, 0);
 
     // at night a lamp that is off keeps the daylight colour
-    Global.light_level = 0.0;
+    Global.daylight_level = 0.0;
     cab.selfIllumination = 1.f;
     vehicle->Sections[0].level = 0.f;
     vehicle->Sections[1].load_count = 0;
