@@ -484,8 +484,8 @@ public:
             place_in_region(piece, *simulation::Region);
         }
         searches = 0;
-        vehicles_pantograph = scene::hooks().pantograph;
-        scene::hooks().pantograph = [](TDynamicObject& Vehicle, int Number)
+        vehicles_pantograph = scene::kind_hooks::installed().pantograph;
+        scene::kind_hooks::installed().pantograph = [](TDynamicObject& Vehicle, int Number)
         {
             ++searches;
             return vehicles_pantograph(Vehicle, Number);
@@ -493,7 +493,7 @@ public:
     }
     ~wire_line()
     {
-        scene::hooks().pantograph = vehicles_pantograph;
+        scene::kind_hooks::installed().pantograph = vehicles_pantograph;
         simulation::Region = std::move(m_region);
     }
     wire_line(wire_line const&) = delete;
