@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <fstream>
 #include <thread>
 
 namespace
@@ -404,6 +405,20 @@ TEST_F(ui_frames, MissingLogoFolderLeavesTheBackground)
     std::filesystem::create_directories("textures/logo/only_a_folder");
     layer.pick_random_logo();
     EXPECT_EQ(layer.background, 7);
+}
+
+TEST_F(ui_frames, PictureThatDidNotLoadDrawsNothing)
+{
+    std::filesystem::create_directories("textures/logo");
+    std::ofstream("textures/logo/broken.png") << "not a picture";
+    start();
+    ui_layer layer;
+    layer.pick_random_logo();
+    ASSERT_NE(layer.background, null_texture_handle);
+    frame(layer);
+    ASSERT_EQ(renderer->texture(layer.background).width(), 0) << "a picture without a side";
+    EXPECT_EQ(ImGui::GetBackgroundDrawList()->VtxBuffer.Size, 0);
+    EXPECT_EQ(pixel(width / 2, height / 2), (std::array<int, 3>{128, 0, 128}));
 }
 
 // --- fonts ---
