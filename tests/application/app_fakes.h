@@ -11,6 +11,7 @@
 #include "core/globals.h"
 #include "gfx/null_renderer.h"
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -94,8 +95,8 @@ public:
     void set_cursor_mode(int mode) override { calls().add("ui_layer.cursor_mode " + std::to_string(mode)); }
     void render_layer(ui_layer& layer) override
     {
-        calls().add("ui.render " + std::to_string(int(layer.progress * 100.f)) + " " +
-                    std::to_string(int(layer.subtask_progress * 100.f)));
+        calls().add("ui.render " + std::to_string(std::lround(layer.progress * 100.f)) + " " +
+                    std::to_string(std::lround(layer.subtask_progress * 100.f)));
     }
 };
 

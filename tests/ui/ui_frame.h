@@ -9,6 +9,7 @@
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
 
+#include <backends/imgui_impl_glfw.h>
 #include <backends/imgui_impl_opengl3.h>
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -176,6 +177,11 @@ protected:
         current_renderer = std::move(made);
         ASSERT_TRUE(ui_layer::init(window.get()));
         started = true;
+        // the pointer is in the window, as GLFW would tell the platform back-end: it then reads the cursor also
+        // while another test program's window has the focus
+        ImGui_ImplGlfw_CursorEnterCallback(window.get(), GLFW_TRUE);
+        // in a corner where no window is, until a test clicks
+        glfwSetCursorPos(window.get(), width - 5, height - 5);
     }
     void TearDown() override
     {
@@ -200,7 +206,8 @@ protected:
         for (int i = 0; i < count; ++i)
             frame(layer);
     }
-    // a left click at the window position: the cursor moves there, the button goes down and comes up
+    // A left click at the window position: the cursor moves there, the button goes down and comes up. The pointer
+    // is the display's one; the tests of this program take turns (see extra.cmake).
     void click(ui_layer& layer, float x, float y)
     {
         glfwSetCursorPos(window.get(), x, y);
