@@ -238,8 +238,9 @@ def write_sounds():
 
 
 # --------------------------------------------------------------------------------------------------------------------
-# text models (".t3d"): coordinates of the file are x across, y along, z up; triangles are written clockwise as seen
-# from the side they face, each with its own normals
+# text models (".t3d"): coordinates of the file are x across, y along, z up (the program turns them into its own
+# axes); triangles are written clockwise as seen from the side they face, as the renderer takes front faces, each
+# corner with its own normal
 
 CLOCKWISE = True
 
@@ -1321,19 +1322,20 @@ include kq29demo/wires.scm end
 include kq29demo/signals.scm end
 include kq29demo/lineside.scm end
 
-// the player's train: the locomotive at the head, three coaches behind it
+// the player's train: the locomotive at the head, three coaches behind it, each coupled to the next by its coupler
+// and brake hose (3); the last one couples to nothing (0) and shows the tail lamps
 trainset kq29_101 a_station 185 0
 node -1 0 kq29-101 dynamic kq29demo/e1 none e1 0 headdriver 3 0 enddynamic
 node -1 0 kq29-101a dynamic kq29demo/c1 none c1 0 nobody 3 0 enddynamic
 node -1 0 kq29-101b dynamic kq29demo/c1 none c1 0 nobody 3 0 enddynamic
-node -1 0 kq29-101c dynamic kq29demo/c1 none c1 0 nobody 3 0 enddynamic
+node -1 0 kq29-101c dynamic kq29demo/c1 none c1 0 nobody 0 0 enddynamic
 endtrainset
 
 // the train on track B, driven by the computer to its timetable
 trainset kq29_202 b_station 205 0
 node -1 0 kq29-202 dynamic kq29demo/e1 none e1 0 headdriver 3 0 enddynamic
 node -1 0 kq29-202a dynamic kq29demo/c1 none c1 0 nobody 3 0 enddynamic
-node -1 0 kq29-202b dynamic kq29demo/c1 none c1 0 nobody 3 0 enddynamic
+node -1 0 kq29-202b dynamic kq29demo/c1 none c1 0 nobody 0 0 enddynamic
 endtrainset
 
 firstinit
