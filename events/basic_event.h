@@ -10,10 +10,10 @@
 //
 //     event <name> <type> <delay> <targets> <the kind's part> [randomdelay <s>] [departuredelay <s>] endevent
 //
-// where the targets are names joined by "|" or ",", or "none". The kind is chosen by its type keyword: each kind
-// registers its keywords with one line in its own file,
+// where the targets are names joined by "|" or ",", or "none". The kind is chosen by its type keyword: each kind is
+// one row of the table that events::install() registers (events/install.cpp),
 //
-//     event_kind const switch_kind{"switch", &make_kind<switch_event>};
+//     {"switch", &make_kind<switch_event>},
 //
 // and make_event makes the kind the definition names.
 

@@ -18,7 +18,7 @@
 event_hooks& event_hooks::installed()
 {
     static event_hooks hooks;
-    static installs::fillers const filled_by{"vehicle"};
+    static installs::fillers const filled_by{"vehicle", "ai", "simulation"};
     filled_by.check();
     return hooks;
 }

@@ -156,7 +156,7 @@ track_environment environment_from_word(std::string_view Word)
 track_hooks& track_hooks::installed()
 {
     static track_hooks hooks;
-    static installs::fillers const filled_by{"events", "vehicle"};
+    static installs::fillers const filled_by{"events", "vehicle", "ai"};
     filled_by.check();
     return hooks;
 }

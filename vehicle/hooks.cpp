@@ -224,7 +224,7 @@ void vehicle::install_vehicle_operations()
     };
     scene.player_vehicle = []() -> TDynamicObject const*
     {
-        auto const driven = simulation::vehicle_table::driven_vehicle;
+        auto const driven = vehicle_cab_hooks::installed().driven_vehicle;
         return driven != nullptr ? driven() : nullptr;
     };
 

@@ -464,7 +464,7 @@ void TDynamicObject::UpdateEngineSounds(TVehicleParameters const& Physics, doubl
 
 void TDynamicObject::UpdateSounds()
 {
-    if (!Global.simulation_running || Global.pause_state != 0 || Physics == nullptr)
+    if (!simulation::is_ready || Global.pause_state != 0 || Physics == nullptr)
     {
         return;
     }
@@ -828,7 +828,7 @@ void TDynamicObject::UpdateSounds()
 
     // the bogies, heard unless the user rides the train
     auto& bogies = gear.bogie_noise;
-    auto const driven_hook = simulation::vehicle_table::driven_vehicle;
+    auto const driven_hook = vehicle_cab_hooks::installed().driven_vehicle;
     auto const* driven = driven_hook != nullptr ? driven_hook() : nullptr;
     bool const heard = freefly || ControllingDriver == nullptr || driven == nullptr ||
                        ControllingDriver != driven->ControllingDriver || sound_view().outside_view;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "scene/named_table.h"
+#include "vehicle/cab_hooks.h"
 #include "vehicle/dynamic_object.h"
 
 namespace simulation
@@ -40,16 +41,6 @@ public:
         void (*full_update)(TDynamicObject& Vehicle, double dt, double StepTime) = &update_vehicle;
     };
 
-    // The cab that a vehicle taken out of service drops: the cab subsystem installs it; until then there is none.
-    static inline void (*release_cab)(TDynamicObject& Vehicle){nullptr};
-    // The distance a vehicle moved, for the cab of the driven train, which counts it when the cab belongs to that
-    // vehicle: the cab subsystem installs it; until then nothing counts.
-    static inline void (*advance_cab_distance)(TDynamicObject& Vehicle, double Distance){nullptr};
-    // The vehicle of the driven train whose cab the user sits in, and the number of that cab (0, 1 or 2): the cab
-    // subsystem installs them; until then no vehicle is driven.
-    static inline TDynamicObject const* (*driven_vehicle)(){nullptr};
-    static inline int (*driven_cab)(){nullptr};
-
     // Under the vehicle's own name.
     bool insert(std::unique_ptr<TDynamicObject> Vehicle)
     {
@@ -65,9 +56,13 @@ public:
     // Sends the companion program the name of every vehicle (only those with a driver of their own when asked),
     // code 6, then "none" as the end of the list.
     void report_to_external(bool OnlyWithDriver) const;
-    // Deletes every vehicle.
+    // Deletes every vehicle, after the cabs that sit in them.
     void clear()
     {
+        if (auto const release_cabs = vehicle_cab_hooks::installed().release_cabs; release_cabs != nullptr)
+        {
+            release_cabs();
+        }
         m_names.clear();
         m_items.clear();
     }

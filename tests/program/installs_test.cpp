@@ -3,8 +3,8 @@
 // only the core and the application shell installed, the shell's own are installed and every other is a stand-in.
 // Each case runs in a process of its own, since installs last for the process.
 //
-// A folder that comes to install something adds its rows to `installed_rows` (and takes them from `awaiting_rows`,
-// which lists what no folder installs yet: the program still runs their stand-ins).
+// A folder that comes to install something in the program adds its rows to `installed_rows` (and takes them from
+// `awaiting_rows`, which lists what the program's folders do not install: the program still runs their stand-ins).
 
 #include <gtest/gtest.h>
 
@@ -43,7 +43,7 @@
 #include "scene/kind_hooks.h"
 #include "tests/support/log_lines.h"
 #include "track/track.h"
-#include "vehicle/door_hooks.h"
+#include "vehicle/cab_hooks.h"
 #include "vehicle/driver_hooks.h"
 
 namespace
@@ -177,22 +177,38 @@ std::vector<row> installed_rows()
     return rows;
 }
 
-// What no folder of the program installs yet: the folders to come replace these stand-ins.
+// What the program's folders do not install: the stand-ins answer for them in the program. The folder named is the
+// one that installs the row where that folder exists but the program does not link it yet; empty where no folder
+// installs the row so far.
 std::vector<row> awaiting_rows()
 {
     std::vector<row> rows{
+        KQ29_MEMBER("ai", event_hooks, primary_driver),
+        KQ29_MEMBER("ai", track_hooks, train_name),
+        KQ29_MEMBER("ai", vehicle_driver_hooks, create),
+        KQ29_MEMBER("ai", vehicle_driver_hooks, destroy),
+        KQ29_MEMBER("ai", vehicle_driver_hooks, vehicle),
+        KQ29_MEMBER("ai", vehicle_driver_hooks, travel_direction),
+        KQ29_MEMBER("ai", vehicle_driver_hooks, advance_distance),
+        KQ29_MEMBER("ai", vehicle_driver_hooks, activity),
+        KQ29_MEMBER("ai", vehicle_driver_hooks, train_name),
+        KQ29_MEMBER("ai", vehicle_driver_hooks, timetable),
+        KQ29_MEMBER("cab", vehicle_cab_hooks, release_cab),
+        KQ29_MEMBER("cab", vehicle_cab_hooks, release_cabs),
+        KQ29_MEMBER("cab", vehicle_cab_hooks, advance_cab_distance),
+        KQ29_MEMBER("cab", vehicle_cab_hooks, driven_vehicle),
+        KQ29_MEMBER("cab", vehicle_cab_hooks, driven_cab),
+        KQ29_MEMBER("simulation", event_hooks, find_sound),
         KQ29_MEMBER("", event_hooks, find_vehicle),
-        KQ29_MEMBER("", event_hooks, primary_driver),
         KQ29_MEMBER("", event_hooks, seconds_to_departure),
         KQ29_MEMBER("", event_hooks, handle_command),
         KQ29_MEMBER("", event_hooks, handle_external_command),
         KQ29_MEMBER("", event_hooks, driver_data),
-        KQ29_MEMBER("", event_hooks, find_sound),
         KQ29_MEMBER("", event_hooks, radio_message),
         KQ29_MEMBER("", track_hooks, has_unit_bit),
         KQ29_MEMBER("", track_hooks, update_unit_mask),
         KQ29_MEMBER("", track_hooks, receive_radio_stop),
-        KQ29_MEMBER("", track_hooks, train_name),
+        KQ29_MEMBER("", vehicle_driver_hooks, update),
         KQ29_MEMBER("", mouse_hooks, screen_touch),
         {"", "settings_hooks::set_season_and_weather",
          [] {
@@ -209,8 +225,6 @@ std::vector<row> awaiting_rows()
         {"", "network manager",
          [] { return dynamic_cast<network::standin_manager*>(network::make_manager().get()) == nullptr; }},
     };
-    rows.push_back(KQ29_MEMBER("", vehicle_driver_hooks, create));
-    rows.push_back(KQ29_MEMBER("", vehicle_driver_hooks, update));
     for (int id = 0; id < mode_id::count; ++id)
     {
         rows.push_back({"", "mode " + std::to_string(id),
