@@ -1301,7 +1301,7 @@ def write_timetables(line):
     far = (CURVE_START + CURVE_RADIUS * CURVE_ANGLE + FAR_STRAIGHT - 60.0) / 1000.0
     write_text("scenery/kq29_101.txt",
                timetable("kq29_101", "Os", "demo", [(a_to_stop, STATION_SPEED, "Millbrook", None, "8.00"),
-                                                    (far, LINE_SPEED, "Northend", "8.03", None)], "E1"))
+                                                    (far, LINE_SPEED, "Northend", "8.06", None)], "E1"))
     write_text("scenery/kq29_202.txt",
                timetable("kq29_202", "Os", "demo", [(0.6, STATION_SPEED, "Millbrook", None, "8.02"),
                                                     (0.06, LINE_SPEED, "Southend", "8.04", None)], "E1"))
