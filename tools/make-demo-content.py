@@ -221,6 +221,9 @@ def write_sounds():
     sox("sounds/lomotpodkucia.wav", "synth", "0.12", "brownnoise", "vol", "0.5", "fade", "q", "0.01", "0.12", "0.08")
     sox("sounds/curve.wav", "synth", "2", "sine", "3200", "sine", "3310", "vol", "0.12", "tremolo", "7", "60")
     sox("sounds/wejscie_na_bezoporow.wav", *click)
+    # and a cab whose file names no rain sound
+    sox("sounds/rainsound_default.wav", "synth", "3", "pinknoise", "vol", "0.2", "highpass", "800", "tremolo", "5",
+        "30")
     sox("sounds/wescie_na_drugi_uklad.wav", *click)
     # the locomotive
     e1 = "dynamic/kq29demo/e1/"
@@ -231,6 +234,10 @@ def write_sounds():
     sox(e1 + "brake.wav", "synth", "2", "pinknoise", "vol", "0.2", "highpass", "2500")
     sox(e1 + "relay.wav", *click)
     sox(e1 + "switch.wav", "synth", "0.04", "whitenoise", "vol", "0.4", "fade", "q", "0.002", "0.04", "0.02")
+    # its cab
+    sox(e1 + "buzzer.wav", "synth", "1", "square", "880", "vol", "0.15", "lowpass", "3000")
+    sox(e1 + "air.wav", "synth", "2", "whitenoise", "vol", "0.3", "highpass", "1200")
+    sox(e1 + "running.wav", "synth", "2", "brownnoise", "vol", "0.5", "lowpass", "250")
     # the coaches
     c1 = "dynamic/kq29demo/c1/"
     sox(c1 + "brake.wav", "synth", "2", "pinknoise", "vol", "0.2", "highpass", "2200")
@@ -763,6 +770,16 @@ bogies: 4.5 -4.5 end
 endlocations
 
 internaldata:
+// the sounds of the cab, named with their folder: the cab reads them after the rest of the vehicle
+ctrl: dynamic/kq29demo/e1/switch
+ctrlscnd: dynamic/kq29demo/e1/switch
+reverserkey: dynamic/kq29demo/e1/switch
+switch: dynamic/kq29demo/e1/switch
+pneumaticswitch: dynamic/kq29demo/e1/relay
+buzzer: dynamic/kq29demo/e1/buzzer
+airsound: dynamic/kq29demo/e1/air 1 0
+runningnoise: dynamic/kq29demo/e1/running 1 0 1 0
+
 cab1definition:
 // the head box: the lower and the upper corner (across, up, along)
 -1.3 2.0 5.4 1.3 3.4 7.6
