@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include "ai/install.h"
+#include "ai/timetable.h"
 #include "core/globals.h"
 #include "events/event_scheduler.h"
 #include "events/memcell.h"
@@ -118,6 +120,7 @@ class DemoScenery : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
+        ai::install();
         state = std::make_unique<read_state>();
         auto& s = *state;
         fs::copy(fs::path(KQ29_SOURCE_DIR) / "content", s.folder.path(), fs::copy_options::recursive);
@@ -260,6 +263,45 @@ TEST_F(DemoScenery, BothTrainsLoadOntoTheirTracks)
         SCOPED_TRACE(locomotive.Name);
         EXPECT_EQ(locomotive.CabModelMask & 1, 1);
         EXPECT_EQ(locomotive.AnimationCounts[5], 2);
+    }
+}
+
+// Each trainset's timetable file reads with the real reader, and every station it stops at has its stop point.
+TEST_F(DemoScenery, TimetablesReadAndTheirStationsHaveStopPoints)
+{
+    working_folder work(state->folder.path());
+    struct expected
+    {
+        std::string train, from, to;
+        int departure_minute, arrival_minute; // after 8:00
+    } const trains[] = {{"kq29_101", "Millbrook", "Northend", 0, 6}, {"kq29_202", "Millbrook", "Southend", 2, 4}};
+    ASSERT_EQ(state->parts.trainsets.size(), std::size(trains));
+    for (std::size_t i = 0; i < std::size(trains); ++i)
+    {
+        auto const& train = trains[i];
+        SCOPED_TRACE(train.train);
+        EXPECT_EQ(state->parts.trainsets[i].name, train.train);
+        TTimetable timetable(train.train);
+        ASSERT_EQ(timetable.LoadFile(Global.scenery_path, 0), 0);
+        EXPECT_EQ(timetable.relation_from, train.from);
+        EXPECT_EQ(timetable.relation_to, train.to);
+        ASSERT_EQ(timetable.station_count, 2);
+        auto const& first = timetable.entries[1];
+        auto const& last = timetable.entries[2];
+        EXPECT_EQ(first.station_name, train.from);
+        EXPECT_EQ(first.departure_hour, 8);
+        EXPECT_FLOAT_EQ(first.departure_minute, static_cast<float>(train.departure_minute));
+        EXPECT_EQ(last.station_name, train.to);
+        EXPECT_EQ(last.arrival_hour, 8);
+        EXPECT_FLOAT_EQ(last.arrival_minute, static_cast<float>(train.arrival_minute));
+        for (int s = 1; s <= timetable.station_count; ++s)
+        {
+            auto const& station = timetable.entries[static_cast<std::size_t>(s)].station_name;
+            bool const stop_point = std::any_of(simulation::Memory.begin(), simulation::Memory.end(),
+                                                [&](auto const& Cell)
+                                                { return Cell->Text() == "PassengerStopPoint:" + station; });
+            EXPECT_TRUE(stop_point) << station;
+        }
     }
 }
 
