@@ -543,6 +543,24 @@ def vehicle_body(m, length, width, floor, roof, texture, parent="body_frame"):
     return ends
 
 
+PANTOGRAPH_BASE = 4.15  # along and above the rails, the same number (see loco_model)
+PANTOGRAPH_ARM = (1.18, 0.21)  # each arm's run along and rise at rest: 1.2 m long, 10 degrees up
+PANTOGRAPH_HEAD = 0.2  # half the head's depth along, which the vehicle takes for its height
+
+
+def bar(mesh, a, b, half):
+    """A square bar from a to b (b - a roughly along y)."""
+    (ax, ay, az), (bx, by, bz) = a, b
+    mesh.quad((ax - half, ay, az - half), (bx - half, by, bz - half), (bx + half, by, bz - half),
+              (ax + half, ay, az - half), (0, 0, -1))
+    mesh.quad((ax - half, ay, az + half), (ax + half, ay, az + half), (bx + half, by, bz + half),
+              (bx - half, by, bz + half), (0, 0, 1))
+    mesh.quad((ax - half, ay, az - half), (ax - half, ay, az + half), (bx - half, by, bz + half),
+              (bx - half, by, bz - half), (-1, 0, 0))
+    mesh.quad((ax + half, ay, az - half), (bx + half, by, bz - half), (bx + half, by, bz + half),
+              (ax + half, ay, az + half), (1, 0, 0))
+
+
 def lamps(m, name, x, y, z, lit, parent="body_frame"):
     """A lamp at the end y of a vehicle: its lit and its dark sub-model, which the vehicle switches by name."""
     lamp = Mesh()
@@ -588,13 +606,30 @@ def loco_model():
         lamps(m, f"endsignal{end}3", -sign * 1.0, y, 1.3, (255, 30, 20))
     bogie(m, "bogie1", 4.5, "wheel", 1, 2, 2.6, 1.25)
     bogie(m, "bogie2", -4.5, "wheel", 3, 2, 2.6, 1.25)
-    # pantographs: a frame on the roof at each end
-    for n, y in ((1, 4.0), (2, -4.0)):
-        pant = Mesh()
-        pant.box(-0.8, 0.8, -0.05, 0.05, 0.0, 0.05)
-        pant.box(-0.05, 0.05, -0.9, 0.9, 0.0, 0.05)
-        pant.box(-0.95, 0.95, -0.06, 0.06, 0.3, 0.34)
-        m.mesh(f"pantograph{n}", pant, parent="body_frame", colour=(60, 60, 60), transform=translation(0, y, 4.15))
+    # the pantograph at the cab 1 end: its base frame on the roof, the lower arm rising towards +y to the knee, the
+    # upper arm back to above the base, the head across on top. The vehicle measures the pantograph from these
+    # transforms before the model's axes are converted: the base's translation is read as (across, height, along),
+    # so the base stands where its along and its height are the same number; the arms are read in the file's axes.
+    base = PANTOGRAPH_BASE
+    frame = Mesh()
+    frame.box(-0.8, 0.8, base - 0.6, base - 0.5, base - 0.05, base)
+    frame.box(-0.8, 0.8, base + 0.5, base + 0.6, base - 0.05, base)
+    frame.box(-0.8, -0.7, base - 0.6, base + 0.6, base - 0.05, base)
+    frame.box(0.7, 0.8, base - 0.6, base + 0.6, base - 0.05, base)
+    m.mesh("pant_base1", frame, parent="body_frame", colour=(60, 60, 60))
+    run, rise = PANTOGRAPH_ARM
+    lower = Mesh()
+    lower.box(-0.4, 0.4, -0.04, 0.04, -0.03, 0.03)
+    for x in (-0.4, 0.4):
+        bar(lower, (x, 0, 0), (0, run, rise), 0.025)
+    m.mesh("pant_lower1", lower, parent="body_frame", colour=(70, 70, 75), transform=translation(0, base, base))
+    upper = Mesh()
+    bar(upper, (0, 0, 0), (-0.5, -run, rise), 0.02)
+    bar(upper, (0, 0, 0), (0.5, -run, rise), 0.02)
+    m.mesh("pant_upper1", upper, parent="pant_lower1", colour=(70, 70, 75), transform=translation(0, run, rise))
+    head = Mesh()
+    head.box(-0.95, 0.95, -PANTOGRAPH_HEAD, PANTOGRAPH_HEAD, 0.0, 0.06)
+    m.mesh("pant_head1", head, parent="pant_upper1", colour=(150, 130, 90), transform=translation(0, -run, rise))
     return m
 
 
@@ -749,9 +784,12 @@ Cntrl. BrakeSystem=Pneumatic BCPN=0
 LOCO_MMD = """\
 // KQ29 E1: its models, sounds and the definition of cab 1 (the +y end).
 models: e1.t3d
-animations: 4 0 0 0 0 2 0 0 0 0
+animations: 4 0 0 0 0 1 0 0 0 0
 animwheelprefix: wheel
-pantfactors: 4 -4 0.3 0.3
+animpantrd1prefix: pant_lower
+animpantrg1prefix: pant_upper
+animpantslprefix: pant_head
+pantfactors: 4.15 -4.15 0.2 0.2
 endmodels
 
 sounds:

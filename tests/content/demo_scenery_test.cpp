@@ -38,6 +38,7 @@
 #include "track/rail_profiles.h"
 #include "track/track.h"
 #include "track/traction.h"
+#include "vehicle/animation.h"
 #include "vehicle/dynamic_object.h"
 
 namespace
@@ -256,13 +257,23 @@ TEST_F(DemoScenery, BothTrainsLoadOntoTheirTracks)
         EXPECT_NE(vehicle.MainModel, nullptr);
         EXPECT_NE(vehicle.CurrentTrack, nullptr);
     }
-    // the locomotives have their cab model and both pantographs
+    // the locomotives have their cab model, and their pantograph folds below the contact wire and reaches above it
+    double const wire = 5.6; // above the rails
     for (std::size_t i : {std::size_t{0}, std::size_t{4}})
     {
         auto const& locomotive = *s.vehicles[i];
         SCOPED_TRACE(locomotive.Name);
         EXPECT_EQ(locomotive.CabModelMask & 1, 1);
-        EXPECT_EQ(locomotive.AnimationCounts[5], 2);
+        ASSERT_EQ(locomotive.AnimationCounts[5], 1);
+        ASSERT_NE(locomotive.PantographAnims, nullptr);
+        auto const* pantograph = locomotive.PantographAnims->Pantograph.get();
+        ASSERT_NE(pantograph, nullptr);
+        EXPECT_NEAR(pantograph->BaseHeight, 4.15, 1e-3);
+        EXPECT_GT(pantograph->BaseAlong, 3.0);
+        EXPECT_LT(pantograph->BaseHeight + pantograph->RestHeight, wire - 0.5);
+        EXPECT_GT(pantograph->BaseHeight + pantograph->LowerArm + pantograph->UpperArm + pantograph->HeadHeight,
+                  wire + 0.5);
+        EXPECT_GT(pantograph->HalfWidth, 0.5);
     }
 }
 
