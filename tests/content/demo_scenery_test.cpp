@@ -51,6 +51,7 @@ std::string const scenario = "kq29demo.scn";
 struct vehicle_record
 {
     std::string name, folder, skin, type, driver;
+    int coupling{0}; // to the next vehicle
 };
 
 struct trainset_record
@@ -91,7 +92,7 @@ scenario_parts read_scenario(fs::path const& File)
             std::string range_max, range_min, kind, offset;
             vehicle_record vehicle;
             words >> range_max >> range_min >> vehicle.name >> kind >> vehicle.folder >> vehicle.skin >>
-                vehicle.type >> offset >> vehicle.driver;
+                vehicle.type >> offset >> vehicle.driver >> vehicle.coupling;
             if (kind == "dynamic")
             {
                 parts.trainsets.back().vehicles.push_back(vehicle);
@@ -139,6 +140,8 @@ protected:
         {
             auto* track = simulation::path_table.find(trainset.track);
             double offset = trainset.offset;
+            TDynamicObject* previous = nullptr;
+            int coupling = 0;
             for (auto const& record : trainset.vehicles)
             {
                 auto& vehicle = *s.vehicles.emplace_back(std::make_unique<TDynamicObject>());
@@ -147,6 +150,13 @@ protected:
                                  0.0, trainset.name, 0.f, "", false, "");
                 s.lengths.push_back(length);
                 offset -= length;
+                // as the trainset's end couples them: each to the one before it, with the coupling that one gives
+                if (previous != nullptr)
+                {
+                    previous->CoupleTo(&vehicle, coupling);
+                }
+                previous = &vehicle;
+                coupling = record.coupling;
             }
         }
         s.lines = log.take();
@@ -256,6 +266,20 @@ TEST_F(DemoScenery, BothTrainsLoadOntoTheirTracks)
         EXPECT_GT(s.lengths[i], 15.0);
         EXPECT_NE(vehicle.MainModel, nullptr);
         EXPECT_NE(vehicle.CurrentTrack, nullptr);
+    }
+    // within each train every vehicle couples to the next with coupler and brake hose
+    std::size_t first = 0;
+    for (auto const& trainset : s.parts.trainsets)
+    {
+        for (std::size_t i = first; i + 1 < first + trainset.vehicles.size(); ++i)
+        {
+            auto const& couplers = s.vehicles[i]->Physics->Couplers;
+            auto const* next = s.vehicles[i + 1]->Physics.get();
+            EXPECT_TRUE(std::any_of(couplers.begin(), couplers.end(), [&](auto const& Coupler)
+                                    { return Coupler.Connected == next && Coupler.CouplingFlags == 3; }))
+                << s.vehicles[i]->Name;
+        }
+        first += trainset.vehicles.size();
     }
     // the locomotives have their cab model, and their pantograph folds below the contact wire and reaches above it
     double const wire = 5.6; // above the rails
