@@ -1264,7 +1264,15 @@ def build_lineside(logic):
     logic.model("buffer_a_south", "kq29demo/buffer.t3d", XA, -20.0, 180.0)
     logic.model("buffer_b_south", "kq29demo/buffer.t3d", XB, -20.0, 180.0)
     logic.model("speed_a1", "kq29demo/speed_sign.t3d", XA - 2.6, CURVE_START - 300.0, 0.0)
-    logic.model("speed_b1", "kq29demo/speed_sign.t3d", XB + 2.6, CURVE_START + 300.0, 180.0)
+    # on B the board stands on the far straight, 300 m before the curve, on the right of the trains coming from
+    # the north and facing them
+    full = CURVE_ANGLE
+    rb = CURVE_RADIUS + XB
+    curve_end = (-CURVE_RADIUS + rb * math.cos(full), CURVE_START + rb * math.sin(full))
+    u = (-math.sin(full), math.cos(full))
+    x = curve_end[0] + 300.0 * u[0] + 2.6 * math.cos(full)
+    z = curve_end[1] + 300.0 * u[1] + 2.6 * math.sin(full)
+    logic.model("speed_b1", "kq29demo/speed_sign.t3d", x, z, 180.0 - math.degrees(full))
     rnd = Random(29)
     trees = []
     for i in range(60):
