@@ -427,9 +427,9 @@ def station_sign_model():
     posts.box(-0.04, 0.04, 1.32, 1.4, 0.0, 2.4)
     m.mesh("posts", posts, colour=(60, 60, 60))
     board = Mesh()
-    board.quad((0.05, 1.5, 1.8), (0.05, -1.5, 1.8), (0.05, -1.5, 2.55), (0.05, 1.5, 2.55), (1, 0, 0),
+    board.quad((0.05, -1.5, 1.8), (0.05, 1.5, 1.8), (0.05, 1.5, 2.55), (0.05, -1.5, 2.55), (1, 0, 0),
                ((0, 1), (1, 1), (1, 0), (0, 0)))
-    board.quad((-0.05, -1.5, 1.8), (-0.05, 1.5, 1.8), (-0.05, 1.5, 2.55), (-0.05, -1.5, 2.55), (-1, 0, 0),
+    board.quad((-0.05, 1.5, 1.8), (-0.05, -1.5, 1.8), (-0.05, -1.5, 2.55), (-0.05, 1.5, 2.55), (-1, 0, 0),
                ((0, 1), (1, 1), (1, 0), (0, 0)))
     m.mesh("board", board, texture="kq29demo/sign_millbrook")
     return m
@@ -573,22 +573,10 @@ def loco_model():
     m = Model("KQ29 E1, a four-axle electric locomotive 16 m long; cab 1 faces +y.")
     m.node("body_frame")
     ends = vehicle_body(m, 16.0, 3.0, 1.25, 3.9, "e1_body")
-    # the front windows of both cabs
-    for sign in (1, -1):
-        y = sign * 8.005
-        normal = (0, sign, 0)
-        if sign > 0:
-            ends.quad((-1.3, y, 2.55), (1.3, y, 2.55), (1.3, y, 3.45), (-1.3, y, 3.45), normal)
-        else:
-            ends.quad((1.3, y, 2.55), (-1.3, y, 2.55), (-1.3, y, 3.45), (1.3, y, 3.45), normal)
     m.mesh("ends", ends, parent="body_frame", colour=(165, 30, 26))
+    # the front windows of both cabs
     glass = Mesh()
-    for sign in (1, -1):
-        y = sign * 8.01
-        if sign > 0:
-            glass.quad((-1.3, y, 2.55), (1.3, y, 2.55), (1.3, y, 3.45), (-1.3, y, 3.45), (0, 1, 0))
-        else:
-            glass.quad((1.3, y, 2.55), (-1.3, y, 2.55), (-1.3, y, 3.45), (1.3, y, 3.45), (0, -1, 0))
+    glass.box(-1.3, 1.3, -8.01, 8.01, 2.55, 3.45, faces="yY")
     m.mesh("windows", glass, parent="body_frame", colour=(40, 50, 65))
     frame = Mesh()
     frame.box(-1.45, 1.45, -8.1, 8.1, 0.95, 1.25)
@@ -649,7 +637,7 @@ def loco_cab_model():
     m.mesh("cab", shell, colour=(150, 150, 140))
     desk = Mesh()
     desk.box(-1.35, 1.35, 6.9, 7.85, 1.55, 2.2)
-    desk.box(-1.35, 0.2, 7.4, 7.85, 2.2, 2.65, faces="xXyZ")
+    desk.box(-1.35, 0.2, 7.4, 7.85, 2.2, 2.5, faces="xXyZ")
     m.mesh("desk", desk, colour=(55, 60, 65))
     seat = Mesh()
     seat.box(-0.85, -0.15, 6.1, 6.6, 1.55, 2.05)
@@ -672,33 +660,31 @@ def loco_cab_model():
         mesh.box(-0.025, 0.025, -0.03, 0.0, -0.025, 0.025)
         m.mesh(name, mesh, parent="desk", colour=colour, transform=translation(x, 7.4, z))
 
-    button("main_on", -0.35, 2.35, (40, 180, 60))
-    button("main_off", -0.25, 2.35, (200, 40, 30))
-    button("aware_reset", -0.45, 2.3, (240, 200, 40))
-    button("horn", -0.55, 2.3, (200, 200, 200))
-    button("battery", 0.0, 2.35, (90, 90, 90))
-    button("pantfront", -0.05, 2.45, (90, 90, 90))
-    button("pantrear", 0.05, 2.45, (90, 90, 90))
+    button("main_on", -0.35, 2.25, (40, 180, 60))
+    button("main_off", -0.25, 2.25, (200, 40, 30))
+    button("aware_reset", -0.45, 2.25, (240, 200, 40))
+    button("horn", -0.55, 2.25, (200, 200, 200))
+    button("battery", 0.0, 2.3, (90, 90, 90))
+    button("pantfront", -0.05, 2.4, (90, 90, 90))
+    button("pantrear", 0.05, 2.4, (90, 90, 90))
 
-    def gauge(name, x, z, needle_colour=(240, 240, 240)):
-        dial = Mesh()
-        dial.cylinder(0, 0, 0.075, -0.01, 0.0, 12)
+    def gauge(name, x, z):
         dial_face = Mesh()
         for i in range(12):
             a0 = 2 * math.pi * i / 12
             a1 = 2 * math.pi * (i + 1) / 12
-            dial_face.triangle((0, -0.011, 0), (0.075 * math.cos(a1), -0.011, 0.075 * math.sin(a1)),
-                               (0.075 * math.cos(a0), -0.011, 0.075 * math.sin(a0)), (0, -1, 0))
+            dial_face.triangle((0, -0.011, 0), (0.075 * math.cos(a0), -0.011, 0.075 * math.sin(a0)),
+                               (0.075 * math.cos(a1), -0.011, 0.075 * math.sin(a1)), (0, -1, 0))
         m.mesh(name + "_dial", dial_face, parent="desk", colour=(235, 235, 225), transform=translation(x, 7.39, z))
         needle = Mesh()
         needle.box(-0.004, 0.004, -0.003, 0.0, 0.0, 0.065, faces="y")
         m.mesh(name, needle, parent="desk", colour=(200, 30, 20), transform=translation(x, 7.375, z))
 
-    gauge("speedometer", -0.8, 2.45)
-    gauge("pipe_needle", -1.05, 2.45)
-    gauge("cyl_needle", -1.05, 2.28)
-    gauge("hv_needle", -0.55, 2.52)
-    gauge("amp_needle", -0.35, 2.52)
+    gauge("speedometer", -0.8, 2.36)
+    gauge("pipe_needle", -1.05, 2.36)
+    gauge("cyl_needle", -1.22, 2.36)
+    gauge("hv_needle", -0.55, 2.4)
+    gauge("amp_needle", -0.35, 2.4)
 
     def lamp(name, x, z, lit):
         mesh = Mesh()
@@ -707,10 +693,10 @@ def loco_cab_model():
         m.mesh(name + "_off", mesh, parent="desk", colour=tuple(c // 4 for c in lit),
                transform=translation(x, 7.396, z))
 
-    lamp("lamp_main", -0.2, 2.58, (40, 255, 60))
-    lamp("lamp_aware", -0.12, 2.58, (255, 220, 40))
-    lamp("lamp_slip", -0.04, 2.58, (255, 60, 40))
-    lamp("lamp_battery", 0.04, 2.58, (90, 160, 255))
+    lamp("lamp_main", -0.2, 2.46, (40, 255, 60))
+    lamp("lamp_aware", -0.12, 2.46, (255, 220, 40))
+    lamp("lamp_slip", -0.04, 2.46, (255, 60, 40))
+    lamp("lamp_battery", 0.04, 2.46, (90, 160, 255))
     return m
 
 
