@@ -247,7 +247,8 @@ def write_sounds():
 # --------------------------------------------------------------------------------------------------------------------
 # text models (".t3d"): coordinates of the file are x across, y along, z up (the program turns them into its own
 # axes); triangles are written clockwise as seen from the side they face, as the renderer takes front faces, each
-# corner with its own normal
+# corner with its own normal. Texture coordinates put v = 0 at the bottom of the picture, where the image readers
+# put the first row of a texture.
 
 CLOCKWISE = True
 
@@ -271,10 +272,10 @@ class Mesh:
         us, vs = uv_scale
         if "x" in faces:
             self.quad((x0, y1, z0), (x0, y0, z0), (x0, y0, z1), (x0, y1, z1), (-1, 0, 0),
-                      ((0, vs), (us, vs), (us, 0), (0, 0)))
+                      ((0, 0), (us, 0), (us, vs), (0, vs)))
         if "X" in faces:
             self.quad((x1, y0, z0), (x1, y1, z0), (x1, y1, z1), (x1, y0, z1), (1, 0, 0),
-                      ((0, vs), (us, vs), (us, 0), (0, 0)))
+                      ((0, 0), (us, 0), (us, vs), (0, vs)))
         if "y" in faces:
             self.quad((x0, y0, z0), (x1, y0, z0), (x1, y0, z1), (x0, y0, z1), (0, -1, 0))
         if "Y" in faces:
@@ -427,10 +428,8 @@ def station_sign_model():
     posts.box(-0.04, 0.04, 1.32, 1.4, 0.0, 2.4)
     m.mesh("posts", posts, colour=(60, 60, 60))
     board = Mesh()
-    board.quad((0.05, -1.5, 1.8), (0.05, 1.5, 1.8), (0.05, 1.5, 2.55), (0.05, -1.5, 2.55), (1, 0, 0),
-               ((0, 1), (1, 1), (1, 0), (0, 0)))
-    board.quad((-0.05, 1.5, 1.8), (-0.05, -1.5, 1.8), (-0.05, -1.5, 2.55), (-0.05, 1.5, 2.55), (-1, 0, 0),
-               ((0, 1), (1, 1), (1, 0), (0, 0)))
+    board.quad((0.05, -1.5, 1.8), (0.05, 1.5, 1.8), (0.05, 1.5, 2.55), (0.05, -1.5, 2.55), (1, 0, 0))
+    board.quad((-0.05, 1.5, 1.8), (-0.05, -1.5, 1.8), (-0.05, -1.5, 2.55), (-0.05, 1.5, 2.55), (-1, 0, 0))
     m.mesh("board", board, texture="kq29demo/sign_millbrook")
     return m
 
@@ -530,11 +529,10 @@ def vehicle_body(m, length, width, floor, roof, texture, parent="body_frame"):
     half = length / 2
     body = Mesh()
     w = width / 2
-    # the sides carry the texture along their length; the ends and the roof are plain
-    body.quad((w, -half, floor), (w, half, floor), (w, half, roof), (w, -half, roof), (1, 0, 0),
-              ((0, 1), (1, 1), (1, 0), (0, 0)))
-    body.quad((-w, half, floor), (-w, -half, floor), (-w, -half, roof), (-w, half, roof), (-1, 0, 0),
-              ((1, 1), (0, 1), (0, 0), (1, 0)))
+    # the sides carry the texture along their length, read from left to right on either side; the ends and the
+    # roof are plain
+    body.quad((w, -half, floor), (w, half, floor), (w, half, roof), (w, -half, roof), (1, 0, 0))
+    body.quad((-w, half, floor), (-w, -half, floor), (-w, -half, roof), (-w, half, roof), (-1, 0, 0))
     m.mesh("body", body, parent=parent, texture=texture)
     ends = Mesh()
     ends.box(-w, w, -half, half, floor, roof, faces="yY")
