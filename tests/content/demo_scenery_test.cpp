@@ -133,9 +133,9 @@ protected:
         // no region cache stands in for the terrain, which is read with the rest
         bool const cache_loaded = Global.region_cache_loaded;
         Global.region_cache_loaded = false;
-        log_lines log;
         s.parts = read_scenario(fs::path("scenery") / scenario);
-        s.summary = scenery_text::read(s.parts.includes, Global.scenery_path);
+        capture(s, "including terrain: ",
+                [&] { s.summary = scenery_text::read(s.parts.includes, Global.scenery_path); });
         for (auto const& trainset : s.parts.trainsets)
         {
             auto* track = simulation::path_table.find(trainset.track);
@@ -145,21 +145,25 @@ protected:
             for (auto const& record : trainset.vehicles)
             {
                 auto& vehicle = *s.vehicles.emplace_back(std::make_unique<TDynamicObject>());
-                double const length =
-                    vehicle.Init(record.name, record.folder, record.skin, record.type, track, offset, record.driver,
-                                 0.0, trainset.name, 0.f, "", false, "");
-                s.lengths.push_back(length);
-                offset -= length;
-                // as the trainset's end couples them: each to the one before it, with the coupling that one gives
-                if (previous != nullptr)
-                {
-                    previous->CoupleTo(&vehicle, coupling);
-                }
+                capture(s, "init default physic values for " + record.name + ",",
+                        [&]
+                        {
+                            double const length = vehicle.Init(record.name, record.folder, record.skin, record.type,
+                                                               track, offset, record.driver, 0.0, trainset.name, 0.f,
+                                                               "", false, "");
+                            s.lengths.push_back(length);
+                            offset -= length;
+                            // as the trainset's end couples them: each to the one before it, with the coupling that
+                            // one gives
+                            if (previous != nullptr)
+                            {
+                                previous->CoupleTo(&vehicle, coupling);
+                            }
+                        });
                 previous = &vehicle;
                 coupling = record.coupling;
             }
         }
-        s.lines = log.take();
         Global.region_cache_loaded = cache_loaded;
     }
 
@@ -176,6 +180,25 @@ protected:
         empty_tables();
     }
 
+    struct read_state;
+    // The log lines of one step of the read, which begin with the line that starts with First. The log keeps only
+    // its latest lines, so each step is taken on its own; a step whose first line is missing wrote more than the
+    // log keeps, and is noted as such instead of passing unseen.
+    template <typename Step>
+    static void capture(read_state& State, std::string const& First, Step&& Run)
+    {
+        log_lines log;
+        Run();
+        auto const lines = log.take();
+        bool const whole = std::any_of(lines.begin(), lines.end(),
+                                       [&](std::string const& Line) { return Line.starts_with(First); });
+        if (!whole)
+        {
+            State.lost.push_back(First);
+        }
+        State.lines.insert(State.lines.end(), lines.begin(), lines.end());
+    }
+
     struct read_state
     {
         temp_folder folder{"kq29-demo-"};
@@ -184,6 +207,7 @@ protected:
         std::vector<std::unique_ptr<TDynamicObject>> vehicles;
         std::vector<double> lengths;
         std::vector<std::string> lines;
+        std::vector<std::string> lost; // the steps whose lines the log did not keep
     };
     static inline std::unique_ptr<read_state> state;
 };
@@ -195,6 +219,7 @@ TEST_F(DemoScenery, ReadsWithoutABadLine)
     std::copy_if(s.lines.begin(), s.lines.end(), std::back_inserter(bad),
                  [](std::string const& Line) { return Line.find("Bad ") != std::string::npos; });
     EXPECT_EQ(bad, std::vector<std::string>{});
+    EXPECT_EQ(s.lost, std::vector<std::string>{});
     EXPECT_EQ(s.summary.unknown_kinds, 0);
     EXPECT_EQ(s.summary.unexpected_tokens, 0);
     EXPECT_GT(s.summary.nodes, 400);
