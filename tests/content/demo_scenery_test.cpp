@@ -127,7 +127,9 @@ protected:
         auto& s = *state;
         fs::copy(fs::path(KQ29_SOURCE_DIR) / "content", s.folder.path(), fs::copy_options::recursive);
         working_folder work(s.folder.path());
-        null_renderer_scope renderer;
+        // the models stay in the process-wide cache with their geometry in this renderer's banks: it stays for the
+        // rest of the run
+        static null_renderer_scope renderer;
         empty_tables();
         init_rail_profiles();
         // no region cache stands in for the terrain, which is read with the rest
@@ -370,7 +372,6 @@ TEST_F(DemoScenery, TimetablesReadAndTheirStationsHaveStopPoints)
 TEST_F(DemoScenery, CabDefinitionNamesSubModelsOfTheCabModel)
 {
     working_folder work(state->folder.path());
-    null_renderer_scope renderer;
     std::string const folder = "dynamic/kq29demo/e1/";
     std::ifstream input(fs::path(folder) / "e1.mmd");
     std::string word;
