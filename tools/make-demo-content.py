@@ -722,7 +722,7 @@ Param. Category=train M=80000 Vmax=120 PWR=2000 Type=E1
 Dimensions: L=16 H=4.2 W=3 Cx=0.3 Floor=1.25
 Wheels: D=1.25 Axle=Bo'Bo' Ad=9 Bd=2.6 BearingType=Roll
 Brake: BrakeValve=ESt3 NBpA=4 MBF=100 Size=14 MaxBP=3.8 BCN=4 BCR=0.178 BCD=0.1 BM=P10-Bg HiPP=5.0 MinCP=7 MaxCP=8 CompressorSpeed=0.04 CompressorPower=Main AirLeakRate=1
-BuffCoupl. CType=Screw kC=20 DmaxC=0.1 FmaxC=850 kB=5 DmaxB=0.1 FmaxB=1500 beta=0.3 AllowedFlag=255
+BuffCoupl. CType=Screw kC=20 DmaxC=0.1 FmaxC=850 kB=5 DmaxB=0.1 FmaxB=1500 beta=0.3 AllowedFlag=127
 Cntrl. BrakeSystem=Pneumatic BCPN=6 BrakeHandle=FV4a LocBrakeHandle=FD1 MCPN=7 SCPN=2 IniCDelay=0.5 SCDelay=0.3 AutoRelay=Optional
 -2 -1 -1 0 Pneumatic
 0 0 0 0 Pneumatic
@@ -761,7 +761,7 @@ Load: LoadAccepted=passengers MaxLoad=66 LoadQ=passengers
 Dimensions: L=24.5 H=4.3 W=2.9 Cx=0.3 Floor=1.1
 Wheels: D=0.92 Axle=2'2' Ad=17 Bd=2.5 BearingType=Roll
 Brake: BrakeValve=ESt3 NBpA=8 MBF=80 Size=14 MaxBP=3.8 BCN=2 BCR=0.178 BCD=0.1 BM=P10-Bg
-BuffCoupl. CType=Screw kC=20 DmaxC=0.1 FmaxC=850 kB=5 DmaxB=0.1 FmaxB=1500 beta=0.3 AllowedFlag=255
+BuffCoupl. CType=Screw kC=20 DmaxC=0.1 FmaxC=850 kB=5 DmaxB=0.1 FmaxB=1500 beta=0.3 AllowedFlag=127
 Cntrl. BrakeSystem=Pneumatic BCPN=0
 """
 
