@@ -30,10 +30,12 @@
 
 using rgba = std::array<int, 4>;
 
+// taken as the program starts, before any test changes the working folder
+inline std::filesystem::path const start_folder_path = std::filesystem::current_path();
+
 inline std::filesystem::path const& start_folder()
 {
-    static std::filesystem::path const folder = std::filesystem::current_path();
-    return folder;
+    return start_folder_path;
 }
 
 // Keeps a global's value and puts it back when it goes, also when an assertion failed.
@@ -65,7 +67,6 @@ public:
 protected:
     void SetUp() override
     {
-        start_folder();
         m_context = std::make_unique<test_gl_context>(GetParam());
         Global.gfx_usegles = gles();
         gl_binding_cache::reset();
