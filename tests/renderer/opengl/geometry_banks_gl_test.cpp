@@ -61,6 +61,12 @@ constexpr unsigned int all_streams = gfx::stream::position | gfx::stream::normal
 class bank_test : public drawing_test
 {
 protected:
+    void TearDown() override
+    {
+        // the banks' buffers go while their context is current
+        banks.reset();
+        drawing_test::TearDown();
+    }
     gfx::geometry_handle plain(gfx::geometry_handle bank, gfx::vertex_array vertices, int type = GL_TRIANGLES)
     {
         return make_plain(*banks, bank, std::move(vertices), type);
