@@ -1,6 +1,8 @@
 #include "ai/install.h"
 
 #include "ai/driver.h"
+#include "cab/driver_hooks.h"
+#include "cab/install.h"
 #include "events/event_hooks.h"
 #include "track/track.h"
 #include "vehicle/driver_hooks.h"
@@ -17,6 +19,7 @@ void install()
         return;
     }
     installed = true;
+    cab::install();
 
     auto& vehicles = vehicle_driver_hooks::installed();
     vehicles.create = [](TDynamicObject& Vehicle, bool AIControl, bool TrainDriver)
@@ -54,6 +57,17 @@ void install()
         }
         return Timetable.CurrentStationSound();
     };
+
+    auto& cab = cab_driver_hooks::installed();
+    cab.ai_mode = [](TAIDriver const& Driver) { return Driver.AIControl; };
+    cab.transfer_to_vehicle = [](TDynamicObject& From, TDynamicObject& To)
+    {
+        if (From.OwnDriver != nullptr)
+        {
+            From.OwnDriver->TransferToVehicle(&To);
+        }
+    };
+    cab.radio_channel = [](TAIDriver const& Driver) { return static_cast<int>(Driver.RadioChannel); };
 
     auto& events = event_hooks::installed();
     events.primary_driver = [](TAIDriver const& Driver) { return (Driver.DriveFlags & drive_flag::in_charge) != 0; };
