@@ -22,7 +22,6 @@ import os
 import struct
 import subprocess
 import sys
-import tempfile
 
 # --------------------------------------------------------------------------------------------------------------------
 # output
@@ -1009,8 +1008,6 @@ def turnout_branch(start, heading, side):
 
 def build_line():
     line = Line()
-    a = []  # (name, piece) along track A in its direction
-    b = []
     # track A towards +z: up to the first crossover, between the crossovers (with the station), to the curve
     x1, x2 = CROSSOVERS
     L = TURNOUT_LENGTH
@@ -1343,14 +1340,14 @@ def timetable(number, category, name, stations, engine):
     return "\n".join(lines) + "\n"
 
 
-def write_timetables(line):
-    a_to_stop = 0.8
+def write_timetables():
+    # kilometres from the south end: the stops at the platforms' ends and 60 m before the far end
     far = (CURVE_START + CURVE_RADIUS * CURVE_ANGLE + FAR_STRAIGHT - 60.0) / 1000.0
     write_text("scenery/kq29_101.txt",
-               timetable("kq29_101", "Os", "demo", [(a_to_stop, STATION_SPEED, "Millbrook", None, "8.00"),
+               timetable("kq29_101", "Os", "demo", [(STATION[1] / 1000.0, STATION_SPEED, "Millbrook", None, "8.00"),
                                                     (far, LINE_SPEED, "Northend", "8.06", None)], "E1"))
     write_text("scenery/kq29_202.txt",
-               timetable("kq29_202", "Os", "demo", [(0.6, STATION_SPEED, "Millbrook", None, "8.02"),
+               timetable("kq29_202", "Os", "demo", [(STATION[0] / 1000.0, STATION_SPEED, "Millbrook", None, "8.02"),
                                                     (0.06, LINE_SPEED, "Southend", "8.04", None)], "E1"))
 
 
@@ -1405,7 +1402,7 @@ def write_scenery():
     write_text("scenery/kq29demo/lineside.scm", "// the models beside the line\n" + "\n".join(logic.models + sounds)
                + "\n")
     write_text("scenery/kq29demo/kq29demo_ter.scm", build_terrain())
-    write_timetables(line)
+    write_timetables()
 
 
 def main():
