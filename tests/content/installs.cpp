@@ -1,7 +1,8 @@
 #include "tests/support/installs.h"
-#include "vehicle/install.h"
+
+#include "ai/install.h"
 
 void install_linked_folders()
 {
-    vehicle::install();
+    ai::install();
 }
