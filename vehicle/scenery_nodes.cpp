@@ -207,7 +207,7 @@ void read_dynamic_node(scene::node_record& Record)
         Record.report_duplicate("Bad scenario: duplicate vehicle name \"", placed.Name);
     }
     if (placed.Physics != nullptr && placed.Physics->Category == 1 &&
-        (placed.EndHasLightBits(0, signal_lamps) || placed.EndHasLightBits(1, signal_lamps)))
+        ((placed.LightMask[0] | placed.LightMask[1]) & signal_lamps) != 0)
     {
         simulation::Lights.insert(&placed);
     }
