@@ -54,6 +54,14 @@ void handle_command(TAIDriver& Driver, std::string const& Command, double Value1
     }
 }
 
+void set_assignment(TAIDriver& Driver, std::string const& Text)
+{
+    if (auto const hook = vehicle_driver_hooks::installed().set_assignment; hook != nullptr)
+    {
+        hook(Driver, Text);
+    }
+}
+
 TDynamicObject* vehicle_of(TAIDriver const& Driver)
 {
     auto const hook = vehicle_driver_hooks::installed().vehicle;
