@@ -159,7 +159,6 @@ class progress_layer : public ui_layer
 {
 public:
     void set_progress(float Progress, float Subprogress) override { posted.push_back({Progress, Subprogress}); }
-    void render() override {}
 
     std::vector<std::pair<float, float>> posted;
 };
