@@ -2,8 +2,10 @@
 
 #include <string>
 
+#include "core/settings_hooks.h"
 #include "events/event_hooks.h"
 #include "scene/sound_table.h"
+#include "simulation/world_environment.h"
 
 namespace simulation
 {
@@ -17,6 +19,9 @@ void install()
     }
     installed = true;
     event_hooks::installed().find_sound = [](std::string const& Name) { return Sounds.find(Name); };
+    settings_hooks::set_season_and_weather = [](float Day_of_year) {
+        Environment.set_season_and_weather(static_cast<int>(Day_of_year));
+    };
 }
 
 } // namespace simulation

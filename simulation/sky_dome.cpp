@@ -110,6 +110,17 @@ glm::vec3 to_rgb(hsv const& colour)
     }
 }
 
+glm::vec3 xyY_to_rgb(float x, float y, float luminance)
+{
+    if (y == 0.f)
+        return glm::vec3(0.f);
+    float const cx = x / y * luminance;
+    float const cz = (1.f - x - y) / y * luminance;
+    return {2.041369f * cx - 0.5649464f * luminance - 0.3446944f * cz,
+            -0.969266f * cx + 1.8760108f * luminance + 0.041556f * cz,
+            0.0134474f * cx - 0.1183897f * luminance + 1.0154096f * cz};
+}
+
 } // namespace sky_colour
 
 sky_dome::sky_dome(int tessellation)
@@ -204,16 +215,8 @@ void sky_dome::compute_colours()
         luminance = std::max(luminance, 0.01f) * (1.f - overcast) +
                     std::max((1.f + 2.f * t) * zenith_luminance / 3.f, 0.01f) * overcast;
 
-        // 6. to linear RGB; a chromaticity y of 0 has no colour
-        glm::vec3 rgb{0.f};
-        if (y != 0.f)
-        {
-            float const cx = x / y * luminance;
-            float const cz = (1.f - x - y) / y * luminance;
-            rgb = {2.041369f * cx - 0.5649464f * luminance - 0.3446944f * cz,
-                   -0.969266f * cx + 1.8760108f * luminance + 0.041556f * cz,
-                   0.0134474f * cx - 0.1183897f * luminance + 1.0154096f * cz};
-        }
+        // 6. to linear RGB
+        glm::vec3 const rgb = sky_colour::xyY_to_rgb(x, y, luminance);
 
         // 7. 8. 9. exposure and saturation in HSV
         sky_colour::hsv colour = sky_colour::to_hsv(rgb);

@@ -29,6 +29,8 @@ struct hsv
 hsv to_hsv(glm::vec3 const& rgb);
 // the six hue sectors; a hue of 360 counts as 0, saturation 0 gives the grey of the value
 glm::vec3 to_rgb(hsv const& colour);
+// CIE xyY to linear RGB; a chromaticity y of 0 has no colour and gives black
+glm::vec3 xyY_to_rgb(float x, float y, float luminance);
 } // namespace sky_colour
 
 class sky_dome

@@ -9,22 +9,10 @@
 #include "core/scenario_clock.h"
 #include "simulation/sky_bodies.h"
 #include "simulation/sky_dome.h"
+#include "tests/support/restored.h"
 
 namespace
 {
-
-template <typename T> class restored
-{
-public:
-    explicit restored(T& variable) : m_variable(variable), m_saved(variable) {}
-    ~restored() { m_variable = m_saved; }
-    restored(restored const&) = delete;
-    restored& operator=(restored const&) = delete;
-
-private:
-    T& m_variable;
-    T m_saved;
-};
 
 constexpr float radians = 0.0174532925f;
 
@@ -177,6 +165,28 @@ TEST(sky_colour_stage, GreyKeepsNoSaturationAndTheSectorsRoundTrip)
             EXPECT_NEAR(back[channel], colour[channel], 1e-5f) << channel;
     }
     EXPECT_EQ(sky_colour::to_rgb({360.f, 1.f, 1.f}), glm::vec3(1.f, 0.f, 0.f));
+}
+
+TEST(sky_colour_stage, ChromaticityToLinearRgb)
+{
+    // the white point D65 (x 0.3127, y 0.3290) at luminance 1 is white
+    glm::vec3 const white = sky_colour::xyY_to_rgb(0.3127f, 0.3290f, 1.f);
+    for (int channel = 0; channel < 3; ++channel)
+        EXPECT_NEAR(white[channel], 1.f, 0.01f) << channel;
+    // no chromaticity y, no colour (and no division by zero)
+    EXPECT_EQ(sky_colour::xyY_to_rgb(0.3f, 0.f, 1.f), glm::vec3(0.f));
+}
+
+TEST(sky_model_setting, ZeroAndOneMeanNoModel)
+{
+    restored<std::string> sky{Global.skyenabled};
+    for (char const* setting : {"0", "1"})
+    {
+        Global.skyenabled = setting;
+        sky_model model;
+        model.init();
+        EXPECT_EQ(model.model, nullptr) << setting;
+    }
 }
 
 // --- sun and moon ---
