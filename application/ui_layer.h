@@ -176,11 +176,11 @@ public:
     virtual void render_menu();
     // the derived layer's own windows
     virtual void render_content() {}
-    // both in percent; stores the fractions (a layer may watch them come)
-    virtual void set_progress(float progress, float subtask);
 
     // draws the whole layer for the frame and hands it to the renderer's drawing back-end
     void render();
+    // both in percent
+    void set_progress(float progress, float subtask);
     // the named texture behind every window; an empty name removes it
     void set_background(std::string const& name);
     // a random picture of "textures/logo" as the background; without one the background stays

@@ -154,11 +154,19 @@ TEST_F(SceneryReader, AFileThatDoesNotOpenOrLeavesTheTreeIsNoScenery)
     EXPECT_NO_THROW(load("inside.scn"));
 }
 
-// A layer that keeps every progress it is given.
+// A layer whose progress is read back after every step of the reader: the values it was given, in percent, kept
+// when the step set any.
 class progress_layer : public ui_layer
 {
 public:
-    void set_progress(float Progress, float Subprogress) override { posted.push_back({Progress, Subprogress}); }
+    void sample()
+    {
+        if (progress != 0.f || subtask_progress != 0.f)
+        {
+            posted.push_back({progress * 100.f, subtask_progress * 100.f});
+        }
+        progress = subtask_progress = 0.f;
+    }
 
     std::vector<std::pair<float, float>> posted;
 };
@@ -190,13 +198,14 @@ public:
     progress_on_screen& operator=(progress_on_screen const&) = delete;
 
     std::vector<std::pair<float, float>> const& posted() const { return m_layer->posted; }
+    void sample() { m_layer->sample(); }
 
 private:
     static inline std::shared_ptr<progress_layer> const m_layer = std::make_shared<progress_layer>();
 };
 
 // The lengths of the slices of reading the scenario that ended in more text, in order.
-std::vector<std::chrono::nanoseconds> read_in_slices(std::string const& Name)
+std::vector<std::chrono::nanoseconds> read_in_slices(std::string const& Name, progress_on_screen& Screen)
 {
     auto state = simulation::Serializer.deserialize_begin(Name);
     std::vector<std::chrono::nanoseconds> slices;
@@ -204,6 +213,7 @@ std::vector<std::chrono::nanoseconds> read_in_slices(std::string const& Name)
     {
         auto const start = std::chrono::steady_clock::now();
         more = simulation::Serializer.deserialize_continue(state);
+        Screen.sample();
         if (more)
         {
             slices.push_back(std::chrono::steady_clock::now() - start);
@@ -228,7 +238,7 @@ TEST_F(SceneryReader, ALargeSceneryIsReadInSlicesOfAtLeast200msEachPostingItsPro
         write("large.scn", text);
         screen.reset();
         screen = std::make_unique<progress_on_screen>();
-        slices = read_in_slices("large.scn");
+        slices = read_in_slices("large.scn", *screen);
     }
     ASSERT_GE(slices.size(), 2u) << "the text takes several slices";
     for (auto const slice : slices)
