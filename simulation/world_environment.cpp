@@ -178,21 +178,21 @@ void world_environment::update()
     if (sun_light < light && sun_elevation < -20.f)
     {
         Global.light_elevation = static_cast<float>(moon.elevation());
-        Global.light_direction = moon.direction();
+        Global.daylight.direction = moon.direction();
         light_source_factor = light;
         weights = {1.f, 0.9490196f, 0.7921569f};
         twilight = 0.f;
     }
     else
     {
-        Global.light_direction = sun.direction();
+        Global.daylight.direction = sun.direction();
         light_source_factor = 1.f;
         float const w = 1.25f - std::clamp(sun_elevation, 0.f, 18.f) / 18.f;
         weights = {w * 0.92156863f + (1.f - w), w * 0.47058824f + (1.f - w) * 0.9490196f,
                    (1.f - w) * 0.90588236f + w * 0.14117648f};
         light = sun_light;
     }
-    Global.light_vector = -Global.light_direction;
+    Global.light_vector = -Global.daylight.direction;
 
     glm::vec3 const sky = dome.average_colour() * 8.f / 6.f;
     float sky_value = std::max({sky.r, sky.g, sky.b});
@@ -204,18 +204,19 @@ void world_environment::update()
     float const intensity = (1.f - twilight) * level * direct + (1.f - direct) * light;
 
     glm::vec3 const lit = weights * intensity;
-    Global.light_diffuse = glm::vec4(lit, Global.light_diffuse.w);
-    Global.light_specular = glm::vec4(lit * 0.85f, intensity);
+    Global.daylight.diffuse = glm::vec4(lit, Global.daylight.diffuse.w);
+    Global.daylight.specular = glm::vec4(lit * 0.85f, intensity);
 
     float const dusk = 1.f - std::clamp(-sun_elevation, 0.f, 18.f) * 0.75f / 18.f;
     float const sky_weight = std::clamp(1.f - Global.light_elevation / 90.f, 0.f, 1.f);
     sky_value = (1.f - sky_weight) * sky_value;
     Global.ambient_light = (sky * sky_weight + glm::vec3(sky_value)) * dusk;
+    Global.daylight.ambient = glm::vec4(Global.ambient_light, Global.daylight.ambient.w);
 
     Global.daylight_level = level;
     Global.fog_colour = lit * dome.average_horizon_colour() * std::clamp(level, 0.f, 1.f);
     simulation::rail_friction_factor = Global.weather == "rain:" ? 0.85f : Global.weather == "snow:" ? 0.75f : 1.f;
-    Global.daylight = sun_elevation > -12.f ? "day:" : "night:";
+    Global.daylight_keyword = sun_elevation > -12.f ? "day:" : "night:";
 
     update_rain_sound(overcast);
     update_wind(timer_sim_delta());

@@ -4,8 +4,9 @@
 // model, the precipitation, the rain sound and a slowly wandering wind.
 //
 // `init` runs once the scenario has loaded. Once a frame `update` turns the scenario clock and the weather settings
-// (overcast, air temperature) into what the rest reads from `Global`: the light source's elevation, direction,
-// vector and colours, the ambient and fog colours, the light level (`daylight_level`), the day-or-night keyword,
+// (overcast, air temperature) into what the rest reads from `Global`: the light source's elevation, vector and, in
+// `daylight`, its direction and colours, the ambient and fog colours, the light level (`daylight_level`), the
+// day-or-night keyword,
 // the wind vector, and the rails' friction; `update_precipitation` follows the camera for the rain or snow effect.
 // The season and weather keywords come from `set_season_and_weather` (the settings reader calls it with the day of
 // the year) and `update_weather_keyword`. The renderers draw the dome, stars, sun, moon and precipitation from the

@@ -30,7 +30,7 @@ void world_environment_frame(benchmark::State& state)
         clock.hour = static_cast<std::uint16_t>(minute / 60);
         clock.minute = static_cast<std::uint16_t>(minute % 60);
         world.update();
-        benchmark::DoNotOptimize(Global.light_diffuse);
+        benchmark::DoNotOptimize(Global.daylight.diffuse);
     }
     // the work timed was the full one: a colour pass every frame
     if (world.dome.colour_passes() - passes != static_cast<int>(state.iterations()))

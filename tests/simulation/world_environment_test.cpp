@@ -46,13 +46,18 @@ protected:
     restored<float> temperature{Global.scenario_weather_temperature};
     restored<std::string> season{Global.season};
     restored<std::string> weather{Global.weather};
-    restored<std::string> daylight{Global.daylight};
+    restored<std::string> daylight{Global.daylight_keyword};
     restored<float> turbidity{Global.sky_turbidity};
     restored<float> friction{simulation::rail_friction_factor};
     restored<bool> free_fly{freefly};
     restored<bool> sound{Global.soundenabled};
     restored<glm::vec3> wind{Global.wind};
     restored<double> level{Global.daylight_level};
+    restored<daylight_record> light{Global.daylight};
+    restored<glm::vec3> ambient{Global.ambient_light};
+    restored<glm::vec3> fog{Global.fog_colour};
+    restored<glm::vec3> light_vector{Global.light_vector};
+    restored<float> light_elevation{Global.light_elevation};
     restored<std::function<environment_view_state()>> view{environment_hooks::installed().view_state};
     restored<std::mt19937> shared_engine{Global.simulation_random};
     restored<std::mt19937> local_engine{Global.local_random};
@@ -128,12 +133,12 @@ TEST_F(environment, DayAndNightKeywordAndRailFriction)
         double const elevation = world.sun.elevation();
         if (elevation > -11.9 && elevation < -11.0)
         {
-            EXPECT_EQ(Global.daylight, "day:") << elevation;
+            EXPECT_EQ(Global.daylight_keyword, "day:") << elevation;
             seen_day = true;
         }
         if (elevation <= -12.0 && elevation > -13.0)
         {
-            EXPECT_EQ(Global.daylight, "night:") << elevation;
+            EXPECT_EQ(Global.daylight_keyword, "night:") << elevation;
             seen_night = true;
         }
     }
@@ -167,7 +172,7 @@ TEST_F(environment, TheMoonLightsDeepNightsOnly)
         if (by_moon)
         {
             EXPECT_LT(sun, -20.0);
-            EXPECT_EQ(Global.light_direction, world.moon.direction());
+            EXPECT_EQ(Global.daylight.direction, world.moon.direction());
             EXPECT_EQ(Global.light_vector, -world.moon.direction());
             EXPECT_EQ(Global.light_elevation, static_cast<float>(world.moon.elevation()));
         }
@@ -200,7 +205,7 @@ TEST_F(environment, DaylightFollowsTheSunAndTheClouds)
     world.update_weather_keyword();
     frame_at(world, 12, 45);
     double const clear_noon = Global.daylight_level;
-    glm::vec4 const clear_diffuse = Global.light_diffuse;
+    glm::vec4 const clear_diffuse = Global.daylight.diffuse;
     frame_at(world, 1, 0);
     double const night = Global.daylight_level;
     EXPECT_GT(clear_noon, 1.0);
@@ -213,7 +218,7 @@ TEST_F(environment, DaylightFollowsTheSunAndTheClouds)
     EXPECT_LT(Global.light_vector.y, -0.8f);
     Global.overcast = 1.f;
     frame_at(world, 12, 46);
-    EXPECT_LT(Global.light_diffuse.r, clear_diffuse.r * 0.75f);
+    EXPECT_LT(Global.daylight.diffuse.r, clear_diffuse.r * 0.75f);
     EXPECT_GT(Global.fog_colour.b, 0.f);
 }
 
