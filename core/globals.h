@@ -202,6 +202,19 @@ struct global_config
     // wind (m/s, world axes)
     double daylight_level = 1.0;
     glm::vec3 wind{0.f};
+    // the rest of what the world environment keeps (with the light's direction and colours in `daylight`): the
+    // day-or-night keyword ("day:", "night:"), the sky's turbidity (3..9 once the weather is set), the light
+    // source's elevation (degrees) and vector (the negated direction), and the fog colour
+    std::string daylight_keyword;
+    float sky_turbidity = 128.f;
+    float light_elevation = 0.f;
+    glm::vec3 light_vector{0.f, 0.f, 1.f};
+    glm::vec3 fog_colour{0.6f, 0.7f, 0.8f};
+    // the sun stands at 10:30 whatever the clock says
+    bool daylight_override = false;
+    // the sky dome's colour corrections: saturation scale and the weight of the blue towards the zenith
+    float sky_saturation = 1.65f;
+    float zenith_tint = 0.5f;
     // the debug switch "Update Item Materials": scenery models follow the season
     bool update_item_materials = true;
     std::string weather = "cloudy:";
