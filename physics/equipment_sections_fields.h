@@ -136,6 +136,7 @@ struct equipment_sections_fields
     bool ModernDimmerOffPosition = true;
     int ModernDimmerState = 0;     // headlight dimmer position; 2 after loading a vehicle without a modern dimmer
     std::string PantographPresets; // the pantograph selector's settings, one character each
+    std::array<int, 2> PantographPresetSelection{}; // the preset each end's cab has selected, 0 ..
 
     // "AI:"
     int Pantstate = 0;

@@ -49,6 +49,9 @@ public:
     // subsystem installs them; until then no vehicle is driven.
     static inline TDynamicObject const* (*driven_vehicle)(){nullptr};
     static inline int (*driven_cab)(){nullptr};
+    // The cabs of the trains, which sit in the vehicles: released before the vehicles go. The cab subsystem installs
+    // it; until then there are none.
+    static inline void (*release_cabs)(){nullptr};
 
     // Under the vehicle's own name.
     bool insert(std::unique_ptr<TDynamicObject> Vehicle)
@@ -65,9 +68,13 @@ public:
     // Sends the companion program the name of every vehicle (only those with a driver of their own when asked),
     // code 6, then "none" as the end of the list.
     void report_to_external(bool OnlyWithDriver) const;
-    // Deletes every vehicle.
+    // Deletes every vehicle, after the cabs that sit in them.
     void clear()
     {
+        if (release_cabs != nullptr)
+        {
+            release_cabs();
+        }
         m_names.clear();
         m_items.clear();
     }

@@ -31,6 +31,7 @@ struct wiper_motion
 struct vehicle_update_fields
 {
     bool HasCab{false};        // a cab object is bound to the vehicle; set by the cab
+    bool LeftByDriver{false};  // the user left the cab for another vehicle of the train; set by the cab
     double WireVoltage{0.0};   // V from the overhead wire (or the vehicle's own supply) for this step
     double PowerLossTime{0.0}; // s without wire voltage
     double JointSpacing{-1.0}; // m between rail joints of the track the clatter points were set for; -1 none

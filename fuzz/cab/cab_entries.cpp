@@ -2,20 +2,16 @@
 // keys beginning with "i-" are lamps, the others gauges. They load against a small cab model built in code, with
 // short waves for their sounds, and then take values, lit states and steps.
 #include <cmath>
-#include <filesystem>
-#include <fstream>
 #include <limits>
 #include <string>
 
 #include "cab/cab_gauge.h"
-#include "cab/install.h"
 #include "core/parser.h"
 #include "core/timer.h"
+#include "fuzz/cab/cab_fuzz.h"
 #include "fuzz/support/fuzz_support.h"
 #include "model/model3d.h"
-#include "tests/support/fake_audio.h"
 #include "tests/support/model_tree.h"
-#include "tests/support/wave_file.h"
 #include "vehicle/cab_switch.h"
 #include "vehicle/dynamic_object.h"
 
@@ -44,16 +40,7 @@ void prepare()
 {
     static bool const ready = []
     {
-        fuzz::quiet_log();
-        fuzz::scratch_folder();
-        cab::install();
-        static fake_audio_renderer audio;
-        std::filesystem::create_directories(fuzz::scratch_folder() / "sounds");
-        for (char const* name : {"a.wav", "b.wav", "c.wav"})
-        {
-            std::ofstream(fuzz::scratch_folder() / "sounds" / name, std::ios::binary | std::ios::trunc)
-                << pcm_wave_file({0, 300, -300, 0}, 8000);
-        }
+        fuzz::prepare_cab({"a.wav", "b.wav", "c.wav"});
         timer_set_delta_override(0.01);
         timer_update(false);
         return true;

@@ -1,0 +1,215 @@
+#pragma once
+
+// TDriverCab, the driver's cab of one train: bound to the vehicle the driver sits in (the cab vehicle) and to the
+// physics objects its controls act on, it holds every gauge, control and lamp a cab definition can declare, the
+// cab's sounds, its three cab positions (engine room, front cab, rear cab) with their head boxes and extra gauges
+// and lamps, and the state the screens and the outside cab hardware read.
+//
+// The simulation makes one for the player's train (and in network mode one per participant's train), binds it with
+// InitForVehicle and keeps it in the train table under its vehicle's name (cab/train_table.h); a move into another
+// vehicle of the train moves the same object (SwitchCab) or hands over to the cab that vehicle has.
+//
+// Gauges and lamps are kept in key order (cab/cab_keys.h): Gauges[cab::gauge("mainctrl:")] is the master
+// controller, Lamps[cab::lamp("i-mainbreaker:")] the line breaker lamp.
+//
+// Positions are in the cab vehicle's axes, metres. Main thread only.
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <list>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
+
+#include "audio/sound_source.h"
+#include "cab/cab_gauge.h"
+#include "cab/cab_keys.h"
+#include "vehicle/cab_switch.h"
+
+class TDynamicObject;
+class TSubModel;
+class TVehicleParameters;
+struct cab_feedback_state;
+
+// One of the three places the driver can sit in a vehicle: the head box (lower bounds of x, y, z, then upper
+// bounds), the flags the cab definition gives, the cab light, and the gauges and lamps this position alone has.
+struct cab_position
+{
+    std::array<double, 6> box{0.0, 1.0, 1.0, 0.0, 1.0, -1.0};
+    std::array<std::uint8_t, 2> flags{0, 1};
+    bool light{false};
+    bool light_dimmed{false};
+    float light_level{0.f}; // last applied
+    std::deque<TCabGauge> gauges;
+    std::list<TCabSwitch> lamps;
+};
+
+// The cab sound slots, in the order of the sound keys (cab_sound_keys).
+namespace cab_sound
+{
+inline constexpr std::size_t ctrl = 0;
+inline constexpr std::size_t ctrlscnd = 1;
+inline constexpr std::size_t reverserkey = 2;
+inline constexpr std::size_t tachoclock = 8;
+inline constexpr std::size_t switch_click = 9;
+inline constexpr std::size_t pneumatic_switch = 10;
+inline constexpr std::size_t airsound = 11;
+inline constexpr std::size_t airsound2 = 12;
+inline constexpr std::size_t localbrakesound = 16;
+inline constexpr std::size_t localbrakesound2 = 17;
+inline constexpr std::size_t brakesound = 18;
+inline constexpr std::size_t rainsound = 24;
+inline constexpr std::size_t count = 25;
+} // namespace cab_sound
+
+class TDriverCab
+{
+public:
+    // A cab sound's offset as its definition gave it, restored when a cab definition is read again.
+    struct saved_offset
+    {
+        std::size_t slot;
+        glm::vec3 offset;
+    };
+
+    TDriverCab();
+    ~TDriverCab();
+    TDriverCab(TDriverCab const&) = delete;
+    TDriverCab& operator=(TDriverCab const&) = delete;
+
+    // --- binding and moving (driver_cab.cpp) ---
+
+    // Binds the cab to the vehicle: its physics is the occupied vehicle, the vehicle whose equipment its cab drives
+    // the controlled one, a powered control-coupled neighbour the partner unit, the unit's current collector. Null
+    // clears only the occupied and controlled vehicles.
+    void SetVehicle(TDynamicObject* Vehicle);
+    // Gives the vehicle a driver when it has none, binds the cab to it and loads its cab sounds and definition; false
+    // when the vehicle has no driver and Force is off.
+    bool InitForVehicle(TDynamicObject* Vehicle, bool Force);
+    // Moves the driver to the neighbouring cab of the vehicle (-1 or +1); true when the cab was changed and its
+    // definition read.
+    bool ChangeCab(int Direction);
+    // Moves the driver into another vehicle of the train: into its cab object when it has one (this one is then
+    // handed over), else this object moves there.
+    void SwitchCab(TDynamicObject* Vehicle);
+    // The world point from which the driver looks out of the window of the side (0 or 1).
+    glm::dvec3 SideViewPoint(int Side) const;
+    // The point kept inside the head box of the current cab position; unchanged in debug mode.
+    glm::dvec3 ClampToCabBox(glm::dvec3 const& Point) const;
+    // Every gauge to its default and every lamp reset, the lamps of the feedback outputs with their numbers.
+    void ResetControls();
+    bool HasControl(std::string const& Key) const { return m_controls.count(Key) != 0; }
+    // The name of the control bound to the sub-model, or empty text.
+    std::string ControlNameForSubModel(TSubModel const* SubModel) const;
+    // The extra gauge or lamp of the current cab position at the index, or a new one appended for a negative index.
+    TCabGauge& ExtraGauge(int Index);
+    TCabSwitch& ExtraLamp(int Index);
+    cab_position& Position() { return Positions[static_cast<std::size_t>(Cab)]; }
+    cab_position const& Position() const { return Positions[static_cast<std::size_t>(Cab)]; }
+
+    // --- services (cab_services.cpp) ---
+
+    // The cab's network id, its address for commands; assigned (and logged) on the first call.
+    std::uint16_t NetworkId();
+    // The id as it stands: 0 before the first NetworkId.
+    std::uint16_t AssignedNetworkId() const { return m_id; }
+    // Counts the distance the cab vehicle moved, signed by the occupied cab, while the counter runs and the
+    // vehicle has battery or converter power; otherwise the counter stops (-1) until it is started again.
+    float AdvanceDistanceCounter(double Distance);
+    // The vehicle a command acts on: the cab vehicle, or with the free camera the nearest vehicle along the track.
+    TDynamicObject* CommandTarget(bool FreeCamera, glm::vec3 const& Location) const;
+    // Steps the pantograph preset selection of the facing end within the presets.
+    void StepPantographSelection(int Step);
+    // The cab's screens with their train-state dictionary refreshed; the cab has no screens yet.
+    std::vector<std::string> const& RefreshStateDictionary();
+    // The lamps and values the outside cab hardware shows.
+    cab_feedback_state& ExportFeedbackState(cab_feedback_state& State) const;
+
+    // --- reading (cab_sounds.cpp, cab_definition.cpp) ---
+
+    // Reads the cab sounds from the "internaldata:" section of the file, in the vehicle's folder. True always.
+    bool LoadCabSounds(std::string const& File);
+    // Reads the cab definition of the cab from the file; false when none was read.
+    bool LoadCabDefinition(std::string const& File, int CabIndex);
+
+    sound_source* Sound(std::size_t Slot) { return Sounds[Slot] ? &*Sounds[Slot] : nullptr; }
+
+    // --- bindings ---
+    bool CurrentIndicatorOtherSource{false};
+    TDynamicObject* Vehicle{nullptr};             // the cab vehicle
+    TVehicleParameters* Controlled{nullptr};      // drives the traction equipment
+    TVehicleParameters* Occupied{nullptr};        // the cab vehicle's own physics
+    TVehicleParameters* Partner{nullptr};         // the powered control-coupled neighbour, or null
+    TVehicleParameters* CurrentCollector{nullptr}; // the unit's current-collector vehicle
+    int MainSwitchSequence{0};
+
+    // --- gauges, controls and lamps, in key order ---
+    std::array<TCabGauge, cab::gauge_keys.size()> Gauges;
+    std::array<TCabSwitch, cab::lamp_keys.size()> Lamps;
+    int InstrumentLightMode{0}; // 0 to 4
+    bool InstrumentLight{false};
+    bool DashboardLight{false};
+    bool TimetableLight{false};
+    TCabSwitch InstrumentLightLamp;
+    // lamps without a key, which drive feedback outputs 12 and 13 only
+    std::array<TCabSwitch, 2> FeedbackLamps;
+
+    // --- sounds ---
+    std::array<std::optional<sound_source>, cab_sound::count> Sounds;
+    std::vector<saved_offset> SoundOffsets;
+    sound_source RadioTemplate{sound_placement::internal, 15.f};
+
+    // --- cab positions and state ---
+    std::array<cab_position, 3> Positions;
+    int Cab{0}; // 0 engine room or none, 1 front cab, 2 rear cab
+    bool Loaded{false};
+    glm::dvec3 HeadPosition{0.0};
+    glm::dvec3 DriverPosition{0.0};
+    glm::vec2 ViewAngles{0.f};
+    double AlerterBlink{0.0};
+    float ConverterRunTime{0.f};
+    float MainSwitchHoldTime{0.f};
+    float ButtonHoldTimer{-1.f};
+    bool ButtonReleased{true};
+
+    // --- consist snapshot, taken by the per-step update ---
+    float Speedometer{0.f}; // km/h
+    float HighVoltage{0.f};
+    std::array<float, 4> Currents{};
+
+    // --- run-time values ---
+    bool ControlMoved{false};
+    float FollowTimer{0.f};
+    float DistanceCounter{-1.f}; // m; -1 off
+    std::array<float, 2> DoorTimers{-1.f, -1.f};
+    float CountdownTimer{-1.f};
+    float RadioVolume;
+    bool HandedOver{false}; // handed over to another train's cab; the train table removes it
+
+private:
+    // Leaves the cab vehicle for the target (the driver goes with it).
+    void LeaveVehicle(TDynamicObject& Target);
+    // The sounds and the definition of the vehicle's occupied cab.
+    void LoadCab(TDynamicObject& Vehicle);
+
+    std::unordered_set<std::string> m_controls;
+    std::unordered_map<TSubModel const*, std::string> m_controlnames;
+    std::vector<std::string> m_screens;
+    std::uint16_t m_id{0};
+};
+
+namespace cab
+{
+// The last network id given to a cab; the next one follows it.
+std::uint16_t& network_id_counter();
+} // namespace cab
+
+// The occupied-cab index of a vehicle's occupied cab: 1 gives 1, -1 gives 2, anything else 0.
+int cab_index(int OccupiedCab);

@@ -1,0 +1,63 @@
+#include "cab/driver_hooks.h"
+
+#include "vehicle/dynamic_object.h"
+
+cab_driver_hooks& cab_driver_hooks::installed()
+{
+    static cab_driver_hooks hooks;
+    return hooks;
+}
+
+namespace cab_driver
+{
+
+bool ai_mode(TAIDriver const& Driver)
+{
+    auto const hook = cab_driver_hooks::installed().ai_mode;
+    return hook != nullptr && hook(Driver);
+}
+
+bool ai_mode_of(TDynamicObject const& Vehicle)
+{
+    return Vehicle.OwnDriver != nullptr && ai_mode(*Vehicle.OwnDriver);
+}
+
+void sync_direction(TAIDriver& Driver)
+{
+    if (auto const hook = cab_driver_hooks::installed().sync_direction)
+    {
+        hook(Driver);
+    }
+}
+
+void resync_reverser(TAIDriver& Driver)
+{
+    if (auto const hook = cab_driver_hooks::installed().resync_reverser)
+    {
+        hook(Driver);
+    }
+}
+
+void transfer_to_vehicle(TDynamicObject& From, TDynamicObject& To)
+{
+    if (auto const hook = cab_driver_hooks::installed().transfer_to_vehicle)
+    {
+        hook(From, To);
+    }
+}
+
+void set_ai_control(TAIDriver& Driver, bool AI)
+{
+    if (auto const hook = cab_driver_hooks::installed().set_ai_control)
+    {
+        hook(Driver, AI);
+    }
+}
+
+int radio_channel(TAIDriver const& Driver)
+{
+    auto const hook = cab_driver_hooks::installed().radio_channel;
+    return hook != nullptr ? hook(Driver) : 1;
+}
+
+} // namespace cab_driver

@@ -1,0 +1,47 @@
+#pragma once
+
+// What the cab needs of the AI drivers, which are built above the cab: whether a driver drives by itself (the AI
+// mode), the direction and reverser it takes over from its vehicle, its move into another vehicle of the train,
+// the switch between AI and user control, and its radio channel. The consist check, the timetable and the train's
+// name come through `vehicle_driver_hooks` (vehicle/driver_hooks.h). The AI drivers install these operations once
+// at start-up, each by assigning its own member:
+//
+//     cab_driver_hooks::installed().ai_mode = [](TAIDriver const& Driver) { ... };
+//
+// Until an operation is installed: no driver is in AI mode, a driver takes over nothing, moves nowhere, keeps its
+// mode, and listens on radio channel 1.
+
+class TAIDriver;
+class TDynamicObject;
+
+struct cab_driver_hooks
+{
+    // The driver drives its train by itself; the user drives while it is off.
+    bool (*ai_mode)(TAIDriver const& Driver) = nullptr;
+    // The driver takes its driving direction from its vehicle.
+    void (*sync_direction)(TAIDriver& Driver) = nullptr;
+    // The driver takes the reverser position from its vehicle.
+    void (*resync_reverser)(TAIDriver& Driver) = nullptr;
+    // The driver of the vehicle moves into the target vehicle of the same train, which then owns it.
+    void (*transfer_to_vehicle)(TDynamicObject& From, TDynamicObject& To) = nullptr;
+    // The driver takes the train over (true) or hands it to the user.
+    void (*set_ai_control)(TAIDriver& Driver, bool AI) = nullptr;
+    // The radio channel the driver listens on.
+    int (*radio_channel)(TAIDriver const& Driver) = nullptr;
+
+    // The one set of installed operations.
+    static cab_driver_hooks& installed();
+};
+
+// The operations with their answers while they are not installed.
+namespace cab_driver
+{
+bool ai_mode(TAIDriver const& Driver);
+// The AI mode of the vehicle's own driver; false without one.
+bool ai_mode_of(TDynamicObject const& Vehicle);
+void sync_direction(TAIDriver& Driver);
+void resync_reverser(TAIDriver& Driver);
+void transfer_to_vehicle(TDynamicObject& From, TDynamicObject& To);
+void set_ai_control(TAIDriver& Driver, bool AI);
+int radio_channel(TAIDriver const& Driver);
+} // namespace cab_driver
