@@ -31,6 +31,18 @@ void make_current(GLFWwindow* window)
     opengl_texture::reset_unit_cache();
 }
 
+void clear_depth_zero()
+{
+    if (epoxy_is_desktop_gl())
+    {
+        glClearDepth(0.0);
+    }
+    else
+    {
+        glClearDepthf(0.f);
+    }
+}
+
 std::unique_ptr<opengl_texture> render_target(std::uint32_t internal_format, int format, int width, int height,
                                               int layers)
 {

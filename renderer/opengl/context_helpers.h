@@ -20,6 +20,8 @@ void error_line(std::string const& text);
 // makes the window's context current unless it is; the thread's binding caches, which describe the context left,
 // are forgotten
 void make_current(GLFWwindow* window);
+// the reversed depth's clear value: glClearDepthf on OpenGL ES, glClearDepth on desktop OpenGL 3.3
+void clear_depth_zero();
 // a texture render target of one sample, clamped at its edges
 std::unique_ptr<opengl_texture> render_target(std::uint32_t internal_format, int format, int width, int height,
                                               int layers = 1);

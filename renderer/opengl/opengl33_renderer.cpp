@@ -32,6 +32,7 @@
 namespace
 {
 
+using renderer_opengl::clear_depth_zero;
 using renderer_opengl::error_line;
 using renderer_opengl::log_line;
 using renderer_opengl::make_current;
@@ -404,6 +405,7 @@ bool opengl33_renderer::check_capabilities()
         }
     }
 
+    m_multibind = epoxy_is_desktop_gl() && has_extension("GL_ARB_multi_bind");
     while (glGetError() != GL_NO_ERROR)
     {
     }
@@ -669,7 +671,7 @@ void opengl33_renderer::bind_material(material_handle handle, TSubModel const* s
                                                 : opaque_threshold;
     m_modelubodata.alpha_mult = submodel != nullptr ? submodel->lightLevel : 1.f;
 
-    if (has_extension("GL_ARB_multi_bind") && epoxy_is_desktop_gl())
+    if (m_multibind)
     {
         std::size_t last_changed = 0;
         bool changed = false;
@@ -765,7 +767,7 @@ bool opengl33_renderer::render()
     make_current(m_window);
     unbind_framebuffer();
     glClearColor(0.2f, 0.4f, 0.33333334f, 1.f);
-    glClearDepthf(0.f);
+    clear_depth_zero();
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     ++m_framestamp;
     return true;

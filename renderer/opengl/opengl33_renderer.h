@@ -238,6 +238,8 @@ private:
     material_handle m_invalid_material{null_material_handle};
     bool m_blendingenabled{false};
     bool m_widelines_supported{false};
+    // GL_ARB_multi_bind, looked up once by the capability check
+    bool m_multibind{false};
     std::unique_ptr<vr_backend> m_vr;
     bool m_debugwindowvisible{false};
     // the GL names bound per unit by the multi-bind path

@@ -20,6 +20,7 @@
 namespace
 {
 
+using renderer_opengl::clear_depth_zero;
 using renderer_opengl::error_line;
 using renderer_opengl::log_line;
 using renderer_opengl::make_current;
@@ -202,7 +203,7 @@ bool opengl33_renderer::init_viewport(viewport_config& viewport)
     glEnable(GL_DEPTH_TEST);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glClearDepthf(0.f);
+    clear_depth_zero();
     glDepthFunc(GL_GEQUAL);
     if (epoxy_has_gl_extension("GL_ARB_clip_control"))
     {
