@@ -10,5 +10,6 @@ if(name STREQUAL "tests_renderer_opengl_gl" AND NOT TEST renderer_opengl.program
     add_test(NAME renderer_opengl.program_startup
         COMMAND bash ${CMAKE_SOURCE_DIR}/tests/renderer/opengl/program/startup_test.sh $<TARGET_FILE:kq29>
                 ${CMAKE_SOURCE_DIR}/content)
-    set_tests_properties(renderer_opengl.program_startup PROPERTIES LABELS gl)
+    # its window is shown and takes the focus: no other window test runs beside it
+    set_tests_properties(renderer_opengl.program_startup PROPERTIES LABELS gl RUN_SERIAL ON)
 endif()
