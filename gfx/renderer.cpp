@@ -8,7 +8,7 @@ std::unique_ptr<gfx_renderer> current_renderer;
 gfx_renderer_factory& gfx_renderer_factory::get_instance()
 {
     static gfx_renderer_factory instance;
-    static installs::fillers const filled_by{"gfx"};
+    static installs::fillers const filled_by{"gfx", "renderer_opengl"};
     filled_by.check();
     return instance;
 }

@@ -55,7 +55,7 @@ model_hooks::file_reader built_in_reader(std::string_view extension)
 model_hooks& model_hooks::installed()
 {
     static model_hooks hooks;
-    static installs::fillers const filled_by{"events", "vehicle"};
+    static installs::fillers const filled_by{"events", "vehicle", "renderer_opengl"};
     filled_by.check();
     return hooks;
 }

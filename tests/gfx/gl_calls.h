@@ -78,7 +78,7 @@ struct hook<Slot, void (*)(Arguments...)>
         apply(glEnableVertexAttribArray) apply(glDisableVertexAttribArray) apply(glUseProgram)                         \
             apply(glBindFramebuffer) apply(glBindRenderbuffer) apply(glDrawBuffers) apply(glReadBuffer)                \
                 apply(glBeginQuery) apply(glEndQuery) apply(glActiveTexture) apply(glBindTexture)                      \
-                    apply(glBindTextureUnit)
+                    apply(glBindTextureUnit) apply(glBindTextures)
 
 // the GL names are libepoxy's macros for its entry-point variables
 #define KQ29_GL_HOOK(function) gl_call_detail::hook<&function, decltype(function)>

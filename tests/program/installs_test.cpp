@@ -86,6 +86,12 @@ std::vector<row> installed_rows()
                     &settings_hooks::stand_in_disable_vertex_array_objects;
          }},
         {"gfx", "renderer \"null\"", [] { return renderer_registered("null"); }},
+        // the OpenGL renderers
+        {"renderer_opengl", "model_hooks::modelview_top",
+         [] { return model_hooks::installed().modelview_top != &model_hooks::stand_in_modelview_top; }},
+        {"renderer_opengl", "model_hooks::set_current_top",
+         [] { return model_hooks::installed().set_current_top != &model_hooks::stand_in_set_current_top; }},
+        {"renderer_opengl", "renderer \"modern\"", [] { return renderer_registered("modern"); }},
         // the models
         {"model", "model converter", [] { return make_model_converter() != nullptr; }},
         // the sound
@@ -215,11 +221,6 @@ std::vector<row> awaiting_rows()
              return settings_hooks::installed().set_season_and_weather !=
                     &settings_hooks::stand_in_set_season_and_weather;
          }},
-        {"", "model_hooks::modelview_top",
-         [] { return model_hooks::installed().modelview_top != &model_hooks::stand_in_modelview_top; }},
-        {"", "model_hooks::set_current_top",
-         [] { return model_hooks::installed().set_current_top != &model_hooks::stand_in_set_current_top; }},
-        {"", "renderer \"modern\"", [] { return renderer_registered("modern"); }},
         {"", "script screens",
          [] { return dynamic_cast<script_screens_standin*>(make_script_screen_tasks().get()) == nullptr; }},
         {"", "network manager",

@@ -68,11 +68,12 @@ if [ "$mode" = entry ]; then
     [ "$(rc badnumber)" != 0 ] || fail "badnumber: exit code 0"
     has badnumber errors.txt "must be whole numbers" || fail "badnumber: no message"
 elif [ "$mode" = startup ]; then
-    ini norenderer "width 320" "height 240"
+    # the Direct3D 12 renderer is not part of this platform's program
+    ini norenderer "width 320" "height 240" "gfxrenderer vesko"
     run norenderer "$kq29"
     [ "$(rc norenderer)" != 0 ] || fail "norenderer: exit code 0"
     in_order norenderer log.txt "Starting Velmora rail vehicle simulator (release: KQ29 " "// settings" \
-        "width 320" "gfxrenderer default" "// startup" "available monitors:" ||
+        "width 320" "gfxrenderer vesko" "// startup" "available monitors:" ||
         fail "norenderer: banner, settings dump and start-up marker not in log.txt in order"
     has norenderer errors.txt "no renderer found!" || fail "norenderer: no 'no renderer found!' in errors.txt"
     [ -d "$work/norenderer/logs" ] || fail "norenderer: no logs folder"

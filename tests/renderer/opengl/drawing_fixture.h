@@ -95,6 +95,13 @@ protected:
     }
 
     bool gles() const { return GetParam() == gl_context_kind::es_30; }
+    GLFWwindow* window() const { return m_context->window(); }
+    // draws into the fixture's target again, after code that bound another framebuffer
+    void bind_target() const
+    {
+        glBindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
+        glViewport(0, 0, size, size);
+    }
     bool legacy() const { return GetParam() == gl_context_kind::compat_21; }
 
     static void clear(float r = 0.f, float g = 0.f, float b = 0.f)

@@ -1,0 +1,21 @@
+// Materials of one texture, tinted by the drawn object's diffuse colour.
+#include <common>
+#include <lighting.glsl>
+
+#texture (diffuse, 0, sRGB_A)
+uniform sampler2D diffuse;
+#param (color, 0, 0, 4, diffuse)
+
+in vec3 f_normal;
+in vec2 f_coord;
+
+layout(location = 0) out vec4 out_color;
+
+void main()
+{
+    vec4 colour = texture(diffuse, f_coord) * param[0];
+    if (alpha_rejected(colour.a))
+        discard;
+    out_color = FBOUT(vec4(colour.rgb * sun_light(normalize(f_normal)) + colour.rgb * alpha_mult * emission,
+                           colour.a));
+}

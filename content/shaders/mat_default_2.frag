@@ -1,0 +1,25 @@
+// Materials of a texture and a normal map.
+#include <common>
+#include <lighting.glsl>
+
+#texture (diffuse, 0, sRGB_A)
+uniform sampler2D diffuse;
+#texture (normalmap, 1, RGB)
+uniform sampler2D normalmap;
+#param (color, 0, 0, 4, diffuse)
+
+in vec3 f_normal;
+in vec2 f_coord;
+in vec4 f_tangent;
+
+layout(location = 0) out vec4 out_color;
+
+void main()
+{
+    vec4 colour = texture(diffuse, f_coord) * param[0];
+    if (alpha_rejected(colour.a))
+        discard;
+    vec3 bump = texture(normalmap, f_coord).rgb * 2.0 - 1.0;
+    vec3 normal = normalize(f_normal + (f_tangent.w != 0.0 ? bump.x * f_tangent.xyz : vec3(0.0)));
+    out_color = FBOUT(vec4(colour.rgb * sun_light(normal) + colour.rgb * alpha_mult * emission, colour.a));
+}

@@ -1,0 +1,9 @@
+// The pick colour of the drawn object, from the first parameter.
+#include <common>
+
+layout(location = 0) out vec4 out_color;
+
+void main()
+{
+    out_color = vec4(param[0].rgb, 1.0);
+}

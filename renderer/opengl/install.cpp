@@ -1,0 +1,28 @@
+#include "renderer/opengl/install.h"
+
+#include "core/installs.h"
+#include "gfx/install.h"
+#include "gfx/renderer.h"
+#include "model/install.h"
+#include "model/model_hooks.h"
+#include "renderer/opengl/matrix_stacks.h"
+#include "renderer/opengl/opengl33_renderer.h"
+
+namespace renderer_opengl
+{
+
+void install()
+{
+    installs::scope const scope("renderer_opengl");
+    if (!scope.first())
+    {
+        return;
+    }
+    gfx::install();
+    model::install();
+    gfx_renderer_factory::get_instance().register_renderer("modern", &opengl33_renderer::create);
+    model_hooks::installed().modelview_top = []() { return OpenGLMatrices.data(opengl_matrix_stacks::modelview); };
+    model_hooks::installed().set_current_top = [](glm::mat4 const& matrix) { OpenGLMatrices.load_matrix(matrix); };
+}
+
+} // namespace renderer_opengl

@@ -1,0 +1,247 @@
+#pragma once
+
+// The OpenGL 3.3 core / OpenGL ES 3.0 renderer, "modern" in the settings. It owns the geometry banks, materials,
+// textures and shader programs of the running program, the uniform blocks the shaders read, its viewports with
+// their render targets, and the targets of the shadow, environment, pick and depth passes. `init` makes all of
+// them in order (see opengl33_renderer.cpp); the passes that draw a frame fill `render`.
+
+#include <array>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "gfx/geometry_bank.h"
+#include "gfx/gl/buffer.h"
+#include "gfx/gl/cubemap.h"
+#include "gfx/gl/framebuffer.h"
+#include "gfx/gl/postfx.h"
+#include "gfx/gl/query.h"
+#include "gfx/gl/renderbuffer.h"
+#include "gfx/gl/shader.h"
+#include "gfx/gl/uniform_blocks.h"
+#include "gfx/gl/vao.h"
+#include "gfx/material.h"
+#include "gfx/renderer.h"
+#include "gfx/texture_manager.h"
+#include "renderer/opengl/effect_drawers.h"
+#include "renderer/opengl/viewports.h"
+
+class TAnimModel;
+
+// A light of the renderer: the sun, or one of the vehicle lights.
+struct opengl33_light
+{
+    glm::vec4 ambient{0.f, 0.f, 0.f, 1.f};
+    glm::vec4 diffuse{1.f};
+    glm::vec4 specular{1.f};
+    glm::vec3 position{0.f}; // relative to the camera
+    glm::vec3 direction{0.f};
+    bool directional{false};
+    int number{-1};
+    float intensity{0.f};
+};
+
+// The order of the vehicle lights: a light of intensity 0 never comes first; otherwise the nearer one for its
+// intensity (squared distance from the camera / intensity) does.
+template <class Light_>
+bool light_comes_first(Light_ const& a, Light_ const& b, glm::dvec3 const& camera)
+{
+    if (a.intensity == 0.f)
+    {
+        return false;
+    }
+    if (b.intensity == 0.f)
+    {
+        return true;
+    }
+    auto const da = glm::dot(camera - glm::dvec3(a.position), camera - glm::dvec3(a.position));
+    auto const db = glm::dot(camera - glm::dvec3(b.position), camera - glm::dvec3(b.position));
+    return da / a.intensity < db / b.intensity;
+}
+
+class opengl33_renderer : public gfx_renderer
+{
+public:
+    static std::unique_ptr<gfx_renderer> create();
+
+    ~opengl33_renderer() override;
+
+    bool init(GLFWwindow* window) override;
+    bool add_viewport(extraviewport_config const& config) override;
+    void shutdown() override {}
+    // the frame's passes come with the drawing code; until then a frame only clears the main window
+    bool render() override;
+    void swap_buffers() override;
+    float framerate() override { return m_framerate; }
+
+    gfx::geometry_handle create_geometry_bank() override;
+    gfx::geometry_handle insert_geometry(gfx::vertex_array& vertices, gfx::userdata_array& userdata,
+                                         gfx::geometry_handle bank, int type) override;
+    gfx::geometry_handle insert_indexed_geometry(gfx::index_array& indices, gfx::vertex_array& vertices,
+                                                 gfx::userdata_array& userdata, gfx::geometry_handle bank,
+                                                 int type) override;
+    bool replace_geometry(gfx::vertex_array& vertices, gfx::userdata_array& userdata, gfx::geometry_handle chunk,
+                          int type, std::size_t offset) override;
+    bool append_geometry(gfx::vertex_array& vertices, gfx::userdata_array& userdata, gfx::geometry_handle chunk,
+                         int type) override;
+    gfx::index_array const& geometry_indices(gfx::geometry_handle chunk) const override;
+    gfx::vertex_array const& geometry_vertices(gfx::geometry_handle chunk) const override;
+    gfx::userdata_array const& geometry_userdata(gfx::geometry_handle chunk) const override;
+
+    material_handle fetch_material(std::string const& name, bool load_now = true) override;
+    void bind_material(material_handle material, TSubModel const* submodel = nullptr,
+                       scene::lighting_data const* lighting = nullptr) override;
+    IMaterial const& material(material_handle material) const override;
+    std::shared_ptr<gl::program> fetch_shader(std::string const& name) override;
+
+    texture_handle fetch_texture(std::string const& name, bool load_now = true,
+                                 int format_hint = texture_format_srgb_alpha) override;
+    void bind_texture(std::size_t unit, texture_handle texture) override;
+    void bind_texture_default(texture_handle texture) override { bind_texture(0, texture); }
+    ITexture& texture(texture_handle texture) override;
+    ITexture const& texture_const(texture_handle texture) const override;
+
+    // picking comes with the pick passes; until then no pick resolves
+    void request_control_pick(control_pick_callback) override {}
+    void request_node_pick(node_pick_callback) override {}
+    TSubModel* last_picked_control() const override { return nullptr; }
+    scene::basic_node* last_picked_node() const override { return nullptr; }
+    glm::dvec3 mouse_world_position() const override { return glm::dvec3(0.0); }
+
+    void update(double) override {}
+    void resolve_control_pick() override {}
+    void resolve_node_pick() override {}
+    glm::dvec3 resolve_mouse_world_position() override { return glm::dvec3(0.0); }
+
+    bool debug_window_visible(std::optional<bool> visible = std::nullopt) override;
+    std::string const& frame_timing_text() const override { return m_frametimingtext; }
+    std::string const& frame_stats_text() const override { return m_framestatstext; }
+    imgui_renderer* ui_renderer() override { return nullptr; }
+    void save_screenshot() override {}
+
+    // --- operations beside the interface ---
+
+    // draws the chunks with positions, normals and texture coordinates, the uniform blocks as they are
+    void Draw_Geometry(gfx::geometry_handle handle);
+    void Draw_Geometry_Range(std::vector<gfx::geometry_handle>::const_iterator first,
+                             std::vector<gfx::geometry_handle>::const_iterator last);
+    // the same after the model block took the top of the model-view stack
+    void draw(gfx::geometry_handle handle);
+    void draw_range(std::vector<gfx::geometry_handle>::const_iterator first,
+                    std::vector<gfx::geometry_handle>::const_iterator last);
+    void bind_shadow_material(material_handle material);
+    void update_model_block(glm::mat4 const& modelview);
+    void setup_sunlight_intensity(float intensity);
+    static glm::vec3 pick_color(std::size_t index);
+    void Update_AnimModel(TAnimModel& model);
+    static void unbind_framebuffer();
+    static void unbind_program();
+    static std::unique_ptr<gl::program> make_program(std::string const& vertex, std::string const& fragment);
+
+    // the GL version and the extensions the renderer needs; caps the texture, shadow and light settings
+    bool check_capabilities();
+    static void debug_message(std::uint32_t source, std::uint32_t type, std::uint32_t id, std::uint32_t severity,
+                              int length, char const* message, void const* user);
+    bool init_viewport(viewport_config& viewport);
+    // the culling and the drawing projection of a planar screen
+    std::pair<glm::mat4, glm::mat4> perspective_projection(viewport_config::screen_corners const& screen,
+                                                           float znear, float zfar) const;
+
+    // read by the tests and the passes
+    std::vector<std::unique_ptr<viewport_config>> const& viewports() const { return m_viewports; }
+    std::vector<opengl33_light> const& lights() const { return m_lights; }
+    gl::model_ubo_data const& model_block() const { return m_modelubodata; }
+    gl::light_ubo_data const& light_block() const { return m_lightubodata; }
+    material_manager& materials() { return m_materials; }
+    texture_manager& textures() { return m_textures; }
+    gfx::geometrybank_manager& geometry() { return m_geometry; }
+    bool has_depth_pointer_program() const { return m_depthpointer_shader != nullptr; }
+    bool has_gpu_timer() const { return m_gltimequery.has_value(); }
+    bool wide_lines() const { return m_widelines_supported; }
+    int shadow_map_size() const { return m_shadowbuffersize; }
+    material_handle invalid_material() const { return m_invalid_material; }
+    std::array<texture_handle, 5> const& common_textures() const
+    {
+        return m_commontextures;
+    }
+    // set by the drawing state switch of the passes
+    void set_translucent_drawing(bool translucent) { m_blendingenabled = translucent; }
+
+private:
+    bool init_targets();
+
+    GLFWwindow* m_window{nullptr};
+    gfx::geometrybank_manager m_geometry;
+    material_manager m_materials;
+    std::unordered_map<std::string, std::shared_ptr<gl::program>> m_shaders;
+    texture_manager m_textures;
+    opengl33_light m_sunlight;
+    std::vector<opengl33_light> m_lights;
+    gfx::geometry_handle m_billboardgeometry{0, 0};
+    // glare, sun, moon, smoke, headlights
+    std::array<texture_handle, 5> m_commontextures{-1, -1, -1, -1, -1};
+    int m_shadowbuffersize{2048};
+    glm::vec4 m_shadowcolor{0.25f, 0.3f, 0.35f, 1.f};
+    int m_framestamp{0};
+    float m_framerate{0.f};
+    double m_updateaccumulator{0.0};
+    std::string m_frametimingtext;
+    std::string m_framestatstext;
+    opengl33_sky_dome_drawer m_skydomerenderer;
+    opengl33_precipitation_drawer m_precipitationrenderer;
+    opengl33_smoke_drawer m_smokerenderer;
+    std::optional<gl::query> m_gltimequery;
+    std::uint64_t m_gllasttime{0};
+    std::unique_ptr<gl::shader> m_vertex_shader;
+    std::unique_ptr<gl::ubo> scene_ubo;
+    std::unique_ptr<gl::ubo> model_ubo;
+    std::unique_ptr<gl::ubo> light_ubo;
+    gl::scene_ubo_data m_sceneubodata;
+    gl::model_ubo_data m_modelubodata;
+    gl::light_ubo_data m_lightubodata;
+    std::unique_ptr<gl::program> m_line_shader;
+    std::unique_ptr<gl::program> m_freespot_shader;
+    std::unique_ptr<gl::program> m_billboard_shader;
+    std::unique_ptr<gl::program> m_celestial_shader;
+    std::unique_ptr<gl::program> m_hiddenarea_shader;
+    std::unique_ptr<gl::program> m_copy_shader;
+    std::unique_ptr<gl::program> m_shadow_shader;
+    std::unique_ptr<gl::program> m_alpha_shadow_shader;
+    std::unique_ptr<gl::program> m_pick_shader;
+    std::unique_ptr<gl::program> m_pick_surface_shader;
+    std::unique_ptr<gl::program> m_depthpointer_shader;
+    std::unique_ptr<gl::vao> m_empty_vao;
+    std::vector<std::unique_ptr<viewport_config>> m_viewports;
+    std::optional<gl::postfx> m_pfx_motionblur;
+    std::optional<gl::postfx> m_pfx_tonemapping;
+    std::optional<gl::postfx> m_pfx_chromaticaberration;
+    std::unique_ptr<gl::framebuffer> m_shadow_fb;
+    std::unique_ptr<opengl_texture> m_shadow_tex;
+    std::unique_ptr<gl::cubemap> m_empty_cubemap;
+    std::unique_ptr<gl::framebuffer> m_env_fb;
+    std::unique_ptr<gl::renderbuffer> m_env_rb;
+    std::unique_ptr<gl::cubemap> m_env_tex;
+    std::unique_ptr<gl::framebuffer> m_pick_fb;
+    std::unique_ptr<opengl_texture> m_pick_tex;
+    std::unique_ptr<gl::renderbuffer> m_pick_rb;
+    std::unique_ptr<gl::pbo> m_picking_pbo;
+    std::unique_ptr<gl::pbo> m_picking_node_pbo;
+    std::unique_ptr<gl::pbo> m_depth_pointer_pbo;
+    std::unique_ptr<gl::framebuffer> m_depth_pointer_fb;
+    std::unique_ptr<gl::framebuffer> m_depth_pointer_fb2;
+    std::unique_ptr<gl::renderbuffer> m_depth_pointer_rb;
+    std::unique_ptr<opengl_texture> m_depth_pointer_tex;
+    material_handle m_invalid_material{null_material_handle};
+    bool m_blendingenabled{false};
+    bool m_widelines_supported{false};
+    // GL_ARB_multi_bind, looked up once by the capability check
+    bool m_multibind{false};
+    std::unique_ptr<vr_backend> m_vr;
+    bool m_debugwindowvisible{false};
+    // the GL names bound per unit by the multi-bind path
+    std::array<std::uint32_t, gl::material_texture_units> m_unitnames{};
+};

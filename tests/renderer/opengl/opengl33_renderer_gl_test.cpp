@@ -1,0 +1,397 @@
+// The OpenGL 3.3 renderer's start, materials and viewports on OpenGL 3.3 core and ES 3.0 contexts, with the content
+// tree's shaders and textures and the tests' own material shader, in a scratch folder that holds links to them.
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/globals.h"
+#include "model/model3d.h"
+#include "renderer/opengl/install.h"
+#include "renderer/opengl/matrix_stacks.h"
+#include "renderer/opengl/opengl33_renderer.h"
+#include "renderer/opengl/shader_programs.h"
+#include "tests/gfx/gl_calls.h"
+#include "tests/renderer/opengl/drawing_fixture.h"
+#include "tests/support/log_lines.h"
+#include "tests/support/scratch_folder.h"
+
+namespace
+{
+
+namespace fs = std::filesystem;
+
+void write_text(fs::path const& path, std::string const& text)
+{
+    fs::create_directories(path.parent_path());
+    std::ofstream(path) << text;
+}
+
+// A 2 x 2 uncompressed TGA, texels given from the bottom row up, each (r, g, b, a).
+void write_tga(fs::path const& path, std::array<rgba, 4> const& texels)
+{
+    fs::create_directories(path.parent_path());
+    std::vector<std::uint8_t> bytes(18, 0);
+    bytes[2] = 2;
+    bytes[12] = 2;
+    bytes[14] = 2;
+    bytes[16] = 32;
+    bytes[17] = 8;
+    for (auto const& texel : texels)
+    {
+        for (int channel : {2, 1, 0, 3})
+        {
+            bytes.push_back(static_cast<std::uint8_t>(texel[static_cast<std::size_t>(channel)]));
+        }
+    }
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<char const*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::array<rgba, 4> const checker{rgba{255, 0, 0, 255}, rgba{0, 255, 0, 255}, rgba{0, 0, 255, 255},
+                                  rgba{255, 255, 255, 255}};
+
+class renderer_test : public drawing_test
+{
+protected:
+    void SetUp() override
+    {
+        drawing_test::SetUp();
+        // the content tree's shaders and textures beside the tests' own
+        fs::path const content = fs::path(KQ29_SOURCE_DIR) / "content";
+        fs::create_directory("shaders");
+        for (auto const& source : {content / "shaders", fs::path(KQ29_TEST_DATA_DIR) / "shaders"})
+        {
+            for (auto const& entry : fs::directory_iterator(source))
+            {
+                if (entry.is_regular_file())
+                {
+                    fs::create_symlink(entry.path(), fs::path("shaders") / entry.path().filename());
+                }
+            }
+        }
+        fs::create_directory("textures");
+        fs::create_directory_symlink(content / "textures" / "fx", "textures/fx");
+        fs::create_symlink(content / "textures" / "invalid.mat", "textures/invalid.mat");
+        write_tga("textures/checker.tga", checker);
+        write_text("textures/probe.mat", "shader: probe\ntexture1: checker\n");
+        write_text("textures/seethrough.mat", "shader: probe\ntexture1: checker\nopacity: 0.3\n");
+        Global.framebuffer_size = {size, size};
+        renderer = new opengl33_renderer;
+        current_renderer.reset(renderer);
+    }
+    void TearDown() override
+    {
+        current_renderer.reset();
+        // the passes' shared vertex shader belongs to this context
+        gl::postfx::release_shared();
+        bind_target();
+        drawing_test::TearDown();
+    }
+
+    // the lines the renderer logged since it last started: its log runs longer than the history the tests read,
+    // which is why they are searched from the renderer's banner on
+    static std::vector<std::string> lines_since_start()
+    {
+        log_lines{}.take();
+        auto const history = log_history_copy();
+        auto const banner = std::find(history.rbegin(), history.rend(), "Velmora OpenGL Renderer");
+        return {banner.base(), history.end()};
+    }
+    static bool logged(std::string const& text)
+    {
+        auto const lines = lines_since_start();
+        return std::any_of(lines.begin(), lines.end(), [&](std::string const& line) { return line.starts_with(text); });
+    }
+
+    bool init()
+    {
+        bool const result = renderer->init(window());
+        bind_target();
+        glDisable(GL_CULL_FACE);
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_BLEND);
+        return result;
+    }
+    static GLint current_program()
+    {
+        GLint program = 0;
+        glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+        return program;
+    }
+    // a viewport in the test's window that draws into a back buffer of its own
+    viewport_config offscreen(int width, int height) const
+    {
+        viewport_config viewport;
+        viewport.window = window();
+        viewport.width = width;
+        viewport.height = height;
+        viewport.custom_backbuffer = true;
+        viewport.real_window = false;
+        return viewport;
+    }
+    static GLint samples_of(gl::renderbuffer const& buffer)
+    {
+        GLint samples = -1;
+        glBindRenderbuffer(GL_RENDERBUFFER, buffer.id());
+        glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_SAMPLES, &samples);
+        return samples;
+    }
+
+    scratch_folder m_folder;
+    value_guard<std::array<int, 2>> m_framebuffersize{Global.framebuffer_size};
+    value_guard<int> m_width{Global.gfx_framebuffer_width, -1};
+    value_guard<int> m_height{Global.gfx_framebuffer_height, -1};
+    value_guard<int> m_lights{Global.dynamiclights};
+    value_guard<int> m_multisampling{Global.multisampling};
+    value_guard<int> m_maxtexture{Global.maxtexturesize};
+    value_guard<int> m_maxcabtexture{Global.maxcabtexturesize};
+    value_guard<int> m_texturelimit{Global.texture_size_limit};
+    value_guard<bool> m_skippipeline{Global.gfx_skippipeline};
+    value_guard<bool> m_motionblur{Global.gfx_postfx_motionblur_enabled};
+    value_guard<bool> m_aberration{Global.gfx_postfx_chromaticaberration_enabled};
+    value_guard<bool> m_vr{Global.vr_enabled};
+    value_guard<std::string> m_vrbackend{Global.vr_backend};
+    value_guard<bool> m_compress{Global.compresstex, false};
+    // llvmpipe's anisotropic filtering blends even magnified texels
+    value_guard<float> m_anisotropy{Global.anisotropicfiltering, -1.f};
+    value_guard<daylight_record> m_daylight{Global.daylight};
+    value_guard<bool> m_mirrored{OpenGLMatrices.mirrored};
+    opengl33_renderer* renderer{nullptr};
+};
+
+TEST_P(renderer_test, starts_on_llvmpipe)
+{
+    Global.dynamiclights = 10;
+    ASSERT_TRUE(init());
+    EXPECT_TRUE(logged("main window size: 64x64"));
+    EXPECT_TRUE(logged("Gfx Renderer: setup complete"));
+    EXPECT_EQ(Global.gfx_framebuffer_width, 64);
+    // the light records, numbered after the sun
+    ASSERT_EQ(renderer->lights().size(), 7u);
+    for (std::size_t index = 0; index < 7; ++index)
+    {
+        EXPECT_EQ(renderer->lights()[index].number, static_cast<int>(index) + 1);
+        EXPECT_EQ(renderer->lights()[index].intensity, 0.f);
+    }
+    EXPECT_EQ(renderer->has_depth_pointer_program(), gles());
+    EXPECT_EQ(renderer->has_gpu_timer(), !gles());
+    EXPECT_NE(renderer->invalid_material(), null_material_handle);
+    for (auto const texture : renderer->common_textures())
+    {
+        EXPECT_GT(texture, 0);
+    }
+    EXPECT_FALSE(OpenGLMatrices.mirrored);
+    EXPECT_NEAR(Global.daylight.diffuse.g, 0.94902f, 1e-5f);
+}
+
+TEST_P(renderer_test, a_failing_shader_ends_the_start)
+{
+    for (char const* name : {"traction.frag", "postfx_tonemapping.frag"})
+    {
+        SCOPED_TRACE(name);
+        auto const link = fs::path("shaders") / name;
+        auto const original = fs::read_symlink(link);
+        fs::remove(link);
+        write_text(link, "this is no shader\n");
+        auto* fresh = new opengl33_renderer;
+        current_renderer.reset(fresh);
+        renderer = fresh;
+        EXPECT_FALSE(init());
+        EXPECT_TRUE(logged("invalid shader: "));
+        fs::remove(link);
+        fs::create_symlink(original, link);
+    }
+}
+
+TEST_P(renderer_test, binds_a_material_and_draws_its_texture)
+{
+    ASSERT_TRUE(init());
+    auto const probe = renderer->fetch_material("probe");
+    ASSERT_NE(probe, null_material_handle);
+    ASSERT_TRUE(renderer->materials().material(probe).ready);
+
+    TSubModel submodel;
+    submodel.diffuse = {0.2f, 0.7f, 0.4f, 1.f};
+    submodel.lightLevel = 0.25f;
+    gl_call_log calls;
+    renderer->bind_material(probe, &submodel);
+    auto const recorded = calls.take();
+    auto const multi_binds = std::count_if(recorded.begin(), recorded.end(),
+                                           [](gl_call const& call) { return call.name == "glBindTextures"; });
+    EXPECT_EQ(multi_binds, gles() ? 0 : 1);
+    EXPECT_FLOAT_EQ(renderer->model_block().param[0].x, 0.7f);
+    EXPECT_FLOAT_EQ(renderer->model_block().opacity, 0.5f);
+    EXPECT_FLOAT_EQ(renderer->model_block().alpha_mult, 0.25f);
+
+    // half a pixel up and to the right, so that the texel centres fall on the centres of pixels 16 and 48
+    float const low = -1.f + 1.f / size;
+    float const high = 1.f + 1.f / size;
+    gfx::vertex_array quad{{{low, low, 0.f}, {0.f, 0.f, 1.f}, {0.f, 0.f}},
+                           {{high, low, 0.f}, {0.f, 0.f, 1.f}, {1.f, 0.f}},
+                           {{low, high, 0.f}, {0.f, 0.f, 1.f}, {0.f, 1.f}},
+                           {{high, high, 0.f}, {0.f, 0.f, 1.f}, {1.f, 1.f}}};
+    gfx::userdata_array none;
+    auto const chunk = renderer->insert_geometry(quad, none, renderer->create_geometry_bank(), GL_TRIANGLE_STRIP);
+    renderer->draw(chunk);
+    expect_pixel(16, 16, checker[0]);
+    expect_pixel(48, 16, checker[1]);
+    expect_pixel(16, 48, checker[2]);
+    expect_pixel(48, 48, checker[3]);
+
+    // the alpha threshold with and without an opacity, opaque and translucent
+    auto const seethrough = renderer->fetch_material("seethrough");
+    renderer->bind_material(seethrough);
+    EXPECT_FLOAT_EQ(renderer->model_block().opacity, 0.3f);
+    EXPECT_FLOAT_EQ(renderer->model_block().alpha_mult, 1.f);
+    renderer->set_translucent_drawing(true);
+    renderer->bind_material(seethrough);
+    EXPECT_FLOAT_EQ(renderer->model_block().opacity, -0.3f);
+    renderer->bind_material(probe);
+    EXPECT_FLOAT_EQ(renderer->model_block().opacity, 0.f);
+    renderer->set_translucent_drawing(false);
+
+    // an unready material draws as "invalid"; with "invalid" unready too nothing is bound
+    auto& invalid = renderer->materials().material(renderer->invalid_material());
+    renderer->materials().material(probe).ready = false;
+    renderer->bind_material(probe);
+    EXPECT_EQ(current_program(), static_cast<GLint>(invalid.shader->id()));
+    renderer->bind_material(seethrough);
+    invalid.ready = false;
+    renderer->bind_material(probe);
+    EXPECT_EQ(current_program(), static_cast<GLint>(renderer->materials().material(seethrough).shader->id()));
+}
+
+TEST_P(renderer_test, viewports_follow_the_settings)
+{
+    Global.multisampling = 0;
+    Global.gfx_postfx_motionblur_enabled = false;
+    Global.gfx_postfx_chromaticaberration_enabled = false;
+    Global.vr_enabled = true;
+    Global.vr_backend = "nonesuch";
+    ASSERT_TRUE(init());
+    EXPECT_TRUE(logged("vr backend \"nonesuch\" not found!"));
+    ASSERT_EQ(renderer->viewports().size(), 1u);
+    auto const& main = *renderer->viewports().front();
+    EXPECT_EQ(main.proj_type, 0);
+    // one sample: storage that is not multisampled
+    EXPECT_EQ(samples_of(*main.msaa_rbc), 0);
+    EXPECT_EQ(main.main_fb, nullptr);
+    EXPECT_EQ(main.main_tex, nullptr);
+    EXPECT_NE(main.main2_fb, nullptr);
+
+    // four samples for "multisampling" 2; a second initialisation changes nothing
+    Global.multisampling = 2;
+    auto second = offscreen(32, 16);
+    ASSERT_TRUE(renderer->init_viewport(second));
+    EXPECT_EQ(samples_of(*second.msaa_rbc), 4);
+    auto const* made = second.msaa_fb.get();
+    ASSERT_TRUE(renderer->init_viewport(second));
+    EXPECT_EQ(second.msaa_fb.get(), made);
+    EXPECT_NE(second.backbuffer_fb, nullptr);
+
+    // without the pipeline only the back buffer of its own
+    Global.gfx_skippipeline = true;
+    auto bare = offscreen(16, 16);
+    ASSERT_TRUE(renderer->init_viewport(bare));
+    EXPECT_EQ(bare.msaa_fb, nullptr);
+    EXPECT_EQ(bare.main_fb, nullptr);
+    EXPECT_EQ(bare.main2_fb, nullptr);
+    EXPECT_NE(bare.backbuffer_fb, nullptr);
+}
+
+TEST_P(renderer_test, an_extra_viewport_must_span_a_screen)
+{
+    ASSERT_TRUE(init());
+    auto const corners = [](std::array<float, 12> const& numbers) {
+        extraviewport_config config;
+        config.monitor = "MAIN";
+        config.width = 64;
+        config.height = 64;
+        config.draw_range = 1.f;
+        for (std::size_t index = 0; index < 12; ++index)
+        {
+            config.projection[index / 4][static_cast<int>(index % 4)] = numbers[index];
+        }
+        return config;
+    };
+    // a zero edge, parallel edges, the eye in the screen's plane
+    for (auto const& numbers : {std::array<float, 12>{-1, -1, -1, -1, -1, -1, -1, 1, -1, 0, 0, 0},
+                                std::array<float, 12>{-1, -1, -1, 1, -1, -1, 3, -1, -1, 0, 0, 0},
+                                std::array<float, 12>{-1, -1, -1, 1, -1, -1, -1, 1, -1, 0, 0, -1}})
+    {
+        log_lines log;
+        EXPECT_FALSE(renderer->add_viewport(corners(numbers)));
+        EXPECT_EQ(log.count_starting_with("viewport \"MAIN\": its screen corners span no screen"), 1u);
+    }
+    // a plain screen reconfigures the main viewport, whose targets keep their size
+    EXPECT_TRUE(renderer->add_viewport(corners({-1, -1, -1, 1, -1, -1, -1, 1, -1, 0, 0, 0})));
+    EXPECT_EQ(renderer->viewports().front()->proj_type, 1);
+    bind_target();
+}
+
+TEST_P(renderer_test, a_point_at_distance_d_reads_back_depth_near_over_d)
+{
+    if (gles())
+    {
+        GTEST_SKIP() << "OpenGL ES reads no depth back";
+    }
+    ASSERT_TRUE(init());
+    // the renderer's reversed depth: cleared to 0, GL_GEQUAL, clip control on llvmpipe
+    GLuint target = 0;
+    GLuint colour = 0;
+    GLuint depth = 0;
+    glGenFramebuffers(1, &target);
+    glGenRenderbuffers(1, &colour);
+    glGenRenderbuffers(1, &depth);
+    glBindRenderbuffer(GL_RENDERBUFFER, colour);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, size, size);
+    glBindRenderbuffer(GL_RENDERBUFFER, depth);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT32F, size, size);
+    glBindFramebuffer(GL_FRAMEBUFFER, target);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
+    ASSERT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
+    glEnable(GL_DEPTH_TEST);
+
+    float const znear = 0.1f;
+    viewport_config::screen_corners const screen{{-1.f, -1.f, -1.f}, {1.f, -1.f, -1.f}, {-1.f, 1.f, -1.f}, {}};
+    auto const projection = renderer->perspective_projection(screen, znear, 1000.f).second;
+    gl::ubo scene(static_cast<std::ptrdiff_t>(sizeof(gl::scene_ubo_data)), gl::scene_ubo_binding, GL_DYNAMIC_DRAW);
+    gl::ubo model(static_cast<std::ptrdiff_t>(sizeof(gl::model_ubo_data)), gl::model_ubo_binding, GL_DYNAMIC_DRAW);
+    gl::scene_ubo_data scene_data;
+    scene_data.projection = projection;
+    scene.update(&scene_data, 0, sizeof(scene_data));
+    gl::model_ubo_data model_data;
+    model.update(&model_data, 0, sizeof(model_data));
+    auto const program = renderer_opengl::make_program("vertexonly.vert", "pick.frag");
+    program->bind();
+    auto const bank = renderer->create_geometry_bank();
+    for (float const distance : {0.5f, 10.f, 400.f})
+    {
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        gfx::vertex_array square{{{-distance, -distance, -distance}, {}, {}},
+                                 {{distance, -distance, -distance}, {}, {}},
+                                 {{-distance, distance, -distance}, {}, {}},
+                                 {{distance, distance, -distance}, {}, {}}};
+        gfx::userdata_array none;
+        renderer->Draw_Geometry(renderer->insert_geometry(square, none, bank, GL_TRIANGLE_STRIP));
+        float read = -1.f;
+        glReadPixels(size / 2, size / 2, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &read);
+        EXPECT_NEAR(read, znear / distance, 1e-6f) << distance;
+    }
+    glDisable(GL_DEPTH_TEST);
+    bind_target();
+    glDeleteFramebuffers(1, &target);
+    glDeleteRenderbuffers(1, &colour);
+    glDeleteRenderbuffers(1, &depth);
+}
+
+INSTANTIATE_TEST_SUITE_P(contexts, renderer_test,
+                         ::testing::Values(gl_context_kind::core_33, gl_context_kind::es_30),
+                         drawing_test::context_name);
+
+} // namespace
