@@ -2,24 +2,26 @@
 
 #include <string>
 
+#include "core/installs.h"
 #include "core/settings_hooks.h"
 #include "events/event_hooks.h"
 #include "scene/sound_table.h"
 #include "simulation/world_environment.h"
+#include "vehicle/install.h"
 
 namespace simulation
 {
 
 void install()
 {
-    static bool installed = false;
-    if (installed)
+    installs::scope const scope("simulation");
+    if (!scope.first())
     {
         return;
     }
-    installed = true;
+    vehicle::install();
     event_hooks::installed().find_sound = [](std::string const& Name) { return Sounds.find(Name); };
-    settings_hooks::set_season_and_weather = [](float Day_of_year) {
+    settings_hooks::installed().set_season_and_weather = [](float Day_of_year) {
         Environment.set_season_and_weather(static_cast<int>(Day_of_year));
     };
 }
