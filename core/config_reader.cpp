@@ -1136,7 +1136,7 @@ void global_config::export_text(std::ostream& output) const
 settings_hooks& settings_hooks::installed()
 {
     static settings_hooks hooks;
-    static installs::fillers const filled_by{"application", "gfx", "simulation"};
+    static installs::fillers const filled_by{"application", "gfx"};
     filled_by.check();
     return hooks;
 }
