@@ -9,3 +9,10 @@ add_executable(tests_content ${CMAKE_SOURCE_DIR}/tests/content/demo_scenery_test
 target_link_libraries(tests_content PRIVATE kq29_ai kq29_vehicle GTest::gtest GTest::gmock)
 target_compile_definitions(tests_content PRIVATE KQ29_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 gtest_discover_tests(tests_content WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR} DISCOVERY_TIMEOUT 60)
+
+# The demo loaded by the scenario reader in a scratch copy of content/.
+add_executable(tests_content_demo_load ${CMAKE_SOURCE_DIR}/tests/content/program/demo_load.cpp)
+target_link_libraries(tests_content_demo_load PRIVATE kq29_simulation kq29_ai)
+add_test(NAME content.demo_load
+    COMMAND bash ${CMAKE_SOURCE_DIR}/tests/content/demo_load_test.sh $<TARGET_FILE:tests_content_demo_load>
+            ${CMAKE_SOURCE_DIR})
