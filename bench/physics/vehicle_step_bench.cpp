@@ -10,17 +10,25 @@
 // converter and compressor running, at a stand.
 // BM_Train50: that locomotive and 49 coaches with brakes, heating from the
 // heating line, doors and batteries, all coupled with brake, main and heating
-// hoses and control lines, rolling at about 90 km/h.
+// hoses and control lines, rolling at about 90 km/h; the vehicles stand buffer
+// to buffer on a straight line and know their neighbours as the vehicle table
+// keeps them, so that their couplers pass forces, and the train's mean brake
+// pipe pressure reaches every vehicle before each step.
 //
-// per_vehicle_substep: seconds of one simulation step over vehicles × sub-steps.
+// per_vehicle_substep: seconds of one simulation step over vehicles × sub-steps;
+// coupler_force_kN: the largest coupler force in the train after the last step.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/coupling_flags.h"
 #include "core/globals.h"
 #include "tests/support/air_train.h"
+#include "tests/support/train_line.h"
 
 namespace
 {
@@ -61,6 +69,7 @@ struct rig
     air_train train;
     TTrackShape shape{0.0, 0.0, 0.0, 0.0};
     TTrackData track{1.435, 0.15, 1, 20, 0, 100.0};
+    std::unique_ptr<train_line> line;
 
     explicit rig(int Coaches)
     {
@@ -88,6 +97,7 @@ struct rig
         {
             vehicle->Velocity = Coaches > 0 ? 25.0 : 0.0;
         }
+        line = std::make_unique<train_line>(train.vehicles);
         // the main switch closes and the air charges before the clock starts
         for (int i = 0; i < 2000; ++i)
         {
@@ -97,8 +107,8 @@ struct rig
 
     void simulation_step()
     {
-        glm::dvec3 const nowhere{0.0};
         auto& vehicles = train.vehicles;
+        train.share_mean_pipe_pressure();
         for (auto& vehicle : vehicles)
         {
             vehicle->UpdateResistanceCoefficients();
@@ -113,7 +123,8 @@ struct rig
             {
                 if (vehicle->PhysicsActive)
                 {
-                    vehicle->PendingDistance += vehicle->StepMovementFast(air_train::dt, shape, track, nowhere, nowhere);
+                    vehicle->PendingDistance += vehicle->StepMovementFast(air_train::dt, shape, track,
+                                                                          vehicle->Location, vehicle->Rotation);
                 }
             }
         }
@@ -121,12 +132,28 @@ struct rig
         {
             vehicle->ComputeForces(air_train::dt);
         }
-        for (auto& vehicle : vehicles)
+        for (std::size_t i = 0; i < vehicles.size(); ++i)
         {
-            benchmark::DoNotOptimize(
-                vehicle->StepMovement(air_train::dt, sub_steps * air_train::dt, shape, track, nowhere, nowhere));
-            vehicle->PendingDistance = 0.0;
+            auto& vehicle = *vehicles[i];
+            line->advance(i, vehicle.StepMovement(air_train::dt, sub_steps * air_train::dt, shape, track,
+                                                  vehicle.Location, vehicle.Rotation) +
+                                 vehicle.PendingDistance);
+            vehicle.PendingDistance = 0.0;
         }
+        line->place();
+    }
+
+    double largest_coupler_force() const
+    {
+        double largest = 0.0;
+        for (auto const& vehicle : train.vehicles)
+        {
+            for (auto const& coupler : vehicle->Couplers)
+            {
+                largest = std::max(largest, std::abs(coupler.Force));
+            }
+        }
+        return largest;
     }
 };
 
@@ -144,6 +171,7 @@ void run(benchmark::State& state, int Coaches)
     state.counters["mains"] = r.train.front().Mains ? 1 : 0;
     state.counters["converter"] = r.train.front().ConverterFlag ? 1 : 0;
     state.counters["heating"] = r.train.back().HeatingActive ? 1 : 0;
+    state.counters["coupler_force_kN"] = r.largest_coupler_force() / 1000.0;
     state.SetItemsProcessed(state.iterations());
 }
 
