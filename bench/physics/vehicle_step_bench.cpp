@@ -9,8 +9,9 @@
 // BM_Locomotive: a series-motor locomotive on the wire, main switch closed,
 // converter and compressor running, at a stand.
 // BM_Train50: that locomotive and 49 coaches with brakes, heating from the
-// heating line, doors and batteries, all coupled with brake, main and heating
-// hoses and control lines, rolling at about 90 km/h; the vehicles stand buffer
+// heating line, doors and batteries, all coupled with screw couplers and
+// buffers, brake, main and heating hoses and control lines, rolling at about
+// 90 km/h; the vehicles stand buffer
 // to buffer on a straight line and know their neighbours as the vehicle table
 // keeps them, so that their couplers pass forces, and the train's mean brake
 // pipe pressure reaches every vehicle before each step.
@@ -64,6 +65,15 @@ void add_coach_equipment(TVehicleParameters& V)
     V.CompartmentLightsStart = start_automatic;
 }
 
+// Buffers and screw couplers of ordinary stock, in thousands.
+void add_couplers(TVehicleParameters& V, int AllowedFlag)
+{
+    V.ReadCouplerSection("BuffCoupl. CType=Screw kB=5000 DmaxB=0.1 FmaxB=1500 kC=5000 DmaxC=0.1 FmaxC=1500 beta=0.5 "
+                         "AllowedFlag=" +
+                             std::to_string(AllowedFlag),
+                         0);
+}
+
 struct rig
 {
     air_train train;
@@ -76,9 +86,12 @@ struct rig
         Global.debuglog = 0;
         auto& loco = train.add(locomotive_lines(), true, 1);
         add_locomotive_equipment(loco);
+        add_couplers(loco, 39);
         for (int i = 0; i < Coaches; ++i)
         {
-            add_coach_equipment(train.add(wagon_definition()));
+            auto& coach = train.add(wagon_definition());
+            add_coach_equipment(coach);
+            add_couplers(coach, 35);
         }
         for (std::size_t i = 1; i < train.vehicles.size(); ++i)
         {
