@@ -36,6 +36,12 @@ constexpr double equaliser_opening = 0.019635;
 
 } // namespace
 
+bool TNESt3::HasNozzleSize(int size)
+{
+    return std::any_of(std::begin(nozzle_rows), std::end(nozzle_rows),
+                       [size](nozzle_row const& r) { return r.size == size; });
+}
+
 void TNESt3::ConfigureParts(int size, std::string_view valve_type)
 {
     if (contains(valve_type, "ESt3"))

@@ -39,6 +39,8 @@ public:
     // cylinder pressure. A size without nozzles of its own leaves only the two
     // nozzles of the control reservoir open.
     void ConfigureParts(int size, std::string_view valve_type);
+    // whether the distributor size has nozzles of its own
+    static bool HasNozzleSize(int size);
 
     // valve and auxiliary reservoir at the pipe pressure, the cylinder at its
     // pressure, a 15 litre control reservoir at the high pipe pressure, a 5

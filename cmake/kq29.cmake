@@ -63,6 +63,14 @@ function(kq29_folder_tests folder)
             include(${dir}/extra.cmake)
         endif()
         gtest_discover_tests(${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR} DISCOVERY_TIMEOUT 60 ${labels})
+        # each test above runs in a process of its own; the whole program once more, in an order of chance, shows
+        # a test that leaves something behind for the next (the seed stands in the output)
+        add_test(NAME ${name}.whole_shuffled COMMAND ${name} --gtest_shuffle
+                 WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+        set_tests_properties(${name}.whole_shuffled PROPERTIES TIMEOUT 1500)
+        if(kind STREQUAL "gl")
+            set_tests_properties(${name}.whole_shuffled PROPERTIES LABELS gl)
+        endif()
     endforeach()
 endfunction()
 

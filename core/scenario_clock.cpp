@@ -14,6 +14,11 @@ int leap_row(int year)
 }
 } // namespace
 
+int minutes_within_day(float Minutes)
+{
+    return std::isfinite(Minutes) ? static_cast<int>(std::fmod(Minutes, 1440.f)) : 0;
+}
+
 bool scenario_clock::is_leap(int year)
 {
     return (year % 4 == 0) && ((year % 100 != 0) || (year % 400 == 0));
@@ -22,7 +27,11 @@ bool scenario_clock::is_leap(int year)
 void scenario_clock::init(std::int64_t stamp)
 {
     // the scenario's start time, moved by the configured offset and wrapped into one day
-    auto t = static_cast<int>(static_cast<float>(hour * 60 + minute) + Global.scenario_time_offset * 60.f);
+    auto t = minutes_within_day(static_cast<float>(hour * 60 + minute) + Global.scenario_time_offset * 60.f);
+    if (!std::isfinite(Global.scenario_time_offset))
+    {
+        t = hour * 60 + minute;
+    }
     t %= 1440;
     if (t < 0)
     {

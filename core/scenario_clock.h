@@ -44,3 +44,7 @@ struct scenario_clock
 
 // The one clock of the running scenario.
 scenario_clock& scenario_clock_instance();
+
+// A time in minutes less its whole days, the sign kept, in whole minutes towards zero: the same time of day for any
+// time an int holds, and 0 for a time that is no number or infinite (a setting read as such moves no clock).
+int minutes_within_day(float Minutes);

@@ -235,7 +235,11 @@ void translation_table::load()
     }
     if (!file.is_open())
     {
-        write_log("translation: cannot open lang file: " + path, log_type::generic);
+        // the texts are English already: that language needs no file
+        if (language != "en")
+        {
+            write_log("translation: cannot open lang file: " + path, log_type::generic);
+        }
         return;
     }
     while (parse_po(file))

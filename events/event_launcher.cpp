@@ -20,10 +20,10 @@ namespace
 
 constexpr char const* delimiters = "\n\r\t ;";
 
-// The scenario's time offset in whole minutes.
+// The scenario's time offset in whole minutes, whole days left out.
 int offset_minutes()
 {
-    return static_cast<int>(Global.scenario_time_offset * 60.f);
+    return minutes_within_day(Global.scenario_time_offset * 60.f);
 }
 
 // Minutes of the day, wrapped into 0 .. 1439.

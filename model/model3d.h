@@ -36,6 +36,14 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// What reading a text model met: the problems it went on after (each with its line in the error log), and whether
+// the data ended inside a description.
+struct text_model_report
+{
+    int problems{0};
+    bool ended_early{false};
+};
+
 // Kinds of sub-model (`TSubModel::type`). Values below 256 are the GL primitive of the node's geometry.
 namespace submodel_type
 {
@@ -224,8 +232,9 @@ public:
     gfx::index_array const& Indices() const;
 
     // --- the file formats (model_text.cpp, model_binary.cpp) ---
-    // Reads one description of a text model from its type on; gives the node's (index count, vertex count).
-    std::pair<int, int> ReadText(cParser& parser, bool dynamic, std::string const& file);
+    // Reads one description of a text model from its type on; gives the node's (index count, vertex count) and
+    // counts what it met in the report.
+    std::pair<int, int> ReadText(cParser& parser, bool dynamic, std::string const& file, text_model_report& report);
     // Resolves the fields a binary record left as numbers (links, transform, name, material) against the model
     // whose record array this node belongs to; the numbers were checked against their lists before.
     void BindBinary(TModel3d& model, std::int32_t transformNumber, bool dynamic);
@@ -266,6 +275,7 @@ public:
     std::vector<glm::mat4> transforms; // binary models
     std::int32_t subModelCount{0};
     std::string conversionTarget; // the ".e3d" to write after a text model was read; empty for none
+    text_model_report textReport; // of the last text reading
     std::string fileName;         // the path without extension, as given to the load
     // the smoke-source marks found by the initialisation: name and model-space position
     std::vector<std::pair<std::string, glm::vec3>> smokeSources;

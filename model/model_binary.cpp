@@ -168,6 +168,14 @@ void read_record(TSubModel& node, char const* r, std::int32_t& transform_number)
     node.indexCount = load_i32(r + 156);
     node.firstIndex = load_i32(r + 160);
     node.initialised = true;
+    if (node.vertexCount < 0)
+    {
+        throw model_file_error("e3d: negative vertex count");
+    }
+    if (node.indexCount < 0)
+    {
+        throw model_file_error("e3d: negative index count");
+    }
 }
 
 // The nodes with a positive count, in the order of their first element: the order of their groups in the data.
@@ -1014,14 +1022,21 @@ void TModel3d::WriteBinaryModel(std::string const& file)
     {
         patch_length(bytes, start, end);
     }
+    // into a file beside it, which replaces the old one only once it is whole
     std::string const path = resolve_path(file);
-    std::ofstream written(path, std::ios::binary | std::ios::trunc);
+    std::string const temporary = path + ".tmp";
+    std::ofstream written(temporary, std::ios::binary | std::ios::trunc);
     written.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     written.close();
-    if (!written)
+    std::error_code failed;
+    if (written)
+    {
+        std::filesystem::rename(temporary, path, failed);
+    }
+    if (!written || failed)
     {
         std::error_code ignored;
-        std::filesystem::remove(path, ignored);
+        std::filesystem::remove(temporary, ignored);
         throw std::runtime_error("cannot write \"" + file + "\"");
     }
     write_log("..done.", log_type::generic);

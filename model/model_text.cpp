@@ -299,6 +299,7 @@ void TModel3d::ReadTextModel(std::string const& file, bool dynamic)
 
 void TModel3d::ReadTextModel(cParser& parser, bool dynamic, std::string const& file)
 {
+    textReport = {};
     try
     {
         flags |= flag_text;
@@ -313,7 +314,7 @@ void TModel3d::ReadTextModel(cParser& parser, bool dynamic, std::string const& f
             TSubModel* const node = NewSubModel();
             TSubModel* const parent = FindSubModel(parent_name);
             node->parent = parent;
-            auto const [indices, vertices] = node->ReadText(parser, dynamic, file);
+            auto const [indices, vertices] = node->ReadText(parser, dynamic, file, textReport);
             indexCount += indices;
             vertexCount += vertices;
             if (parent == nullptr && parent_name != "none")
@@ -321,6 +322,7 @@ void TModel3d::ReadTextModel(cParser& parser, bool dynamic, std::string const& f
                 write_error_log("Bad model: parent for sub-model \"" + node->name +
                                     "\" doesn't exist or is located later in the model data",
                                 log_type::model);
+                ++textReport.problems;
             }
             if (parent != nullptr)
             {
@@ -351,7 +353,8 @@ void TModel3d::ReadTextModel(cParser& parser, bool dynamic, std::string const& f
     }
 }
 
-std::pair<int, int> TSubModel::ReadText(cParser& parser, bool dynamic, std::string const& file)
+std::pair<int, int> TSubModel::ReadText(cParser& parser, bool dynamic, std::string const& file,
+                                        text_model_report& report)
 {
     model_tokens in(parser);
     std::string token = in.word();
@@ -370,6 +373,7 @@ std::pair<int, int> TSubModel::ReadText(cParser& parser, bool dynamic, std::stri
         write_error_log("Bad model: expected submodel type definition not found while loading model \"" + file +
                             "\"\ncurrent model data stream content: \"" + shown + "(...)\"",
                         log_type::generic);
+        ++report.problems;
         if (token == "parent:")
         {
             parser.insertText("parent:");
@@ -440,6 +444,7 @@ std::pair<int, int> TSubModel::ReadText(cParser& parser, bool dynamic, std::stri
             write_error_log("Bad model: self-illumination \"" + selfillum + "\" of sub-model \"" + name +
                                 "\" is not a number",
                             log_type::model);
+            ++report.problems;
         }
     }
 
@@ -448,6 +453,7 @@ std::pair<int, int> TSubModel::ReadText(cParser& parser, bool dynamic, std::stri
         if (in.word() != "nearattenstart:")
         {
             write_error_log("Model light parse failure!", log_type::generic);
+            ++report.problems;
         }
         nearAttenuationStart = in.number();
         nearAttenuationEnd = in.number_after_key();
@@ -474,6 +480,7 @@ std::pair<int, int> TSubModel::ReadText(cParser& parser, bool dynamic, std::stri
         if (in.word() != "map:")
         {
             write_error_log("Model map parse failure!", log_type::generic);
+            ++report.problems;
         }
         std::string texture = in.word();
         replace_slashes(texture);
@@ -622,6 +629,7 @@ std::pair<int, int> TSubModel::ReadText(cParser& parser, bool dynamic, std::stri
                 {
                     write_error_log("Bad model: index beyond the vertices in submodel \"" + name + "\"",
                                     log_type::model);
+                    ++report.problems;
                     vertices.clear();
                     indices.clear();
                 }
@@ -631,6 +639,7 @@ std::pair<int, int> TSubModel::ReadText(cParser& parser, bool dynamic, std::stri
                 vertexCount = 0;
                 write_error_log("Bad model: incomplete triangle encountered in submodel \"" + name + "\"",
                                 log_type::generic);
+                ++report.problems;
                 flags &= ~0x3Fu;
                 return {0, 0};
             }
@@ -704,6 +713,7 @@ std::pair<int, int> TSubModel::ReadText(cParser& parser, bool dynamic, std::stri
     if (in.ended())
     {
         write_error_log("Bad model: the data of sub-model \"" + name + "\" ends early", log_type::model);
+        report.ended_early = true;
         vertices.clear();
         indices.clear();
         userData.clear();

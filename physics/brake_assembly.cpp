@@ -82,6 +82,15 @@ valve_kind make_valve(TVehicleParameters const& V)
         // the valve type text and the size choose the parts of the family
         auto valve = make_kind<TNESt3>(V);
         valve->ConfigureParts(V.Size, V.BrakeValveName);
+        if (!TNESt3::HasNozzleSize(V.Size))
+        {
+            // the valve is built as given, but its nozzles stay shut and its cylinder never fills
+            write_error_log("Bad vehicle: " + V.TypeName + ": brake valve \"" + V.BrakeValveName + "\" " +
+                                (V.Size == 0 ? std::string("without a \"Size\"")
+                                             : "of \"Size\" " + to_string_int(V.Size) + ", which has no nozzles") +
+                                "; its distributor moves no air",
+                            log_type::generic);
+        }
         return {valve, "XBT NESt3, ESt3, ESt3AL2, ESt4", valve_setup::load_curve};
     }
     case brakevalve_CV1_L_TR:

@@ -576,6 +576,26 @@ void TVehicleParameters::InductionMotorForce(double dt)
     eimv.Fr = CabDir * TractionForce / 1000.0;
 }
 
+double TVehicleParameters::InductionMotorBrakingCurrent() const
+{
+    return EngineType == enginekind_induction_motor ? eimv.If : 0.0;
+}
+
+double TVehicleParameters::InductionMotorLineCurrent() const
+{
+    return EngineType == enginekind_induction_motor ? LineCurrent : 0.0;
+}
+
+bool TVehicleParameters::EngineFuelSupplied() const
+{
+    return FuelPumpActive;
+}
+
+bool TVehicleParameters::GeneratorExcited() const
+{
+    return Mains && EngineFuelSupplied();
+}
+
 void TVehicleParameters::DieselElectricEngineSpeed(double dt)
 {
     double target = 0.0;

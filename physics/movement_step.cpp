@@ -25,6 +25,14 @@ double sign_of(double Value)
     return (Value >= 0.0) ? 1.0 : -1.0;
 }
 
+// The way the rim slides over the rail: the sign of its speed against the vehicle's; where the two are equal the
+// slide has yet to start and goes the way the net force on the wheel turns it.
+double slide_direction(double RimSpeed, double Velocity, double WheelForce)
+{
+    double const ahead = RimSpeed - Velocity;
+    return sign_of(ahead != 0.0 ? ahead : WheelForce);
+}
+
 bool set_damage(int& Flags, int Bits)
 {
     auto flags = static_cast<unsigned int>(Flags);
@@ -240,7 +248,7 @@ void TVehicleParameters::ComputeForces(double dt)
     }
     if (WheelSlip)
     {
-        double const grip = sign_of(WheelRotation * circumference - Velocity);
+        double const grip = slide_direction(WheelRotation * circumference, Velocity, wheel_force);
         double const spare = wheel_force - AdhesionCoefficient(friction) * grip * Weight;
         double rotation = 0.0;
         if (!(WheelRotation == 0.0 && direction * spare < 0.0))
@@ -257,15 +265,15 @@ void TVehicleParameters::ComputeForces(double dt)
         }
         // the wheels grip again once their rim overtakes the vehicle (or falls
         // behind it); wheel sets without inertia cannot slip at all
-        if (AIM <= 0.0 || sign_of(rotation * circumference - Velocity) != grip)
+        double const sliding = slide_direction(rotation * circumference, Velocity, spare);
+        if (AIM <= 0.0 || sliding != grip)
         {
             WheelSlip = false;
             rotation = rolling;
         }
         if (WheelSlip)
         {
-            double const adhesion =
-                AdhesionCoefficient(friction) * sign_of(rotation * circumference - Velocity) * Weight;
+            double const adhesion = AdhesionCoefficient(friction) * sliding * Weight;
             if (direction * adhesion > 0.0)
             {
                 traction = adhesion + direction * braking;

@@ -316,12 +316,17 @@ public:
     // Kinds 5 and 7 (diesel_engine.cpp): the radiator fans follow their
     // targets while the engine runs and run down without it.
     void CoolingFansStep(double dt);
-    // Kind 4: A of the motors while braking electrically, and A drawn from
-    // the line, negative while feeding back.
-    double InductionMotorBrakingCurrent() const;
-    double InductionMotorLineCurrent() const;
 
     // --- traction of induction-motor and diesel-electric vehicles (induction_traction.cpp) ---
+
+    // Kind 4, 0 for the others: A of the motors (while braking electrically their braking current), and A drawn
+    // from the line, negative while feeding back.
+    double InductionMotorBrakingCurrent() const;
+    double InductionMotorLineCurrent() const;
+    // Kind 7: the engine gets its fuel while the fuel pump runs; the main generator is excited while the main
+    // switch is closed and the engine gets its fuel.
+    bool EngineFuelSupplied() const;
+    bool GeneratorExcited() const;
 
     // Kind 4, induction motors: the supply check before the force opens the
     // main switch on a line voltage outside the collector's range; the force
@@ -661,13 +666,6 @@ public:
     // the distance moved, m.
     double StepMovement(double dt, double StepTime, TTrackShape const& Shape, TTrackData const& Track,
                         glm::dvec3 const& NewLocation, glm::dvec3 const& NewRotation);
-
-    // The pieces of the step other groups supply; until they do, the least
-    // forms of movement_pending.cpp stand for them.
-    // The diesel-electric vehicle's engine fuel supply, always on, and the
-    // generator's excitation, on with the main switch.
-    bool EngineFuelSupplied() const;
-    bool GeneratorExcited() const;
 
     // --- couplers (couplers.cpp) ---
     //

@@ -157,6 +157,8 @@ void vehicle::install_vehicle_operations()
     events.own_driver = [](TDynamicObject const& Vehicle) { return Vehicle.OwnDriver.get(); };
     events.controlling_driver = [](TDynamicObject const& Vehicle) { return Vehicle.ControllingDriver; };
     events.driver_vehicle = [](TAIDriver const& Driver) { return driver::vehicle_of(Driver); };
+    // "queueevent name%vehicle" runs the event with the vehicle of that name as its activator
+    events.find_vehicle = [](std::string const& Name) { return simulation::Vehicles.find(Name); };
     events.post_command = [](TDynamicObject& Vehicle, std::string const& Command, double Value1, double Value2,
                              glm::dvec3 const& Location)
     {

@@ -118,7 +118,6 @@ void BM_ApplyAndRelease(benchmark::State& state)
         auto const release = record(released, 300.0);
         release_first = release_time(release.first);
         release_last = release_time(release.last);
-        benchmark::DoNotOptimize(release_last);
     }
     state.counters["fill_first_s"] = fill_first;
     state.counters["fill_last_s"] = fill_last;
@@ -150,7 +149,9 @@ void BM_TrainAirStep(benchmark::State& state)
     for (auto _ : state)
     {
         train.step();
-        benchmark::DoNotOptimize(train.back().PipePress);
+        // a copy: the pressure is read again by the next step
+        double const pressure = train.back().PipePress;
+        benchmark::DoNotOptimize(pressure);
     }
     state.SetItemsProcessed(state.iterations() * static_cast<long>(train.vehicles.size()));
 }

@@ -9,18 +9,27 @@
 // BM_Locomotive: a series-motor locomotive on the wire, main switch closed,
 // converter and compressor running, at a stand.
 // BM_Train50: that locomotive and 49 coaches with brakes, heating from the
-// heating line, doors and batteries, all coupled with brake, main and heating
-// hoses and control lines, rolling at about 90 km/h.
+// heating line, doors and batteries, all coupled with screw couplers and
+// buffers, brake, main and heating hoses and control lines, rolling at about
+// 90 km/h; the vehicles stand buffer
+// to buffer on a straight line and know their neighbours as the vehicle table
+// keeps them, so that their couplers pass forces, and the train's mean brake
+// pipe pressure reaches every vehicle before each step.
 //
-// per_vehicle_substep: seconds of one simulation step over vehicles × sub-steps.
+// per_vehicle_substep: seconds of one simulation step over vehicles × sub-steps;
+// coupler_force_kN: the largest coupler force in the train after the last step.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/coupling_flags.h"
 #include "core/globals.h"
 #include "tests/support/air_train.h"
+#include "tests/support/train_line.h"
 
 namespace
 {
@@ -56,20 +65,33 @@ void add_coach_equipment(TVehicleParameters& V)
     V.CompartmentLightsStart = start_automatic;
 }
 
+// Buffers and screw couplers of ordinary stock, in thousands.
+void add_couplers(TVehicleParameters& V, int AllowedFlag)
+{
+    V.ReadCouplerSection("BuffCoupl. CType=Screw kB=5000 DmaxB=0.1 FmaxB=1500 kC=5000 DmaxC=0.1 FmaxC=1500 beta=0.5 "
+                         "AllowedFlag=" +
+                             std::to_string(AllowedFlag),
+                         0);
+}
+
 struct rig
 {
     air_train train;
     TTrackShape shape{0.0, 0.0, 0.0, 0.0};
     TTrackData track{1.435, 0.15, 1, 20, 0, 100.0};
+    std::unique_ptr<train_line> line;
 
     explicit rig(int Coaches)
     {
         Global.debuglog = 0;
         auto& loco = train.add(locomotive_lines(), true, 1);
         add_locomotive_equipment(loco);
+        add_couplers(loco, 39);
         for (int i = 0; i < Coaches; ++i)
         {
-            add_coach_equipment(train.add(wagon_definition()));
+            auto& coach = train.add(wagon_definition());
+            add_coach_equipment(coach);
+            add_couplers(coach, 35);
         }
         for (std::size_t i = 1; i < train.vehicles.size(); ++i)
         {
@@ -88,6 +110,7 @@ struct rig
         {
             vehicle->Velocity = Coaches > 0 ? 25.0 : 0.0;
         }
+        line = std::make_unique<train_line>(train.vehicles);
         // the main switch closes and the air charges before the clock starts
         for (int i = 0; i < 2000; ++i)
         {
@@ -97,8 +120,8 @@ struct rig
 
     void simulation_step()
     {
-        glm::dvec3 const nowhere{0.0};
         auto& vehicles = train.vehicles;
+        train.share_mean_pipe_pressure();
         for (auto& vehicle : vehicles)
         {
             vehicle->UpdateResistanceCoefficients();
@@ -113,7 +136,8 @@ struct rig
             {
                 if (vehicle->PhysicsActive)
                 {
-                    vehicle->PendingDistance += vehicle->StepMovementFast(air_train::dt, shape, track, nowhere, nowhere);
+                    vehicle->PendingDistance += vehicle->StepMovementFast(air_train::dt, shape, track,
+                                                                          vehicle->Location, vehicle->Rotation);
                 }
             }
         }
@@ -121,12 +145,28 @@ struct rig
         {
             vehicle->ComputeForces(air_train::dt);
         }
-        for (auto& vehicle : vehicles)
+        for (std::size_t i = 0; i < vehicles.size(); ++i)
         {
-            benchmark::DoNotOptimize(
-                vehicle->StepMovement(air_train::dt, sub_steps * air_train::dt, shape, track, nowhere, nowhere));
-            vehicle->PendingDistance = 0.0;
+            auto& vehicle = *vehicles[i];
+            line->advance(i, vehicle.StepMovement(air_train::dt, sub_steps * air_train::dt, shape, track,
+                                                  vehicle.Location, vehicle.Rotation) +
+                                 vehicle.PendingDistance);
+            vehicle.PendingDistance = 0.0;
         }
+        line->place();
+    }
+
+    double largest_coupler_force() const
+    {
+        double largest = 0.0;
+        for (auto const& vehicle : train.vehicles)
+        {
+            for (auto const& coupler : vehicle->Couplers)
+            {
+                largest = std::max(largest, std::abs(coupler.Force));
+            }
+        }
+        return largest;
     }
 };
 
@@ -144,6 +184,7 @@ void run(benchmark::State& state, int Coaches)
     state.counters["mains"] = r.train.front().Mains ? 1 : 0;
     state.counters["converter"] = r.train.front().ConverterFlag ? 1 : 0;
     state.counters["heating"] = r.train.back().HeatingActive ? 1 : 0;
+    state.counters["coupler_force_kN"] = r.largest_coupler_force() / 1000.0;
     state.SetItemsProcessed(state.iterations());
 }
 

@@ -11,6 +11,7 @@
 #include "tests/support/log_lines.h"
 #include "tests/support/runaway_includes.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/support/saved_value.h"
 
 #include <gtest/gtest.h>
 
@@ -473,14 +474,31 @@ public:
     void write_binary_model(std::string const&) override {}
 };
 
+// The converter's maker and the renderer the conversion makes current go again, its setting comes back.
+class conversion_scope
+{
+public:
+    explicit conversion_scope(model_converter_factory Factory) { set_model_converter_factory(std::move(Factory)); }
+    ~conversion_scope()
+    {
+        set_model_converter_factory({});
+        current_renderer.reset();
+    }
+    conversion_scope(conversion_scope const&) = delete;
+    conversion_scope& operator=(conversion_scope const&) = delete;
+
+private:
+    saved_value<decltype(Global.convertmodels)> m_options{Global.convertmodels};
+};
+
 TEST(ProgramEntry, RunningOutOfMemoryIsReportedAndFailsTheProcess)
 {
     scratch_folder const folder("kq29-app-");
-    set_model_converter_factory([] { return std::make_unique<exhausted_converter>(); });
+    // the error log file is written
+    saved_value<std::atomic<int>> const debuglog{Global.debuglog, 3};
+    conversion_scope const conversion([] { return std::make_unique<exhausted_converter>(); });
     char const* arguments[] = {"kq29", "-e3d", "in.t3d", "out.e3d", "0", "0"};
     EXPECT_NE(program_entry(6, arguments), 0);
-    set_model_converter_factory({});
-    current_renderer.reset();
 
     std::string const text = read_file("errors.txt");
     EXPECT_NE(text.find("Critical error, memory allocation failure: std::bad_alloc"), std::string::npos) << text;

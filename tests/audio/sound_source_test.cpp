@@ -17,6 +17,7 @@
 #include "tests/support/files.h"
 #include "tests/support/log_lines.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/support/saved_value.h"
 
 namespace fs = std::filesystem;
 using ::testing::ElementsAre;
@@ -104,6 +105,12 @@ protected:
     scratch_folder scratch;
     vehicle_setup setup;
     fake_audio_renderer renderer;
+    // the settings the tests change
+    saved_value<bool> saved_sound{Global.soundenabled};
+    saved_value<camera_record> saved_camera{Global.camera};
+    saved_value<std::string> saved_language{Global.lang};
+    saved_value<std::string> saved_asset_path{Global.current_asset_path};
+    saved_value<bool> saved_free_camera{freefly};
 };
 
 // --- definitions ---------------------------------------------------------------------------------------------------

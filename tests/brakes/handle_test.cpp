@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <map>
 
 namespace
@@ -561,4 +562,29 @@ TEST(H1405, FillsAboveHalfAndVentsBelow)
     EXPECT_EQ(handle.ControlPressure(), 2.0);
     hold(handle, 0.0, 2.0, 60.0);
     EXPECT_LT(handle.ControlPressure(), 0.1);
+}
+
+TEST(FV4aM, TheEqualisingReservoirFallsSlowlyOnApplyingAndRisesFastOnRelease)
+{
+    // seconds for the reservoir to fall from 5 bar to 3.5 at full service, and to rise back to 4.9 at running
+    TFV4aM handle;
+    handle.Init(5.0);
+    int falling = 0;
+    while (handle.CP > 3.5 && falling < 10000)
+    {
+        step(handle, 4.0, 5.0);
+        ++falling;
+    }
+    int rising = 0;
+    while (handle.CP < 4.9 && rising < 10000)
+    {
+        step(handle, 0.0, 3.5);
+        ++rising;
+    }
+    double const fall = falling * dt;
+    double const rise = rising * dt;
+    std::printf("equalising reservoir: 5.0 to 3.5 bar in %.2f s, 3.4 to 4.9 bar in %.2f s\n", fall, rise);
+    EXPECT_GT(fall, 2.0);
+    EXPECT_LT(fall, 20.0);
+    EXPECT_LT(rise, 1.0);
 }

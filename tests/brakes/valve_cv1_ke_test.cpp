@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -318,4 +320,47 @@ TEST(DistributorValveKE, LoadWeighingAndReleaser)
     EXPECT_EQ(valve->ControlReservoirPressure(), 0.0);
     EXPECT_EQ(valve->ImpulseReservoir->Pressure(), 0.0);
     EXPECT_EQ(valve->AuxiliaryReservoirPressure(), 0.0);
+}
+
+TEST(DistributorValveKE, TheImpulseChamberFillsFastUntilTheCylinderHoldsHalfABar)
+{
+    // the impulse chamber's rate over a tenth of a second before and after the cylinder reaches 0.5 bar in a
+    // service application: the first stage's extra opening closes there
+    struct mode_case
+    {
+        int mode;
+        double slower; // the rate after over the rate before, at most
+    } const cases[] = {{brake_delay::passenger, 0.6}, {brake_delay::goods, 0.2}};
+    for (auto const& c : cases)
+    {
+        SCOPED_TRACE(c.mode);
+        auto const valve = make_test_valve<TKE>();
+        valve_rig<TKE> rig(valve);
+        rig.init(5.0, 5.0, 3.5, 0.0, c.mode);
+        // loaded: the cylinder follows the impulse chamber one to one
+        valve->SetLoadCurve(20.0, 40.0, 3.8);
+        valve->UpdateLoadRatio(40.0);
+        rig.run(1.0);
+        rig.set_pipe(3.5);
+        std::vector<double> impulse;
+        std::size_t crossing = 0;
+        for (int step = 0; step < 6000 && (crossing == 0 || impulse.size() < crossing + 11); ++step)
+        {
+            rig.step();
+            impulse.push_back(valve->ImpulseReservoir->Pressure());
+            if (crossing == 0 && valve->CylinderPressure() >= 0.5)
+            {
+                crossing = impulse.size() - 1;
+            }
+        }
+        ASSERT_GE(crossing, 10u);
+        ASSERT_GE(impulse.size(), crossing + 11);
+        double const before = (impulse[crossing] - impulse[crossing - 10]) / 0.1;
+        double const after = (impulse[crossing + 10] - impulse[crossing]) / 0.1;
+        std::printf("mode %d: impulse chamber %.3f bar/s below 0.5 bar in the cylinder, %.3f bar/s above\n", c.mode,
+                    before, after);
+        EXPECT_GT(before, 0.0);
+        EXPECT_GT(after, 0.0);
+        EXPECT_LT(after, c.slower * before);
+    }
 }

@@ -13,6 +13,7 @@
 #include "tests/support/log_lines.h"
 #include "tests/support/runaway_includes.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/support/saved_value.h"
 
 using ::testing::Contains;
 using ::testing::ElementsAre;
@@ -74,7 +75,7 @@ TEST(Parser, ReadsAFixtureTreeWithIncludesParametersAndComments)
 {
     fake_group_registry groups;
     group_registry_installed installed(groups);
-    Global.region_cache_loaded = true;
+    saved_value const cached{Global.region_cache_loaded, true};
     log_lines log;
 
     // as the scenery reader opens it: wires off, below the data folder
@@ -128,12 +129,11 @@ TEST(Parser, ReadsAFixtureTreeWithIncludesParametersAndComments)
 
 TEST(Parser, FollowsWireAndTerrainIncludesWhenAsked)
 {
-    Global.region_cache_loaded = false;
+    saved_value const cached{Global.region_cache_loaded, false};
     log_lines log;
     cParser parser("include tr/wires.inc end include terrain_ter.scm end", cParser::buffer_TEXT, data_dir, true);
     EXPECT_THAT(all_tokens(parser), ElementsAre("wire", "terrain"));
     EXPECT_THAT(log.take(), Contains("including terrain: terrain_ter.scm"));
-    Global.region_cache_loaded = true;
 }
 
 TEST(Parser, BoundsSelfIncludesSubstitutionsAndIncludesOutsideTheDataFolder)
@@ -277,13 +277,12 @@ TEST(Parser, LineIncludeOfATerrainFileFollowsTheRegionCache)
                              terrain_case{false, {"terrain", "last line"}, "including terrain: terrain_ter.scm"}})
     {
         SCOPED_TRACE(test.cached ? "with a region cache" : "without one");
-        Global.region_cache_loaded = test.cached;
+        saved_value const cached{Global.region_cache_loaded, test.cached};
         log_lines log;
         cParser parser("include terrain_ter.scm 1 end\nlast line\n", cParser::buffer_TEXT, data_dir);
         EXPECT_EQ(all_tokens(parser, false, "\n\r"), test.lines);
         EXPECT_THAT(log.take(), Contains(test.logged));
     }
-    Global.region_cache_loaded = true;
 }
 
 TEST(ParserBounds, RandomChoiceListsTooDeepAreDroppedWholeOnEveryPath)

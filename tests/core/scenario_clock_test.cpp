@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <ctime>
 
 namespace
@@ -201,6 +203,36 @@ TEST_F(ScenarioClockTest, InitTakesTheStartTimeWithItsOffset)
     early.init(stamp(2024, 7, 14));
     EXPECT_EQ(early.hour, 23);
     EXPECT_EQ(early.minute, 45);
+}
+
+TEST_F(ScenarioClockTest, AnOffsetThatIsNoNumberOrOfManyDaysLeavesATimeOfTheDay)
+{
+    struct offset_case
+    {
+        float offset;
+        int hour; // -1: any hour of the day
+        int minute;
+    } const offsets[] = {
+        {std::numeric_limits<float>::quiet_NaN(), 23, 30},
+        {std::numeric_limits<float>::infinity(), 23, 30},
+        {1e30f, -1, -1},
+        {-1e30f, -1, -1},
+        {24.f * 1000.f + 1.f, 0, 30},
+    };
+    for (auto const& c : offsets)
+    {
+        SCOPED_TRACE(c.offset);
+        auto clock = at(0, 0, 0, 23, 30);
+        Global.scenario_time_offset = c.offset;
+        clock.init(stamp(2024, 7, 14, 8, 15));
+        EXPECT_LT(clock.hour, 24);
+        EXPECT_LT(clock.minute, 60);
+        if (c.hour >= 0)
+        {
+            EXPECT_EQ(clock.hour, c.hour);
+            EXPECT_EQ(clock.minute, c.minute);
+        }
+    }
 }
 
 TEST_F(ScenarioClockTest, InitTakesTheDayOfYearFromTheSettings)

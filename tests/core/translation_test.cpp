@@ -10,9 +10,12 @@
 
 #include "core/globals.h"
 #include "tests/support/log_lines.h"
+#include "tests/support/saved_value.h"
 #include "tests/support/scratch_folder.h"
 
 using ::testing::Contains;
+using ::testing::Not;
+using ::testing::StartsWith;
 
 namespace
 {
@@ -23,7 +26,6 @@ std::string const data_dir = std::string(KQ29_TEST_DATA_DIR) + "/parser/";
 class Translations : public ::testing::Test
 {
 protected:
-    void TearDown() override { Global.lang = "pl"; }
 
     // Loads the language and returns the log lines it wrote.
     std::vector<std::string> load(translation_table& table, std::string const& language)
@@ -36,6 +38,7 @@ protected:
 
 private:
     working_folder m_inside{data_dir};
+    saved_value<std::string> m_language{Global.lang};
 };
 
 } // namespace
@@ -83,6 +86,10 @@ TEST_F(Translations, MissingLanguageFileLeavesEnglish)
     translation_table table;
     EXPECT_THAT(load(table, "zz"), Contains("translation: cannot open lang file: lang/zz.po"));
     EXPECT_STREQ(table.lookup_cstr("Quit", false), "Quit");
+    // English is what the texts are: without its file nothing is missing
+    translation_table english;
+    EXPECT_THAT(load(english, "en"), Not(Contains(StartsWith("translation:"))));
+    EXPECT_STREQ(english.lookup_cstr("Quit", false), "Quit");
 }
 
 TEST(TranslationEntries, EscapeAtTheEndOfALineStopsThere)

@@ -9,6 +9,7 @@
 #include "core/random.h"
 #include "tests/events/event_fixture.h"
 #include "tests/support/log_lines.h"
+#include "tests/support/saved_value.h"
 
 namespace
 {
@@ -177,7 +178,7 @@ TEST_F(EventQueue, ADepartureDelayWaitsForTheTrainsDeparture)
 
 TEST_F(EventQueue, DuplicateNamesAreJoinedWhenTheSettingAllowsIt)
 {
-    Global.joinduplicatedevents = true;
+    saved_value const join{Global.joinduplicatedevents, true};
     TDynamicObject v1{"v1"};
     log_lines log;
     read("event e probe 1 none first endevent\n"
@@ -241,7 +242,7 @@ TEST_F(EventQueue, AnInstantFirstEventQueuesItsFollower)
         SCOPED_TRACE(setting.join);
         simulation::Events = event_scheduler();
         launches().clear();
-        Global.joinduplicatedevents = setting.join;
+        saved_value const join{Global.joinduplicatedevents, setting.join};
         read("event e probe 0 none instant endevent\n"
              "event e probe 2 none endevent\n"
              "event e probe 3 none endevent\n");
@@ -296,7 +297,7 @@ TEST_F(EventQueue, OnstartEventsAreQueuedWhileLoading)
 
 TEST_F(EventQueue, FollowersQueuedOnTheirOwnKeepTheQueueWhole)
 {
-    Global.joinduplicatedevents = true;
+    saved_value const join{Global.joinduplicatedevents, true};
     read("event e probe 0 none instant endevent\n"
          "event e probe 2 none endevent\n"
          "event e probe 3 none endevent\n"

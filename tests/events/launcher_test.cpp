@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <sstream>
 #include <stdexcept>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "tests/events/event_fixture.h"
 #include "tests/events/launcher_kind.h"
 #include "tests/support/log_lines.h"
+#include "tests/support/saved_value.h"
 
 namespace
 {
@@ -244,6 +246,49 @@ TEST_F(LauncherTest, ReadAndExportedAgain)
         EXPECT_EQ(again.train_triggered(), case_.train);
         EXPECT_EQ(again.squared_radius(), squared_radius);
     }
+}
+
+TEST_F(LauncherTest, AClockTimeStaysOneWhateverTheOffsetOrTheTime)
+{
+    // an offset that is no number moves nothing; one of many days moves the time by what is left of a day
+    struct offset_case
+    {
+        float offset;
+        int hour; // -1: any hour of the day
+        int minute;
+    } const offsets[] = {
+        {std::numeric_limits<float>::quiet_NaN(), 12, 30},
+        {std::numeric_limits<float>::infinity(), 12, 30},
+        {1e30f, -1, -1},
+        {-1e30f, -1, -1},
+        {24.f * 1000.f + 1.f, 13, 30},
+    };
+    for (auto const& c : offsets)
+    {
+        SCOPED_TRACE(c.offset);
+        simulation::Events = event_scheduler();
+        simulation::Region.reset();
+        saved_value const offset{Global.scenario_time_offset, c.offset};
+        read("event e1 probe 0 none endevent\nnode -1 0 l eventlauncher 1 2 3 0 none 1230 e1 end\n");
+        auto const& read_back = launcher("l");
+        EXPECT_GE(read_back.hour(), 0);
+        EXPECT_LT(read_back.hour(), 24);
+        EXPECT_GE(read_back.minute(), 0);
+        EXPECT_LT(read_back.minute(), 60);
+        if (c.hour >= 0)
+        {
+            EXPECT_EQ(read_back.hour(), c.hour);
+            EXPECT_EQ(read_back.minute(), c.minute);
+        }
+        kind_text(read_back); // the export takes the offset off again
+    }
+    // a time of HHMM past any whole number of minutes reads as no clock time of its own
+    simulation::Events = event_scheduler();
+    simulation::Region.reset();
+    read("event e1 probe 0 none endevent\nnode -1 0 huge eventlauncher 1 2 3 0 none 1e300 e1 end\n"
+         "node -1 0 nothing eventlauncher 1 2 3 0 none nan e1 end\n");
+    EXPECT_GE(launcher("huge").hour(), 0);
+    EXPECT_EQ(launcher("nothing").interval(), 0.0);
 }
 
 TEST_F(LauncherTest, RadiusAndTables)

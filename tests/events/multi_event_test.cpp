@@ -9,6 +9,7 @@
 #include "tests/events/event_fixture.h"
 #include "tests/events/outside_reports.h"
 #include "tests/support/log_lines.h"
+#include "tests/support/saved_value.h"
 
 namespace
 {
@@ -177,7 +178,7 @@ TEST_F(MultipleEvents, TheOutsideProgramHearsOfEventsWithoutAnElseList)
     launch("plain", &v);
     EXPECT_TRUE(sent.take().empty());
 
-    Global.multiplayer = 1;
+    saved_value const multiplayer{Global.multiplayer, 1};
     launch("plain", &v);
     launch("plain");
     launch("branching", &v);

@@ -12,6 +12,7 @@
 #include "gfx/renderer.h"
 #include "tests/support/files.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/support/saved_value.h"
 
 namespace
 {
@@ -46,7 +47,7 @@ TEST(renderer_factory, an_unknown_name_writes_one_error_line)
 {
     // the log service writes into the working folder
     scratch_folder folder{"kq29-gfx-log-"};
-    Global.debuglog = 1;
+    saved_value<std::atomic<int>> const debuglog{Global.debuglog, 1};
     log_service_start();
 
     EXPECT_EQ(gfx_renderer_factory::get_instance().create("advanced"), nullptr);

@@ -32,6 +32,16 @@ fi
 [ ! -e out.e3d ] || fail "a failed conversion left a file"
 grep -q 'Bad model: failed to load 3d model "missing.t3d"' errors.txt || fail "no line for the missing model"
 
+# a text model whose only sub-model ends early: no file, its lines in the error log, a failed exit
+printf 'parent: none type: mesh name: cut anim: false\nambient: 255 255 255 diffuse: 255 255 255 specular: 0 0 0\n%s' \
+    'selfillum: false wire: false wirewidth: 1 opacity: 100 ma' >broken.t3d
+if "$kq29" -e3d broken.t3d broken.e3d 0 0; then
+    fail "a text model that ends early converted"
+fi
+[ ! -e broken.e3d ] && [ ! -e broken.e3d.tmp ] || fail "a text model that ends early left a file"
+grep -q 'Bad model: the data of sub-model "cut" ends early' errors.txt || fail "no line for the early end"
+grep -q 'Bad model: the text model "broken.t3d" ends early' errors.txt || fail "no line for the failed conversion"
+
 if [ $failures -ne 0 ]; then
     exit 1
 fi

@@ -362,6 +362,18 @@ TEST_F(model_binary_test, malformed_files_fail_with_their_line_and_leave_no_mode
          "e3d: IDX chunk shorter than the indices of its sub-models"},
         {"a huge vertex count", file({records({{.vertexCount = 0x7FFFFFFF}}), triangle}),
          "e3d: VNT chunk shorter than the vertices of its sub-models"},
+        {"a negative vertex count", file({records({mesh, {.vertexCount = -3}}), identity_transforms(1), triangle}),
+         "e3d: negative vertex count"},
+        {"a negative index count",
+         file({records({{.vertexCount = 3, .indexCount = -1}}), indices1({0, 1, 2}), triangle}),
+         "e3d: negative index count"},
+        // the last chunk claims four bytes past the main chunk, which bytes after the main chunk would cover: only
+        // the bound of a chunk within the one around it reports
+        {"a chunk past the one around it",
+         file({records({mesh}), identity_transforms(1), indices1({0, 1, 2}), triangle,
+               "TEX0" + u32(8 + 1 + 4) + std::string(1, '\0')}) +
+             std::string(4, '\0'),
+         "e3d: bad chunk length"},
         {"vertices before the records", file({triangle, records({mesh})}),
          "e3d: VNT chunk encountered before SUB chunk"},
         {"indices before the records", file({indices1({0}), records({mesh})}),
@@ -477,6 +489,58 @@ TEST_F(model_binary_test, converting_twice_gives_the_same_bytes_and_the_program_
     EXPECT_EQ(log.count_starting_with("Bad model: cannot write \"no/such/folder/out.e3d\""), 1u);
     EXPECT_FALSE(convert_model_to_e3d("missing.t3d", "out.e3d", 0, false));
     EXPECT_FALSE(std::filesystem::exists("out.e3d"));
+}
+
+TEST_F(model_binary_test, a_text_model_that_ends_early_or_gives_no_geometry_is_not_converted)
+{
+    std::string const head = "parent: none type: mesh name: only anim: false\n"
+                             "ambient: 255 255 255 diffuse: 255 255 255 specular: 0 0 0\n";
+    std::string const body = "selfillum: false wire: false wirewidth: 1 opacity: 100 map: none\n"
+                             "maxdistance: 0 mindistance: 0 transform:\n"
+                             "1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1\n";
+    std::string const triangle = "numverts: 3\n1  0 0 0 0 0  1 0 0 1 0  0 1 0 0 1\n";
+    struct case_row
+    {
+        char const* name;
+        std::string text;
+        char const* line; // the line that names the failure
+    };
+    std::vector<case_row> const cases{
+        {"a sub-model cut short", head + "selfillum: false wire: false wirewidth: 1 opacity: 100 ma",
+         "Bad model: the data of sub-model \"only\" ends early"},
+        {"a triangle cut short", head + body + "numverts: 3\n1  0 0 0 0 0  1 0 0 1 0  0 1",
+         "Bad model: the data of sub-model \"only\" ends early"},
+        {"no description at all", "this is no model at all\n",
+         "Bad model: expected submodel type definition not found"},
+        {"an incomplete triangle", head + body + "numverts: 4\n1  0 0 0 0 0  1 0 0 1 0  0 1 0 0 1\n1  0 0 0 0 0\n",
+         "Bad model: incomplete triangle encountered in submodel \"only\""},
+    };
+    for (auto const& row : cases)
+    {
+        SCOPED_TRACE(row.name);
+        write_file("broken.t3d", row.text);
+        log_lines log;
+        EXPECT_FALSE(convert_model_to_e3d("broken.t3d", "out.e3d", 0, false));
+        EXPECT_EQ(log.count_starting_with(row.line), 1u);
+        EXPECT_EQ(log.count_starting_with("Bad model: the text model \"broken.t3d\""), 1u);
+        EXPECT_EQ(log.count_starting_with("Converted"), 0u);
+        EXPECT_FALSE(std::filesystem::exists("out.e3d"));
+        EXPECT_FALSE(std::filesystem::exists("out.e3d.tmp"));
+    }
+
+    // a value that is no number is a problem the reading goes on after; the last line counts it
+    write_file("odd.t3d", head + "selfillum: bright wire: false wirewidth: 1 opacity: 100 map: none\n"
+                                 "maxdistance: 0 mindistance: 0 transform:\n1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1\n" +
+                              triangle);
+    log_lines log;
+    EXPECT_TRUE(convert_model_to_e3d("odd.t3d", "odd.e3d", 0, false));
+    auto const lines = log.take();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "Converted \"odd.t3d\" into \"odd.e3d\" with 1 problem while reading");
+    EXPECT_EQ(log.count_starting_with("Bad model: self-illumination \"bright\" of sub-model \"only\" is not a number"),
+              1u);
+    EXPECT_TRUE(std::filesystem::exists("odd.e3d"));
+    EXPECT_FALSE(std::filesystem::exists("odd.e3d.tmp"));
 }
 
 TEST_F(model_binary_test, a_text_model_loaded_with_conversion_on_is_saved_beside_it_and_read_as_binary_next)

@@ -146,6 +146,37 @@ TEST(brake_assembly, the_valve_family_takes_its_parts_from_the_type_and_the_size
     EXPECT_DOUBLE_EQ(wke.Load.FullMass, 60000.0);
 }
 
+TEST(brake_assembly, a_distributor_of_the_family_without_a_size_of_its_nozzles_is_reported_once)
+{
+    struct size_case
+    {
+        char const* valve;
+        char const* line; // null: no line
+    } const cases[] = {
+        {"ESt3", "Bad vehicle: t1: brake valve \"ESt3\" without a \"Size\"; its distributor moves no air"},
+        {"ESt4-ED", "Bad vehicle: t1: brake valve \"ESt4-ED\" without a \"Size\"; its distributor moves no air"},
+        {"ESt3AL2 Size=13", "Bad vehicle: t1: brake valve \"ESt3AL2\" of \"Size\" 13, which has no nozzles; its "
+                            "distributor moves no air"},
+        {"ESt3 Size=10", nullptr},
+        {"ESt4 Size=375", nullptr},
+        {"EStED", nullptr}, // no nozzles by size
+    };
+    for (auto const& c : cases)
+    {
+        SCOPED_TRACE(c.valve);
+        log_lines log;
+        auto const mvp = assembled(with_valve(c.valve));
+        EXPECT_EQ(log.count_starting_with("Bad vehicle: t1: brake valve"), c.line != nullptr ? 1u : 0u);
+        if (c.line != nullptr)
+        {
+            EXPECT_EQ(log.count_starting_with(c.line), 1u);
+            // the valve is still built, the nozzles that follow the size shut
+            auto const& valve = dynamic_cast<TNESt3 const&>(*mvp->Brake);
+            EXPECT_EQ(valve.Nozzles[0], 0.0);
+        }
+    }
+}
+
 TEST(brake_assembly, the_auxiliary_reservoir_is_sized_for_the_cylinder_when_not_given)
 {
     // 0.2² × 0.1 × 2 × π × 3.8 / (5 - 3.8) × 1000

@@ -306,6 +306,30 @@ TEST_F(pair_rig, TheCouplerPullsAndTheBuffersPushTheVehiclesTogetherAndApart)
     EXPECT_EQ(a.CouplerForce(1, dt), 0.0);
 }
 
+TEST_F(pair_rig, TheCouplerAndTheBuffersAreDampedByTheSpeedOfTheirDeflection)
+{
+    // the force is the spring's for the deflection and a damping straight in the speed at which the ends close:
+    // c × β × dV, c a tenth of the two ends' mean force limits
+    a.Couplers[1].CType = 3;
+    b.Couplers[0].CType = 3;
+    couple_vehicles(a, 1, b, 0, coupling_coupler);
+    double const damping = 0.1 * (2.0e6 + 2.0e6) / 2.0 * 0.5;
+    for (double const gap : {0.05, -0.03})
+    {
+        SCOPED_TRACE(gap);
+        place(gap);
+        a.Velocity = 0.0;
+        b.Velocity = 0.0;
+        double const spring = a.CouplerForce(1, dt);
+        for (double const closing : {-0.4, -0.1, 0.1, 0.4})
+        {
+            a.Velocity = closing;
+            EXPECT_NEAR(a.CouplerForce(1, dt) - spring, -damping * closing, 1e-6 * damping) << closing;
+            EXPECT_NEAR(a.Couplers[1].Deflection, gap, 1e-6);
+        }
+    }
+}
+
 TEST_F(pair_rig, TheMovementStepTakesTheCouplerForce)
 {
     place(0.05);

@@ -16,6 +16,7 @@
 #include "tests/support/files.h"
 #include "tests/support/log_lines.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/support/saved_value.h"
 
 namespace fs = std::filesystem;
 
@@ -457,7 +458,7 @@ TEST(fiz_reload, a_failed_reload_says_so_in_the_error_log_and_still_ends_the_pau
     ASSERT_TRUE(mvp.ReadFizDefinition("dynamic/"));
     fs::remove("dynamic/t1.fiz");
 
-    Global.debuglog = 1; // the log files, in the scratch folder
+    saved_value<std::atomic<int>> const debuglog{Global.debuglog, 1}; // the log files, in the scratch folder
     log_service_start();
     Global.pause_state = 2;
     EXPECT_FALSE(mvp.ReloadFiz());

@@ -193,6 +193,45 @@ TEST(induction_motor, main_switch_off_resets_the_motor_values)
     }
 }
 
+TEST(induction_motor, braking_electrically_feeds_back_and_the_resistors_fan_runs_when_the_line_takes_less)
+{
+    // a series-motor vehicle has no such currents
+    TVehicleParameters series(0.0, "loco", "e1", 1);
+    series.EngineType = enginekind_series_motor;
+    series.LineCurrent = 300.0;
+    EXPECT_EQ(series.InductionMotorLineCurrent(), 0.0);
+    EXPECT_EQ(series.InductionMotorBrakingCurrent(), 0.0);
+
+    struct line_case
+    {
+        char const* name;
+        double highest_voltage; // of the collectors
+        bool fan;
+    } const cases[] = {
+        {"a line that takes all", 4000.0, false},
+        {"a line at its highest voltage", 3000.0, true},
+    };
+    for (auto const& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        auto car = make_emu_car();
+        car.EnginePowerSource.CollectorParameters.MaxV = c.highest_voltage;
+        car.Imaxrpc = 20;
+        car.BRVto = 2;
+        car.BlendingBrakeDemand = 0.5;
+        set_speed(car, 60.0);
+        run(car, 3.0);
+        ASSERT_LT(car.ForceRamp, 0.0);
+        // regenerating: the line current is negative, the motors' current is the braking current
+        EXPECT_LT(car.LineCurrent, 0.0);
+        EXPECT_EQ(car.InductionMotorLineCurrent(), car.LineCurrent);
+        EXPECT_EQ(car.InductionMotorBrakingCurrent(), car.eimv.If);
+        EXPECT_NE(car.eimv.If, 0.0);
+        car.UpdateDevices(dt);
+        EXPECT_EQ(car.BrakeResistorFan, c.fan);
+    }
+}
+
 TEST(induction_motor, supply_outside_the_collectors_range_opens_the_main_switch)
 {
     struct
@@ -274,6 +313,7 @@ TVehicleParameters make_de_loco()
     loco.MotorParamTable[1] = loco.MotorParamTable[0];
     loco.MotorParamTable[2] = loco.MotorParamTable[0];
     loco.Mains = true;
+    loco.FuelPumpActive = true;
     loco.LineContactors = true;
     loco.MainCtrlPos = 4;
     loco.EngineSpeed = 1500.0 / 60.0;
@@ -408,6 +448,31 @@ TEST(diesel_electric, engine_speed_follows_the_controller_without_overshoot)
     }
     EXPECT_EQ(loco.EngineSpeed, 0.0);
     EXPECT_EQ(loco.EngineFill, 0.0);
+}
+
+TEST(diesel_electric, without_fuel_the_engine_runs_down_and_the_generator_gives_no_voltage)
+{
+    for (bool const fuel : {true, false})
+    {
+        SCOPED_TRACE(fuel ? "with fuel" : "without fuel");
+        auto loco = make_de_loco();
+        loco.FuelPumpActive = fuel;
+        loco.EngineAIM = 1.25;
+        loco.RPMDecRate = 2.0;
+        for (int i = 0; i < 100; ++i)
+        {
+            loco.DieselElectricEngineSpeed(0.5);
+        }
+        EXPECT_EQ(loco.EngineFuelSupplied(), fuel);
+        EXPECT_EQ(loco.GeneratorExcited(), fuel);
+        EXPECT_EQ(loco.EngineSpeed, fuel ? 25.0 : 0.0);
+        EXPECT_EQ(loco.EngineFill == 0.0, !fuel);
+        // the generator without excitation gives no voltage when the motors take no current
+        loco.MainCtrlPos = 0;
+        set_de_speed(loco, 30.0);
+        loco.DieselElectricForce(dt);
+        EXPECT_EQ(loco.MotorVoltage > 0.0, fuel);
+    }
 }
 
 } // namespace

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <numbers>
+#include <vector>
 
 #include "core/globals.h"
 #include "physics/vehicle_parameters.h"
@@ -147,6 +149,39 @@ TEST(movement, a_free_vehicle_runs_down_a_gradient_at_gravity_less_its_resistanc
     double const expected = (wagon.Weight * 0.01 - wagon.RunningResistance()) / wagon.TotalMass;
     EXPECT_NEAR(wagon.Acceleration, expected, 0.01 * expected);
     EXPECT_GT(wagon.Odometer, 0.0);
+}
+
+TEST(movement, velocity_and_distance_grow_with_time_as_a_steady_force_gives_them)
+{
+    // from rest down a 1 % gradient, a the gradient's pull less the rolling resistance (the air's share stays below
+    // a thousandth at these speeds): after the start, which lags a few steps, the velocity grows by a every second
+    // and each stretch of way is the time times the mean of its velocities at its ends
+    for (int const sub_steps : {1, 5})
+    {
+        SCOPED_TRACE(sub_steps);
+        auto wagon = make_wagon();
+        double const a = (wagon.Weight * 0.01 - wagon.ResistanceMoving) / wagon.TotalMass;
+        double distance = 0.0;
+        double last_velocity = 0.0;
+        double last_distance = 0.0;
+        for (int step = 1; step * sub_steps <= 1000; ++step)
+        {
+            distance += run_step(wagon, straight(0.01), rail_track(), sub_steps);
+            if (step * sub_steps % 250 == 0)
+            {
+                double const t = step * sub_steps * dt;
+                EXPECT_NEAR(wagon.Velocity, a * t, 0.1 * a) << t; // within a tenth of a second's growth
+                if (t > 2.6)
+                {
+                    EXPECT_NEAR((wagon.Velocity - last_velocity) / 2.5, a, 0.002 * a) << t;
+                    double const expected = 0.5 * (wagon.Velocity + last_velocity) * 2.5;
+                    EXPECT_NEAR(distance - last_distance, expected, 0.005 * expected) << t;
+                }
+                last_velocity = wagon.Velocity;
+                last_distance = distance;
+            }
+        }
+    }
 }
 
 TEST(movement, resistance_stops_a_vehicle_at_exactly_zero_and_gravity_may_turn_it)
@@ -375,6 +410,66 @@ TEST(wheel_slip, skidding_wheels_wear_at_random_except_in_debug_mode)
     {
         random_state const seeded(true, 99);
         EXPECT_EQ(wheel_wear_in(100000), 0);
+    }
+}
+
+// A braked wagon at the speed whose blocks pass Share of what the rails give at that speed while the wheels roll;
+// a second of braking: whether it slid in the first step, what that step passed, whether it ever slid.
+struct braked_second
+{
+    double limit = 0.0;
+    double first_force = 0.0;
+    bool slid_at_once = false;
+    bool ever_slid = false;
+};
+
+braked_second brake_for_a_second(double Kmh, double Share)
+{
+    auto wagon = make_wagon();
+    wagon.TrackData = rail_track();
+    wagon.Velocity = Kmh / 3.6;
+    wagon.Speed = Kmh;
+    wagon.WheelRotation = wagon.Velocity / (std::numbers::pi * wagon.D);
+    wagon.LocalBrake = localbrake_manual;
+    wagon.ManualBrakePos = 20.0;
+    wagon.MBF = 1.0;
+    double const per_unit = wagon.ComputeBrakeForce();
+    braked_second result;
+    result.limit = wagon.AdhesionCoefficient(wagon.TrackData.Friction) * wagon.Weight;
+    wagon.MBF = Share * result.limit / per_unit;
+    for (int step = 0; step < 100 && wagon.Velocity > 0.0; ++step)
+    {
+        run_step(wagon, straight(), rail_track());
+        if (step == 0)
+        {
+            result.first_force = wagon.BrakingForce;
+            result.slid_at_once = wagon.WheelSlip;
+        }
+        result.ever_slid = result.ever_slid || wagon.WheelSlip;
+    }
+    return result;
+}
+
+TEST(wheel_slip, a_wheel_braked_past_adhesion_slides_at_once_at_every_speed_and_below_it_never)
+{
+    std::vector<double> speeds{41.9, 71.1};
+    for (int kmh = 10; kmh <= 160; kmh += 10)
+    {
+        speeds.push_back(kmh);
+    }
+    std::printf("km/h   limit kN | 150 %%: first step kN, slides | 80 %%: first step kN, slides\n");
+    for (double const kmh : speeds)
+    {
+        SCOPED_TRACE(kmh);
+        auto const over = brake_for_a_second(kmh, 1.5);
+        auto const under = brake_for_a_second(kmh, 0.8);
+        std::printf("%5.1f  %8.1f | %8.1f %s | %8.1f %s\n", kmh, over.limit / 1000.0, over.first_force / 1000.0,
+                    over.slid_at_once ? "at once" : (over.ever_slid ? "later" : "never"), under.first_force / 1000.0,
+                    under.slid_at_once ? "at once" : (under.ever_slid ? "later" : "never"));
+        EXPECT_TRUE(over.slid_at_once);
+        EXPECT_LE(over.first_force, over.limit * 1.001);
+        EXPECT_FALSE(under.ever_slid);
+        EXPECT_NEAR(under.first_force, 0.8 * under.limit, 1e-6 * under.limit);
     }
 }
 

@@ -9,42 +9,18 @@
 #include <vector>
 
 #include "brakes/driver_handle.h"
-#include "physics/physics_hooks.h"
 #include "physics/vehicle_parameters.h"
 #include "tests/physics/random_state.h"
 #include "tests/support/air_train.h"
+#include "tests/support/train_line.h"
 
 namespace
 {
 
-// The neighbour records name the physics object itself in place of its vehicle.
-TVehicleParameters* physics_itself(TDynamicObject const& Vehicle)
-{
-    return const_cast<TVehicleParameters*>(reinterpret_cast<TVehicleParameters const*>(&Vehicle));
-}
-
 class braking_run
 {
 public:
-    explicit braking_run(air_train& Train) : m_train(Train), m_hook(physics_hooks::installed().vehicle_physics)
-    {
-        physics_hooks::installed().vehicle_physics = &physics_itself;
-        // the vehicles stand buffer to buffer along +x, the locomotive in front
-        double x = 0.0;
-        for (std::size_t i = 0; i < Train.vehicles.size(); ++i)
-        {
-            auto& vehicle = *Train.vehicles[i];
-            if (i > 0)
-            {
-                x -= 0.5 * (Train.vehicles[i - 1]->L + vehicle.L);
-            }
-            m_position.push_back(x);
-        }
-        place();
-    }
-    ~braking_run() { physics_hooks::installed().vehicle_physics = m_hook; }
-    braking_run(braking_run const&) = delete;
-    braking_run& operator=(braking_run const&) = delete;
+    explicit braking_run(air_train& Train) : m_train(Train), m_line(Train.vehicles) {}
 
     // Every vehicle at the speed, km/h.
     void start(double Kmh)
@@ -59,34 +35,27 @@ public:
     // One step of the whole train, as the vehicle table runs one sub-step.
     void step()
     {
-        double weighted = 0.0;
-        double length = 0.0;
-        for (auto const& vehicle : m_train.vehicles)
-        {
-            weighted += vehicle->PipePress * vehicle->L;
-            length += vehicle->L;
-        }
+        m_train.share_mean_pipe_pressure();
         for (auto& vehicle : m_train.vehicles)
         {
-            vehicle->MeanPipePress = weighted / length;
             vehicle->UpdateResistanceCoefficients();
             vehicle->ComputeForces(air_train::dt);
         }
         for (std::size_t i = 0; i < m_train.vehicles.size(); ++i)
         {
             auto& vehicle = *m_train.vehicles[i];
-            m_position[i] +=
-                vehicle.StepMovement(air_train::dt, air_train::dt, TTrackShape{0.0, 25.0, 0.0, 0.0},
-                                     TTrackData{1.435, 0.15, 1, 20, 0, 200.0}, vehicle.Location, vehicle.Rotation);
+            m_line.advance(i, vehicle.StepMovement(air_train::dt, air_train::dt, TTrackShape{0.0, 25.0, 0.0, 0.0},
+                                                   TTrackData{1.435, 0.15, 1, 20, 0, 200.0}, vehicle.Location,
+                                                   vehicle.Rotation));
         }
-        place();
+        m_line.place();
     }
 
     // The way the locomotive runs until the whole train stands, m; the train
     // runs at most the seconds.
     double stop(double Seconds)
     {
-        double const from = m_position.front();
+        double const from = m_line.position(0);
         for (double t = 0.0; t < Seconds; t += air_train::dt)
         {
             step();
@@ -100,31 +69,12 @@ public:
                 break;
             }
         }
-        return m_position.front() - from;
+        return m_line.position(0) - from;
     }
 
 private:
-    void place()
-    {
-        auto& vehicles = m_train.vehicles;
-        for (std::size_t i = 0; i < vehicles.size(); ++i)
-        {
-            vehicles[i]->Location = {m_position[i], 0.0, 0.0};
-        }
-        for (std::size_t i = 1; i < vehicles.size(); ++i)
-        {
-            auto& ahead = *vehicles[i - 1];
-            auto& behind = *vehicles[i];
-            float const gap =
-                static_cast<float>(TVehicleParameters::PointGap(ahead.Location, behind.Location, ahead.L, behind.L));
-            ahead.Neighbours[1] = {reinterpret_cast<TDynamicObject*>(&behind), 0, gap};
-            behind.Neighbours[0] = {reinterpret_cast<TDynamicObject*>(&ahead), 1, gap};
-        }
-    }
-
     air_train& m_train;
-    std::vector<double> m_position;
-    decltype(physics_hooks::vehicle_physics) m_hook;
+    train_line m_line;
 };
 
 double stopping_distance(int Notch)

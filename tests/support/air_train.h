@@ -139,7 +139,9 @@ public:
         driver.BrakeCtrlPosNo = static_cast<int>(std::floor(driver.BrakeCtrlPosR));
     }
 
-    void step()
+    // The brake pipe pressure of the whole train, weighted by the vehicles' lengths, to every vehicle, as the
+    // train's control passes it on before each step.
+    void share_mean_pipe_pressure()
     {
         double weighted = 0.0;
         double length = 0.0;
@@ -151,6 +153,14 @@ public:
         for (auto& vehicle : vehicles)
         {
             vehicle->MeanPipePress = (length > 0.0) ? weighted / length : vehicle->PipePress;
+        }
+    }
+
+    void step()
+    {
+        share_mean_pipe_pressure();
+        for (auto& vehicle : vehicles)
+        {
             // as the force computation counts it, which the compressor's start waits for
             vehicle->ActiveTime += dt;
             vehicle->UpdateDevices(dt);

@@ -15,11 +15,20 @@
 class log_lines
 {
 public:
-    log_lines() : m_marker("-- test log mark " + std::to_string(++counter()))
+    log_lines() : m_marker("-- test log mark " + std::to_string(++counter())), m_debuglog(Global.debuglog)
     {
         Global.debuglog = 0; // no log files, no console echo: only the history
         write_log(m_marker, log_type::generic);
     }
+    // The log's setting as it was, once the lines written meanwhile are handled under this one's.
+    ~log_lines()
+    {
+        log_service_start();
+        log_service_drain();
+        Global.debuglog = m_debuglog;
+    }
+    log_lines(log_lines const&) = delete;
+    log_lines& operator=(log_lines const&) = delete;
 
     // The lines written since construction. Lets the log service handle
     // everything queued and leaves it stopped: log_service_start() lets it go on.
@@ -52,4 +61,5 @@ private:
     }
 
     std::string m_marker;
+    int m_debuglog;
 };

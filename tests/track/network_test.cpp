@@ -9,6 +9,7 @@
 #include "scene/region.h"
 #include "tests/support/log_lines.h"
 #include "tests/track/network_fixture.h"
+#include "tests/support/saved_value.h"
 #include "track/isolated.h"
 #include "track/rail_profiles.h"
 #include "track/switch_extension.h"
@@ -263,7 +264,7 @@ TEST_F(Network, HiddenEventsAreTheOnesNamedAfterTheTrackAndAList)
 {
     for (int const hidden : {1, 0})
     {
-        Global.hiddenevents = hidden;
+        saved_value const hiding{Global.hiddenevents, hidden};
         neighbours.event("t1:event2");
         neighbours.event("t1:eventall0");
         neighbours.event("stated");

@@ -18,6 +18,7 @@
 #include "tests/support/scenery_text.h"
 #include "tests/track/track_fixture.h"
 #include "tests/track/track_kind.h"
+#include "tests/support/saved_value.h"
 #include "track/isolated.h"
 #include "track/switch_extension.h"
 #include "track/track.h"
@@ -34,7 +35,7 @@ struct reader_case
 
 TEST_F(TrackReader, EdgeCasesOfTheDefinitionText)
 {
-    Global.splinefidelity = 1.f;
+    saved_value const fidelity{Global.splinefidelity, 1.f};
     std::vector<reader_case> const cases{
         {"a switch's sound distance is always 10",
          "node -1 0 t track switch 30 1.435 0.15 25 20 0 flat unvis 0 0 0 0 0 0 0 0 0 0 0 0 30 0 0 "
@@ -330,7 +331,7 @@ TEST_F(TrackReader, ReadsEveryPropertyOfThePieces)
 
 TEST_F(TrackReader, ACurvedSecondArmOfACrossingRunsFromItsEnd)
 {
-    Global.rollfix = false; // the points as given
+    saved_value const rollfix{Global.rollfix, false}; // the points as given
     read("node -1 0 x track cross 20 7 0.4 -1 20 0 flat unvis "
          "0 0 -10 0 0 0 0 0 0 0 0 0 10 0 0 "
          "-10 0 0 1 5 0 1 -5 0 -1 10 0 0 2 0 endtrack");
@@ -433,12 +434,10 @@ TEST_F(TrackReader, LeavesOutPiecesWithoutAShape)
 
 TEST_F(TrackReader, EchoesTheTypeWordAndUnvisWithDebuglog4)
 {
-    Global.debuglog = 4;
     log_lines log; // it sets debuglog to 0 for itself
-    Global.debuglog = 4;
+    saved_value<std::atomic<int>> debuglog{Global.debuglog, 4};
     read(straight("t", "road 60 7 0.4 -1 20 0 flat unvis"));
     auto const lines = log.take();
-    Global.debuglog = 0;
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "road"), 1);
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "unvis"), 1);
 }

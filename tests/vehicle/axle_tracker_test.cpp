@@ -263,6 +263,32 @@ TEST_F(AxleTracker, GoesOnReversedOverAReversingJoint)
     EXPECT_NEAR(axle.Position.z, -5.0, 1e-6);
 }
 
+TEST_F(AxleTracker, AnAxleRunningAgainstAClimbingPieceFacesDownTheSlope)
+{
+    // 5 m up over 100 m along +z
+    auto& slope = network.straight("slope", {10.0, 0.0, 0.0}, {10.0, 5.0, 100.0});
+    struct sense_case
+    {
+        double direction;
+        double heading_cosine; // of the axle's heading: along +z or against it
+    } const senses[] = {{1.0, 1.0}, {-1.0, -1.0}};
+    std::vector<double> pitches;
+    for (auto const& sense : senses)
+    {
+        SCOPED_TRACE(sense.direction);
+        place(slope, 40.0, sense.direction);
+        ASSERT_TRUE(axle.Move(10.0, false));
+        EXPECT_NEAR(axle.Distance, 40.0 + 10.0 * sense.direction, 1e-9);
+        EXPECT_NEAR(axle.Position.y, 5.0 * axle.Distance / slope.segment->length(), 1e-6);
+        EXPECT_NEAR(std::cos(axle.Angles.z), sense.heading_cosine, 1e-9);
+        EXPECT_NEAR(std::abs(axle.Angles.y), std::atan(0.05), 1e-3);
+        pitches.push_back(axle.Angles.y);
+        slope.occupants.clear();
+    }
+    // the same slope climbed one way is descended the other
+    EXPECT_NEAR(pitches[1], -pitches[0], 1e-12);
+}
+
 TEST_F(AxleTracker, RunsThroughASwitchFromItsDivergingSide)
 {
     // the switch ends where the first piece starts; a siding joins its diverging branch

@@ -416,6 +416,11 @@ TEST_F(VehicleEntry, ALoadedVehicleStandsOnItsTrackWithItsDestination)
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(v->Destination, "koluszki");
     EXPECT_EQ(w->Destination, "none");
+    // the events find the loaded vehicles by their names, as "queueevent event%vehicle" names them
+    auto const find = event_hooks::installed().find_vehicle;
+    ASSERT_NE(find, nullptr);
+    EXPECT_EQ(find("w"), w);
+    EXPECT_EQ(find("x"), nullptr);
     EXPECT_FLOAT_EQ(v->Physics->LoadAmount, 10.f);
     EXPECT_EQ(v->Physics->LoadType, "coal");
     ASSERT_EQ(track("tr").occupants.size(), 2u);
