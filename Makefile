@@ -1,5 +1,6 @@
 # The two commands of the README.
-#   make run   builds the release configuration and starts kq29 in content/
+#   make run   builds the release configuration and starts kq29 in content/ on the demo line, in the cab of its
+#              locomotive kq29-101 (content/scenery/kq29demo.scn, made by tools/make-demo-content.py)
 #   make test  builds the test configuration (ASan + UBSan) and runs every test
 # and for the developers:
 #   make fuzz  builds the fuzz harnesses with clang and fuzzes each for FUZZ_TIME seconds (default 60),
@@ -17,7 +18,7 @@ run:
 	bash tools/install-deps.sh
 	cmake -S . -B build/release $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release
 	cmake --build build/release --target kq29 -j $(JOBS)
-	cd content && ../build/release/kq29
+	cd content && ../build/release/kq29 -s kq29demo.scn -v kq29-101
 
 test:
 	bash tools/install-deps.sh

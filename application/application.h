@@ -78,6 +78,8 @@ public:
     bool queue_python_render(python_render_request const& request);
     // the main loop takes a screenshot after the next presented frame
     void request_screenshot();
+    // a screenshot was asked for and the main loop has not taken it yet
+    bool screenshot_requested() const { return m_screenshotrequested; }
     // true when this process is a network client
     bool has_network_session() const;
     // the monitor's name with blanks as "_", ":", its x position, "," and its y position

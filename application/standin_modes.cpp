@@ -59,7 +59,7 @@ namespace standin
 
 bool scenarioloader_mode::update()
 {
-    Global.simulation_running = false;
+    simulation::is_ready = false;
     write_error_log("Bad init: scenario loading failed");
     Application.pop_mode();
     return true;
@@ -93,7 +93,7 @@ bool driver_mode::init()
 
 bool driver_mode::update()
 {
-    Global.simulation_running = true;
+    simulation::is_ready = true;
     timer_update(Global.pause_state != 0);
     app_hooks::update_simulation();
     PoKeys::Poll(timer_real_delta());
@@ -115,7 +115,7 @@ void driver_mode::on_event_poll()
 
 bool editor_mode::update()
 {
-    Global.simulation_running = true;
+    simulation::is_ready = true;
     PoKeys::Poll(timer_real_delta());
     return true;
 }

@@ -4,6 +4,11 @@ bool debugmode = false;
 bool freefly = false;
 bool physicslog = false;
 
+namespace simulation
+{
+bool is_ready = false;
+}
+
 global_config::global_config()
     : uart_features{{"main", &uartfeature.main},
                     {"scnd", &uartfeature.scnd},

@@ -19,6 +19,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -31,6 +32,14 @@ class cParser;
 extern bool debugmode;  // debug mode: no random faults while set
 extern bool freefly;    // the user's camera is the free camera
 extern bool physicslog; // AI drivers write physics logs
+
+namespace simulation
+{
+// A loaded scenario is driven or edited: cleared by the scenario loader and the launcher as they are entered, set by
+// every update of the driving and editor modes; the AI drivers, the vehicles' sounds, the event launchers and the
+// system memory cells follow the simulation only while it is set.
+extern bool is_ready;
+} // namespace simulation
 
 // OpenGL enumerants the graphics settings choose between. Kept as plain numbers
 // so that the core does not depend on the OpenGL headers.
@@ -161,17 +170,18 @@ struct global_config
     camera_record debug_camera;
     std::array<glm::dvec3, 10> freefly_positions{};
     std::array<glm::dvec3, 10> freefly_angles{};
+    // the preset slot the scenery's last "camera" record filled; one without an index of its own takes the next
+    int freefly_last = -1;
     // the scene's ambient light, set by the world environment
     glm::vec3 ambient_light{1.f};
     double day_angle = 0.0;
     std::array<float, 6> clock_digit_angles{};
     float zoom_factor = 1.f;
-    int slowmotion_level = 0; // while not 0 the simulation runs in slow motion
+    int slowmotion_level = 0;      // while not 0 the simulation runs in slow motion
     std::uint32_t pause_state = 0; // 1 user, 2 and 4 simulation commands, 8 device lost / reloading
-    // a scenario runs: cleared by the scenario loader as loading begins, set by every update of the driving and
-    // editor modes; the vehicles' sounds follow the simulation only while it is set
-    bool simulation_running = false;
     float overcast = 0.1f;
+    // how far one sees, metres (10 .. 25000): the scenery's "atmo" record and the weather commands set it
+    float fog_end = 2000.f;
     std::string season;
     // kept by the world environment: how bright the day is (0 night .. 1 full day, full day until it runs) and the
     // wind (m/s, world axes)
@@ -280,6 +290,9 @@ struct global_config
 
     // --- scenario and simulation ---
     std::string sceneryfile; // writers after start-up hold log_lock
+    // trainsets the launcher edited: the line of a "trainset" keyword in the scenario's own file to the complete
+    // "trainset" ... "endtrainset" text read in its place
+    std::unordered_map<std::int32_t, std::string> trainset_overrides;
     std::string humanctrlvehicle = "KQ29-424";
     double timespeed = 1.0;         // current time-speed factor, changed at run time
     double default_timespeed = 1.0; // the configured one

@@ -4,14 +4,33 @@
 // "rotate" set for the records that follow, and the state of the load.
 
 #include <cmath>
+#include <cstdint>
+#include <map>
 #include <numbers>
 #include <string>
 #include <vector>
 
 #include <glm/vec3.hpp>
 
+class cParser;
+class TDynamicObject;
+
 namespace scene
 {
+
+// A train being read between "trainset" and "endtrainset": where its vehicles go and how they are coupled.
+struct trainset_data
+{
+    std::string name; // also the timetable its driver is given
+    std::string track;
+    float offset{0.f}; // m along the track where the next vehicle goes; each placed vehicle's length is taken off
+    float velocity{0.f};
+    std::vector<TDynamicObject*> vehicles; // in record order; the vehicle table owns them
+    std::vector<std::int32_t> couplings;   // of each vehicle towards the next
+    TDynamicObject* driver{nullptr};       // the last vehicle whose AI driver is in charge of the consist
+    bool is_open{false};
+    std::map<std::string, std::string> assignments; // language key to task text
+};
 
 struct scratch_data
 {
@@ -27,6 +46,15 @@ struct scratch_data
     bool initialized{false};
     // A "time" record has been read.
     bool time_initialized{false};
+    // The train being read.
+    trainset_data trainset;
+
+    // "origin" x y z: opens an origin of the enclosing one plus the three numbers read.
+    void open_origin(cParser& Input);
+    // "endorigin": closes the innermost origin; with none open, reports the line and changes nothing.
+    void close_origin(cParser const& Input);
+    // "rotate" x y z: the three angles read replace the rotation.
+    void read_rotation(cParser& Input);
 
     // The innermost origin, zero when none is open.
     glm::dvec3 origin() const { return origins.empty() ? glm::dvec3{0.0} : origins.back(); }

@@ -464,7 +464,7 @@ void TDynamicObject::UpdateEngineSounds(TVehicleParameters const& Physics, doubl
 
 void TDynamicObject::UpdateSounds()
 {
-    if (!Global.simulation_running || Global.pause_state != 0 || Physics == nullptr)
+    if (!simulation::is_ready || Global.pause_state != 0 || Physics == nullptr)
     {
         return;
     }

@@ -11,6 +11,7 @@
 #include "core/globals.h"
 #include "gfx/null_renderer.h"
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -70,18 +71,8 @@ private:
     bool m_processes;
 };
 
-class recording_ui_layer : public ui_layer
-{
-public:
-    void set_progress(float progress, float subprogress) override
-    {
-        calls().add("ui.progress " + std::to_string(int(progress)) + " " + std::to_string(int(subprogress)));
-    }
-    void render() override { calls().add("ui.render"); }
-};
-
-// Wants the keys in `taken_key`, the mouse buttons in `taken_button` and upward scrolls.
-class recording_ui_backend : public ui_backend
+// Wants the keys in `taken_key`, the mouse buttons in `taken_button` and upward scrolls; records the layers it draws.
+class recording_ui_backend : public ui_backend_standin
 {
 public:
     int taken_key = -1;
@@ -93,12 +84,20 @@ public:
         return true;
     }
     void shutdown() override { calls().add("ui_layer.shutdown"); }
-    void begin_ui_frame() override {}
     bool key_callback(int key, int, int, int) override { return key == taken_key; }
     bool mouse_button_callback(int button, int, int) override { return button == taken_button; }
     bool scroll_callback(double, double yoffset) override { return yoffset > 0.0; }
-    void char_callback(unsigned int codepoint) override { calls().add("ui_layer.char " + std::to_string(codepoint)); }
+    bool char_callback(unsigned int codepoint) override
+    {
+        calls().add("ui_layer.char " + std::to_string(codepoint));
+        return false;
+    }
     void set_cursor_mode(int mode) override { calls().add("ui_layer.cursor_mode " + std::to_string(mode)); }
+    void render_layer(ui_layer& layer) override
+    {
+        calls().add("ui.render " + std::to_string(std::lround(layer.progress * 100.f)) + " " +
+                    std::to_string(std::lround(layer.subtask_progress * 100.f)));
+    }
 };
 
 class recording_renderer : public null_renderer

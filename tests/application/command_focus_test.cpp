@@ -7,7 +7,7 @@
 namespace
 {
 
-constexpr command_recipient simulation = make_recipient(command_recipient_kind::simulation);
+constexpr command_recipient simulation_recipient = make_recipient(command_recipient_kind::simulation);
 
 class FocusPause : public ::testing::Test
 {
@@ -23,7 +23,7 @@ TEST_F(FocusPause, FocusChangesPostThePauseCommand)
     post_focus_change(true, false);
     auto batch = command_mailbox_instance().take_pending();
     ASSERT_EQ(batch.size(), 1u);
-    auto const& records = batch[simulation];
+    auto const& records = batch[simulation_recipient];
     ASSERT_EQ(records.size(), 2u);
     for (auto const& record : records)
     {

@@ -19,7 +19,7 @@ constexpr command_id viewturn = command_named("viewturn");
 constexpr command_id pausetoggle = command_named("pausetoggle");
 
 constexpr command_recipient camera = make_recipient(command_recipient_kind::camera);
-constexpr command_recipient simulation = make_recipient(command_recipient_kind::simulation);
+constexpr command_recipient simulation_recipient = make_recipient(command_recipient_kind::simulation);
 constexpr command_recipient vehicle(std::uint16_t id)
 {
     return make_recipient(command_recipient_kind::vehicle, id);
@@ -138,7 +138,7 @@ TEST_F(CommandMailbox, RecipientIndexPicksTheVehicle)
     batch = mailbox.take_pending();
     EXPECT_EQ(batch.size(), 2u);
     EXPECT_EQ(batch[vehicle(9)].size(), 1u);
-    EXPECT_EQ(batch[simulation].size(), 1u);
+    EXPECT_EQ(batch[simulation_recipient].size(), 1u);
 }
 
 TEST_F(CommandMailbox, NoTrainSourceMeansNoTrain)
@@ -165,8 +165,9 @@ TEST_F(CommandMailbox, ZeroLocationBecomesTheCameraPosition)
     {
         post(pausetoggle, command_press, 0, c.given);
         auto batch = mailbox.take_pending();
-        ASSERT_EQ(batch[simulation].size(), 1u);
-        EXPECT_EQ(batch[simulation].front().location, c.expected) << c.given.x << " " << c.given.y << " " << c.given.z;
+        ASSERT_EQ(batch[simulation_recipient].size(), 1u);
+        EXPECT_EQ(batch[simulation_recipient].front().location, c.expected)
+            << c.given.x << " " << c.given.y << " " << c.given.z;
     }
 }
 
@@ -310,7 +311,7 @@ TEST_F(CommandMailbox, BatchKeepsEachRecipientsOrder)
         mailbox.post(pausetoggle, i, 0.0, command_press, 0, here);
     }
     mailbox.push_batch(mailbox.take_pending());
-    for (command_recipient recipient : {vehicle(5), simulation})
+    for (command_recipient recipient : {vehicle(5), simulation_recipient})
     {
         auto records = drain(mailbox, recipient);
         ASSERT_EQ(records.size(), 5u);
@@ -327,8 +328,8 @@ TEST_F(CommandMailbox, ProgramMailboxIsOne)
     command_mailbox_instance().take_pending();
     post_command(pausetoggle, 1.0, 0.0, command_press, 0, here);
     auto batch = command_mailbox_instance().take_pending();
-    ASSERT_EQ(batch[simulation].size(), 1u);
-    EXPECT_EQ(batch[simulation].front().param1, 1.0);
+    ASSERT_EQ(batch[simulation_recipient].size(), 1u);
+    EXPECT_EQ(batch[simulation_recipient].front().param1, 1.0);
 }
 
 } // namespace

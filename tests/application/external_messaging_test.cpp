@@ -519,7 +519,7 @@ TEST_F(external_messaging_test, malformed_records_are_dropped_with_one_line_and_
     EXPECT_EQ(Global.pause_state, 0u);
     EXPECT_TRUE(vehicle.damage.empty());
     EXPECT_TRUE(vehicle.driver_commands.empty());
-    EXPECT_TRUE(pop_all(simulation).empty());
+    EXPECT_TRUE(pop_all(simulation_recipient).empty());
     command_mailbox_instance().take_pending();
 }
 
@@ -540,7 +540,7 @@ TEST_F(external_messaging_test, request_2_queues_multi_lights_and_duplicated_eve
     ASSERT_EQ(queued.size(), 1u);
     auto const& records = queued.begin()->second;
     ASSERT_EQ(records.size(), 2u);
-    EXPECT_EQ(queued.begin()->first, simulation);
+    EXPECT_EQ(queued.begin()->first, simulation_recipient);
     EXPECT_EQ(records[0].command, command_named("queueevent"));
     EXPECT_EQ(records[0].action, command_press);
     EXPECT_EQ(records[0].text, "multi");

@@ -38,7 +38,7 @@ public:
         step_deltas.push_back(timer_sim_delta());
         auto const cab = pop_all(player);
         cab_records.insert(cab_records.end(), cab.begin(), cab.end());
-        auto const sim = pop_all(simulation);
+        auto const sim = pop_all(simulation_recipient);
         simulation_records.insert(simulation_records.end(), sim.begin(), sim.end());
         return result;
     }

@@ -25,7 +25,7 @@ namespace loop_test
 inline constexpr std::uint16_t player_cab_id = 7;
 inline constexpr command_recipient player = make_recipient(command_recipient_kind::vehicle, player_cab_id);
 inline constexpr command_recipient camera = make_recipient(command_recipient_kind::camera);
-inline constexpr command_recipient simulation = make_recipient(command_recipient_kind::simulation);
+inline constexpr command_recipient simulation_recipient = make_recipient(command_recipient_kind::simulation);
 
 // The train the user drives in these tests; each test starts with it as constructed here.
 inline fake_cab& driven_cab()
@@ -81,7 +81,7 @@ protected:
     static void drain_mailbox()
     {
         command_mailbox_instance().take_pending();
-        for (auto recipient : {player, camera, simulation})
+        for (auto recipient : {player, camera, simulation_recipient})
         {
             pop_all(recipient);
         }

@@ -175,12 +175,12 @@ TEST_F(ModeStack, ProgressAndDrawingGoToTheCurrentModesLayer)
     calls().clear();
 
     auto* launcher = static_cast<recording_mode*>(app.current_mode());
-    launcher->give_ui(std::make_shared<recording_ui_layer>());
+    launcher->give_ui(std::make_shared<ui_layer>());
     app.set_progress(50.f, 10.f);
     app.render_ui();
     app.set_cursor_mode(0x00034003); // GLFW_CURSOR_DISABLED
     EXPECT_EQ(calls().entries,
-              (std::vector<std::string>{"ui.progress 50 10", "ui.render", "ui_layer.cursor_mode 212995"}));
+              (std::vector<std::string>{"ui.render 50 10", "ui_layer.cursor_mode 212995"}));
 }
 
 TEST_F(ModeStack, ServicesWithoutWindowsOrNetwork)

@@ -9,19 +9,11 @@
 #include <memory>
 
 #include "audio/sound_source.h"
-#include "scene/named_table.h"
+#include "scene/sound_table.h"
 #include "tests/support/scenery_text.h"
 
-struct sound_node_table : simulation::named_table<sound_source>
-{
-    void clear()
-    {
-        m_names.clear();
-        m_items.clear();
-    }
-};
-
-inline sound_node_table sound_nodes;
+// the scenario's sound table, which the tests empty between their sceneries
+inline simulation::sound_table& sound_nodes = simulation::Sounds;
 
 inline void read_sound_node(scenery_text::node_record& Record)
 {

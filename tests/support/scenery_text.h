@@ -27,6 +27,7 @@
 #include "core/log.h"
 #include "core/parser.h"
 #include "scene/grouping_registry.h"
+#include "scene/node_record.h"
 #include "scene/region.h"
 #include "scene/scene_node.h"
 #include "scene/scratch_data.h"
@@ -34,27 +35,10 @@
 namespace scenery_text
 {
 
-inline constexpr char const* delimiters = "\n\r\t ;";
+inline constexpr char const* delimiters = scene::scenery_delimiters;
 
-// One node record whose head has been read: the reader of its kind reads the rest from the input, makes the object,
-// registers it in its table and its group, and places it into the region.
-struct node_record
-{
-    cParser& input;
-    scene::scratch_data& scratchpad;
-    scene::node_data data;
-    std::int64_t line; // of the record's start, for messages
-    std::string file;  // the file being read at the record's start
-
-    // Puts the node into the innermost open node group.
-    void join_group(scene::basic_node& Node) const { scene::Groups.insert_node(scene::Groups.handle(), &Node); }
-    // The loader's line for a name already taken in the kind's table; Prefix ends with the opening quote, e.g.
-    // "Bad scenario: duplicate memory cell name \"".
-    void report_duplicate(std::string const& Prefix, std::string const& Name) const
-    {
-        write_error_log(Prefix + Name + "\" defined in file \"" + file + "\" (line " + std::to_string(line) + ")");
-    }
-};
+// The record a kind's reader gets, as the scenario loader hands it on.
+using node_record = scene::node_record;
 
 using node_reader = std::function<void(node_record& Record)>;
 // Reads a directive's record; the keyword has been taken.
@@ -127,20 +111,12 @@ inline std::map<std::string, std::string> const traction_kinds{{"traction", "end
 inline void unexpected_token(cParser& Input, std::string const& Token, summary& Summary)
 {
     ++Summary.unexpected_tokens;
-    write_error_log("Bad scenario: unexpected token \"" + Token + "\" defined in file \"" + Input.currentFileName() +
-                    "\" (line " + std::to_string(Input.currentLine() - 1) + ")");
+    scene::report_unexpected_token(Input, Token);
 }
 
 inline void read_node(cParser& Input, scene::scratch_data& Scratchpad, summary& Summary)
 {
-    node_record record{Input, Scratchpad, {}, Input.currentLine(), Input.currentFileName()};
-    Input.fetchTokens(4, true, delimiters);
-    Input.takeDouble(record.data.range_max).takeDouble(record.data.range_min);
-    Input.takeString(record.data.name).takeString(record.data.type);
-    if (record.data.name == "none")
-    {
-        record.data.name.clear();
-    }
+    node_record record = node_record::read_head(Input, Scratchpad);
     if (auto const traction = traction_kinds.find(record.data.type);
         !Global.loadtraction && traction != traction_kinds.end())
     {
@@ -160,29 +136,6 @@ inline void read_node(cParser& Input, scene::scratch_data& Scratchpad, summary& 
     }
     ++Summary.nodes;
     reader->second(record);
-}
-
-inline void read_origin(cParser& Input, scene::scratch_data& Scratchpad)
-{
-    glm::dvec3 const offset = parser_read_dvec3(Input);
-    Scratchpad.origins.push_back(Scratchpad.origin() + offset);
-}
-
-inline void end_origin(cParser& Input, scene::scratch_data& Scratchpad)
-{
-    if (Scratchpad.origins.empty())
-    {
-        write_error_log("Bad origin: endorigin instruction with empty origin stack in file \"" +
-                        Input.currentFileName() + "\" (line " + std::to_string(Input.currentLine() - 1) + ")");
-        return;
-    }
-    Scratchpad.origins.pop_back();
-}
-
-inline void read_rotation(cParser& Input, scene::scratch_data& Scratchpad)
-{
-    Input.fetchTokens(3, true, delimiters);
-    Input.takeFloat(Scratchpad.rotation.x).takeFloat(Scratchpad.rotation.y).takeFloat(Scratchpad.rotation.z);
 }
 
 inline void first_init(scene::scratch_data& Scratchpad)
@@ -226,15 +179,15 @@ inline summary read(cParser& Input, scene::scratch_data& Scratchpad)
         }
         else if (token == "origin")
         {
-            read_origin(Input, Scratchpad);
+            Scratchpad.open_origin(Input);
         }
         else if (token == "endorigin")
         {
-            end_origin(Input, Scratchpad);
+            Scratchpad.close_origin(Input);
         }
         else if (token == "rotate")
         {
-            read_rotation(Input, Scratchpad);
+            Scratchpad.read_rotation(Input);
         }
         else if (token == "firstinit")
         {

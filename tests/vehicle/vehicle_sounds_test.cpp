@@ -49,13 +49,12 @@ class VehicleSounds : public ::testing::Test
 {
 protected:
     VehicleSounds()
-        : m_sound(Global.soundenabled), m_running(Global.simulation_running), m_pause(Global.pause_state),
-          m_freefly(freefly)
+        : m_sound(Global.soundenabled), m_running(simulation::is_ready), m_pause(Global.pause_state), m_freefly(freefly)
     {
         fs::create_directories("sounds");
         fs::copy_file(fs::path(KQ29_SOURCE_DIR) / "tests/audio/data/click.wav", "sounds/click.wav");
         Global.soundenabled = true;
-        Global.simulation_running = true;
+        simulation::is_ready = true;
         Global.pause_state = 0;
         freefly = false;
         timer_reset();
@@ -67,7 +66,7 @@ protected:
     ~VehicleSounds() override
     {
         Global.soundenabled = m_sound;
-        Global.simulation_running = m_running;
+        simulation::is_ready = m_running;
         Global.pause_state = m_pause;
         freefly = m_freefly;
         sound_view() = {};
@@ -141,7 +140,7 @@ TEST_F(VehicleSounds, NothingChangesWhilePausedOrBeforeTheScenarioRuns)
 
     for (auto const hold : {0, 1})
     {
-        Global.simulation_running = hold == 0;
+        simulation::is_ready = hold == 0;
         Global.pause_state = hold == 0 ? 1u : 0u;
         frame();
         frame();
@@ -152,7 +151,7 @@ TEST_F(VehicleSounds, NothingChangesWhilePausedOrBeforeTheScenarioRuns)
         EXPECT_TRUE(renderer.log.empty());
     }
 
-    Global.simulation_running = true;
+    simulation::is_ready = true;
     Global.pause_state = 0;
     frame();
     EXPECT_GT(vehicle.EngineGainSmoothed, 0.0);

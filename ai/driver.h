@@ -1,0 +1,283 @@
+#pragma once
+
+// TAIDriver, the driver of one rail or road vehicle: it sits in its vehicle's cab, drives the consist by its orders,
+// timetable and speed table, advises a human who drives, and writes the physics log while the "physicslog" setting
+// is on ("physicslog/<vehicle name>.dat", one row each 0.05 s of a driver in charge).
+//
+// A vehicle owns at most one driver (TDynamicObject::OwnDriver), made by the vehicle's driver assignment and deleted
+// with the vehicle, or replaced when another driver moves into the vehicle. Speeds are km/h unless said otherwise,
+// accelerations m/s², distances m.
+
+#include <array>
+#include <cstdint>
+#include <fstream>
+#include <functional>
+#include <list>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <glm/vec3.hpp>
+
+#include "ai/timetable.h"
+#include "audio/sound_source.h"
+
+class TDynamicObject;
+class TVehicleParameters;
+class TTrack;
+class basic_event;
+
+// Why the driver stands, with the label each reason shows.
+enum TStopReason : std::int32_t
+{
+    stop_none = 0,
+    stop_off = 1,
+    stop_semaphore = 2,
+    stop_time = 3,
+    stop_end_of_track = 4,
+    stop_change_direction = 5,
+    stop_joining = 6,
+    stop_block = 7,
+    stop_command = 8,
+    stop_out_of_station = 9,
+    stop_radiostop = 10,
+    stop_external = 11,
+    stop_error = 12,
+};
+
+// The labels of the stop reasons, by reason.
+extern std::array<char const*, 13> const stop_reason_labels;
+
+// What at least one vehicle of the consist has, gathered by TAIDriver::GatherConsistFeatures.
+enum consist_feature : std::size_t
+{
+    feature_line_breaker_open,
+    feature_converter_overload,
+    feature_motor_overload,
+    feature_ground_relay_tripped,
+    feature_compressor_fitted,
+    feature_compressor_working,          // switched on or starting by itself, and allowed
+    feature_compressor_switched_working, // switched on and allowed
+    feature_converter_fitted,
+    feature_converter_working,          // switched on or starting by itself, and running
+    feature_converter_switched_working, // switched on and running
+    consist_feature_count,
+};
+
+// One point of the speed table: a track, a switch, the end of the tracks or an event with a driving command.
+struct TSpeedPoint
+{
+    double distance{0.0}; // from the head of the train along the route
+    double velocity{-1.0};
+    double sectionLength{0.0};
+    std::uint32_t flags{0};
+    bool adjusted{false};
+    double adjustment{0.0};
+    glm::dvec3 location{0.0};
+    TTrack* track{nullptr};
+    basic_event* event{nullptr};
+};
+
+// A queued driving hint: done once its condition holds for its value.
+struct hint_record
+{
+    float value{0.f};
+    std::function<bool(float)> condition;
+    std::int32_t code{0};
+};
+
+// The bits of DriveFlags.
+namespace drive_flag
+{
+inline constexpr std::int32_t start_mode = 0x1; // with 0x80, set by the order setup
+inline constexpr std::int32_t obey_timetable = 0x2;
+inline constexpr std::int32_t engine_prepared = 0x4;
+inline constexpr std::int32_t hide_direction_change = 0x10;
+inline constexpr std::int32_t in_charge = 0x20;
+inline constexpr std::int32_t start_mode_other = 0x80;
+inline constexpr std::int32_t induction_consist = 0x800;
+inline constexpr std::int32_t line_contactor = 0x1000;
+inline constexpr std::int32_t coupling = 0x20000;
+inline constexpr std::int32_t driven_from_both_ends = 0x40000;
+} // namespace drive_flag
+
+class TAIDriver
+{
+public:
+    // Sits in the vehicle (null for none) as its own driver; InCharge makes it the driver of the consist.
+    TAIDriver(bool AIControl, TDynamicObject* Vehicle, bool InCharge);
+    ~TAIDriver();
+    TAIDriver(TAIDriver const&) = delete;
+    TAIDriver& operator=(TAIDriver const&) = delete;
+
+    // The physics of the occupied vehicle, of the engine its cab drives and of the unit's current collector vehicle.
+    void RefreshVehiclePointers();
+    // Moves into the target vehicle, which then owns the driver; an AI driver sitting there is deleted and leaves
+    // this one in charge, a human one keeps the vehicle.
+    void TransferToVehicle(TDynamicObject* Target);
+    // ORs the features of the vehicles reached from the vehicle over couplings that hold the mask.
+    void GatherConsistFeatures(TDynamicObject* From, int Mask);
+    // One row of the physics log, when it is open.
+    void WritePhysicsLogRow();
+    // The name of the occupied vehicle's physics type; "none" without one.
+    std::string OwnerVehicleName() const;
+    // The occupied vehicle's speed, negative while it moves against Direction.
+    double SignedSpeed() const;
+    // Whether the timetable's current entry is a stop.
+    bool StopsAtNextStation() const;
+    // The lower of two speed limits, -1 meaning none.
+    static double LowerLimit(double A, double B);
+
+    // The vehicles of the consist over couplings that hold the mask: the vehicle, then those ahead of it, then those
+    // behind; each once, so a ring of coupled vehicles ends.
+    static std::vector<TDynamicObject*> ConsistVehicles(TDynamicObject* From, int Mask);
+
+    // --- members, with their starting values ---
+    bool AIControl{false};
+    std::int32_t PantographLowerRequest{0};
+    std::int32_t PantographLowerCounter{0};
+    double BrakeLevel{0.0}; // -2..6
+    std::int32_t BrakeLampBits{0};
+    std::int32_t ControllerDemand{0};
+    std::int32_t ControllerTarget{0};
+    double IndependentBrakeDivisor{0.8};
+    bool UpdateFlag{false};
+    std::int32_t UpdateValue{0};
+    TDynamicObject* Vehicle{nullptr};
+    TVehicleParameters* ControlledPhysics{nullptr};
+    TVehicleParameters* OccupiedPhysics{nullptr};
+    TVehicleParameters* PartnerPhysics{nullptr};
+    std::string VehicleName;
+    std::int32_t LightsFront{-1};
+    std::int32_t LightsRear{-1};
+    double AccelerationMax{0.85};
+    double AccDesired{0.0};
+    double VelDesired{0.0};
+    double AccDesiredSmoothed{0.0};
+    double ReverserSpeedGuard{-1.0};
+    double VelocityAllowed{0.0};
+    double VelocityLimitValue{-1.0};
+    double VelSignalLast{-1.0};
+    double VelSignalNext{0.0};
+    double VelSectionLimit{-1.0};
+    double VelRoadLimit{-1.0};
+    double VelocityNext{120.0};
+    double VelAfterStop{-1.0};
+    double SignalDistance{10000.0};
+    double ActualProximityDist{1.0};
+    double VelLimitBefore{0.0};
+    double LimitEndDistance{0.0};
+    double SwitchEndDistance{0.0};
+    std::int32_t Direction{0};
+    std::int32_t DirectionOrder{0};
+    std::int32_t SavedDirection{0};
+    bool SavedDirectionSet{false};
+    std::optional<std::pair<TDynamicObject*, int>> CouplingTarget;
+    std::int32_t UncoupleCount{-2};
+    std::int32_t CouplingFlagsWanted{0};
+    std::int32_t SlipCount{0};
+    bool HintFlag{false};
+    bool WarmedUp{true};
+    bool WarmUpNeeded{false};
+    bool DepartureNotDue{false};
+    bool StopPointSeen{false};
+    double MinProximityDist{30.0};
+    double OverheadParam1{3000.0};
+    double OverheadParam2{-1.0};
+    double VoltageMean{0.0};
+    double MaxProximityDist{50.0};
+    std::int32_t StopReason{stop_off};
+    double VelPlus{5.0};
+    double VelMinus{5.0};
+    double HornTimer{0.0};
+    double WaitTimer{0.0};
+    double WaitTime{65.0};
+    double StandingTimer{0.0};
+    double ExchangeTimer{0.0};
+    float PassengerExchangeTime{0.f};
+    double ShuntSpeed{40.0};
+    std::int32_t DriveFlags{0x182};
+    double BrakingCoefficient{0.06};
+    double StandingScanBase{50.0};
+    double ConsistSpeedLimit{-1.0};
+    double BrakingDistance{0.0};
+    double BrakePlanGain{1.0};
+    double BrakePlanBase{0.0};
+    double BrakeDeceleration{-0.2};
+    double AccelerationReference{0.0};
+    double CurrentBrakeBase{0.0};
+    std::array<double, 20> BrakeBaseTable{};
+    double CurrentBrakeGain{0.0};
+    std::array<double, 20> BrakeGainTable{};
+    double BrakeStepFirst{1.0};
+    double BrakeStepNext{0.25};
+    double DecisionInterval{0.5};
+    double BrakeChangeDelay{0.0};
+    double BrakeHandleOffTime{0.0};
+    std::int32_t BrakeSystemKind{0};
+    bool DirectBrakeHandle{false};
+    std::int32_t BrakeTestState{0};
+    double BrakeTestSpeed{0.0};
+    double BrakeTestTargetSpeed{0.0};
+    double BrakeTestEndSpeed{0.0};
+    double BrakeTestTime{0.0};
+    double BrakeTestReleaseTime{0.0};
+    double BrakeTestDeceleration{0.0};
+    std::int32_t BrakeTestValue{0};
+    double DecisionTimer{0.0};
+    double ReactionTimer{-5.0};
+    double DrivingValue{0.0};
+    std::int32_t EngineState{0};
+    std::list<hint_record> Hints;
+    std::string CommandText;
+    glm::dvec3 CommandLocation{0.0};
+    std::array<std::int32_t, 64> Orders{};
+    std::int32_t OrderPos{0};
+    std::int32_t OrderTop{1};
+    std::int32_t TableLast{-1};
+    std::int32_t TableDirection{0};
+    std::vector<TSpeedPoint> SpeedTable;
+    double TraceLastSpeed{-1.0};
+    TTrack* TraceLastTrack{nullptr};
+    basic_event* StopPassedEvent{nullptr};
+    std::int64_t SemNextIndex{-1};
+    std::int64_t SemNextStopIndex{-1};
+    double TableMoved{0.0};
+    basic_event* NextEventPoint{nullptr};
+    TDynamicObject* ObstacleVehicle{nullptr};
+    std::int32_t ObstacleEnd{-1};
+    float ObstacleDistance{10000.f};
+    TTimetable Timetable{"none"};
+    std::string NextStationName;
+    std::string LastStopStationName;
+    std::int32_t PlatformSides{0};
+    std::int32_t PlatformOrientation{0};
+    double AnnouncementOdometer{-1.0};
+    std::int32_t RadioChannel{1};
+    std::int32_t SoundRadioChannel{0};
+    sound_source DriverSound{sound_placement::internal, 50.f};
+    std::int32_t AnnouncementState{0};
+    bool DeparturePending{false};
+    double ConsistLength{0.0};
+    double ConsistMass{0.0};
+    double ConsistBrakeDeceleration{0.0};
+    std::int32_t ConsistVehicleCount{0};
+    std::int32_t ConsistPoweredCount{0};
+    bool EngineReady{false};
+    bool LocoHauled{false};
+    std::array<bool, 2> HeavyBraking{};
+    double MaxBrakePressure{0.0};
+    bool BrakesReleased{false};
+    bool TrainBrakeApplied{false};
+    double ConsistLightLevel{1.0};
+    TDynamicObject* FirstVehicle{nullptr};
+    TDynamicObject* LastVehicle{nullptr};
+    std::array<bool, 2> DoorsOpen{};
+    std::array<bool, 2> DoorPermits{};
+    std::array<bool, 3> DepartureFlags{};
+    std::array<bool, consist_feature_count> ConsistFeatures{};
+    bool CouplerTension{false};
+    std::ofstream PhysicsLog;
+    double LogTimer{0.0};
+    double LogTime{0.0};
+};

@@ -1,0 +1,11 @@
+#pragma once
+
+namespace simulation
+{
+
+// Installs what the scenario's own subsystem gives the folders below it: the scenery sounds found by name for the
+// events. A second call does nothing. Programs and tests that link this folder call it once before they load a
+// scenario.
+void install();
+
+} // namespace simulation

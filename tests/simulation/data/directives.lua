@@ -1,0 +1,2 @@
+-- a script that does nothing but load
+local loaded = true
