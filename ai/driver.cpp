@@ -84,6 +84,7 @@ TAIDriver::TAIDriver(bool AIControlFlag, TDynamicObject* OccupiedVehicle, bool I
         int const train_type = ControlledPhysics != nullptr ? ControlledPhysics->TrainType : 0;
         BrakeDeceleration = train_type == trainkind_ezt ? -0.55 : train_type == trainkind_dmu ? -0.45 : -0.2;
     }
+    OrdersClear();
     if (InCharge)
     {
         DriveFlags |= drive_flag::in_charge;

@@ -86,6 +86,23 @@ struct hint_record
     std::int32_t code{0};
 };
 
+// An order of the driver's queue: a task (below 32) that ends by itself or a driving mode (32 and above) that
+// lasts until the next order is taken. Change_direction may be combined with one other order in an entry.
+enum TAIOrder : std::int32_t
+{
+    Wait_for_orders = 0,
+    Prepare_engine = 1,
+    Release_engine = 2,
+    Change_direction = 4,
+    Connect = 8,
+    Disconnect = 16,
+    Shunt = 32,
+    Loose_shunt = 64,
+    Obey_train = 128,
+    Bank = 256,
+    Jump_to_first_order = 512,
+};
+
 // The bits of DriveFlags.
 namespace drive_flag
 {
@@ -127,6 +144,38 @@ public:
     bool StopsAtNextStation() const;
     // The lower of two speed limits, -1 meaning none.
     static double LowerLimit(double A, double B);
+
+    // --- the order queue (orders.cpp) ---
+    //
+    // Orders[OrderPos] is the order the driver acts on; Orders[0] stays Wait_for_orders, and an entry of 0 above it
+    // ends the queue. Every change is logged.
+
+    static constexpr int order_count = 64;
+
+    std::int32_t CurrentOrder() const { return Orders[OrderPos]; }
+    void OrdersClear();
+    // Replaces the current driving mode, or puts a task ahead of it.
+    void OrderNext(std::int32_t Order);
+    // Appends the order at OrderTop.
+    void OrderPush(std::int32_t Order);
+    void JumpToFirstOrder();
+    // On to the next order; an entry that changes direction and then does something else first only loses its
+    // change of direction unless KeepCombined.
+    void JumpToNextOrder(bool KeepCombined);
+    // What taking the current order sets.
+    void OrderCheck();
+    // The queue of the timetable; Value the train's starting speed, km/h (0: wait for orders).
+    void OrdersInit(double Value);
+    void LogOrders(std::string const& Title, bool ListAll) const;
+    static std::string OrderName(std::int32_t Order);
+    // The current order as the scenario panel shows it, translated.
+    std::string OrderDescription() const;
+    // The next stop with its times, for the timetable panel.
+    std::string TimetableText() const;
+    // A command from an event or a script with its location in the vehicle axes: offered to the command handler
+    // with the scenery location, and posted to the occupied vehicle as received when the handler does not take it.
+    void HandleExternalCommand(std::string const& Command, double Value1, double Value2, glm::dvec3 const& Location,
+                               std::int32_t Reason);
 
     // The vehicles of the consist over couplings that hold the mask: the vehicle, then those ahead of it, then those
     // behind; each once, so a ring of coupled vehicles ends.
@@ -280,4 +329,8 @@ public:
     std::ofstream PhysicsLog;
     double LogTimer{0.0};
     double LogTime{0.0};
+
+private:
+    // Re-examines the consist. Stand-in until the consist check is built, which replaces it: nothing is examined.
+    void CheckConsist(std::int32_t Reason);
 };

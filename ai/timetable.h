@@ -12,6 +12,8 @@
 
 #include "audio/sound_source.h"
 
+class dictionary_source;
+
 // One station row.
 struct TTimetableEntry
 {
@@ -48,11 +50,43 @@ public:
     int LoadFile(std::string const& SceneryFolder, int ShiftMinutes);
 
     // --- queries (timetable_queries.cpp) ---
+    //
+    // The current entry is the one at the current index; past the last entry the route is finished. Times are
+    // compared with minutes_difference.
 
     // Whether the route is finished (the current index is past the last entry).
-    bool RouteFinished() const { return current_index > station_count; }
+    bool RouteFinished() const { return current_index > station_count || current_index > max_stations; }
+    // "[End of route]" once the route is finished, else the next station's name.
+    std::string NextStationName() const;
+    int NextEntry() const { return current_index + 1; }
+    // Makes the entry of the name current ("PassengerStopPoint:" and a name compare in lower case).
+    bool SelectStation(std::string const& Name);
+    // Arrival at the station of the name at the time: the minutes to departure, the next station and its speed.
+    // False unless the name is the next station's.
+    bool UpdateOnArrival(int Hour, int Minute, int Second, std::string const& Name);
     // True past the last entry or when the current entry has an arrival.
     bool StopsAtCurrentEntry() const;
+    bool CurrentEntryIsPt() const;
+    // The current entry, neither the first nor the last, holds "@" in its info.
+    bool CurrentEntryHasMark() const;
+    int CurrentRadioChannel() const;
+    bool DepartureReached(double Hour, double Minute) const;
+    double MinutesToDeparture() const;
+    // Seconds from the time to the departure of the start entry; 0 when it has no stop.
+    double SecondsToDeparture(double Hour, double Minute) const;
+    std::string RelationText() const;
+
+    // Copies of announcements: of the current entry, of the last one, and of the next stop from the current entry
+    // on; a fresh sound past the end.
+    sound_source CurrentStationSound() const;
+    sound_source LastStationSound() const;
+    sound_source NextStopSound() const;
+    // Each stop's announcement from "<scenery folder><name>" or "sounds/sip/<name>" (.ogg, .flac or .wav), a
+    // trailing "_po" left off the name.
+    void LoadStationSounds();
+
+    // Appends the train's values and then each station's to the dictionary.
+    void ExportToDictionary(dictionary_source& Output) const;
 
     std::string train_number;
     std::string train_category;
@@ -72,6 +106,8 @@ public:
     int km_direction{1};
 
 private:
+    // The current entry, null once the route is finished.
+    TTimetableEntry const* CurrentEntry() const;
     int ReadFile(std::string const& Path);
     void ShiftTimes(int ShiftMinutes);
 };

@@ -209,6 +209,7 @@ int TTimetable::LoadFile(std::string const& SceneryFolder, int ShiftMinutes)
         entries[1].arrival_hour = entries[1].departure_hour;
         entries[1].arrival_minute = entries[1].departure_minute;
     }
+    LoadStationSounds();
     // the scenario's offset, in whole minutes; an offset that is no number or leaves the minutes' range moves nothing
     double const offset = std::trunc(-60.0 * static_cast<double>(Global.scenario_time_offset));
     int const offset_minutes = std::isfinite(offset) && std::abs(offset) < 1e9 ? static_cast<int>(offset) : 0;

@@ -10,8 +10,9 @@
 #include <memory>
 #include <string>
 
-class dictionary_source; // named values handed to the script
-class python_rt;         // the render target shared by a texture and the queue
+#include "application/dictionary_source.h"
+
+class python_rt; // the render target shared by a texture and the queue
 
 // What a "make:" texture asks a script to draw.
 struct python_render_request

@@ -332,6 +332,39 @@ std::string const& translation_table::lookup(std::string const& Text, bool Remem
     return answer != nullptr ? *answer : Text;
 }
 
+char const* translation_table::lookup_format(char const* Format, bool Remember)
+{
+    char const* translated = lookup_cstr(Format, Remember);
+    if (translated == Format || Format == nullptr)
+    {
+        return translated;
+    }
+    return format_conversions(translated) == format_conversions(Format) ? translated : Format;
+}
+
+std::vector<std::string> format_conversions(std::string_view Format)
+{
+    std::vector<std::string> conversions;
+    for (std::size_t i = Format.find('%'); i != std::string_view::npos; i = Format.find('%', i))
+    {
+        if (i + 1 < Format.size() && Format[i + 1] == '%')
+        {
+            i += 2;
+            continue;
+        }
+        // flags, width, precision and length up to the conversion letter
+        std::size_t end = i + 1;
+        while (end < Format.size() && std::string_view("-+ #0123456789.*hlLqjzt'").find(Format[end]) != std::string_view::npos)
+        {
+            ++end;
+        }
+        end = std::min(end + 1, Format.size());
+        conversions.emplace_back(Format.substr(i, end - i));
+        i = end;
+    }
+    return conversions;
+}
+
 std::unordered_map<std::string, std::string> const& cab_control_label_table()
 {
     static std::unordered_map<std::string, std::string> const labels = []()

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 class translation_table
 {
@@ -29,6 +30,10 @@ public:
     // looked up without it.
     char const* lookup_cstr(char const* Text, bool Remember);
     std::string const& lookup(std::string const& Text, bool Remember);
+    // The translation of a printf format only when it holds the same conversions as the English format, in the
+    // same order; otherwise the English format. Translations are data: a format that takes other arguments than the
+    // code passes is never used.
+    char const* lookup_format(char const* Format, bool Remember);
 
     // The translated label of a clickable cab control ("mainctrl:" and the
     // like, with the colon), or an empty text for a name that has none.
@@ -45,6 +50,9 @@ private:
     // caller's text address -> the translation given for it (nullptr: the text itself)
     std::unordered_map<void const*, std::string const*> m_remembered;
 };
+
+// The conversions of a printf format, each as written ("%d", "%5.1f"); "%%" is none.
+std::vector<std::string> format_conversions(std::string_view Format);
 
 // The one translation table.
 translation_table& translation_table_instance();

@@ -22,7 +22,6 @@ import os
 import struct
 import subprocess
 import sys
-import tempfile
 
 # --------------------------------------------------------------------------------------------------------------------
 # output
@@ -221,6 +220,9 @@ def write_sounds():
     sox("sounds/lomotpodkucia.wav", "synth", "0.12", "brownnoise", "vol", "0.5", "fade", "q", "0.01", "0.12", "0.08")
     sox("sounds/curve.wav", "synth", "2", "sine", "3200", "sine", "3310", "vol", "0.12", "tremolo", "7", "60")
     sox("sounds/wejscie_na_bezoporow.wav", *click)
+    # and a cab whose file names no rain sound
+    sox("sounds/rainsound_default.wav", "synth", "3", "pinknoise", "vol", "0.2", "highpass", "800", "tremolo", "5",
+        "30")
     sox("sounds/wescie_na_drugi_uklad.wav", *click)
     # the locomotive
     e1 = "dynamic/kq29demo/e1/"
@@ -231,6 +233,10 @@ def write_sounds():
     sox(e1 + "brake.wav", "synth", "2", "pinknoise", "vol", "0.2", "highpass", "2500")
     sox(e1 + "relay.wav", *click)
     sox(e1 + "switch.wav", "synth", "0.04", "whitenoise", "vol", "0.4", "fade", "q", "0.002", "0.04", "0.02")
+    # its cab
+    sox(e1 + "buzzer.wav", "synth", "1", "square", "880", "vol", "0.15", "lowpass", "3000")
+    sox(e1 + "air.wav", "synth", "2", "whitenoise", "vol", "0.3", "highpass", "1200")
+    sox(e1 + "running.wav", "synth", "2", "brownnoise", "vol", "0.5", "lowpass", "250")
     # the coaches
     c1 = "dynamic/kq29demo/c1/"
     sox(c1 + "brake.wav", "synth", "2", "pinknoise", "vol", "0.2", "highpass", "2200")
@@ -240,7 +246,8 @@ def write_sounds():
 # --------------------------------------------------------------------------------------------------------------------
 # text models (".t3d"): coordinates of the file are x across, y along, z up (the program turns them into its own
 # axes); triangles are written clockwise as seen from the side they face, as the renderer takes front faces, each
-# corner with its own normal
+# corner with its own normal. Texture coordinates put v = 0 at the bottom of the picture, where the image readers
+# put the first row of a texture.
 
 CLOCKWISE = True
 
@@ -264,10 +271,10 @@ class Mesh:
         us, vs = uv_scale
         if "x" in faces:
             self.quad((x0, y1, z0), (x0, y0, z0), (x0, y0, z1), (x0, y1, z1), (-1, 0, 0),
-                      ((0, vs), (us, vs), (us, 0), (0, 0)))
+                      ((0, 0), (us, 0), (us, vs), (0, vs)))
         if "X" in faces:
             self.quad((x1, y0, z0), (x1, y1, z0), (x1, y1, z1), (x1, y0, z1), (1, 0, 0),
-                      ((0, vs), (us, vs), (us, 0), (0, 0)))
+                      ((0, 0), (us, 0), (us, vs), (0, vs)))
         if "y" in faces:
             self.quad((x0, y0, z0), (x1, y0, z0), (x1, y0, z1), (x0, y0, z1), (0, -1, 0))
         if "Y" in faces:
@@ -420,10 +427,8 @@ def station_sign_model():
     posts.box(-0.04, 0.04, 1.32, 1.4, 0.0, 2.4)
     m.mesh("posts", posts, colour=(60, 60, 60))
     board = Mesh()
-    board.quad((0.05, 1.5, 1.8), (0.05, -1.5, 1.8), (0.05, -1.5, 2.55), (0.05, 1.5, 2.55), (1, 0, 0),
-               ((0, 1), (1, 1), (1, 0), (0, 0)))
-    board.quad((-0.05, -1.5, 1.8), (-0.05, 1.5, 1.8), (-0.05, 1.5, 2.55), (-0.05, -1.5, 2.55), (-1, 0, 0),
-               ((0, 1), (1, 1), (1, 0), (0, 0)))
+    board.quad((0.05, -1.5, 1.8), (0.05, 1.5, 1.8), (0.05, 1.5, 2.55), (0.05, -1.5, 2.55), (1, 0, 0))
+    board.quad((-0.05, 1.5, 1.8), (-0.05, -1.5, 1.8), (-0.05, -1.5, 2.55), (-0.05, 1.5, 2.55), (-1, 0, 0))
     m.mesh("board", board, texture="kq29demo/sign_millbrook")
     return m
 
@@ -523,17 +528,34 @@ def vehicle_body(m, length, width, floor, roof, texture, parent="body_frame"):
     half = length / 2
     body = Mesh()
     w = width / 2
-    # the sides carry the texture along their length; the ends and the roof are plain
-    body.quad((w, -half, floor), (w, half, floor), (w, half, roof), (w, -half, roof), (1, 0, 0),
-              ((0, 1), (1, 1), (1, 0), (0, 0)))
-    body.quad((-w, half, floor), (-w, -half, floor), (-w, -half, roof), (-w, half, roof), (-1, 0, 0),
-              ((1, 1), (0, 1), (0, 0), (1, 0)))
+    # the sides carry the texture along their length, read from left to right on either side; the ends and the
+    # roof are plain
+    body.quad((w, -half, floor), (w, half, floor), (w, half, roof), (w, -half, roof), (1, 0, 0))
+    body.quad((-w, half, floor), (-w, -half, floor), (-w, -half, roof), (-w, half, roof), (-1, 0, 0))
     m.mesh("body", body, parent=parent, texture=texture)
     ends = Mesh()
     ends.box(-w, w, -half, half, floor, roof, faces="yY")
     ends.box(-w + 0.1, w - 0.1, -half + 0.1, half - 0.1, roof, roof + 0.25, faces="xXyYZ")
     ends.box(-w, w, -half, half, floor - 0.05, floor, faces="z")
     return ends
+
+
+PANTOGRAPH_BASE = 4.15  # along and above the rails, the same number (see loco_model)
+PANTOGRAPH_ARM = (1.18, 0.21)  # each arm's run along and rise at rest: 1.2 m long, 10 degrees up
+PANTOGRAPH_HEAD = 0.2  # half the head's depth along, which the vehicle takes for its height
+
+
+def bar(mesh, a, b, half):
+    """A square bar from a to b (b - a roughly along y)."""
+    (ax, ay, az), (bx, by, bz) = a, b
+    mesh.quad((ax - half, ay, az - half), (bx - half, by, bz - half), (bx + half, by, bz - half),
+              (ax + half, ay, az - half), (0, 0, -1))
+    mesh.quad((ax - half, ay, az + half), (ax + half, ay, az + half), (bx + half, by, bz + half),
+              (bx - half, by, bz + half), (0, 0, 1))
+    mesh.quad((ax - half, ay, az - half), (ax - half, ay, az + half), (bx - half, by, bz + half),
+              (bx - half, by, bz - half), (-1, 0, 0))
+    mesh.quad((ax + half, ay, az - half), (bx + half, by, bz - half), (bx + half, by, bz + half),
+              (ax + half, ay, az + half), (1, 0, 0))
 
 
 def lamps(m, name, x, y, z, lit, parent="body_frame"):
@@ -548,22 +570,10 @@ def loco_model():
     m = Model("KQ29 E1, a four-axle electric locomotive 16 m long; cab 1 faces +y.")
     m.node("body_frame")
     ends = vehicle_body(m, 16.0, 3.0, 1.25, 3.9, "e1_body")
-    # the front windows of both cabs
-    for sign in (1, -1):
-        y = sign * 8.005
-        normal = (0, sign, 0)
-        if sign > 0:
-            ends.quad((-1.3, y, 2.55), (1.3, y, 2.55), (1.3, y, 3.45), (-1.3, y, 3.45), normal)
-        else:
-            ends.quad((1.3, y, 2.55), (-1.3, y, 2.55), (-1.3, y, 3.45), (1.3, y, 3.45), normal)
     m.mesh("ends", ends, parent="body_frame", colour=(165, 30, 26))
+    # the front windows of both cabs
     glass = Mesh()
-    for sign in (1, -1):
-        y = sign * 8.01
-        if sign > 0:
-            glass.quad((-1.3, y, 2.55), (1.3, y, 2.55), (1.3, y, 3.45), (-1.3, y, 3.45), (0, 1, 0))
-        else:
-            glass.quad((1.3, y, 2.55), (-1.3, y, 2.55), (-1.3, y, 3.45), (1.3, y, 3.45), (0, -1, 0))
+    glass.box(-1.3, 1.3, -8.01, 8.01, 2.55, 3.45, faces="yY")
     m.mesh("windows", glass, parent="body_frame", colour=(40, 50, 65))
     frame = Mesh()
     frame.box(-1.45, 1.45, -8.1, 8.1, 0.95, 1.25)
@@ -581,13 +591,30 @@ def loco_model():
         lamps(m, f"endsignal{end}3", -sign * 1.0, y, 1.3, (255, 30, 20))
     bogie(m, "bogie1", 4.5, "wheel", 1, 2, 2.6, 1.25)
     bogie(m, "bogie2", -4.5, "wheel", 3, 2, 2.6, 1.25)
-    # pantographs: a frame on the roof at each end
-    for n, y in ((1, 4.0), (2, -4.0)):
-        pant = Mesh()
-        pant.box(-0.8, 0.8, -0.05, 0.05, 0.0, 0.05)
-        pant.box(-0.05, 0.05, -0.9, 0.9, 0.0, 0.05)
-        pant.box(-0.95, 0.95, -0.06, 0.06, 0.3, 0.34)
-        m.mesh(f"pantograph{n}", pant, parent="body_frame", colour=(60, 60, 60), transform=translation(0, y, 4.15))
+    # the pantograph at the cab 1 end: its base frame on the roof, the lower arm rising towards +y to the knee, the
+    # upper arm back to above the base, the head across on top. The vehicle measures the pantograph from these
+    # transforms before the model's axes are converted: the base's translation is read as (across, height, along),
+    # so the base stands where its along and its height are the same number; the arms are read in the file's axes.
+    base = PANTOGRAPH_BASE
+    frame = Mesh()
+    frame.box(-0.8, 0.8, base - 0.6, base - 0.5, base - 0.05, base)
+    frame.box(-0.8, 0.8, base + 0.5, base + 0.6, base - 0.05, base)
+    frame.box(-0.8, -0.7, base - 0.6, base + 0.6, base - 0.05, base)
+    frame.box(0.7, 0.8, base - 0.6, base + 0.6, base - 0.05, base)
+    m.mesh("pant_base1", frame, parent="body_frame", colour=(60, 60, 60))
+    run, rise = PANTOGRAPH_ARM
+    lower = Mesh()
+    lower.box(-0.4, 0.4, -0.04, 0.04, -0.03, 0.03)
+    for x in (-0.4, 0.4):
+        bar(lower, (x, 0, 0), (0, run, rise), 0.025)
+    m.mesh("pant_lower1", lower, parent="body_frame", colour=(70, 70, 75), transform=translation(0, base, base))
+    upper = Mesh()
+    bar(upper, (0, 0, 0), (-0.5, -run, rise), 0.02)
+    bar(upper, (0, 0, 0), (0.5, -run, rise), 0.02)
+    m.mesh("pant_upper1", upper, parent="pant_lower1", colour=(70, 70, 75), transform=translation(0, run, rise))
+    head = Mesh()
+    head.box(-0.95, 0.95, -PANTOGRAPH_HEAD, PANTOGRAPH_HEAD, 0.0, 0.06)
+    m.mesh("pant_head1", head, parent="pant_upper1", colour=(150, 130, 90), transform=translation(0, -run, rise))
     return m
 
 
@@ -607,7 +634,7 @@ def loco_cab_model():
     m.mesh("cab", shell, colour=(150, 150, 140))
     desk = Mesh()
     desk.box(-1.35, 1.35, 6.9, 7.85, 1.55, 2.2)
-    desk.box(-1.35, 0.2, 7.4, 7.85, 2.2, 2.65, faces="xXyZ")
+    desk.box(-1.35, 0.2, 7.4, 7.85, 2.2, 2.5, faces="xXyZ")
     m.mesh("desk", desk, colour=(55, 60, 65))
     seat = Mesh()
     seat.box(-0.85, -0.15, 6.1, 6.6, 1.55, 2.05)
@@ -630,33 +657,31 @@ def loco_cab_model():
         mesh.box(-0.025, 0.025, -0.03, 0.0, -0.025, 0.025)
         m.mesh(name, mesh, parent="desk", colour=colour, transform=translation(x, 7.4, z))
 
-    button("main_on", -0.35, 2.35, (40, 180, 60))
-    button("main_off", -0.25, 2.35, (200, 40, 30))
-    button("aware_reset", -0.45, 2.3, (240, 200, 40))
-    button("horn", -0.55, 2.3, (200, 200, 200))
-    button("battery", 0.0, 2.35, (90, 90, 90))
-    button("pantfront", -0.05, 2.45, (90, 90, 90))
-    button("pantrear", 0.05, 2.45, (90, 90, 90))
+    button("main_on", -0.35, 2.25, (40, 180, 60))
+    button("main_off", -0.25, 2.25, (200, 40, 30))
+    button("aware_reset", -0.45, 2.25, (240, 200, 40))
+    button("horn", -0.55, 2.25, (200, 200, 200))
+    button("battery", 0.0, 2.3, (90, 90, 90))
+    button("pantfront", -0.05, 2.4, (90, 90, 90))
+    button("pantrear", 0.05, 2.4, (90, 90, 90))
 
-    def gauge(name, x, z, needle_colour=(240, 240, 240)):
-        dial = Mesh()
-        dial.cylinder(0, 0, 0.075, -0.01, 0.0, 12)
+    def gauge(name, x, z):
         dial_face = Mesh()
         for i in range(12):
             a0 = 2 * math.pi * i / 12
             a1 = 2 * math.pi * (i + 1) / 12
-            dial_face.triangle((0, -0.011, 0), (0.075 * math.cos(a1), -0.011, 0.075 * math.sin(a1)),
-                               (0.075 * math.cos(a0), -0.011, 0.075 * math.sin(a0)), (0, -1, 0))
+            dial_face.triangle((0, -0.011, 0), (0.075 * math.cos(a0), -0.011, 0.075 * math.sin(a0)),
+                               (0.075 * math.cos(a1), -0.011, 0.075 * math.sin(a1)), (0, -1, 0))
         m.mesh(name + "_dial", dial_face, parent="desk", colour=(235, 235, 225), transform=translation(x, 7.39, z))
         needle = Mesh()
         needle.box(-0.004, 0.004, -0.003, 0.0, 0.0, 0.065, faces="y")
         m.mesh(name, needle, parent="desk", colour=(200, 30, 20), transform=translation(x, 7.375, z))
 
-    gauge("speedometer", -0.8, 2.45)
-    gauge("pipe_needle", -1.05, 2.45)
-    gauge("cyl_needle", -1.05, 2.28)
-    gauge("hv_needle", -0.55, 2.52)
-    gauge("amp_needle", -0.35, 2.52)
+    gauge("speedometer", -0.8, 2.36)
+    gauge("pipe_needle", -1.05, 2.36)
+    gauge("cyl_needle", -1.22, 2.36)
+    gauge("hv_needle", -0.55, 2.4)
+    gauge("amp_needle", -0.35, 2.4)
 
     def lamp(name, x, z, lit):
         mesh = Mesh()
@@ -665,10 +690,10 @@ def loco_cab_model():
         m.mesh(name + "_off", mesh, parent="desk", colour=tuple(c // 4 for c in lit),
                transform=translation(x, 7.396, z))
 
-    lamp("lamp_main", -0.2, 2.58, (40, 255, 60))
-    lamp("lamp_aware", -0.12, 2.58, (255, 220, 40))
-    lamp("lamp_slip", -0.04, 2.58, (255, 60, 40))
-    lamp("lamp_battery", 0.04, 2.58, (90, 160, 255))
+    lamp("lamp_main", -0.2, 2.46, (40, 255, 60))
+    lamp("lamp_aware", -0.12, 2.46, (255, 220, 40))
+    lamp("lamp_slip", -0.04, 2.46, (255, 60, 40))
+    lamp("lamp_battery", 0.04, 2.46, (90, 160, 255))
     return m
 
 
@@ -696,7 +721,7 @@ Param. Category=train M=80000 Vmax=120 PWR=2000 Type=E1
 Dimensions: L=16 H=4.2 W=3 Cx=0.3 Floor=1.25
 Wheels: D=1.25 Axle=Bo'Bo' Ad=9 Bd=2.6 BearingType=Roll
 Brake: BrakeValve=ESt3 NBpA=4 MBF=100 Size=14 MaxBP=3.8 BCN=4 BCR=0.178 BCD=0.1 BM=P10-Bg HiPP=5.0 MinCP=7 MaxCP=8 CompressorSpeed=0.04 CompressorPower=Main AirLeakRate=1
-BuffCoupl. CType=Screw kC=20 DmaxC=0.1 FmaxC=850 kB=5 DmaxB=0.1 FmaxB=1500 beta=0.3 AllowedFlag=255
+BuffCoupl. CType=Screw kC=20 DmaxC=0.1 FmaxC=850 kB=5 DmaxB=0.1 FmaxB=1500 beta=0.3 AllowedFlag=127
 Cntrl. BrakeSystem=Pneumatic BCPN=6 BrakeHandle=FV4a LocBrakeHandle=FD1 MCPN=7 SCPN=2 IniCDelay=0.5 SCDelay=0.3 AutoRelay=Optional
 -2 -1 -1 0 Pneumatic
 0 0 0 0 Pneumatic
@@ -735,16 +760,19 @@ Load: LoadAccepted=passengers MaxLoad=66 LoadQ=passengers
 Dimensions: L=24.5 H=4.3 W=2.9 Cx=0.3 Floor=1.1
 Wheels: D=0.92 Axle=2'2' Ad=17 Bd=2.5 BearingType=Roll
 Brake: BrakeValve=ESt3 NBpA=8 MBF=80 Size=14 MaxBP=3.8 BCN=2 BCR=0.178 BCD=0.1 BM=P10-Bg
-BuffCoupl. CType=Screw kC=20 DmaxC=0.1 FmaxC=850 kB=5 DmaxB=0.1 FmaxB=1500 beta=0.3 AllowedFlag=255
+BuffCoupl. CType=Screw kC=20 DmaxC=0.1 FmaxC=850 kB=5 DmaxB=0.1 FmaxB=1500 beta=0.3 AllowedFlag=127
 Cntrl. BrakeSystem=Pneumatic BCPN=0
 """
 
 LOCO_MMD = """\
 // KQ29 E1: its models, sounds and the definition of cab 1 (the +y end).
 models: e1.t3d
-animations: 4 0 0 0 0 2 0 0 0 0
+animations: 4 0 0 0 0 1 0 0 0 0
 animwheelprefix: wheel
-pantfactors: 4 -4 0.3 0.3
+animpantrd1prefix: pant_lower
+animpantrg1prefix: pant_upper
+animpantslprefix: pant_head
+pantfactors: 4.15 -4.15 0.2 0.2
 endmodels
 
 sounds:
@@ -763,6 +791,16 @@ bogies: 4.5 -4.5 end
 endlocations
 
 internaldata:
+// the sounds of the cab, named with their folder: the cab reads them after the rest of the vehicle
+ctrl: dynamic/kq29demo/e1/switch
+ctrlscnd: dynamic/kq29demo/e1/switch
+reverserkey: dynamic/kq29demo/e1/switch
+switch: dynamic/kq29demo/e1/switch
+pneumaticswitch: dynamic/kq29demo/e1/relay
+buzzer: dynamic/kq29demo/e1/buzzer
+airsound: dynamic/kq29demo/e1/air 1 0
+runningnoise: dynamic/kq29demo/e1/running 1 0 1 0
+
 cab1definition:
 // the head box: the lower and the upper corner (across, up, along)
 -1.3 2.0 5.4 1.3 3.4 7.6
@@ -970,8 +1008,6 @@ def turnout_branch(start, heading, side):
 
 def build_line():
     line = Line()
-    a = []  # (name, piece) along track A in its direction
-    b = []
     # track A towards +z: up to the first crossover, between the crossovers (with the station), to the curve
     x1, x2 = CROSSOVERS
     L = TURNOUT_LENGTH
@@ -1209,7 +1245,15 @@ def build_lineside(logic):
     logic.model("buffer_a_south", "kq29demo/buffer.t3d", XA, -20.0, 180.0)
     logic.model("buffer_b_south", "kq29demo/buffer.t3d", XB, -20.0, 180.0)
     logic.model("speed_a1", "kq29demo/speed_sign.t3d", XA - 2.6, CURVE_START - 300.0, 0.0)
-    logic.model("speed_b1", "kq29demo/speed_sign.t3d", XB + 2.6, CURVE_START + 300.0, 180.0)
+    # on B the board stands on the far straight, 300 m before the curve, on the right of the trains coming from
+    # the north and facing them
+    full = CURVE_ANGLE
+    rb = CURVE_RADIUS + XB
+    curve_end = (-CURVE_RADIUS + rb * math.cos(full), CURVE_START + rb * math.sin(full))
+    u = (-math.sin(full), math.cos(full))
+    x = curve_end[0] + 300.0 * u[0] + 2.6 * math.cos(full)
+    z = curve_end[1] + 300.0 * u[1] + 2.6 * math.sin(full)
+    logic.model("speed_b1", "kq29demo/speed_sign.t3d", x, z, 180.0 - math.degrees(full))
     rnd = Random(29)
     trees = []
     for i in range(60):
@@ -1296,14 +1340,14 @@ def timetable(number, category, name, stations, engine):
     return "\n".join(lines) + "\n"
 
 
-def write_timetables(line):
-    a_to_stop = 0.8
+def write_timetables():
+    # kilometres from the south end: the stops at the platforms' ends and 60 m before the far end
     far = (CURVE_START + CURVE_RADIUS * CURVE_ANGLE + FAR_STRAIGHT - 60.0) / 1000.0
     write_text("scenery/kq29_101.txt",
-               timetable("kq29_101", "Os", "demo", [(a_to_stop, STATION_SPEED, "Millbrook", None, "8.00"),
-                                                    (far, LINE_SPEED, "Northend", "8.03", None)], "E1"))
+               timetable("kq29_101", "Os", "demo", [(STATION[1] / 1000.0, STATION_SPEED, "Millbrook", None, "8.00"),
+                                                    (far, LINE_SPEED, "Northend", "8.06", None)], "E1"))
     write_text("scenery/kq29_202.txt",
-               timetable("kq29_202", "Os", "demo", [(0.6, STATION_SPEED, "Millbrook", None, "8.02"),
+               timetable("kq29_202", "Os", "demo", [(STATION[0] / 1000.0, STATION_SPEED, "Millbrook", None, "8.02"),
                                                     (0.06, LINE_SPEED, "Southend", "8.04", None)], "E1"))
 
 
@@ -1358,7 +1402,7 @@ def write_scenery():
     write_text("scenery/kq29demo/lineside.scm", "// the models beside the line\n" + "\n".join(logic.models + sounds)
                + "\n")
     write_text("scenery/kq29demo/kq29demo_ter.scm", build_terrain())
-    write_timetables(line)
+    write_timetables()
 
 
 def main():

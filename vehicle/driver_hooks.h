@@ -3,7 +3,7 @@
 // What a vehicle needs of the AI drivers, which are built above the vehicles: the driver's end, the vehicle it sits
 // in, the direction it drives in, the route it has chosen through a crossing, and its timetable: the train's name,
 // the stop and the station sounds for the passengers and their announcements. The AI drivers install these
-// operations once at start-up, each by assigning its own member:
+// operations from their install(), each by assigning its own member:
 //
 //     vehicle_driver_hooks::installed().travel_direction = [](TAIDriver const& Driver) { ... };
 //

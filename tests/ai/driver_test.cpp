@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "ai/driver.h"
+#include "cab/driver_hooks.h"
 #include "core/coupling_flags.h"
 #include "events/event_hooks.h"
 #include "physics/vehicle_parameters.h"
@@ -207,7 +208,9 @@ TEST_F(AiDriver, MovingIntoAVehicleReplacesOnlyAnAIDriver)
     human.OwnDriver->AIControl = false;
     TAIDriver* human_driver = human.OwnDriver.get();
 
-    mover->TransferToVehicle(&human);
+    cab_driver::transfer_to_vehicle(from, human); // as the cab moves it
+    EXPECT_FALSE(cab_driver::ai_mode(*mover));
+    EXPECT_EQ(cab_driver::radio_channel(*mover), 1);
     EXPECT_EQ(mover->Vehicle, &from);
     EXPECT_EQ(from.OwnDriver.get(), mover);
     EXPECT_EQ(human.OwnDriver.get(), human_driver);

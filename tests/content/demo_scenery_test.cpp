@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include "ai/install.h"
+#include "ai/timetable.h"
 #include "core/globals.h"
 #include "events/event_scheduler.h"
 #include "events/memcell.h"
@@ -36,6 +38,7 @@
 #include "track/rail_profiles.h"
 #include "track/track.h"
 #include "track/traction.h"
+#include "vehicle/animation.h"
 #include "vehicle/dynamic_object.h"
 
 namespace
@@ -48,6 +51,7 @@ std::string const scenario = "kq29demo.scn";
 struct vehicle_record
 {
     std::string name, folder, skin, type, driver;
+    int coupling{0}; // to the next vehicle
 };
 
 struct trainset_record
@@ -88,7 +92,7 @@ scenario_parts read_scenario(fs::path const& File)
             std::string range_max, range_min, kind, offset;
             vehicle_record vehicle;
             words >> range_max >> range_min >> vehicle.name >> kind >> vehicle.folder >> vehicle.skin >>
-                vehicle.type >> offset >> vehicle.driver;
+                vehicle.type >> offset >> vehicle.driver >> vehicle.coupling;
             if (kind == "dynamic")
             {
                 parts.trainsets.back().vehicles.push_back(vehicle);
@@ -118,34 +122,50 @@ class DemoScenery : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
+        ai::install();
         state = std::make_unique<read_state>();
         auto& s = *state;
         fs::copy(fs::path(KQ29_SOURCE_DIR) / "content", s.folder.path(), fs::copy_options::recursive);
         working_folder work(s.folder.path());
-        null_renderer_scope renderer;
+        // the models stay in the process-wide cache with their geometry in this renderer's banks: it stays for the
+        // rest of the run
+        static null_renderer_scope renderer;
         empty_tables();
         init_rail_profiles();
         // no region cache stands in for the terrain, which is read with the rest
         bool const cache_loaded = Global.region_cache_loaded;
         Global.region_cache_loaded = false;
-        log_lines log;
         s.parts = read_scenario(fs::path("scenery") / scenario);
-        s.summary = scenery_text::read(s.parts.includes, Global.scenery_path);
+        capture(s, "including terrain: ",
+                [&] { s.summary = scenery_text::read(s.parts.includes, Global.scenery_path); });
         for (auto const& trainset : s.parts.trainsets)
         {
             auto* track = simulation::path_table.find(trainset.track);
             double offset = trainset.offset;
+            TDynamicObject* previous = nullptr;
+            int coupling = 0;
             for (auto const& record : trainset.vehicles)
             {
                 auto& vehicle = *s.vehicles.emplace_back(std::make_unique<TDynamicObject>());
-                double const length =
-                    vehicle.Init(record.name, record.folder, record.skin, record.type, track, offset, record.driver,
-                                 0.0, trainset.name, 0.f, "", false, "");
-                s.lengths.push_back(length);
-                offset -= length;
+                capture(s, "init default physic values for " + record.name + ",",
+                        [&]
+                        {
+                            double const length = vehicle.Init(record.name, record.folder, record.skin, record.type,
+                                                               track, offset, record.driver, 0.0, trainset.name, 0.f,
+                                                               "", false, "");
+                            s.lengths.push_back(length);
+                            offset -= length;
+                            // as the trainset's end couples them: each to the one before it, with the coupling that
+                            // one gives
+                            if (previous != nullptr)
+                            {
+                                previous->CoupleTo(&vehicle, coupling);
+                            }
+                        });
+                previous = &vehicle;
+                coupling = record.coupling;
             }
         }
-        s.lines = log.take();
         Global.region_cache_loaded = cache_loaded;
     }
 
@@ -162,6 +182,25 @@ protected:
         empty_tables();
     }
 
+    struct read_state;
+    // The log lines of one step of the read, which begin with the line that starts with First. The log keeps only
+    // its latest lines, so each step is taken on its own; a step whose first line is missing wrote more than the
+    // log keeps, and is noted as such instead of passing unseen.
+    template <typename Step>
+    static void capture(read_state& State, std::string const& First, Step&& Run)
+    {
+        log_lines log;
+        Run();
+        auto const lines = log.take();
+        bool const whole = std::any_of(lines.begin(), lines.end(),
+                                       [&](std::string const& Line) { return Line.starts_with(First); });
+        if (!whole)
+        {
+            State.lost.push_back(First);
+        }
+        State.lines.insert(State.lines.end(), lines.begin(), lines.end());
+    }
+
     struct read_state
     {
         temp_folder folder{"kq29-demo-"};
@@ -170,6 +209,7 @@ protected:
         std::vector<std::unique_ptr<TDynamicObject>> vehicles;
         std::vector<double> lengths;
         std::vector<std::string> lines;
+        std::vector<std::string> lost; // the steps whose lines the log did not keep
     };
     static inline std::unique_ptr<read_state> state;
 };
@@ -181,6 +221,7 @@ TEST_F(DemoScenery, ReadsWithoutABadLine)
     std::copy_if(s.lines.begin(), s.lines.end(), std::back_inserter(bad),
                  [](std::string const& Line) { return Line.find("Bad ") != std::string::npos; });
     EXPECT_EQ(bad, std::vector<std::string>{});
+    EXPECT_EQ(s.lost, std::vector<std::string>{});
     EXPECT_EQ(s.summary.unknown_kinds, 0);
     EXPECT_EQ(s.summary.unexpected_tokens, 0);
     EXPECT_GT(s.summary.nodes, 400);
@@ -253,13 +294,76 @@ TEST_F(DemoScenery, BothTrainsLoadOntoTheirTracks)
         EXPECT_NE(vehicle.MainModel, nullptr);
         EXPECT_NE(vehicle.CurrentTrack, nullptr);
     }
-    // the locomotives have their cab model and both pantographs
+    // within each train every vehicle couples to the next with coupler and brake hose
+    std::size_t first = 0;
+    for (auto const& trainset : s.parts.trainsets)
+    {
+        for (std::size_t i = first; i + 1 < first + trainset.vehicles.size(); ++i)
+        {
+            auto const& couplers = s.vehicles[i]->Physics->Couplers;
+            auto const* next = s.vehicles[i + 1]->Physics.get();
+            EXPECT_TRUE(std::any_of(couplers.begin(), couplers.end(), [&](auto const& Coupler)
+                                    { return Coupler.Connected == next && Coupler.CouplingFlags == 3; }))
+                << s.vehicles[i]->Name;
+        }
+        first += trainset.vehicles.size();
+    }
+    // the locomotives have their cab model, and their pantograph folds below the contact wire and reaches above it
+    double const wire = 5.6; // above the rails
     for (std::size_t i : {std::size_t{0}, std::size_t{4}})
     {
         auto const& locomotive = *s.vehicles[i];
         SCOPED_TRACE(locomotive.Name);
         EXPECT_EQ(locomotive.CabModelMask & 1, 1);
-        EXPECT_EQ(locomotive.AnimationCounts[5], 2);
+        ASSERT_EQ(locomotive.AnimationCounts[5], 1);
+        ASSERT_NE(locomotive.PantographAnims, nullptr);
+        auto const* pantograph = locomotive.PantographAnims->Pantograph.get();
+        ASSERT_NE(pantograph, nullptr);
+        EXPECT_NEAR(pantograph->BaseHeight, 4.15, 1e-3);
+        EXPECT_GT(pantograph->BaseAlong, 3.0);
+        EXPECT_LT(pantograph->BaseHeight + pantograph->RestHeight, wire - 0.5);
+        EXPECT_GT(pantograph->BaseHeight + pantograph->LowerArm + pantograph->UpperArm + pantograph->HeadHeight,
+                  wire + 0.5);
+        EXPECT_GT(pantograph->HalfWidth, 0.5);
+    }
+}
+
+// Each trainset's timetable file reads with the real reader, and every station it stops at has its stop point.
+TEST_F(DemoScenery, TimetablesReadAndTheirStationsHaveStopPoints)
+{
+    working_folder work(state->folder.path());
+    struct expected
+    {
+        std::string train, from, to;
+        int departure_minute, arrival_minute; // after 8:00
+    } const trains[] = {{"kq29_101", "Millbrook", "Northend", 0, 6}, {"kq29_202", "Millbrook", "Southend", 2, 4}};
+    ASSERT_EQ(state->parts.trainsets.size(), std::size(trains));
+    for (std::size_t i = 0; i < std::size(trains); ++i)
+    {
+        auto const& train = trains[i];
+        SCOPED_TRACE(train.train);
+        EXPECT_EQ(state->parts.trainsets[i].name, train.train);
+        TTimetable timetable(train.train);
+        ASSERT_EQ(timetable.LoadFile(Global.scenery_path, 0), 0);
+        EXPECT_EQ(timetable.relation_from, train.from);
+        EXPECT_EQ(timetable.relation_to, train.to);
+        ASSERT_EQ(timetable.station_count, 2);
+        auto const& first = timetable.entries[1];
+        auto const& last = timetable.entries[2];
+        EXPECT_EQ(first.station_name, train.from);
+        EXPECT_EQ(first.departure_hour, 8);
+        EXPECT_FLOAT_EQ(first.departure_minute, static_cast<float>(train.departure_minute));
+        EXPECT_EQ(last.station_name, train.to);
+        EXPECT_EQ(last.arrival_hour, 8);
+        EXPECT_FLOAT_EQ(last.arrival_minute, static_cast<float>(train.arrival_minute));
+        for (int s = 1; s <= timetable.station_count; ++s)
+        {
+            auto const& station = timetable.entries[static_cast<std::size_t>(s)].station_name;
+            bool const stop_point = std::any_of(simulation::Memory.begin(), simulation::Memory.end(),
+                                                [&](auto const& Cell)
+                                                { return Cell->Text() == "PassengerStopPoint:" + station; });
+            EXPECT_TRUE(stop_point) << station;
+        }
     }
 }
 
@@ -268,7 +372,6 @@ TEST_F(DemoScenery, BothTrainsLoadOntoTheirTracks)
 TEST_F(DemoScenery, CabDefinitionNamesSubModelsOfTheCabModel)
 {
     working_folder work(state->folder.path());
-    null_renderer_scope renderer;
     std::string const folder = "dynamic/kq29demo/e1/";
     std::ifstream input(fs::path(folder) / "e1.mmd");
     std::string word;

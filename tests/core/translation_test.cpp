@@ -109,6 +109,26 @@ TEST(TranslationEntries, RememberedAnswersKeepTheirPointer)
     EXPECT_EQ(table.lookup_cstr(start, true), first);
 }
 
+TEST(TranslationEntries, AFormatIsTranslatedOnlyWithTheSameConversions)
+{
+    translation_table table;
+    std::istringstream input("msgid \"Uncouple %s\"\nmsgstr \"Odczep %s\"\n\n"
+                             "msgid \"plus %d next\"\nmsgstr \"plus %s nastepne\"\n\n"
+                             "msgid \"at %d km\"\nmsgstr \"%d km i %d\"\n\n"
+                             "msgid \"%d%% of %s\"\nmsgstr \"%d%% z %s\"\n\n"
+                             "msgid \"speed %d\"\nmsgstr \"%n predkosc\"\n");
+    while (table.parse_po(input))
+    {
+    }
+    EXPECT_STREQ(table.lookup_format("Uncouple %s", false), "Odczep %s");
+    EXPECT_STREQ(table.lookup_format("plus %d next", false), "plus %d next");
+    EXPECT_STREQ(table.lookup_format("at %d km", false), "at %d km");
+    EXPECT_STREQ(table.lookup_format("%d%% of %s", false), "%d%% z %s");
+    EXPECT_STREQ(table.lookup_format("speed %d", false), "speed %d");
+    EXPECT_STREQ(table.lookup_format("untranslated %d", false), "untranslated %d");
+    EXPECT_EQ(format_conversions("%-5.1f and %%, %s%"), (std::vector<std::string>{"%-5.1f", "%s", "%"}));
+}
+
 TEST(ControlLabels, TableHoldsEveryCabControl)
 {
     auto const& labels = cab_control_label_table();

@@ -132,7 +132,7 @@ node 1500 0 sign_b1 model 4.9 0.73 770 0 kq29demo/station_sign.t3d none endmodel
 node 1500 0 buffer_a_south model -2.25 0 -20 180 kq29demo/buffer.t3d none endmodel
 node 1500 0 buffer_b_south model 2.25 0 -20 180 kq29demo/buffer.t3d none endmodel
 node 1500 0 speed_a1 model -4.85 0 1200 0 kq29demo/speed_sign.t3d none endmodel
-node 1500 0 speed_b1 model 4.85 0 1800 180 kq29demo/speed_sign.t3d none endmodel
+node 1500 0 speed_b1 model -158.356 0 2125.587 160 kq29demo/speed_sign.t3d none endmodel
 node 1500 0 tree_00 model 65.382 0.834 283.326 256.2 kq29demo/tree_small.t3d none endmodel
 node 1500 0 tree_01 model 29.844 -0.25 373.405 89.2 kq29demo/tree_tall.t3d none endmodel
 node 1500 0 tree_02 model 85.653 -0.775 1379.892 226.2 kq29demo/tree_tall.t3d none endmodel
