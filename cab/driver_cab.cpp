@@ -90,7 +90,7 @@ void TDriverCab::LoadCab(TDynamicObject& Target)
 {
     std::string const file = (Occupied != nullptr ? Occupied->TypeName : Target.TypeName) + ".mmd";
     LoadCabSounds(file);
-    LoadCabDefinition(file, Cab);
+    LoadCabDefinition(Occupied != nullptr ? Occupied->CabOccupied : 0, file);
 }
 
 bool TDriverCab::InitForVehicle(TDynamicObject* Target, bool Force)
@@ -146,7 +146,7 @@ bool TDriverCab::ChangeCab(int Direction)
     if (Occupied->ChangeOccupiedCab(Direction))
     {
         Cab = cab_index(Occupied->CabOccupied);
-        if (LoadCabDefinition(Occupied->TypeName + ".mmd", Cab))
+        if (LoadCabDefinition(Occupied->CabOccupied, Occupied->TypeName + ".mmd"))
         {
             Occupied->ActivateCabAutomatic(false);
             cab_driver::sync_direction(*driver);

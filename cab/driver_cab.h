@@ -33,6 +33,7 @@
 #include "cab/cab_keys.h"
 #include "vehicle/cab_switch.h"
 
+class cParser;
 class TDynamicObject;
 class TSubModel;
 class TVehicleParameters;
@@ -136,8 +137,23 @@ public:
 
     // Reads the cab sounds from the "internaldata:" section of the file, in the vehicle's folder. True always.
     bool LoadCabSounds(std::string const& File);
-    // Reads the cab definition of the cab from the file; false when none was read.
-    bool LoadCabDefinition(std::string const& File, int CabIndex);
+    // Reads the block of the occupied cab (1 front, -1 rear, else the engine room) from the file, in the vehicle's
+    // folder; false when the file has no block for it, or when the block's head box does not read (the cab is then
+    // not loaded).
+    bool LoadCabDefinition(int OccupiedCab, std::string const& File);
+    // The head box of the cab position (after an optional "cablight:" and its nine values); false when its first
+    // coordinate is no finite number. The position's extra gauges and lamps go first.
+    bool LoadCabPosition(cab_position& Position, cParser& Parser);
+    // The entry of a control or gauge key, read and bound; false, reading nothing, for any other key.
+    bool LoadControl(cParser& Parser, std::string const& Key, int CabIndex);
+    // The entry of a lamp key, read and bound; false, reading nothing, for any other key.
+    bool LoadLamp(cParser& Parser, std::string const& Key, int CabIndex);
+    // Maps the gauge's sub-models to the key for picking (a sub-model keeps its first key) and declares the key.
+    void RegisterControl(TCabGauge const& Control, std::string const& Key);
+    // The starting positions of the switches from the state of the vehicles, for the cab index (0, 1, 2).
+    void SetControlsFromVehicle(int CabIndex);
+    // One simulation step of the cab; true while it runs.
+    bool Update(double dt);
 
     sound_source* Sound(std::size_t Slot) { return Sounds[Slot] ? &*Sounds[Slot] : nullptr; }
 
@@ -172,7 +188,9 @@ public:
     bool Loaded{false};
     glm::dvec3 HeadPosition{0.0};
     glm::dvec3 DriverPosition{0.0};
-    glm::vec2 ViewAngles{0.f};
+    glm::vec2 ViewAngles{0.f}; // radians
+    glm::vec3 RadioPosition{0.f};
+    int ScreenUpdateTime{0}; // ms
     double AlerterBlink{0.0};
     float ConverterRunTime{0.f};
     float MainSwitchHoldTime{0.f};
@@ -180,9 +198,21 @@ public:
     bool ButtonReleased{true};
 
     // --- consist snapshot, taken by the per-step update ---
-    float Speedometer{0.f}; // km/h
+    float Speedometer{0.f};    // km/h
+    float DisplayedSpeed{0.f}; // km/h, the speedometer's reading with its jitter
     float HighVoltage{0.f};
     std::array<float, 4> Currents{};
+    std::array<float, 3> EngineSpeeds{};
+    // per vehicle (up to 20): brake cylinder, brake pipe, supply pipe and control pressure
+    std::array<std::array<float, 4>, 20> VehiclePressures{};
+    // the induction-motor table: row 0 the train, rows 1 to 8 the units; 10 values each
+    std::array<std::array<float, 10>, 9> InductionRows{};
+    double BrakeControlPressure{0.0};
+    // the screens' flags: 0 and 6 the driver's door flags, 1 and 2 the door lamps of the cab's left and right side,
+    // 3 to 5 the reverser forward, neutral and backward
+    std::array<bool, 7> ScreenFlags{};
+    bool UncouplingButton{false};
+    bool UncouplingButtonBack{false};
 
     // --- run-time values ---
     bool ControlMoved{false};

@@ -1,5 +1,7 @@
 #include "cab/train_table.h"
 
+#include "core/globals.h"
+
 namespace simulation
 {
 
@@ -57,6 +59,44 @@ void train_table::destroy(std::string const& Name)
     if (cab != nullptr && PlayerTrain == cab.get())
     {
         PlayerTrain = nullptr;
+    }
+}
+
+void train_table::update(double dt)
+{
+    bool const network = !Global.network_server.empty() || Global.network_client.has_value();
+    // by index over the slots there are now: a cab that re-inserts itself (a move into another vehicle) lands in a
+    // new slot beyond the walk and does not run twice
+    std::size_t const count = m_items.size();
+    for (std::size_t slot = 0; slot < count; ++slot)
+    {
+        TDriverCab* cab = m_items[slot].get();
+        if (cab == nullptr)
+        {
+            continue;
+        }
+        cab->Update(dt);
+        cab = m_items[slot].get();
+        if (cab == nullptr)
+        {
+            continue;
+        }
+        if (cab->HandedOver || (!network && cab != PlayerTrain))
+        {
+            for (auto entry = m_names.begin(); entry != m_names.end(); ++entry)
+            {
+                if (entry->second == slot)
+                {
+                    m_names.erase(entry);
+                    break;
+                }
+            }
+            if (PlayerTrain == cab)
+            {
+                PlayerTrain = nullptr;
+            }
+            m_items[slot].reset();
+        }
     }
 }
 

@@ -32,6 +32,11 @@ public:
     // Destroys the cab of the name, emptying its slot and dropping the name; the player pointer no longer leads to
     // it. Nothing when the name is not in the table.
     void destroy(std::string const& Name);
+    // Destroys the cab of the name (the delete of a train); as destroy.
+    void delete_train(std::string const& Name) { destroy(Name); }
+    // Once a frame: every cab present when the walk starts runs its step; then a cab handed over to another train's
+    // cab is destroyed, and without a network configuration so is every cab but the player train's.
+    void update(double dt);
     // Destroys every cab (before the vehicles they sit in go); no train is driven afterwards.
     void clear();
 };

@@ -292,6 +292,8 @@ struct global_config
     int multisampling = 2;
     int maxtexturesize = 4096;
     int maxcabtexturesize = 4096;
+    // the driver's two view angles that the cab definition gives, radians
+    std::array<double, 2> cab_view_angles{};
     bool compresstex = true;
     bool ddsupperorigin = false;
     std::string defaultext = ".dds";

@@ -71,6 +71,9 @@ struct switch_fields
     bool WaterHeaterSwitch = false;
     bool WaterHeaterBreakerSwitch = false;
     bool WaterCircuitsLinkSwitch = false;
+    bool CoolingFans = false;         // the cab's cooling fans switch
+    bool MotorConnectorsOpen = false; // the cab has opened the motor connectors
+    bool BrakingIndicator = false;    // the cab's braking indicator is lit
     bool DepartureSignal = false;
     bool PantAllDown = false; // every pantograph is to go down
     bool Sanding = false;     // sand is being dropped
