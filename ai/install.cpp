@@ -3,6 +3,7 @@
 #include "ai/driver.h"
 #include "cab/driver_hooks.h"
 #include "cab/install.h"
+#include "core/installs.h"
 #include "events/event_hooks.h"
 #include "track/track.h"
 #include "vehicle/driver_hooks.h"
@@ -13,12 +14,11 @@ namespace ai
 
 void install()
 {
-    static bool installed = false;
-    if (installed)
+    installs::scope const scope("ai");
+    if (!scope.first())
     {
         return;
     }
-    installed = true;
     cab::install();
 
     auto& vehicles = vehicle_driver_hooks::installed();

@@ -4,7 +4,6 @@
 #include "application/command.h"
 #include "application/command_queue.h"
 #include "application/external_messaging.h"
-#include "application/load_weights.h"
 #include "application/pokeys.h"
 #include "application/subsystem_hooks.h"
 #include "application/ui_layer.h"
@@ -12,7 +11,7 @@
 #include "core/globals.h"
 #include "core/log.h"
 #include "core/parser.h"
-#include "core/settings_hooks.h"
+#include "core/startup_hooks.h"
 #include "core/translation.h"
 #include "core/utilities.h"
 #include "gfx/renderer.h"
@@ -262,8 +261,6 @@ int application::init(int argc, char const* const* argv)
 int application::parse_command_line(int argc, char const* const* argv)
 {
     Global.version_text = kq29_version_text;
-    // the settings hand the cab feedback mode and port over at the end of every reading
-    settings_hooks::feedback_mode_set = &PoKeys::ModeSet;
     Global.load_file("kq29.ini");
 
     if ((Global.debuglog.load() & 2) != 0)
@@ -427,7 +424,8 @@ int application::init_gfx()
 
 int application::init_data()
 {
-    read_load_weights();
+    if (auto const read_load_weights = startup_hooks::installed().read_load_weights)
+        read_load_weights();
     if (file_exists("data/sound_overrides.txt"))
     {
         cParser file("data/sound_overrides.txt", cParser::buffer_FILE);

@@ -28,6 +28,11 @@ public:
     application(application const&) = delete;
     application& operator=(application const&) = delete;
 
+    // Installs the shell's own operations into the hooks of the core: the settings hand the cab feedback mode and
+    // port to the feedback outputs. A second call does nothing. Declared for the other folders in
+    // application/install.h.
+    static void install();
+
     // --- the three stages; run and exit only after init gave 0 ---
 
     // Start-up: 0 on success, any other value when a step failed (after one line in the error log, or the usage
@@ -97,7 +102,7 @@ public:
     void on_char(unsigned int codepoint);
     void on_focus(bool focused);
 
-    // --- tables read from "data/" at start-up (the load weights: application/load_weights.h) ---
+    // --- tables read from "data/" at start-up (and the load weights of the physics: core/startup_hooks.h) ---
 
     // key -> the rest of its line
     std::unordered_map<std::string, std::string> const& sound_overrides() const { return m_soundoverrides; }

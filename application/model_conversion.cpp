@@ -1,6 +1,7 @@
 #include "application/model_conversion.h"
 
 #include "core/globals.h"
+#include "core/installs.h"
 #include "core/log.h"
 #include "gfx/renderer.h"
 
@@ -25,6 +26,8 @@ void set_model_converter_factory(model_converter_factory factory)
 
 std::unique_ptr<model_converter> make_model_converter()
 {
+    static installs::fillers const filled_by{"model"};
+    filled_by.check();
     auto const& maker = converter_slot();
     return maker ? maker() : nullptr;
 }

@@ -4,6 +4,7 @@
 #include "application/command_queue.h"
 #include "application/player_cab.h"
 #include "core/globals.h"
+#include "core/installs.h"
 #include "core/log.h"
 #include "core/parser.h"
 #include "core/timer.h"
@@ -301,18 +302,6 @@ public:
     void set_cursor_mode(int mode) override { Application.set_cursor_mode(mode); }
 };
 
-std::function<void(TSubModel*, glm::vec2)>& screen_touch()
-{
-    static std::function<void(TSubModel*, glm::vec2)> touch;
-    return touch;
-}
-
-std::function<void(scene::basic_node*)>& scenery_click()
-{
-    static std::function<void(scene::basic_node*)> click;
-    return click;
-}
-
 } // namespace
 
 cursor_control& main_window_cursor()
@@ -321,31 +310,29 @@ cursor_control& main_window_cursor()
     return cursor;
 }
 
-namespace mouse_hooks
+mouse_hooks& mouse_hooks::installed()
 {
-void set_screen_touch(std::function<void(TSubModel*, glm::vec2)> touch)
-{
-    screen_touch() = std::move(touch);
+    static mouse_hooks hooks;
+    static installs::fillers const filled_by{"events"};
+    filled_by.check();
+    return hooks;
 }
-void touch_screen(TSubModel* submodel, glm::vec2 position)
+
+void mouse_hooks::touch_screen(TSubModel* submodel, glm::vec2 position)
 {
-    if (auto const& touch = screen_touch())
+    if (auto const& touch = installed().screen_touch)
     {
         touch(submodel, position);
     }
 }
-void set_scenery_click(std::function<void(scene::basic_node*)> click)
+
+void mouse_hooks::click_scenery(scene::basic_node* node)
 {
-    scenery_click() = std::move(click);
-}
-void click_scenery(scene::basic_node* node)
-{
-    if (auto const& click = scenery_click())
+    if (auto const& click = installed().scenery_click)
     {
         click(node);
     }
 }
-} // namespace mouse_hooks
 
 int keyboard_speed_from_rate(double repeats_per_second)
 {

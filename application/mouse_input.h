@@ -40,17 +40,22 @@ public:
 cursor_control& main_window_cursor();
 
 // Operations of subsystems built later, installed by them; until then they do nothing.
-namespace mouse_hooks
+struct mouse_hooks
 {
-// A left click landed at that texture position on the cab sub-model: a screen that collects touch positions appends
-// it to its list.
-void set_screen_touch(std::function<void(TSubModel*, glm::vec2)> touch);
-void touch_screen(TSubModel* submodel, glm::vec2 position);
-// A left click picked the scenery object (or nothing) while the camera flies free: for an animated scenery model the
-// event launchers near it that bear its name run.
-void set_scenery_click(std::function<void(scene::basic_node*)> click);
-void click_scenery(scene::basic_node* node);
-} // namespace mouse_hooks
+    // A left click landed at that texture position on the cab sub-model: a screen that collects touch positions
+    // appends it to its list.
+    std::function<void(TSubModel*, glm::vec2)> screen_touch;
+    // A left click picked the scenery object (or nothing) while the camera flies free: for an animated scenery model
+    // the event launchers near it that bear its name run. The events install it.
+    std::function<void(scene::basic_node*)> scenery_click;
+
+    // The one set of installed operations.
+    static mouse_hooks& installed();
+
+    // The operations, or nothing.
+    static void touch_screen(TSubModel* submodel, glm::vec2 position);
+    static void click_scenery(scene::basic_node* node);
+};
 
 // The keyboard repeat speed the window system is set to, 0 (slowest, about 2.5 repeats a second) to 31 (fastest,
 // about 30 a second): on X11 the server's repeat rate; elsewhere, and when the server does not say, 31.

@@ -1,6 +1,7 @@
 #include "application/network_link.h"
 
 #include "application/installable_factory.h"
+#include "core/installs.h"
 
 #include "core/log.h"
 
@@ -20,6 +21,8 @@ void set_manager_factory(manager_factory factory)
 
 std::unique_ptr<manager> make_manager()
 {
+    static installs::fillers const filled_by{"network"};
+    filled_by.check();
     return manager_slot::make();
 }
 

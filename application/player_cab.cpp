@@ -1,5 +1,7 @@
 #include "application/player_cab.h"
 
+#include "core/installs.h"
+
 #include <utility>
 
 namespace
@@ -20,6 +22,8 @@ void set_player_train_source(player_train_source source)
 
 player_cab* player_train()
 {
+    static installs::fillers const filled_by{"cab"};
+    filled_by.check();
     auto const& source = installed_player_train();
     return source ? source() : nullptr;
 }

@@ -1,6 +1,7 @@
 #include "application/script_screens.h"
 
 #include "application/installable_factory.h"
+#include "core/installs.h"
 
 namespace
 {
@@ -16,5 +17,7 @@ void set_script_screen_factory(script_screen_factory factory)
 
 std::unique_ptr<script_screen_tasks> make_script_screen_tasks()
 {
+    static installs::fillers const filled_by{"python"};
+    filled_by.check();
     return script_screen_slot::make();
 }

@@ -1,6 +1,7 @@
 #include "application/simulation_view.h"
 
 #include "application/external_messaging.h"
+#include "core/installs.h"
 
 namespace
 {
@@ -36,6 +37,8 @@ void set_simulation_view(simulation_view* view)
 simulation_view& simulation_tables()
 {
     static empty_simulation_view standin;
+    static installs::fillers const filled_by{"track"};
+    filled_by.check();
     simulation_view* const view = installed_view();
     return view != nullptr ? *view : standin;
 }

@@ -4,6 +4,7 @@
 #include "application/pokeys.h"
 #include "application/subsystem_hooks.h"
 #include "core/globals.h"
+#include "core/installs.h"
 #include "core/log.h"
 #include "core/timer.h"
 
@@ -49,6 +50,8 @@ std::shared_ptr<application_mode> make_mode(int id)
 {
     if (id < 0 || id >= mode_id::count)
         return nullptr;
+    static installs::fillers const filled_by{"launcher", "simulation", "editor"};
+    filled_by.check();
     if (auto const& factory = installed_factories()[static_cast<std::size_t>(id)])
         return factory();
     return make_standin(id);

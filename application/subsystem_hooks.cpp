@@ -1,57 +1,33 @@
 #include "application/subsystem_hooks.h"
 
-#include <utility>
+#include "core/installs.h"
 
-namespace app_hooks
+app_hooks& app_hooks::installed()
 {
-namespace
-{
-
-struct installed_hooks
-{
-    std::function<bool()> audio_start;
-    std::function<void()> region_release;
-    std::function<void()> simulation_update;
-};
-
-installed_hooks& hooks()
-{
-    static installed_hooks installed;
-    return installed;
+    static app_hooks hooks;
+    static installs::fillers const filled_by{"audio", "scene", "vehicle"};
+    filled_by.check();
+    return hooks;
 }
 
-} // namespace
-
-void set_audio_start(std::function<bool()> start)
+bool app_hooks::start_audio()
 {
-    hooks().audio_start = std::move(start);
+    auto const& start = installed().audio_start;
+    return start ? start() : false;
 }
 
-bool start_audio()
+void app_hooks::update_simulation()
 {
-    return hooks().audio_start ? hooks().audio_start() : false;
+    if (auto const& update = installed().simulation_update)
+    {
+        update();
+    }
 }
 
-void set_simulation_update(std::function<void()> update)
+void app_hooks::release_region()
 {
-    hooks().simulation_update = std::move(update);
+    if (auto const& release = installed().region_release)
+    {
+        release();
+    }
 }
-
-void update_simulation()
-{
-    if (hooks().simulation_update)
-        hooks().simulation_update();
-}
-
-void set_region_release(std::function<void()> release)
-{
-    hooks().region_release = std::move(release);
-}
-
-void release_region()
-{
-    if (hooks().region_release)
-        hooks().region_release();
-}
-
-} // namespace app_hooks

@@ -2,6 +2,7 @@
 
 #include "application/application.h"
 #include "core/globals.h"
+#include "core/installs.h"
 #include "core/random.h"
 #include "core/utilities.h"
 #include "gfx/renderer.h"
@@ -20,6 +21,8 @@ namespace
 std::unique_ptr<ui_backend>& backend()
 {
     static std::unique_ptr<ui_backend> installed = std::make_unique<ui_backend_standin>();
+    static installs::fillers const filled_by{"ui"};
+    filled_by.check();
     return installed;
 }
 

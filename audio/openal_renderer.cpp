@@ -10,7 +10,6 @@
 #include <glm/gtc/matrix_access.hpp>
 #include <glm/mat3x3.hpp>
 
-#include "application/subsystem_hooks.h"
 #include "audio/sound_hooks.h"
 #include "audio/sound_source.h"
 #include "core/globals.h"
@@ -668,20 +667,6 @@ struct device_closer
     ~device_closer() { audio::program_renderer().shutdown(); }
 };
 
-bool install()
-{
-    app_hooks::set_audio_start([] { return audio::renderer().init(); });
-    return true;
-}
-
-bool const installed = install();
 device_closer const closer;
 
 } // namespace
-
-// Referenced by the linker options of the audio library so that static links keep this file, and with it the
-// start-up hook above.
-extern "C" bool kq29_audio_hooks_anchor()
-{
-    return installed;
-}

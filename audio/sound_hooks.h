@@ -2,9 +2,9 @@
 
 // What sound sources need of the vehicles that carry them and of the driving mode that places the listener. Sound
 // is built below both, so it knows a vehicle by name only: the vehicles install the operations on their objects here
-// at start-up, each by assigning its own member,
+// from their install(), each by assigning its own member,
 //
-//     audio::vehicle_hooks().on_track = [](TDynamicObject const& Vehicle) { ... };
+//     audio::sound_vehicle_hooks::installed().on_track = [](TDynamicObject const& Vehicle) { ... };
 //
 // and the driving mode and the player's cab keep audio::Listener up to date. Until an operation is installed a
 // vehicle stands at the origin with the world's axes, stays on its track, sits in cab 0 and muffles nothing.
@@ -37,10 +37,10 @@ struct sound_vehicle_hooks
     // The vehicle's soundproofing factor for a placement row (0..4 for placements 1..5) and a listener column
     // (0..5 for listener locations -1..4).
     float (*soundproofing)(TDynamicObject const& Vehicle, int Row, int Column) = nullptr;
-};
 
-// The one set of installed operations.
-sound_vehicle_hooks& vehicle_hooks();
+    // The one set of installed operations.
+    static sound_vehicle_hooks& installed();
+};
 
 // Where the user listens from, kept by the driving mode. The free-camera flag is the global `freefly`.
 struct listener_state

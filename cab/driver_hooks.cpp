@@ -1,10 +1,13 @@
 #include "cab/driver_hooks.h"
 
+#include "core/installs.h"
 #include "vehicle/dynamic_object.h"
 
 cab_driver_hooks& cab_driver_hooks::installed()
 {
     static cab_driver_hooks hooks;
+    static installs::fillers const filled_by{"ai"};
+    filled_by.check();
     return hooks;
 }
 

@@ -3,8 +3,8 @@
 // What the cab needs of the AI drivers, which are built above the cab: whether a driver drives by itself (the AI
 // mode), the direction and reverser it takes over from its vehicle, its move into another vehicle of the train,
 // the switch between AI and user control, and its radio channel. The consist check, the timetable and the train's
-// name come through `vehicle_driver_hooks` (vehicle/driver_hooks.h). The AI drivers install these operations once
-// at start-up, each by assigning its own member:
+// name come through `vehicle_driver_hooks` (vehicle/driver_hooks.h). The AI drivers install these operations from
+// their install(), each by assigning its own member:
 //
 //     cab_driver_hooks::installed().ai_mode = [](TAIDriver const& Driver) { ... };
 //

@@ -4,8 +4,11 @@
 #include "application/simulation_view.h"
 #include "brakes/driver_handle.h"
 #include "cab/train_table.h"
+#include "core/installs.h"
 #include "physics/vehicle_parameters.h"
-#include "vehicle/vehicle_table.h"
+#include "vehicle/cab_hooks.h"
+#include "vehicle/dynamic_object.h"
+#include "vehicle/install.h"
 
 namespace
 {
@@ -77,19 +80,19 @@ namespace cab
 
 void install()
 {
-    static bool installed = false;
-    if (installed)
+    installs::scope const scope("cab");
+    if (!scope.first())
     {
         return;
     }
-    installed = true;
-    using simulation::vehicle_table;
-    vehicle_table::release_cab = &release_vehicle_cab;
-    vehicle_table::release_cabs = [] { simulation::Trains.clear(); };
-    vehicle_table::advance_cab_distance = &advance_cab_distance;
-    vehicle_table::driven_vehicle = []() -> TDynamicObject const*
+    vehicle::install();
+    auto& vehicles = vehicle_cab_hooks::installed();
+    vehicles.release_cab = &release_vehicle_cab;
+    vehicles.release_cabs = [] { simulation::Trains.clear(); };
+    vehicles.advance_cab_distance = &advance_cab_distance;
+    vehicles.driven_vehicle = []() -> TDynamicObject const*
     { return simulation::PlayerTrain != nullptr ? simulation::PlayerTrain->Vehicle : nullptr; };
-    vehicle_table::driven_cab = [] { return simulation::PlayerTrain != nullptr ? simulation::PlayerTrain->Cab : 0; };
+    vehicles.driven_cab = [] { return simulation::PlayerTrain != nullptr ? simulation::PlayerTrain->Cab : 0; };
     static player_train_view view;
     set_player_train_source([]() -> player_cab*
                             { return simulation::PlayerTrain != nullptr ? &view : nullptr; });

@@ -1,6 +1,7 @@
 // The settings reader, shared by "kq29.ini" and the "config" blocks of sceneries, and the settings dump.
 
 #include "core/globals.h"
+#include "core/installs.h"
 #include "core/log.h"
 #include "core/parser.h"
 #include "core/settings_hooks.h"
@@ -620,7 +621,7 @@ void global_config::parse(cParser& parser, config_source source)
                 {
                     movelight = static_cast<float>(local_day_of_year());
                 }
-                settings_hooks::set_season_and_weather(movelight);
+                settings_hooks::installed().set_season_and_weather(movelight);
             }
         }
         else if (key == "scenario.time.override")
@@ -832,7 +833,7 @@ void global_config::parse(cParser& parser, config_source source)
                 {
                     parser.takeFloat(viewport.projection[i / 4][i % 4]);
                 }
-                if (viewport.monitor != "MAIN" && settings_hooks::disable_vertex_array_objects())
+                if (viewport.monitor != "MAIN" && settings_hooks::installed().disable_vertex_array_objects())
                 {
                     write_log_cstr("using multiple windows, disabling vao!", log_type::generic);
                 }
@@ -904,13 +905,13 @@ void global_config::parse(cParser& parser, config_source source)
         gfx_skippipeline = false;
         vsync = false;
     }
-    settings_hooks::feedback_mode_set(feedbackmode, feedbackport);
+    settings_hooks::installed().feedback_mode_set(feedbackmode, feedbackport);
 }
 
 void global_config::load_file(std::string const& filename)
 {
     movelight = static_cast<float>(local_day_of_year());
-    settings_hooks::set_season_and_weather(movelight);
+    settings_hooks::installed().set_season_and_weather(movelight);
     cParser parser(filename, cParser::buffer_FILE, "", true, {}, false);
     parse(parser, config_source::settings_file);
 }
@@ -1132,17 +1133,20 @@ void global_config::export_text(std::ostream& output) const
 
 // --- stand-ins for the services of higher layers ---
 
-namespace settings_hooks
+settings_hooks& settings_hooks::installed()
 {
+    static settings_hooks hooks;
+    static installs::fillers const filled_by{"application", "gfx"};
+    filled_by.check();
+    return hooks;
+}
 
-void stand_in_feedback_mode_set(int, int) {}
+void settings_hooks::stand_in_feedback_mode_set(int, int) {}
 
-void stand_in_set_season_and_weather(float) {}
+void settings_hooks::stand_in_set_season_and_weather(float) {}
 
-bool stand_in_disable_vertex_array_objects()
+bool settings_hooks::stand_in_disable_vertex_array_objects()
 {
     static bool use_vertex_array_objects = true;
     return std::exchange(use_vertex_array_objects, false);
 }
-
-} // namespace settings_hooks

@@ -1,5 +1,6 @@
 #include "core/node_groups.h"
 
+#include "core/installs.h"
 #include <atomic>
 
 namespace
@@ -14,5 +15,7 @@ void install_node_group_registry(node_group_registry* Registry)
 
 node_group_registry* installed_node_group_registry()
 {
+    static installs::fillers const filled_by{"scene"};
+    filled_by.check();
     return registry.load();
 }

@@ -6,6 +6,7 @@
 #include <ostream>
 #include <sstream>
 
+#include "core/installs.h"
 #include "core/parser.h"
 #include "core/utilities.h"
 #include "events/event_hooks.h"
@@ -35,13 +36,15 @@ double event_number(std::string const& Token)
     return value;
 }
 
-event_kind::event_kind(std::string Keyword, event_maker Maker)
+void register_event_kind(std::string Keyword, event_maker Maker)
 {
     event_kinds()[std::move(Keyword)] = Maker;
 }
 
 event_maker find_event_kind(std::string const& Keyword)
 {
+    static installs::fillers const filled_by{"events"};
+    filled_by.check();
     auto const found = event_kinds().find(Keyword);
     return found != event_kinds().end() ? found->second : nullptr;
 }

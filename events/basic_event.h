@@ -10,10 +10,10 @@
 //
 //     event <name> <type> <delay> <targets> <the kind's part> [randomdelay <s>] [departuredelay <s>] endevent
 //
-// where the targets are names joined by "|" or ",", or "none". The kind is chosen by its type keyword: each kind
-// registers its keywords with one line in its own file,
+// where the targets are names joined by "|" or ",", or "none". The kind is chosen by its type keyword: each kind is
+// one row of the table that events::install() registers (events/install.cpp),
 //
-//     event_kind const switch_kind{"switch", &make_kind<switch_event>};
+//     {"switch", &make_kind<switch_event>},
 //
 // and make_event makes the kind the definition names.
 
@@ -220,12 +220,9 @@ std::unique_ptr<basic_event> make_kind()
     return std::make_unique<Kind>();
 }
 
-// Registers a type keyword; a static object of this type in the kind's file registers the kind at start-up. A later
-// registration of the same keyword replaces the earlier one.
-struct event_kind
-{
-    event_kind(std::string Keyword, event_maker Maker);
-};
+// Registers a type keyword; events::install() registers every kind of the events. A later registration of the same
+// keyword replaces the earlier one.
+void register_event_kind(std::string Keyword, event_maker Maker);
 
 // The maker registered for the keyword, or null.
 event_maker find_event_kind(std::string const& Keyword);

@@ -3,7 +3,7 @@
 // What the events need of the vehicles and their AI drivers, which are built above the events: the vehicle's name
 // for the log lines, a vehicle found by name for the "queueevent" command, the drivers whose timetable moves a
 // launch to the train's departure, and the drivers' command interpreter that memory cells hand their commands to. The
-// vehicle subsystem installs these operations once at start-up, each by assigning its own member:
+// vehicle subsystem installs these operations from its install(), each by assigning its own member:
 //
 //     event_hooks::installed().vehicle_name = [](TDynamicObject const& Vehicle) -> std::string const& { ... };
 //

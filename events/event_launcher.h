@@ -59,6 +59,8 @@ public:
     std::string const& cell_name() const { return m_cell_name; }
     basic_event* first_event() const { return m_event_1; }
     basic_event* second_event() const { return m_event_2; }
+    // A launcher made while the simulation runs binds its first event at once.
+    void bind_first_event(basic_event* Event) { m_event_1 = Event; }
     TMemCell* cell() const { return m_cell; }
     std::uint32_t condition_mask() const { return m_condition_mask; }
     // The square of the radius; negative: in range from anywhere.

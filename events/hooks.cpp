@@ -1,14 +1,16 @@
 // The events' part in the subsystems around them: the operations the vehicles install for the events, the
 // operations of events and memory cells that the node groups of the scene graph call, and those the track network
-// calls to find and queue events and to read and write memory cells, installed here from a static initialiser.
+// calls to find and queue events and to read and write memory cells, which events::install() installs.
 
 #include <memory>
 #include <string>
 
+#include "core/installs.h"
 #include "events/basic_event.h"
 #include "events/event_hooks.h"
 #include "events/event_launcher.h"
 #include "events/event_scheduler.h"
+#include "events/install.h"
 #include "events/memcell.h"
 #include "scene/kind_hooks.h"
 #include "track/track.h"
@@ -16,6 +18,8 @@
 event_hooks& event_hooks::installed()
 {
     static event_hooks hooks;
+    static installs::fillers const filled_by{"vehicle", "ai", "simulation"};
+    filled_by.check();
     return hooks;
 }
 
@@ -26,12 +30,9 @@ std::string const& vehicle_name(TDynamicObject const& Vehicle)
     return name != nullptr ? name(Vehicle) : none;
 }
 
-namespace
+void events::install_scene_and_track_operations()
 {
-
-bool install()
-{
-    auto& scene_hooks = scene::hooks();
+    auto& scene_hooks = scene::kind_hooks::installed();
     scene_hooks.set_event_group = [](basic_event& Event, scene::group_handle Group) { Event.group(Group); };
     scene_hooks.export_event = [](basic_event const& Event, std::ostream& Output) { Event.export_text(Output); };
     scene_hooks.node_exportable = [](scene::basic_node const& Node)
@@ -75,9 +76,4 @@ bool install()
         simulation::Memory.insert(std::move(cell));
         return made;
     };
-    return true;
 }
-
-bool const installed = install();
-
-} // namespace

@@ -12,6 +12,7 @@
 #include "core/parser.h"
 #include "core/utilities.h"
 #include "events/event_scheduler.h"
+#include "events/install.h"
 #include "events/memcell.h"
 #include "gfx/renderer.h"
 #include "model/anim_model.h"
@@ -23,11 +24,6 @@
 
 namespace
 {
-
-event_kind const animation_kind{"animation", &make_kind<animation_event>};
-event_kind const lights_kind{"lights", &make_kind<lights_event>};
-event_kind const texture_kind{"texture", &make_kind<texture_event>};
-event_kind const visible_kind{"visible", &make_kind<visible_event>};
 
 TAnimModel* target_model(event_target const& Target)
 {
@@ -315,12 +311,9 @@ void visible_event::export_type(std::ostream& Output) const
 
 // --- what the models need of the events and the tracks of the models ---
 
-namespace
+void events::install_model_operations()
 {
-
-bool install()
-{
-    model_hooks::queue_event = [](basic_event& Event) { simulation::Events.add_to_queue(Event, nullptr); };
+    model_hooks::installed().queue_event = [](basic_event& Event) { simulation::Events.add_to_queue(Event, nullptr); };
 
     auto& track = track_hooks::installed();
     track.find_instance = [](std::string const& Name) { return simulation::Instances.find(Name); };
@@ -344,17 +337,11 @@ bool install()
     };
 
     // a click on a scenery model in the free camera runs the launchers near it that bear its name
-    mouse_hooks::set_scenery_click(
-        [](scene::basic_node* Node)
+    mouse_hooks::installed().scenery_click = [](scene::basic_node* Node)
+    {
+        if (Node != nullptr && typeid(*Node) == typeid(TAnimModel) && simulation::Region != nullptr)
         {
-            if (Node != nullptr && typeid(*Node) == typeid(TAnimModel) && simulation::Region != nullptr)
-            {
-                simulation::Region->launch_matching(*Node);
-            }
-        });
-    return true;
+            simulation::Region->launch_matching(*Node);
+        }
+    };
 }
-
-bool const installed = install();
-
-} // namespace

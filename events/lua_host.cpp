@@ -7,11 +7,14 @@
 #include <stdexcept>
 #include <string_view>
 
+#include <dlfcn.h>
+
 #include <lua.hpp>
 
 #include "core/globals.h"
 #include "core/log.h"
 #include "core/utilities.h"
+#include "events/script_api.h"
 
 lua_host Lua;
 
@@ -81,9 +84,28 @@ int panic(lua_State* State)
 }
 
 // The module loader of package.preload: runs the module's text and answers the table it leaves.
+// Every script function is found where the module's foreign-function interface looks: among the program's
+// exported symbols.
+bool script_functions_exported()
+{
+    for (auto const& function : Lua.script_functions())
+    {
+        if (dlsym(RTLD_DEFAULT, function.name) != function.address)
+        {
+            write_error_log(std::string("lua: the program does not export ") + function.name, log_type::lua);
+            return false;
+        }
+    }
+    return true;
+}
+
 int load_events_module(lua_State* State)
 {
     int const base = lua_gettop(State);
+    if (!script_functions_exported())
+    {
+        return 0;
+    }
     if (luaL_loadbuffer(State, lua_events_module_text, std::string_view(lua_events_module_text).size(),
                         "=kq29.events") != 0 ||
         lua_pcall(State, 0, LUA_MULTRET, 0) != 0)

@@ -21,9 +21,11 @@
 // Main thread only.
 
 #include <cstdint>
+#include <span>
 #include <string>
 
 struct lua_State;
+struct script_function;
 
 class lua_host
 {
@@ -55,6 +57,12 @@ public:
 
     lua_State* state() const { return m_state; }
 
+    // The functions the module "kq29.events" finds among the program's symbols; events::install() hands them over.
+    // Loading the module checks that the program exports each: one that it does not is reported by one error-log
+    // line, and the module is not loaded.
+    void install_script_functions(std::span<script_function const> Functions) { m_functions = Functions; }
+    std::span<script_function const> script_functions() const { return m_functions; }
+
 private:
     void open();
     void close();
@@ -63,6 +71,7 @@ private:
     std::uint64_t m_generation{0};
     std::string m_last_error;
     bool m_handler_failed{false};
+    std::span<script_function const> m_functions;
 };
 
 // The program's script host, which lives from before the main function until after it.

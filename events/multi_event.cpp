@@ -14,8 +14,6 @@
 namespace
 {
 
-event_kind const multiple_kind{"multiple", &make_kind<multi_event>};
-
 // The shortest delay with which an event may queue itself again from its own launch.
 constexpr double self_launch_delay = 5.0;
 

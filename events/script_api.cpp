@@ -156,3 +156,26 @@ KQ29_SCRIPT_API void scriptapi_writeerrorlog(char const* Text)
 {
     write_error_log("lua: log: " + text_of(Text), log_type::lua);
 }
+
+std::span<script_function const> script_functions()
+{
+    static script_function const functions[] = {
+        {"scriptapi_event_create", reinterpret_cast<void const*>(&scriptapi_event_create)},
+        {"scriptapi_event_find", reinterpret_cast<void const*>(&scriptapi_event_find)},
+        {"scriptapi_event_getname", reinterpret_cast<void const*>(&scriptapi_event_getname)},
+        {"scriptapi_event_dispatch", reinterpret_cast<void const*>(&scriptapi_event_dispatch)},
+        {"scriptapi_track_find", reinterpret_cast<void const*>(&scriptapi_track_find)},
+        {"scriptapi_track_isoccupied", reinterpret_cast<void const*>(&scriptapi_track_isoccupied)},
+        {"scriptapi_isolated_find", reinterpret_cast<void const*>(&scriptapi_isolated_find)},
+        {"scriptapi_isolated_isoccupied", reinterpret_cast<void const*>(&scriptapi_isolated_isoccupied)},
+        {"scriptapi_train_getname", reinterpret_cast<void const*>(&scriptapi_train_getname)},
+        {"scriptapi_dynobj_putvalues", reinterpret_cast<void const*>(&scriptapi_dynobj_putvalues)},
+        {"scriptapi_memcell_find", reinterpret_cast<void const*>(&scriptapi_memcell_find)},
+        {"scriptapi_memcell_read", reinterpret_cast<void const*>(&scriptapi_memcell_read)},
+        {"scriptapi_memcell_update", reinterpret_cast<void const*>(&scriptapi_memcell_update)},
+        {"scriptapi_random", reinterpret_cast<void const*>(&scriptapi_random)},
+        {"scriptapi_writelog", reinterpret_cast<void const*>(&scriptapi_writelog)},
+        {"scriptapi_writeerrorlog", reinterpret_cast<void const*>(&scriptapi_writeerrorlog)},
+    };
+    return functions;
+}

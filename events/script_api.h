@@ -5,6 +5,8 @@
 // TDynamicObject, TMemCell) and finds them among the program's own symbols. Every handle may be null, and so may
 // every text.
 
+#include <span>
+
 #include "events/lua_event.h"
 
 class TIsolated;
@@ -53,3 +55,11 @@ KQ29_SCRIPT_API double scriptapi_random(double A, double B);
 // "lua: log: " and the text, to the main log; or to the error log and with it the main log.
 KQ29_SCRIPT_API void scriptapi_writelog(char const* Text);
 KQ29_SCRIPT_API void scriptapi_writeerrorlog(char const* Text);
+
+// Every script function by its exported name, for the script host (events::install() hands them to it).
+struct script_function
+{
+    char const* name;
+    void const* address;
+};
+std::span<script_function const> script_functions();

@@ -11,9 +11,6 @@
 namespace
 {
 
-event_kind const sound_kind{"sound", &make_kind<sound_event>};
-event_kind const message_kind{"message", &make_kind<message_event>};
-
 constexpr std::uint32_t play_flags = sound_source::exclusive | sound_source::event;
 constexpr std::uint32_t loop_flags = sound_source::looping | sound_source::exclusive | sound_source::event;
 

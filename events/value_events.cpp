@@ -12,21 +12,15 @@
 #include "events/memcell.h"
 #include "track/track.h"
 
-namespace
-{
-
-std::unique_ptr<basic_event> make_addvalues()
+std::unique_ptr<basic_event> make_addvalues_event()
 {
     auto event = std::make_unique<updatevalues_event>();
     event->input().flags = mask_add;
     return event;
 }
 
-event_kind const addvalues_kind{"addvalues", &make_addvalues};
-event_kind const updatevalues_kind{"updatevalues", &make_kind<updatevalues_event>};
-event_kind const copyvalues_kind{"copyvalues", &make_kind<copyvalues_event>};
-event_kind const getvalues_kind{"getvalues", &make_kind<getvalues_event>};
-event_kind const logvalues_kind{"logvalues", &make_kind<logvalues_event>};
+namespace
+{
 
 // "[text] [value 1] [value 2]" of the input, with "X" for each part its flags leave out; two decimals.
 std::string masked_values_text(event_input const& Input)

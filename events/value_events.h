@@ -44,6 +44,9 @@ private:
     event_conditions m_conditions;
 };
 
+// An updatevalues event that adds: the kind of the keyword "addvalues".
+std::unique_ptr<basic_event> make_addvalues_event();
+
 // Copies the parts of its source cell that its mask names into its cells; the input keeps the data last copied.
 class copyvalues_event final : public input_event
 {

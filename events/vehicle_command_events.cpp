@@ -15,9 +15,6 @@
 namespace
 {
 
-event_kind const putvalues_kind{"putvalues", &make_kind<putvalues_event>};
-event_kind const whois_kind{"whois", &make_kind<whois_event>};
-
 constexpr std::string_view stop_point_prefix = "PassengerStopPoint:";
 
 // The value token of a stored command: "none" leaves the value at 0.

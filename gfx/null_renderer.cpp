@@ -2,21 +2,6 @@
 
 #include <stdexcept>
 
-namespace
-{
-
-auto const null_renderer_registered = gfx_renderer_factory::get_instance().register_renderer(
-    "null", []() -> std::unique_ptr<gfx_renderer> { return std::make_unique<null_renderer>(); });
-
-} // namespace
-
-// Referenced by the linker options of the gfx library so that static links keep this
-// file, and with it the registration above.
-extern "C" bool kq29_null_renderer_anchor()
-{
-    return null_renderer_registered;
-}
-
 gfx::geometry_handle null_renderer::create_geometry_bank()
 {
     return m_geometry.register_bank(std::make_unique<gfx::null_geometrybank>());

@@ -1,13 +1,15 @@
 #include "gfx/renderer.h"
 
+#include "core/installs.h"
 #include "core/log.h"
 
 std::unique_ptr<gfx_renderer> current_renderer;
 
 gfx_renderer_factory& gfx_renderer_factory::get_instance()
 {
-    // filled by static initialisers before main runs, so it is made on first use
     static gfx_renderer_factory instance;
+    static installs::fillers const filled_by{"gfx"};
+    filled_by.check();
     return instance;
 }
 

@@ -114,8 +114,8 @@ public:
 // The one current renderer; storing a new one destroys the previous one.
 extern std::unique_ptr<gfx_renderer> current_renderer;
 
-// Registry of renderers by name (exact, case-sensitive). Renderers register
-// themselves from static initialisers of their own source files.
+// Registry of renderers by name (exact, case-sensitive). The folder of each renderer registers it from its
+// install().
 class gfx_renderer_factory
 {
 public:

@@ -44,9 +44,9 @@ bool is_keyword(std::string const& Token)
 
 void queue_end_event(basic_event* Event)
 {
-    if (Event != nullptr && model_hooks::queue_event != nullptr)
+    if (Event != nullptr && model_hooks::installed().queue_event != nullptr)
     {
-        model_hooks::queue_event(*Event);
+        model_hooks::installed().queue_event(*Event);
     }
 }
 
@@ -283,9 +283,9 @@ void TAnimModel::LoadModel(std::string const& Name, std::string const& Skin)
     {
         displayText = Skin.substr(1);
     }
-    else if (Skin != "none" && model_hooks::parse_skin_set != nullptr)
+    else if (Skin != "none" && model_hooks::installed().parse_skin_set != nullptr)
     {
-        model_hooks::parse_skin_set(skinSet, Skin);
+        model_hooks::installed().parse_skin_set(skinSet, Skin);
     }
     model = TModelCache::Acquire(Name, false, true, 0);
     if (model == nullptr)

@@ -6,6 +6,7 @@
 #include <new>
 #include <stdexcept>
 
+#include "core/installs.h"
 #include "core/log.h"
 #include "core/utilities.h"
 #include "gfx/renderer.h"
@@ -50,6 +51,14 @@ model_hooks::file_reader built_in_reader(std::string_view extension)
 } // namespace
 
 // --- hooks ---
+
+model_hooks& model_hooks::installed()
+{
+    static model_hooks hooks;
+    static installs::fillers const filled_by{"events", "vehicle"};
+    filled_by.check();
+    return hooks;
+}
 
 void model_hooks::set_file_reader(std::string_view extension, file_reader reader)
 {

@@ -125,7 +125,7 @@ void TSubModel::AnimationTransform(glm::mat4& matrix, int kind)
     case submodel_animation::billboard:
     {
         // stands where the model-view puts it, turned to face the viewer
-        glm::vec3 const position{model_hooks::modelview_top()[3]};
+        glm::vec3 const position{model_hooks::installed().modelview_top()[3]};
         matrix = glm::translate(glm::mat4(1.f), position);
         matrix = glm::rotate(matrix, std::atan2(position.x, position.z), vertical_axis);
         break;
@@ -167,9 +167,9 @@ void TSubModel::AnimationTransform(glm::mat4& matrix, int kind)
 
 void TSubModel::AnimateMatrixStack(int kind)
 {
-    glm::mat4 matrix = model_hooks::modelview_top();
+    glm::mat4 matrix = model_hooks::installed().modelview_top();
     AnimationTransform(matrix, kind);
-    model_hooks::set_current_top(matrix);
+    model_hooks::installed().set_current_top(matrix);
 }
 
 glm::mat4 TSubModel::AccumulatedTransform() const

@@ -1,12 +1,12 @@
 // The model-conversion form of the program ("-e3d"): one text model read, set up and written in the binary format.
-// Installed into the application shell from a static initialiser; the library's link options keep this file in
-// every program that links the model library.
+// model::install() hands its maker to the application shell.
 
 #include <memory>
 #include <stdexcept>
 #include <string>
 
 #include "application/model_conversion.h"
+#include "model/install.h"
 #include "model/model3d.h"
 
 namespace
@@ -30,15 +30,9 @@ private:
     TModel3d m_model;
 };
 
-bool const converter_installed = []
-{
-    set_model_converter_factory([] { return std::make_unique<model_file_converter>(); });
-    return true;
-}();
-
 } // namespace
 
-extern "C" bool kq29_model_converter_anchor()
+void model::install_model_converter()
 {
-    return converter_installed;
+    set_model_converter_factory([] { return std::make_unique<model_file_converter>(); });
 }

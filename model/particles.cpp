@@ -9,6 +9,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "core/globals.h"
+#include "core/installs.h"
 #include "core/log.h"
 #include "core/parser.h"
 #include "core/random.h"
@@ -23,9 +24,11 @@ particle_manager Particles;
 
 } // namespace simulation
 
-smoke_vehicle_hooks& smoke_hooks()
+smoke_vehicle_hooks& smoke_vehicle_hooks::installed()
 {
     static smoke_vehicle_hooks hooks;
+    static installs::fillers const filled_by{"vehicle"};
+    filled_by.check();
     return hooks;
 }
 
@@ -94,7 +97,7 @@ std::optional<smoke_vehicle_state> vehicle_state(smoke_source const& Source)
     {
         return std::nullopt;
     }
-    auto const state = smoke_hooks().state;
+    auto const state = smoke_vehicle_hooks::installed().state;
     return state != nullptr ? state(*static_cast<TDynamicObject const*>(Source.owner)) : smoke_vehicle_state{};
 }
 

@@ -84,8 +84,10 @@ struct smoke_vehicle_state
 struct smoke_vehicle_hooks
 {
     smoke_vehicle_state (*state)(TDynamicObject const& Vehicle) = nullptr;
+
+    // The one set of installed operations.
+    static smoke_vehicle_hooks& installed();
 };
-smoke_vehicle_hooks& smoke_hooks();
 
 class smoke_source
 {

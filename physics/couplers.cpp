@@ -11,6 +11,7 @@
 
 #include "core/coupling_flags.h"
 #include "core/globals.h"
+#include "core/installs.h"
 #include "core/log.h"
 #include "core/random.h"
 #include "physics/physics_hooks.h"
@@ -19,6 +20,8 @@
 physics_hooks& physics_hooks::installed()
 {
     static physics_hooks hooks;
+    static installs::fillers const filled_by{"vehicle"};
+    filled_by.check();
     return hooks;
 }
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "application/load_weights.h"
 #include "core/utilities.h"
+#include "physics/load_weights.h"
 #include "physics/vehicle_parameters.h"
 
 std::array<std::string_view, 21> const EimParameterLabels = {

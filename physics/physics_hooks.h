@@ -1,6 +1,6 @@
 // What the physics needs of the vehicles, which are built above it: the
 // physics object of a neighbouring vehicle, whose record names the vehicle
-// only. The vehicle subsystem installs it once at start-up:
+// only. vehicle::install() installs it:
 //
 //     physics_hooks::installed().vehicle_physics = [](TDynamicObject const& Vehicle) { ... };
 //

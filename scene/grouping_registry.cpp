@@ -34,7 +34,7 @@ group_handle grouping_registry::close()
             {
                 node->group(0);
             }
-            if (auto const set_group = hooks().set_event_group)
+            if (auto const set_group = kind_hooks::installed().set_event_group)
             {
                 for (auto* event : found->second.events)
                 {
@@ -68,7 +68,7 @@ void grouping_registry::insert_node(group_handle Group, basic_node* Node)
 
 void grouping_registry::insert_event(group_handle Group, basic_event* Event)
 {
-    if (auto const set_group = hooks().set_event_group)
+    if (auto const set_group = kind_hooks::installed().set_event_group)
     {
         set_group(*Event, Group);
     }
@@ -85,8 +85,8 @@ void grouping_registry::insert_event(group_handle Group, basic_event* Event)
 
 void grouping_registry::export_as_text(std::ostream& Output, bool Modified) const
 {
-    auto const exportable = hooks().node_exportable;
-    auto const export_event = hooks().export_event;
+    auto const exportable = kind_hooks::installed().node_exportable;
+    auto const export_event = kind_hooks::installed().export_event;
     for (auto const& [handle, group] : m_groups)
     {
         bool opened = false;

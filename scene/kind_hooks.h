@@ -2,9 +2,9 @@
 
 // What the scene graph needs of the objects that the subsystems above it build: events in node groups, tracks and
 // wire pieces in the region's cells. The scene graph knows those objects only by name, so each subsystem installs
-// the operations of its own objects here once at start-up, each by assigning its own member:
+// the operations of its own objects here from its install(), each by assigning its own member:
 //
-//     scene::hooks().build_track_geometry = [](TTrack& Track, gfx::geometry_handle Bank) { ... };
+//     scene::kind_hooks::installed().build_track_geometry = [](TTrack& Track, gfx::geometry_handle Bank) { ... };
 //
 // Until an operation is installed the scene graph leaves that part out: an event keeps its group handle, a track
 // gets no geometry, no track or wire end is found, every node is exportable, no track holds a vehicle or a point,
@@ -136,9 +136,9 @@ struct kind_hooks
     void (*break_pantograph)(TDynamicObject& Vehicle) = nullptr;
     // The vehicle the user drives: the current vehicle of the player's cab; null before the player's train exists.
     TDynamicObject const* (*player_vehicle)() = nullptr;
-};
 
-// The one set of installed operations.
-kind_hooks& hooks();
+    // The one set of installed operations.
+    static kind_hooks& installed();
+};
 
 } // namespace scene

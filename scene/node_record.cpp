@@ -1,5 +1,8 @@
 #include "scene/node_record.h"
 
+#include <charconv>
+#include <cmath>
+
 #include "core/log.h"
 #include "core/parser.h"
 
@@ -28,6 +31,25 @@ node_record node_record::read_head(cParser& Input, scratch_data& Scratchpad)
 void node_record::report_duplicate(std::string const& Prefix, std::string const& Name) const
 {
     write_error_log(Prefix + Name + "\" defined in file \"" + file + "\" (line " + std::to_string(line) + ")");
+}
+
+std::optional<double> finite_number(std::string const& Token)
+{
+    double value = 0.0;
+    auto const [end, error] = std::from_chars(Token.data(), Token.data() + Token.size(), value);
+    if (error != std::errc() || end == Token.data() || !std::isfinite(value))
+    {
+        return std::nullopt;
+    }
+    return value;
+}
+
+void skip_until(cParser& Input, std::string const& Closing)
+{
+    for (auto token = Input.readString(true, scenery_delimiters); !token.empty() && token != Closing;
+         token = Input.readString(true, scenery_delimiters))
+    {
+    }
 }
 
 void report_unexpected_token(cParser const& Input, std::string const& Token)

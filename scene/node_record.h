@@ -9,6 +9,7 @@
 // these, so that both read a scenery alike.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "scene/grouping_registry.h"
@@ -46,6 +47,12 @@ struct node_record
     // "Bad scenario: duplicate memory cell name \"".
     void report_duplicate(std::string const& Prefix, std::string const& Name) const;
 };
+
+// The token as a number when its start reads as one and it is finite; none otherwise.
+std::optional<double> finite_number(std::string const& Token);
+
+// Reads tokens (lower-cased) until one equals the closing word or the input ends.
+void skip_until(cParser& Input, std::string const& Closing);
 
 // A token that begins no record: reported with its place, and reading goes on with the next token.
 void report_unexpected_token(cParser const& Input, std::string const& Token);

@@ -197,7 +197,7 @@ bool cell::add_animated_track(TTrack* Track)
     {
         animation_chain = Track;
     }
-    else if (auto const append = hooks().append_animated_track)
+    else if (auto const append = kind_hooks::installed().append_animated_track)
     {
         append(*animation_chain, *Track);
     }
@@ -208,7 +208,7 @@ void cell::update_animated_tracks(int Frame)
 {
     if (animation_chain != nullptr && Frame != animation_frame)
     {
-        if (auto const advance = hooks().advance_animated_tracks)
+        if (auto const advance = kind_hooks::installed().advance_animated_tracks)
         {
             animation_chain = advance(*animation_chain);
         }
@@ -239,7 +239,7 @@ void section::create_geometry()
     {
         geometry_bank = current_renderer->create_geometry_bank();
     }
-    auto const& installed = hooks();
+    auto const& installed = kind_hooks::installed();
     for (auto& shape : shapes)
     {
         shape.create_geometry(geometry_bank);
@@ -292,7 +292,7 @@ glm::vec3 section::nearest_track_point(glm::dvec3 const& Point)
 {
     float const none = std::numeric_limits<float>::quiet_NaN();
     glm::vec3 best{none};
-    auto const nearest_point = hooks().nearest_track_point;
+    auto const nearest_point = kind_hooks::installed().nearest_track_point;
     if (nearest_point == nullptr)
     {
         return best;
@@ -329,7 +329,7 @@ glm::vec3 section::nearest_track_point(glm::dvec3 const& Point)
 
 void section::collect_switch_geometry(std::vector<gfx::geometry_handle>& Geometry) const
 {
-    auto const collect = hooks().collect_switch_geometry;
+    auto const collect = kind_hooks::installed().collect_switch_geometry;
     if (collect == nullptr)
     {
         return;
@@ -551,7 +551,7 @@ void region::erase(TMemCell* Memcell, basic_node const& Node)
 
 end_hit<TTrack> region::find_path_end(glm::dvec3 const& Point, TTrack const* Skip)
 {
-    auto const end_at_point = hooks().track_end_at_point;
+    auto const end_at_point = kind_hooks::installed().track_end_at_point;
     if (!contains(Point) || end_at_point == nullptr)
     {
         return {};
@@ -561,7 +561,7 @@ end_hit<TTrack> region::find_path_end(glm::dvec3 const& Point, TTrack const* Ski
 
 end_hit<TTraction> region::find_traction_end(glm::dvec3 const& Point, TTraction const* Skip)
 {
-    auto const end_at_point = hooks().traction_end_at_point;
+    auto const end_at_point = kind_hooks::installed().traction_end_at_point;
     if (!contains(Point) || end_at_point == nullptr)
     {
         return {};
@@ -571,7 +571,7 @@ end_hit<TTraction> region::find_traction_end(glm::dvec3 const& Point, TTraction 
 
 end_hit<TTraction> region::nearest_traction_end(glm::dvec3 const& Point, TTraction const& Wire, int Flip)
 {
-    auto const view_of = hooks().wire;
+    auto const view_of = kind_hooks::installed().wire;
     if (view_of == nullptr)
     {
         return {};
@@ -618,7 +618,7 @@ end_hit<TTraction> region::nearest_traction_end(glm::dvec3 const& Point, TTracti
 
 vehicle_hit region::find_vehicle(glm::dvec3 const& Point, float Radius, bool OwnDriverOnly, bool ToEnds)
 {
-    auto const& installed = hooks();
+    auto const& installed = kind_hooks::installed();
     if (installed.track_occupants == nullptr)
     {
         return {};
@@ -682,7 +682,7 @@ vehicle_hit region::find_vehicle(glm::dvec3 const& Point, float Radius, bool Own
 void region::radio_stop(glm::dvec3 const& Point)
 {
     constexpr float reach = 2000.f;
-    auto const stop = hooks().radio_stop_vehicles;
+    auto const stop = kind_hooks::installed().radio_stop_vehicles;
     if (stop == nullptr)
     {
         return;
@@ -702,7 +702,7 @@ void region::find_traction_for_pantograph(TDynamicObject& Vehicle, int Pantograp
     constexpr float reach = 125.f;
     // how much higher a wire at the side reach counts than one right above the head
     constexpr double side_rise = 0.15;
-    auto const& installed = hooks();
+    auto const& installed = kind_hooks::installed();
     auto* const pantograph = installed.pantograph != nullptr ? installed.pantograph(Vehicle, Pantograph) : nullptr;
     if (pantograph == nullptr)
     {
@@ -783,7 +783,7 @@ void region::find_traction_for_pantograph(TDynamicObject& Vehicle, int Pantograp
 void region::update_launchers()
 {
     constexpr float reach = 1000.f;
-    auto const& installed = hooks();
+    auto const& installed = kind_hooks::installed();
     if (!simulation::started || installed.launcher_location == nullptr ||
         installed.launcher_squared_radius == nullptr || installed.launcher_conditions_met == nullptr)
     {
@@ -828,7 +828,7 @@ void region::update_launchers()
 
 void region::launch_event(TEventLauncher& Launcher)
 {
-    auto const& installed = hooks();
+    auto const& installed = kind_hooks::installed();
     if (installed.launcher_name != nullptr)
     {
         write_log("Eventlauncher: " + installed.launcher_name(Launcher));
@@ -845,7 +845,7 @@ void region::launch_event(TEventLauncher& Launcher)
 
 void region::launch_matching(basic_node& Node)
 {
-    auto const& installed = hooks();
+    auto const& installed = kind_hooks::installed();
     if (Node.name().empty() || Node.name() == "none" || !contains(Node.area.center) ||
         installed.launcher_name == nullptr || installed.launcher_location == nullptr ||
         installed.launcher_squared_radius == nullptr || installed.launcher_conditions_met == nullptr)
@@ -866,7 +866,7 @@ void region::launch_matching(basic_node& Node)
 
 void region::connect_track_ends(TTrack& Track)
 {
-    auto const& installed = hooks();
+    auto const& installed = kind_hooks::installed();
     if (installed.free_track_end == nullptr || installed.join_track_ends == nullptr)
     {
         return;
@@ -894,7 +894,7 @@ void region::create_map_geometry()
         return;
     }
     map_geometry_bank = current_renderer->create_geometry_bank();
-    auto const create = hooks().create_track_map_geometry;
+    auto const create = kind_hooks::installed().create_track_map_geometry;
     for (auto* slot : m_sections)
     {
         if (slot == nullptr)
@@ -943,7 +943,7 @@ void region::update_sounds()
     // the farthest a sound with a distance limit starts
     constexpr float reach = 2750.f;
     glm::dvec3 const camera = Global.camera.position;
-    auto const update_vehicle_sounds = hooks().update_vehicle_sounds;
+    auto const update_vehicle_sounds = kind_hooks::installed().update_vehicle_sounds;
     for_cells_within(camera, reach,
                      [&](cell& Cell)
                      {

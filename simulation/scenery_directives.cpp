@@ -3,7 +3,6 @@
 // run scripts. Each handler starts after its keyword and reads its whole record.
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <ctime>
 #include <numbers>
@@ -23,6 +22,7 @@
 #include "simulation/world_environment.h"
 #include "track/isolated.h"
 #include "track/track.h"
+#include "vehicle/scenery_nodes.h"
 
 namespace simulation
 {
@@ -32,22 +32,10 @@ namespace
 
 constexpr char const* delimiters = scene::scenery_delimiters;
 
-// The token as a number when the whole of its start reads as one, finite; none otherwise.
-std::optional<double> finite_number(std::string const& Token)
-{
-    double value = 0.0;
-    auto const [end, error] = std::from_chars(Token.data(), Token.data() + Token.size(), value);
-    if (error != std::errc() || end == Token.data() || !std::isfinite(value))
-    {
-        return std::nullopt;
-    }
-    return value;
-}
-
 // The token as a number, 0 when it is none (as a stream reads it).
 double number_or_zero(std::string const& Token)
 {
-    return finite_number(Token).value_or(0.0);
+    return scene::finite_number(Token).value_or(0.0);
 }
 
 } // namespace
@@ -77,6 +65,9 @@ void state_serializer::register_handlers(deserializer_state& State)
         {"sky", [this, &input]() { deserialize_sky(input); }},
         {"test", [&input]() { skip_until(input, "endtest"); }},
         {"time", [this, &input, &scratchpad]() { deserialize_time(input, scratchpad); }},
+        {"node", [this, &input, &scratchpad]() { deserialize_node(input, scratchpad); }},
+        {"trainset", [&input, &scratchpad]() { ::read_trainset(input, scratchpad); }},
+        {"endtrainset", [&input, &scratchpad]() { ::end_trainset(input, scratchpad); }},
     };
 }
 
@@ -128,8 +119,8 @@ void state_serializer::deserialize_atmo(cParser& Input)
     {
         Input.readString(true, delimiters);
     }
-    auto const from = finite_number(Input.readString(true, delimiters));
-    auto const to = finite_number(Input.readString(true, delimiters));
+    auto const from = scene::finite_number(Input.readString(true, delimiters));
+    auto const to = scene::finite_number(Input.readString(true, delimiters));
     if (Global.fog_end != 0.f)
     {
         for (int ignored = 0; ignored < 3; ++ignored)
@@ -147,7 +138,7 @@ void state_serializer::deserialize_atmo(cParser& Input)
     {
         return;
     }
-    if (auto const overcast = finite_number(token); overcast && std::isfinite(static_cast<float>(*overcast)))
+    if (auto const overcast = scene::finite_number(token); overcast && std::isfinite(static_cast<float>(*overcast)))
     {
         double value = *overcast;
         if (value < 0.0)

@@ -133,6 +133,12 @@ bool state_serializer::deserialize_continue(std::shared_ptr<deserializer_state> 
         }
     }
     // the end of the text
+    if (scratchpad.trainset.is_open)
+    {
+        // its vehicles stay where they were placed, neither coupled nor driven
+        write_error_log("Bad trainset: trainset \"" + scratchpad.trainset.name + "\" not closed by the end of file \"" +
+                        Global.scenery_path + State->scenariofile + "\"");
+    }
     if (!scratchpad.initialized)
     {
         firstinit(input, scratchpad);
@@ -175,10 +181,7 @@ void state_serializer::firstinit(cParser&, scene::scratch_data& Scratchpad)
 
 void state_serializer::skip_until(cParser& Input, std::string const& Token)
 {
-    for (auto token = Input.readString(true, scene::scenery_delimiters); !token.empty() && token != Token;
-         token = Input.readString(true, scene::scenery_delimiters))
-    {
-    }
+    scene::skip_until(Input, Token);
 }
 
 } // namespace simulation

@@ -21,7 +21,13 @@
 #include <glm/vec3.hpp>
 
 #include "core/parser.h"
+#include "scene/node_record.h"
 #include "scene/scratch_data.h"
+
+class TAnimModel;
+class TDynamicObject;
+class TEventLauncher;
+class sound_source;
 
 namespace simulation
 {
@@ -64,6 +70,25 @@ public:
     {
         return Scratchpad.transform(Location);
     }
+
+    // --- node records ---
+    // "node": reads the head and hands the record to the reader of its kind; a kind that is none of them makes
+    // nothing, and the rest of its record is met as unexpected tokens.
+    void deserialize_node(cParser& Input, scene::scratch_data& Scratchpad);
+    std::unique_ptr<TAnimModel> deserialize_model(cParser& Input, scene::scratch_data& Scratchpad,
+                                                  scene::node_data const& Nodedata);
+    std::unique_ptr<TEventLauncher> deserialize_eventlauncher(cParser& Input, scene::scratch_data& Scratchpad,
+                                                              scene::node_data const& Nodedata);
+    std::unique_ptr<sound_source> deserialize_sound(cParser& Input, scene::scratch_data& Scratchpad,
+                                                    scene::node_data const& Nodedata);
+    std::unique_ptr<TDynamicObject> deserialize_dynamic(cParser& Input, scene::scratch_data& Scratchpad,
+                                                        scene::node_data const& Nodedata);
+    // A scenery model made while the simulation runs from a node text ("node <range max> <range min> ..." with the
+    // model's body), named and placed as given: into the instance table and the region, marked as made at run time.
+    // Null when the text does not read as a model.
+    TAnimModel* create_model(std::string const& Src, std::string const& Name, glm::dvec3 const& Position);
+    // The same for an event launcher, whose first event is bound at once; it goes into the region whatever its kind.
+    TEventLauncher* create_eventlauncher(std::string const& Src, std::string const& Name, glm::dvec3 const& Position);
 
 private:
     void register_handlers(deserializer_state& State);

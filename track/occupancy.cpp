@@ -8,6 +8,7 @@
 #include "application/external_messaging.h"
 #include "application/simulation_view.h"
 #include "core/globals.h"
+#include "track/install.h"
 #include "track/isolated.h"
 #include "track/track.h"
 
@@ -39,16 +40,13 @@ public:
     void report_all_isolated() override { TIsolated::ReportAll(); }
 };
 
-bool install()
+} // namespace
+
+void track::install_network_view()
 {
     static track_network_view view;
     set_simulation_view(&view);
-    return true;
 }
-
-bool const installed = install();
-
-} // namespace
 
 bool TTrack::AddOccupant(TDynamicObject* Vehicle)
 {

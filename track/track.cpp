@@ -9,12 +9,14 @@
 #include <type_traits>
 
 #include "core/globals.h"
+#include "core/installs.h"
 #include "core/log.h"
 #include "core/parser.h"
 #include "core/utilities.h"
 #include "gfx/renderer.h"
 #include "scene/kind_hooks.h"
 #include "scene/region.h"
+#include "track/install.h"
 #include "track/isolated.h"
 #include "track/rail_profiles.h"
 #include "track/switch_extension.h"
@@ -154,6 +156,8 @@ track_environment environment_from_word(std::string_view Word)
 track_hooks& track_hooks::installed()
 {
     static track_hooks hooks;
+    static installs::fillers const filled_by{"events", "vehicle", "ai"};
+    filled_by.check();
     return hooks;
 }
 
@@ -638,15 +642,11 @@ track_table path_table;
 
 } // namespace simulation
 
-namespace
-{
-
 // The scene cells move their chains of moving tracks, update the sounds of the vehicles on their tracks and gather
-// their map lines through these, and the region finds and joins track ends through them. (Installing them here also
-// links the switching, the occupancy, the network and the export into every program that has tracks.)
-bool install()
+// their map lines through these, and the region finds and joins track ends through them.
+void track::install_track_operations()
 {
-    auto& hooks = scene::hooks();
+    auto& hooks = scene::kind_hooks::installed();
     hooks.append_animated_track = [](TTrack& First, TTrack& Track) { TTrack::AppendToAnimationChain(&First, &Track); };
     hooks.advance_animated_tracks = &advance_animation_chain;
     hooks.build_track_geometry = [](TTrack& Track, gfx::geometry_handle Bank) { Track.BuildRenderGeometry(Bank); };
@@ -673,9 +673,4 @@ bool install()
     hooks.radio_stop_vehicles = [](TTrack& Track) { Track.RadioStopVehicles(); };
     hooks.nearest_track_point = [](TTrack const& Track, glm::dvec3 const& Location)
     { return Track.NearestPoint(Location); };
-    return true;
 }
-
-bool const installed = install();
-
-} // namespace

@@ -412,7 +412,7 @@ struct turntable_pose
 
 // What the track needs of the subsystems built above it: the memory cells and the events (installed by the events),
 // the vehicles and their drivers (installed by the vehicles), the scenery models that turn turntables. Each
-// installs its operations once at start-up by assigning its own members. Until an operation is installed its part
+// installs its operations from its install() by assigning its own members. Until an operation is installed its part
 // is left out: no memory cell is found or made, a bound friction cell adds nothing to the friction, sections write no
 // memory cell, no event is found or queued, vehicles have no driver, no unit bit and do not move, turntables have no
 // model to follow.

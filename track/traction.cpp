@@ -15,6 +15,7 @@
 #include "core/parser.h"
 #include "scene/kind_hooks.h"
 #include "scene/region.h"
+#include "track/install.h"
 #include "track/text_numbers.h"
 
 bool debug_traction = false;
@@ -270,13 +271,10 @@ void powersource_table::update(double Seconds)
 
 } // namespace simulation
 
-namespace
-{
-
 // The region's cells build the pieces' lines, and its end and feeding searches read the pieces, through these.
-bool install()
+void track::install_wire_operations()
 {
-    auto& hooks = scene::hooks();
+    auto& hooks = scene::kind_hooks::installed();
     hooks.build_traction_geometry = [](TTraction& Wire, gfx::geometry_handle Bank) { Wire.BuildRenderGeometry(Bank); };
     hooks.traction_end_at_point = [](TTraction& Wire, glm::dvec3 const& Point) { return Wire.EndAtPoint(Point); };
     hooks.wire = [](TTraction const& Wire)
@@ -291,9 +289,4 @@ bool install()
             Wire.area.center,
         };
     };
-    return true;
 }
-
-bool const installed = install();
-
-} // namespace

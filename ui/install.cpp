@@ -1,6 +1,9 @@
 #include "ui/install.h"
 
+#include "application/install.h"
 #include "application/ui_layer.h"
+#include "core/installs.h"
+#include "gfx/install.h"
 #include "ui/imgui_backend.h"
 
 #include <memory>
@@ -10,10 +13,13 @@ namespace ui
 
 void install()
 {
-    static bool installed = false;
-    if (installed)
+    installs::scope const scope("ui");
+    if (!scope.first())
+    {
         return;
-    installed = true;
+    }
+    application::install();
+    gfx::install();
     ui_layer::install_backend(std::make_unique<imgui_backend>());
 }
 

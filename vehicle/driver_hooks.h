@@ -3,7 +3,7 @@
 // What a vehicle needs of the AI drivers, which are built above the vehicles: the driver's end, the vehicle it sits
 // in, the direction it drives in, the route it has chosen through a crossing, and its timetable: the train's name,
 // the stop and the station sounds for the passengers and their announcements. The AI drivers install these
-// operations once at start-up, each by assigning its own member:
+// operations from their install(), each by assigning its own member:
 //
 //     vehicle_driver_hooks::installed().travel_direction = [](TAIDriver const& Driver) { ... };
 //
@@ -11,7 +11,7 @@
 // `event_hooks::primary_driver` (events/event_hooks.h), which the drivers install as well.
 //
 // Until an operation is installed: no driver is made, a driver is not deleted (none can have been made), sits in no
-// vehicle, drives in no direction, has chosen no route, does no work in a step,
+// vehicle, takes no task text, drives in no direction, has chosen no route, does no work in a step,
 // counts no distance, drives a train without a name, has no timetable and is in activity 0.
 
 #include <string>
@@ -51,6 +51,8 @@ struct vehicle_driver_hooks
     // Offers the driver a command: its text, two values, where it was given (null for nowhere) and the reason.
     void (*handle_command)(TAIDriver& Driver, std::string const& Command, double Value1, double Value2,
                            glm::dvec3 const* Location, int Reason) = nullptr;
+    // Gives the driver the task text of its trainset in the user's language.
+    void (*set_assignment)(TAIDriver& Driver, std::string const& Text) = nullptr;
     // Deletes a driver that a vehicle owns.
     void (*destroy)(TAIDriver* Driver) = nullptr;
     // The vehicle the driver sits in.
@@ -88,6 +90,7 @@ TAIDriver* create(TDynamicObject& Vehicle, bool AIControl, bool TrainDriver);
 void init_direction_from_motion(TAIDriver& Driver);
 void handle_command(TAIDriver& Driver, std::string const& Command, double Value1, double Value2,
                     glm::dvec3 const* Location, int Reason);
+void set_assignment(TAIDriver& Driver, std::string const& Text);
 TDynamicObject* vehicle_of(TAIDriver const& Driver);
 int travel_direction(TAIDriver const& Driver);
 int speed_table_event_state(TAIDriver const& Driver, TTrack const& Crossing);

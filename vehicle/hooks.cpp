@@ -1,12 +1,13 @@
 // The vehicles' part in the subsystems around them: the operations the AI drivers install for the vehicles, and the
 // operations of vehicles that the events, the sounds, the tracks and the region call and the refresh of the vehicle
-// lights that the driving mode's update runs, installed here from a static initialiser.
+// lights that the driving mode's update runs, which vehicle::install() installs.
 
 #include <algorithm>
 #include <cmath>
 
 #include "application/subsystem_hooks.h"
 #include "audio/sound_hooks.h"
+#include "core/installs.h"
 #include "events/event_hooks.h"
 #include "model/model_hooks.h"
 #include "model/particles.h"
@@ -15,12 +16,15 @@
 #include "track/track.h"
 #include "vehicle/driver_hooks.h"
 #include "vehicle/dynamic_object.h"
+#include "vehicle/install.h"
 #include "vehicle/light_array.h"
 #include "vehicle/vehicle_table.h"
 
 vehicle_driver_hooks& vehicle_driver_hooks::installed()
 {
     static vehicle_driver_hooks hooks;
+    static installs::fillers const filled_by{"ai"};
+    filled_by.check();
     return hooks;
 }
 
@@ -47,6 +51,14 @@ void handle_command(TAIDriver& Driver, std::string const& Command, double Value1
     if (auto const hook = vehicle_driver_hooks::installed().handle_command; hook != nullptr)
     {
         hook(Driver, Command, Value1, Value2, Location, Reason);
+    }
+}
+
+void set_assignment(TAIDriver& Driver, std::string const& Text)
+{
+    if (auto const hook = vehicle_driver_hooks::installed().set_assignment; hook != nullptr)
+    {
+        hook(Driver, Text);
     }
 }
 
@@ -138,10 +150,7 @@ void driver_deleter::operator()(TAIDriver* Driver) const
     }
 }
 
-namespace
-{
-
-bool install()
+void vehicle::install_vehicle_operations()
 {
     auto& events = event_hooks::installed();
     events.vehicle_name = [](TDynamicObject const& Vehicle) -> std::string const& { return Vehicle.Name; };
@@ -185,7 +194,7 @@ bool install()
     tracks.controlling_driver = [](TDynamicObject const& Vehicle) { return Vehicle.ControllingDriver; };
     tracks.update_sounds = [](TDynamicObject& Vehicle) { Vehicle.UpdateSounds(); };
 
-    auto& sounds = audio::vehicle_hooks();
+    auto& sounds = audio::sound_vehicle_hooks::installed();
     sounds.frame = [](TDynamicObject const& Vehicle) {
         return audio::vehicle_frame{Vehicle.Position, Vehicle.VectorSide, Vehicle.VectorUp, Vehicle.VectorFront};
     };
@@ -203,7 +212,7 @@ bool install()
     };
 
     // the region finds vehicles on its tracks and the wires above their pantographs
-    auto& scene = scene::hooks();
+    auto& scene = scene::kind_hooks::installed();
     scene.vehicle_name = [](TDynamicObject const& Vehicle) -> std::string const& { return Vehicle.Name; };
     scene.vehicle_ends = [](TDynamicObject const& Vehicle) { return Vehicle.EndPosition; };
     scene.vehicle_orientation = [](TDynamicObject const& Vehicle) { return Vehicle.DirectionFlag; };
@@ -223,13 +232,13 @@ bool install()
     };
     scene.player_vehicle = []() -> TDynamicObject const*
     {
-        auto const driven = simulation::vehicle_table::driven_vehicle;
+        auto const driven = vehicle_cab_hooks::installed().driven_vehicle;
         return driven != nullptr ? driven() : nullptr;
     };
 
     // scenery models take their skin texts the way the vehicles do
-    model_hooks::parse_skin_set = &parse_skin_set;
-    smoke_hooks().state = [](TDynamicObject const& Vehicle)
+    model_hooks::installed().parse_skin_set = &parse_skin_set;
+    smoke_vehicle_hooks::installed().state = [](TDynamicObject const& Vehicle)
     {
         smoke_vehicle_state state;
         state.position = Vehicle.Position;
@@ -254,17 +263,5 @@ bool install()
         return state;
     };
 
-    app_hooks::set_simulation_update([] { simulation::Lights.update(); });
-    return true;
-}
-
-bool const installed = install();
-
-} // namespace
-
-// Referenced by the linker options of the vehicle library so that static links keep this file, and with it the
-// installations above.
-extern "C" bool kq29_vehicle_hooks_anchor()
-{
-    return installed;
+    app_hooks::installed().simulation_update = [] { simulation::Lights.update(); };
 }

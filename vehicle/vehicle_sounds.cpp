@@ -828,7 +828,7 @@ void TDynamicObject::UpdateSounds()
 
     // the bogies, heard unless the user rides the train
     auto& bogies = gear.bogie_noise;
-    auto const driven_hook = simulation::vehicle_table::driven_vehicle;
+    auto const driven_hook = vehicle_cab_hooks::installed().driven_vehicle;
     auto const* driven = driven_hook != nullptr ? driven_hook() : nullptr;
     bool const heard = freefly || ControllingDriver == nullptr || driven == nullptr ||
                        ControllingDriver != driven->ControllingDriver || sound_view().outside_view;

@@ -6,8 +6,17 @@
 #include <unordered_set>
 #include <vector>
 
+#include "core/installs.h"
 #include "track/track.h"
 #include "vehicle/light_array.h"
+
+vehicle_cab_hooks& vehicle_cab_hooks::installed()
+{
+    static vehicle_cab_hooks hooks;
+    static installs::fillers const filled_by{"cab"};
+    filled_by.check();
+    return hooks;
+}
 
 namespace simulation
 {
@@ -166,7 +175,7 @@ bool vehicle_table::RemoveDisabled()
             vehicle->CurrentTrack->RemoveOccupant(vehicle.get());
             vehicle->CurrentTrack = nullptr;
         }
-        if (release_cab != nullptr)
+        if (auto const release_cab = vehicle_cab_hooks::installed().release_cab; release_cab != nullptr)
         {
             release_cab(*vehicle);
         }

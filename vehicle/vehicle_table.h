@@ -10,6 +10,7 @@
 #include <string>
 
 #include "scene/named_table.h"
+#include "vehicle/cab_hooks.h"
 #include "vehicle/dynamic_object.h"
 
 namespace simulation
@@ -40,19 +41,6 @@ public:
         void (*full_update)(TDynamicObject& Vehicle, double dt, double StepTime) = &update_vehicle;
     };
 
-    // The cab that a vehicle taken out of service drops: the cab subsystem installs it; until then there is none.
-    static inline void (*release_cab)(TDynamicObject& Vehicle){nullptr};
-    // The distance a vehicle moved, for the cab of the driven train, which counts it when the cab belongs to that
-    // vehicle: the cab subsystem installs it; until then nothing counts.
-    static inline void (*advance_cab_distance)(TDynamicObject& Vehicle, double Distance){nullptr};
-    // The vehicle of the driven train whose cab the user sits in, and the number of that cab (0, 1 or 2): the cab
-    // subsystem installs them; until then no vehicle is driven.
-    static inline TDynamicObject const* (*driven_vehicle)(){nullptr};
-    static inline int (*driven_cab)(){nullptr};
-    // The cabs of the trains, which sit in the vehicles: released before the vehicles go. The cab subsystem installs
-    // it; until then there are none.
-    static inline void (*release_cabs)(){nullptr};
-
     // Under the vehicle's own name.
     bool insert(std::unique_ptr<TDynamicObject> Vehicle)
     {
@@ -71,7 +59,7 @@ public:
     // Deletes every vehicle, after the cabs that sit in them.
     void clear()
     {
-        if (release_cabs != nullptr)
+        if (auto const release_cabs = vehicle_cab_hooks::installed().release_cabs; release_cabs != nullptr)
         {
             release_cabs();
         }

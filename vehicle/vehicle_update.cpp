@@ -76,9 +76,9 @@ void TDynamicObject::UpdateStep(double dt, double StepTime)
     {
         driver::advance_distance(*OwnDriver, distance * driver::travel_direction(*OwnDriver));
     }
-    if (simulation::vehicle_table::advance_cab_distance != nullptr)
+    if (vehicle_cab_hooks::installed().advance_cab_distance != nullptr)
     {
-        simulation::vehicle_table::advance_cab_distance(*this, distance);
+        vehicle_cab_hooks::installed().advance_cab_distance(*this, distance);
     }
     glm::dvec3 const old_position = Position;
     Move(distance);

@@ -484,10 +484,10 @@ void TDynamicObject::PrepareForRender(double DistanceSquared)
         }
     }
 
-    bool const driven = CabModel != nullptr && InteriorView && simulation::vehicle_table::driven_vehicle != nullptr &&
-                        simulation::vehicle_table::driven_vehicle() == this;
+    bool const driven = CabModel != nullptr && InteriorView && vehicle_cab_hooks::installed().driven_vehicle != nullptr &&
+                        vehicle_cab_hooks::installed().driven_vehicle() == this;
     int const driven_cab =
-        (driven && simulation::vehicle_table::driven_cab != nullptr) ? simulation::vehicle_table::driven_cab() : -1;
+        (driven && vehicle_cab_hooks::installed().driven_cab != nullptr) ? vehicle_cab_hooks::installed().driven_cab() : -1;
     for (std::size_t i = 0; i < CabSections.size(); ++i)
     {
         if (CabSections[i] != nullptr)

@@ -1,5 +1,6 @@
 // The start-up data files: "data/load_weights.txt", "data/sound_overrides.txt" and a file either may include, cut
-// from the input at its NUL bytes in that order.
+// from the input at its NUL bytes in that order. The load weights are the physics' (fuzz/physics/load_weights.cpp):
+// without it the start-up passes over their file.
 #include "application/application.h"
 #include "fuzz/support/fuzz_support.h"
 

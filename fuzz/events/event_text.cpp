@@ -20,6 +20,8 @@
 #include "tests/events/launcher_kind.h"
 #include "tests/events/memcell_kind.h"
 #include "tests/events/probe_kind.h"
+#include "model/anim_model.h"
+#include "model/particles.h"
 #include "tests/support/instance_kind.h"
 #include "tests/support/scenery_text_fuzz.h"
 #include "tests/track/track_kind.h"

@@ -4,7 +4,6 @@
 
 #include <epoxy/gl.h>
 
-#include "core/settings_hooks.h"
 #include "gfx/gl/binding_cache.h"
 #include "gfx/gl/buffer.h"
 
@@ -154,19 +153,3 @@ bool disable_vertex_array_objects()
 }
 
 } // namespace gl
-
-// The settings reader turns vertex array objects off through this hook; it is installed before the program's main
-// runs, ahead of the first reading of the settings. The anchor keeps this file in every program that links the
-// library (see gfx/CMakeLists.txt).
-extern "C" bool kq29_gl_vao_anchor()
-{
-    return true;
-}
-
-namespace
-{
-
-[[maybe_unused]] bool const vao_hook_installed =
-    (settings_hooks::disable_vertex_array_objects = &gl::disable_vertex_array_objects, true);
-
-} // namespace

@@ -1,6 +1,10 @@
 #include "renderer/opengl/install.h"
 
+#include "application/install.h"
+#include "core/installs.h"
+#include "gfx/install.h"
 #include "gfx/renderer.h"
+#include "model/install.h"
 #include "model/model_hooks.h"
 #include "renderer/opengl/matrix_stacks.h"
 #include "renderer/opengl/opengl33_renderer.h"
@@ -10,15 +14,18 @@ namespace renderer_opengl
 
 void install()
 {
-    static bool installed = false;
-    if (installed)
+    installs::scope const scope("renderer_opengl");
+    if (!scope.first())
     {
         return;
     }
-    installed = true;
+    application::install();
+    gfx::install();
+    model::install();
     gfx_renderer_factory::get_instance().register_renderer("modern", &opengl33_renderer::create);
-    model_hooks::modelview_top = []() { return OpenGLMatrices.data(opengl_matrix_stacks::modelview); };
-    model_hooks::set_current_top = [](glm::mat4 const& matrix) { OpenGLMatrices.load_matrix(matrix); };
+    auto& hooks = model_hooks::installed();
+    hooks.modelview_top = []() { return OpenGLMatrices.data(opengl_matrix_stacks::modelview); };
+    hooks.set_current_top = [](glm::mat4 const& matrix) { OpenGLMatrices.load_matrix(matrix); };
 }
 
 } // namespace renderer_opengl

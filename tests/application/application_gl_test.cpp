@@ -267,15 +267,19 @@ struct startup_renderer : recording_renderer
 {
 };
 
-bool const modern_registered = gfx_renderer_factory::get_instance().register_renderer(
-    "modern", [] { return std::make_unique<startup_renderer>(); });
+// The test renderer, registered as "modern" by each test's set-up.
+bool register_modern()
+{
+    return gfx_renderer_factory::get_instance().register_renderer("modern",
+                                                                  [] { return std::make_unique<startup_renderer>(); });
+}
 
 class FullStartUp : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(modern_registered);
+        ASSERT_TRUE(register_modern());
         write_file("kq29.ini", "width 320\nheight 200\nsoundenabled yes\n");
         calls().clear();
         ui_layer::install_backend(std::make_unique<recording_ui_backend>());

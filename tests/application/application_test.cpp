@@ -2,11 +2,11 @@
 #include "app_fakes.h"
 
 #include "application/entry.h"
-#include "application/load_weights.h"
 #include "application/model_conversion.h"
 #include "application/subsystem_hooks.h"
 #include "core/globals.h"
 #include "core/log.h"
+#include "core/startup_hooks.h"
 #include "tests/support/files.h"
 #include "tests/support/log_lines.h"
 #include "tests/support/runaway_includes.h"
@@ -116,23 +116,26 @@ struct renderer_setup
     static inline int viewports_accepted = 1000;
 };
 
-bool const registered =
-    gfx_renderer_factory::get_instance().register_renderer("modern",
-                                                           []
-                                                           {
-                                                               auto renderer = std::make_unique<recording_renderer>();
-                                                               renderer->init_result = renderer_setup::init_result;
-                                                               renderer->viewports_accepted =
-                                                                   renderer_setup::viewports_accepted;
-                                                               return renderer;
-                                                           });
+// The test renderer, registered as "modern" by each test's set-up.
+bool register_modern()
+{
+    return gfx_renderer_factory::get_instance().register_renderer(
+        "modern",
+        []
+        {
+            auto renderer = std::make_unique<recording_renderer>();
+            renderer->init_result = renderer_setup::init_result;
+            renderer->viewports_accepted = renderer_setup::viewports_accepted;
+            return renderer;
+        });
+}
 
 class InitGfx : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(registered);
+        ASSERT_TRUE(register_modern());
         calls().clear();
         renderer_setup::init_result = true;
         renderer_setup::viewports_accepted = 1000;
@@ -192,17 +195,39 @@ TEST_F(InitGfx, NoRendererOfTheChosenName)
 
 // --- data files ---
 
-TEST(DataFiles, LoadWeightsAndSoundOverridesFillTheirTables)
+// The load weights belong to the physics, which installs their reading: start-up reads them in its turn.
+class load_weights_reader
 {
+public:
+    load_weights_reader() : m_saved(startup_hooks::installed())
+    {
+        reads() = 0;
+        startup_hooks::installed().read_load_weights = [] { ++reads(); };
+    }
+    ~load_weights_reader() { startup_hooks::installed() = m_saved; }
+    load_weights_reader(load_weights_reader const&) = delete;
+    load_weights_reader& operator=(load_weights_reader const&) = delete;
+
+    static int& reads()
+    {
+        static int count = 0;
+        return count;
+    }
+
+private:
+    startup_hooks m_saved;
+};
+
+TEST(DataFiles, SoundOverridesFillTheirTableAndTheLoadWeightsAreRead)
+{
+    load_weights_reader const weights;
     application app;
     {
         working_folder const data(KQ29_TEST_DATA_DIR "/startup");
         EXPECT_EQ(app.init_data(), 0);
     }
 
-    std::unordered_map<std::string, float> const weights{
-        {"coal", 1.5f}, {"gravel", 1800.f}, {"wood", 600.f}, {"san", 1600.f}};
-    EXPECT_EQ(load_weights, weights);
+    EXPECT_EQ(load_weights_reader::reads(), 1);
     std::unordered_map<std::string, std::string> const overrides{{"weather.rainsound:", "rain-heavy-loop"},
                                                                  {"Horn.Sound:", "sounds/Horn A.wav"}};
     EXPECT_EQ(app.sound_overrides(), overrides);
@@ -212,11 +237,9 @@ TEST(DataFiles, LinesEndingInCarriageReturnAndLineFeed)
 {
     scratch_folder const folder("kq29-app-");
     fs::create_directory("data");
-    write_file("data/load_weights.txt", "{\r\ncoal: 1.5\r\nwood: 600\r\n}\r\n");
     write_file("data/sound_overrides.txt", "weather.rainsound: rain-heavy-loop\r\nhorn: sounds/horn a.wav\r\n");
     application app;
     app.init_data();
-    EXPECT_EQ(load_weights, (std::unordered_map<std::string, float>{{"coal", 1.5f}, {"wood", 600.f}}));
     EXPECT_EQ(app.sound_overrides(), (std::unordered_map<std::string, std::string>{
                                          {"weather.rainsound:", "rain-heavy-loop"}, {"horn:", "sounds/horn a.wav"}}));
 }
@@ -229,13 +252,11 @@ TEST(DataFiles, IncludesWithoutEndStopAndTheEntriesAfterThemAreRead)
     {
         SCOPED_TRACE(runaway.name);
         log_lines log;
-        write_file("data/load_weights.txt", "{ " + runaway.text + "coal: 1.5 }\n");
         write_file("data/sound_overrides.txt", runaway.text + "horn: sounds/horn.wav\n");
         application app;
         EXPECT_EQ(app.init_data(), 0);
-        EXPECT_EQ(load_weights.at("coal"), 1.5f);
         EXPECT_EQ(app.sound_overrides().at("horn:"), "sounds/horn.wav");
-        EXPECT_EQ(log.count_starting_with(runaway.reported), 2u) << "once for each file";
+        EXPECT_EQ(log.count_starting_with(runaway.reported), 1u);
     }
 }
 
@@ -244,7 +265,6 @@ TEST(DataFiles, MissingFilesLeaveTheTablesEmpty)
     scratch_folder const folder("kq29-app-");
     application app;
     EXPECT_EQ(app.init_data(), 0);
-    EXPECT_TRUE(load_weights.empty());
     EXPECT_TRUE(app.sound_overrides().empty());
 }
 
@@ -344,7 +364,7 @@ TEST(Shutdown, ReleasesEverythingInOrderAndRunsTheExitCommandLast)
     auto previous_ui = ui_layer::install_backend(std::make_unique<recording_ui_backend>());
     network::set_manager_factory([] { return std::make_unique<recording_network>(); });
     set_script_screen_factory([] { return std::make_unique<recording_script_screens>(); });
-    app_hooks::set_region_release([] { calls().add("region.release"); });
+    app_hooks::installed().region_release = [] { calls().add("region.release"); };
     Global.network_server = {{"tcp", "here"}};
 
     {
@@ -368,7 +388,7 @@ TEST(Shutdown, ReleasesEverythingInOrderAndRunsTheExitCommandLast)
     current_renderer.reset();
     Global.execonexit.clear();
     Global.network_server.clear();
-    app_hooks::set_region_release({});
+    app_hooks::installed().region_release = nullptr;
     set_script_screen_factory({});
     network::set_manager_factory({});
     ui_layer::install_backend(nullptr);

@@ -74,8 +74,8 @@ protected:
     void TearDown() override
     {
         current_renderer.reset();
-        mouse_hooks::set_screen_touch({});
-        mouse_hooks::set_scenery_click({});
+        mouse_hooks::installed().screen_touch = nullptr;
+        mouse_hooks::installed().scenery_click = nullptr;
         Global.height = 0;
         Global.cursor_position = {0, 0};
         Global.fieldofview = 45.f;
@@ -424,7 +424,7 @@ TEST_F(mouse, right_button_over_nothing_turns_the_view_while_held)
 TEST_F(mouse, free_camera_clicks_pick_the_scenery)
 {
     std::vector<scene::basic_node*> clicked;
-    mouse_hooks::set_scenery_click([&](scene::basic_node* node) { clicked.push_back(node); });
+    mouse_hooks::installed().scenery_click = [&](scene::basic_node* node) { clicked.push_back(node); };
     auto* const node = reinterpret_cast<scene::basic_node*>(0x20000);
 
     freefly = true;
@@ -445,8 +445,8 @@ TEST_F(mouse, free_camera_clicks_pick_the_scenery)
 TEST_F(mouse, left_picks_touch_screens)
 {
     std::vector<std::pair<TSubModel*, glm::vec2>> touches;
-    mouse_hooks::set_screen_touch([&](TSubModel* submodel, glm::vec2 position)
-                                  { touches.emplace_back(submodel, position); });
+    mouse_hooks::installed().screen_touch = [&](TSubModel* submodel, glm::vec2 position)
+    { touches.emplace_back(submodel, position); };
     handler.button(0, GLFW_PRESS);
     renderer->answer_control_pick(screen, glm::vec2(0.25f, 0.75f));
     handler.button(0, GLFW_RELEASE);

@@ -30,10 +30,10 @@ class vehicle_setup
 {
 public:
     vehicle_setup()
-        : m_hooks(audio::vehicle_hooks()), m_listener(audio::Listener), m_camera(Global.camera.position),
-          m_freefly(freefly), m_sound(Global.soundenabled)
+        : m_hooks(audio::sound_vehicle_hooks::installed()), m_listener(audio::Listener),
+          m_camera(Global.camera.position), m_freefly(freefly), m_sound(Global.soundenabled)
     {
-        auto& hooks = audio::vehicle_hooks();
+        auto& hooks = audio::sound_vehicle_hooks::installed();
         hooks.frame = [](TDynamicObject const& Vehicle) { return Vehicle.frame; };
         hooks.on_track = [](TDynamicObject const& Vehicle) { return Vehicle.on_track; };
         hooks.occupied_cab = [](TDynamicObject const& Vehicle) { return Vehicle.cab; };
@@ -46,7 +46,7 @@ public:
     }
     ~vehicle_setup()
     {
-        audio::vehicle_hooks() = m_hooks;
+        audio::sound_vehicle_hooks::installed() = m_hooks;
         audio::Listener = m_listener;
         Global.camera.position = m_camera;
         freefly = m_freefly;

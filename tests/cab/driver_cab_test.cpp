@@ -262,8 +262,8 @@ TEST_F(DriverCab, ReleasedVehicleTakesItsCabAlong)
     auto& vehicle = add_vehicle("ep07", 100.0);
     auto& cab = add_cab(vehicle);
     simulation::PlayerTrain = &cab;
-    ASSERT_NE(simulation::vehicle_table::release_cab, nullptr);
-    simulation::vehicle_table::release_cab(vehicle);
+    ASSERT_NE(vehicle_cab_hooks::installed().release_cab, nullptr);
+    vehicle_cab_hooks::installed().release_cab(vehicle);
     EXPECT_EQ(simulation::Trains.find("ep07"), nullptr);
     EXPECT_EQ(simulation::PlayerTrain, nullptr);
     EXPECT_EQ(player_train(), nullptr);
@@ -320,13 +320,13 @@ TEST_F(DriverCab, DistanceCounterCountsWithTheCabAndStopsWithoutSupply)
     auto& cab = add_cab(vehicle);
     simulation::PlayerTrain = &cab;
     cab.DistanceCounter = 100.f;
-    simulation::vehicle_table::advance_cab_distance(vehicle, 10.0);
+    vehicle_cab_hooks::installed().advance_cab_distance(vehicle, 10.0);
     EXPECT_FLOAT_EQ(cab.DistanceCounter, 90.f);
-    simulation::vehicle_table::advance_cab_distance(vehicle, 2.5);
+    vehicle_cab_hooks::installed().advance_cab_distance(vehicle, 2.5);
     EXPECT_FLOAT_EQ(cab.DistanceCounter, 87.5f);
     // another vehicle's movement does not count
     auto& other = add_vehicle("other", 500.0);
-    simulation::vehicle_table::advance_cab_distance(other, 100.0);
+    vehicle_cab_hooks::installed().advance_cab_distance(other, 100.0);
     EXPECT_FLOAT_EQ(cab.DistanceCounter, 87.5f);
 
     vehicle.Physics->BatterySwitch = false;

@@ -4,7 +4,8 @@ find_package(Python3 REQUIRED COMPONENTS Interpreter)
 add_test(NAME content.demo_generator
     COMMAND bash ${CMAKE_SOURCE_DIR}/tests/content/demo_content_test.sh ${CMAKE_SOURCE_DIR})
 
-add_executable(tests_content ${CMAKE_SOURCE_DIR}/tests/content/demo_scenery_test.cpp)
-target_link_libraries(tests_content PRIVATE kq29_ai kq29_vehicle GTest::gtest GTest::gtest_main GTest::gmock)
+add_executable(tests_content ${CMAKE_SOURCE_DIR}/tests/content/demo_scenery_test.cpp
+               ${CMAKE_SOURCE_DIR}/tests/content/installs.cpp ${CMAKE_SOURCE_DIR}/tests/support/test_main.cpp)
+target_link_libraries(tests_content PRIVATE kq29_ai kq29_vehicle GTest::gtest GTest::gmock)
 target_compile_definitions(tests_content PRIVATE KQ29_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 gtest_discover_tests(tests_content WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR} DISCOVERY_TIMEOUT 60)

@@ -44,9 +44,11 @@ protected:
     void SetUp() override
     {
         calls = {};
-        settings_hooks::feedback_mode_set = [](int mode, int port) { calls.feedback.emplace_back(mode, port); };
-        settings_hooks::set_season_and_weather = [](float day) { calls.season_days.push_back(day); };
-        settings_hooks::disable_vertex_array_objects = []
+        saved_hooks = settings_hooks::installed();
+        settings_hooks::installed().feedback_mode_set = [](int mode, int port)
+        { calls.feedback.emplace_back(mode, port); };
+        settings_hooks::installed().set_season_and_weather = [](float day) { calls.season_days.push_back(day); };
+        settings_hooks::installed().disable_vertex_array_objects = []
         {
             ++calls.vao_disabled;
             return calls.vao_disabled == 1;
@@ -55,9 +57,7 @@ protected:
     }
     void TearDown() override
     {
-        settings_hooks::feedback_mode_set = &settings_hooks::stand_in_feedback_mode_set;
-        settings_hooks::set_season_and_weather = &settings_hooks::stand_in_set_season_and_weather;
-        settings_hooks::disable_vertex_array_objects = &settings_hooks::stand_in_disable_vertex_array_objects;
+        settings_hooks::installed() = saved_hooks;
         reset_switches();
         timer_set_delta_override(-1.0);
     }
@@ -75,6 +75,8 @@ protected:
         config->parse(parser, source);
         return config;
     }
+
+    settings_hooks saved_hooks;
 };
 
 struct expectation

@@ -30,7 +30,7 @@ class LauncherTest : public EventTest
 protected:
     LauncherTest()
         : m_camera(Global.camera.position), m_offset(Global.scenario_time_offset), m_started(simulation::started),
-          m_scene(scene::hooks())
+          m_scene(scene::kind_hooks::installed())
     {
         Global.camera.position = glm::dvec3{0.0};
         Global.scenario_time_offset = 0.f;
@@ -46,7 +46,7 @@ protected:
         Global.camera.position = m_camera;
         Global.scenario_time_offset = m_offset;
         simulation::started = m_started;
-        scene::hooks() = m_scene;
+        scene::kind_hooks::installed() = m_scene;
     }
 
     // The texts of the "queueevent" commands posted since the last call, as the next step hands them over.
@@ -399,7 +399,7 @@ TEST_F(LauncherTest, RangeFromTheCameraOrThePlayersTrain)
 
     static TDynamicObject player;
     static int orientation = 0;
-    auto& hooks = scene::hooks();
+    auto& hooks = scene::kind_hooks::installed();
     hooks.player_vehicle = []() -> TDynamicObject const* { return &player; };
     hooks.vehicle_ends = [](TDynamicObject const&) { return std::array<glm::dvec3, 2>{{{480, 0, 0}, {505, 0, 0}}}; };
     hooks.vehicle_orientation = [](TDynamicObject const&) { return orientation; };

@@ -106,4 +106,8 @@ private:
     }
 };
 
-inline event_kind const probe_kind{"probe", &make_kind<probe_event>};
+// The tests register the kind next to those of the events.
+inline void register_probe_kind()
+{
+    register_event_kind("probe", &make_kind<probe_event>);
+}

@@ -1,5 +1,5 @@
 # A program of its own that links the gfx library and refers to no renderer, to show that
-# the registrations of the renderers survive a static link.
+# the library's install() registers the renderers in a static link.
 if(NOT TARGET tests_gfx_static_link)
     add_executable(tests_gfx_static_link ${CMAKE_SOURCE_DIR}/tests/gfx/static_link/registry_main.cpp)
     target_link_libraries(tests_gfx_static_link PRIVATE kq29_gfx)

@@ -37,7 +37,7 @@ protected:
         Global.season = m_season;
         Global.update_item_materials = m_update;
         scenario_clock_instance() = m_clock;
-        model_hooks::queue_event = m_queue;
+        model_hooks::installed().queue_event = m_queue;
         TSubModel::currentInstance = nullptr;
         TSubModel::currentText = nullptr;
     }
@@ -72,7 +72,7 @@ private:
     std::string m_season{Global.season};
     bool m_update{Global.update_item_materials};
     scenario_clock m_clock{scenario_clock_instance()};
-    model_hooks::event_queuer m_queue{model_hooks::queue_event};
+    model_hooks::event_queuer m_queue{model_hooks::installed().queue_event};
 };
 
 TEST_F(SceneryModel, ReadsLightsAndColoursAndExportsThem)
@@ -306,7 +306,7 @@ std::vector<basic_event*>& queued()
 TEST_F(SceneryModel, ContainersTurnAndShiftTheirSubModels)
 {
     queued().clear();
-    model_hooks::queue_event = [](basic_event& Event) { queued().push_back(&Event); };
+    model_hooks::installed().queue_event = [](basic_event& Event) { queued().push_back(&Event); };
     auto* const done = reinterpret_cast<basic_event*>(&queued());
     auto& model = read("gate none endmodel");
     // an empty name gives the first container and makes none

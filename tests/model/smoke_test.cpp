@@ -35,7 +35,7 @@ protected:
         Global.overcast = m_overcast;
         Global.wind = m_wind;
         Global.local_random = m_random;
-        smoke_hooks() = m_hooks;
+        smoke_vehicle_hooks::installed() = m_hooks;
     }
 
     // Frames of the seconds each for every source of the manager.
@@ -59,7 +59,7 @@ private:
     float m_overcast{Global.overcast};
     glm::vec3 m_wind{Global.wind};
     std::mt19937 m_random{Global.local_random};
-    smoke_vehicle_hooks m_hooks{smoke_hooks()};
+    smoke_vehicle_hooks m_hooks{smoke_vehicle_hooks::installed()};
 };
 
 TEST_F(Smoke, TheParticleLimitFollowsTheRateTheFadeAndTheFidelity)
@@ -222,7 +222,7 @@ TEST_F(Smoke, TheSameSeedGivesTheSameParticles)
 
 TEST_F(Smoke, AVehicleCurrentThatRunsBackwardsMakesNoSmokeOfItsOwn)
 {
-    smoke_hooks().state = [](TDynamicObject const&)
+    smoke_vehicle_hooks::installed().state = [](TDynamicObject const&)
     {
         smoke_vehicle_state state;
         state.position = glm::dvec3(5.0, 0.0, 0.0);

@@ -4,9 +4,11 @@
 #include <string>
 #include <unordered_map>
 
-#include "application/load_weights.h"
+#include "physics/load_weights.h"
 #include "physics/vehicle_parameters.h"
 #include "tests/support/files.h"
+#include "tests/support/log_lines.h"
+#include "tests/support/runaway_includes.h"
 #include "tests/support/scratch_folder.h"
 
 namespace
@@ -102,6 +104,54 @@ TEST(total_mass, a_weight_file_keeps_the_first_weight_of_a_repeated_name)
     ASSERT_TRUE(wagon.SetLoad("coal", 2.f));
     EXPECT_DOUBLE_EQ(wagon.TotalMass, 21000.0 + 1600.0);
     load_weights.clear();
+}
+
+// The file as the data comes: a comment line before the block, two entries on one line, a repeated name, a name
+// without its separator (which takes the next word as its own), and text after the block.
+TEST(load_weights_file, fills_the_table)
+{
+    injected_weights const emptied_after({});
+    {
+        working_folder const data(KQ29_TEST_DATA_DIR "/startup");
+        read_load_weights();
+    }
+    std::unordered_map<std::string, float> const weights{
+        {"coal", 1.5f}, {"gravel", 1800.f}, {"wood", 600.f}, {"san", 1600.f}};
+    EXPECT_EQ(load_weights, weights);
+}
+
+TEST(load_weights_file, a_missing_file_leaves_the_table_empty)
+{
+    injected_weights const emptied_after({{"coal", 1.5f}});
+    scratch_folder const folder("kq29-weights-");
+    read_load_weights();
+    EXPECT_TRUE(load_weights.empty());
+}
+
+TEST(load_weights_file, lines_ending_in_carriage_return_and_line_feed)
+{
+    injected_weights const emptied_after({});
+    scratch_folder const folder("kq29-weights-");
+    std::filesystem::create_directory("data");
+    write_file("data/load_weights.txt", "{\r\ncoal: 1.5\r\nwood: 600\r\n}\r\n");
+    read_load_weights();
+    EXPECT_EQ(load_weights, (std::unordered_map<std::string, float>{{"coal", 1.5f}, {"wood", 600.f}}));
+}
+
+TEST(load_weights_file, includes_without_end_stop_and_the_entries_after_them_are_read)
+{
+    injected_weights const emptied_after({});
+    scratch_folder const folder("kq29-weights-");
+    std::filesystem::create_directory("data");
+    for (auto const& runaway : write_runaway_includes(folder.path()))
+    {
+        SCOPED_TRACE(runaway.name);
+        log_lines log;
+        write_file("data/load_weights.txt", "{ " + runaway.text + "coal: 1.5 }\n");
+        read_load_weights();
+        EXPECT_EQ(load_weights.at("coal"), 1.5f);
+        EXPECT_EQ(log.count_starting_with(runaway.reported), 1u);
+    }
 }
 
 // --- ExchangeLoad ---------------------------------------------------------------

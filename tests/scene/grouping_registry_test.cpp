@@ -29,12 +29,14 @@ using scene::grouping_registry;
 
 struct event_hooks
 {
-    event_hooks() : saved(scene::hooks())
+    event_hooks() : saved(scene::kind_hooks::installed())
     {
-        scene::hooks().set_event_group = [](basic_event& Event, scene::group_handle Group) { Event.group = Group; };
-        scene::hooks().export_event = [](basic_event const& Event, std::ostream& Output) { Output << Event.text; };
+        scene::kind_hooks::installed().set_event_group = [](basic_event& Event, scene::group_handle Group)
+        { Event.group = Group; };
+        scene::kind_hooks::installed().export_event = [](basic_event const& Event, std::ostream& Output)
+        { Output << Event.text; };
     }
-    ~event_hooks() { scene::hooks() = saved; }
+    ~event_hooks() { scene::kind_hooks::installed() = saved; }
     scene::kind_hooks saved;
 };
 
@@ -138,7 +140,8 @@ TEST(NodeGroups, ExportWritesAGroupOnlyAroundWhatItWrites)
     EXPECT_EQ(exported(groups, true), "group\nnode -1 0 changed fake changed\nendgroup\n");
 
     // nodes that their kind keeps out of the export (memory cells that are not exported) are left out
-    scene::hooks().node_exportable = [](scene::basic_node const& Node) { return Node.name() != "hidden"; };
+    scene::kind_hooks::installed().node_exportable = [](scene::basic_node const& Node)
+    { return Node.name() != "hidden"; };
     EXPECT_EQ(exported(groups, false), "group\nnode -1 0 clean fake clean\nevent e1 ... endevent\nendgroup\n");
 
     // nothing modified: the file of modified objects gets nothing, not even "group"

@@ -22,11 +22,11 @@ class fake_track_ends
 public:
     using join = std::tuple<TTrack*, int, TTrack*, int>;
 
-    fake_track_ends() : m_saved(scene::hooks())
+    fake_track_ends() : m_saved(scene::kind_hooks::installed())
     {
         joins.clear();
         joined.clear();
-        auto& hooks = scene::hooks();
+        auto& hooks = scene::kind_hooks::installed();
         hooks.track_end_at_point = [](TTrack& Track, glm::dvec3 const& Point)
         {
             for (std::size_t index = 0; index < Track.ends.size(); ++index)
@@ -50,7 +50,7 @@ public:
         hooks.join_track_ends = [](TTrack& Track, int End, TTrack& Other, int Code)
         { joins.emplace_back(&Track, End, &Other, Code); };
     }
-    ~fake_track_ends() { scene::hooks() = m_saved; }
+    ~fake_track_ends() { scene::kind_hooks::installed() = m_saved; }
     fake_track_ends(fake_track_ends const&) = delete;
     fake_track_ends& operator=(fake_track_ends const&) = delete;
 

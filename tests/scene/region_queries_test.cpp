@@ -57,12 +57,14 @@ protected:
         std::array<bool, 2> fed{true, true};
     };
 
-    RegionQueries() : m_scene(scene::hooks()), m_vehicles(audio::vehicle_hooks()), m_traction(Global.enabletraction)
+    RegionQueries()
+        : m_scene(scene::kind_hooks::installed()), m_vehicles(audio::sound_vehicle_hooks::installed()),
+          m_traction(Global.enabletraction)
     {
         occupants.clear();
         track_points.clear();
         wires.clear();
-        auto& hooks = scene::hooks();
+        auto& hooks = scene::kind_hooks::installed();
         hooks.track_occupants = [](TTrack const& Track) -> std::deque<TDynamicObject*> const*
         {
             auto const found = occupants.find(&Track);
@@ -105,14 +107,14 @@ protected:
             }
         };
         // standing with the world's axes: along z, up y, across x
-        audio::vehicle_hooks().frame = [](TDynamicObject const& Vehicle) {
+        audio::sound_vehicle_hooks::installed().frame = [](TDynamicObject const& Vehicle) {
             return audio::vehicle_frame{Vehicle.position, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
         };
     }
     ~RegionQueries() override
     {
-        scene::hooks() = m_scene;
-        audio::vehicle_hooks() = m_vehicles;
+        scene::kind_hooks::installed() = m_scene;
+        audio::sound_vehicle_hooks::installed() = m_vehicles;
         Global.enabletraction = m_traction;
     }
 

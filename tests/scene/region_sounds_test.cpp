@@ -105,8 +105,8 @@ TEST_F(RegionSoundsTest, UpdateKeepsTheEventLoopsNearTheCameraGoing)
     simulation::Region->insert(&far_track, far_track, far_track.ends);
     static std::vector<TTrack*> updated;
     updated.clear();
-    auto const previous = scene::hooks().update_vehicle_sounds;
-    scene::hooks().update_vehicle_sounds = [](TTrack& Track) { updated.push_back(&Track); };
+    auto const previous = scene::kind_hooks::installed().update_vehicle_sounds;
+    scene::kind_hooks::installed().update_vehicle_sounds = [](TTrack& Track) { updated.push_back(&Track); };
 
     // three looping sounds, two of them started by events, all of them cut off at once
     for (auto const* name : {"near", "far"})
@@ -129,7 +129,7 @@ TEST_F(RegionSoundsTest, UpdateKeepsTheEventLoopsNearTheCameraGoing)
     // once it plays, a second update starts nothing more
     simulation::Region->update_sounds();
     EXPECT_EQ(renderer.emitters.size(), 1u);
-    scene::hooks().update_vehicle_sounds = previous;
+    scene::kind_hooks::installed().update_vehicle_sounds = previous;
 }
 
 } // namespace

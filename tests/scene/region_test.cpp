@@ -24,8 +24,8 @@ constexpr double inf = std::numeric_limits<double>::infinity();
 // The operations of the kinds above the scene graph, installed for one test and taken back after it.
 struct installed_hooks
 {
-    installed_hooks() : saved(scene::hooks()) {}
-    ~installed_hooks() { scene::hooks() = saved; }
+    installed_hooks() : saved(scene::kind_hooks::installed()) {}
+    ~installed_hooks() { scene::kind_hooks::installed() = saved; }
     scene::kind_hooks saved;
 };
 
@@ -325,13 +325,14 @@ TEST(Region, SectionGeometryIsBuiltOnceWithTracksSortedByMaterial)
     null_renderer_installed renderer;
     static std::vector<scene::basic_node*> built;
     built.clear();
-    scene::hooks().build_track_geometry = [](TTrack& Track, gfx::geometry_handle Bank)
+    scene::kind_hooks::installed().build_track_geometry = [](TTrack& Track, gfx::geometry_handle Bank)
     {
         EXPECT_NE(Bank, gfx::null_handle);
         built.push_back(&Track);
     };
-    scene::hooks().build_traction_geometry = [](TTraction& Wire, gfx::geometry_handle) { built.push_back(&Wire); };
-    scene::hooks().track_materials = [](TTrack const& Track) {
+    scene::kind_hooks::installed().build_traction_geometry = [](TTraction& Wire, gfx::geometry_handle)
+    { built.push_back(&Wire); };
+    scene::kind_hooks::installed().track_materials = [](TTrack const& Track) {
         return std::pair<material_handle, material_handle>{Track.materials[0], Track.materials[1]};
     };
 
@@ -377,8 +378,9 @@ TEST(Region, MovingTracksChainOnlyOnceTheCellIsDrawn)
     static int steps;
     appended.clear();
     steps = 0;
-    scene::hooks().append_animated_track = [](TTrack& First, TTrack& Track) { appended.emplace_back(&First, &Track); };
-    scene::hooks().advance_animated_tracks = [](TTrack&) -> TTrack*
+    scene::kind_hooks::installed().append_animated_track = [](TTrack& First, TTrack& Track)
+    { appended.emplace_back(&First, &Track); };
+    scene::kind_hooks::installed().advance_animated_tracks = [](TTrack&) -> TTrack*
     {
         ++steps;
         return nullptr; // the chain has stopped moving
@@ -413,7 +415,8 @@ TEST(Region, MapGeometryIsOneChunkOfLinesPerSection)
 {
     installed_hooks hooks;
     null_renderer_installed renderer;
-    scene::hooks().create_track_map_geometry = [](TTrack& Track, gfx::vertex_array& Vertices, gfx::geometry_handle)
+    scene::kind_hooks::installed().create_track_map_geometry =
+        [](TTrack& Track, gfx::vertex_array& Vertices, gfx::geometry_handle)
     {
         for (auto const& end : Track.ends)
         {

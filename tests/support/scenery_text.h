@@ -1,15 +1,15 @@
 // Scenery text for tests, read the way the scenario loader reads it: the text (or a file, with its includes) is
 // tokenized with cParser, "node" records have their common head read into a scene::node_data and are handed to the
-// reader registered for their kind keyword (those of the overhead line are skipped while "loadtraction" is off),
-// "group" / "endgroup" open and close node groups, "origin" / "endorigin" / "rotate" set the placement context, and
+// reader registered for their kind keyword (the readers of the library, scene/node_record.h and the folders'
+// scenery_nodes.h), "group" / "endgroup" open and close node groups, "origin" / "endorigin" / "rotate" set the placement context, and
 // anything else is reported as an unexpected token. Each read starts with a new empty region and one node group
 // open around the whole text, and ends with the registered post-load steps.
 //
 // A node kind, a directive or a post-load step is registered with one line beside its reader, in a header of its
 // own that the tests of that kind include:
 //
-//     inline scenery_text::node_kind const memcell_kind{"memcell", &read_memcell};
-//     inline scenery_text::directive const event_directive{"event", &read_event};
+//     inline scenery_text::node_kind const memcell_kind{"memcell", &events::read_memcell_node};
+//     inline scenery_text::directive const event_directive{"event", &read_event_record};
 //     inline scenery_text::post_load_step const memcells_bound{scenery_text::step_memcells, &bind_memcells};
 //
 // Its fuzz entry is tests/support/scenery_text_fuzz.h: a fuzz target that includes it runs every kind registered in
@@ -96,17 +96,12 @@ struct post_load_step
 struct summary
 {
     int nodes = 0;             // records handed to a registered reader
-    int skipped = 0;           // records of the overhead line left out while "loadtraction" is off
     int unknown_kinds = 0;     // node records of a kind no reader is registered for
     int unexpected_tokens = 0; // tokens that begin no record
 };
 
 namespace detail
 {
-
-// The kinds of the overhead line, which are read only while "loadtraction" is on, with the word that ends each.
-inline std::map<std::string, std::string> const traction_kinds{{"traction", "endtraction"},
-                                                               {"tractionpowersource", "end"}};
 
 inline void unexpected_token(cParser& Input, std::string const& Token, summary& Summary)
 {
@@ -117,16 +112,6 @@ inline void unexpected_token(cParser& Input, std::string const& Token, summary& 
 inline void read_node(cParser& Input, scene::scratch_data& Scratchpad, summary& Summary)
 {
     node_record record = node_record::read_head(Input, Scratchpad);
-    if (auto const traction = traction_kinds.find(record.data.type);
-        !Global.loadtraction && traction != traction_kinds.end())
-    {
-        ++Summary.skipped;
-        for (auto token = Input.readString(true, delimiters); !token.empty() && token != traction->second;
-             token = Input.readString(true, delimiters))
-        {
-        }
-        return;
-    }
     auto const reader = node_readers().find(record.data.type);
     if (reader == node_readers().end())
     {

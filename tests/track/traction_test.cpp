@@ -230,7 +230,7 @@ TEST_F(Traction, WithoutLoadingTractionTheWiresAndSourcesAreSkipped)
 {
     Global.loadtraction = false;
     auto const summary = read(source("ps1") + wire("w1", "ps1", {0, 5, 0}, {0, 5, 50}));
-    EXPECT_EQ(summary.skipped, 2);
+    EXPECT_EQ(summary.nodes, 2); // both records read, and skipped by their readers
     EXPECT_EQ(summary.unexpected_tokens, 0);
     EXPECT_TRUE(simulation::Traction.empty());
     EXPECT_TRUE(simulation::Powergrid.empty());

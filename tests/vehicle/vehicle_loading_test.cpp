@@ -420,13 +420,13 @@ TEST_F(VehicleEntry, ALoadedVehicleStandsOnItsTrackWithItsDestination)
     EXPECT_EQ(v->Physics->LoadType, "coal");
     ASSERT_EQ(track("tr").occupants.size(), 2u);
     EXPECT_EQ(track("tr").occupants[0], v);
-    // each placed vehicle's two ends light the scene
+    // only a rail vehicle with head lamps lights the scene; these have no lamps at all
     std::vector<std::pair<TDynamicObject const*, int>> lights;
     for (auto const& light : simulation::Lights.data)
     {
         lights.emplace_back(light.owner, light.end);
     }
-    EXPECT_EQ(lights, (std::vector<std::pair<TDynamicObject const*, int>>{{v, 0}, {v, 1}, {w, 0}, {w, 1}}));
+    EXPECT_TRUE(lights.empty());
 }
 
 } // namespace

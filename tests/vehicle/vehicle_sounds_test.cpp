@@ -70,7 +70,7 @@ protected:
         Global.pause_state = m_pause;
         freefly = m_freefly;
         sound_view() = {};
-        simulation::vehicle_table::driven_vehicle = nullptr;
+        vehicle_cab_hooks::installed().driven_vehicle = nullptr;
         timer_reset();
     }
 
@@ -631,7 +631,7 @@ TEST_F(VehicleSounds, BogieNoiseIsHeardOutsideTheDrivenTrainAndLouderInTunnelsAn
     vehicle.ControllingDriver = &driver;
     static TDynamicObject const* driven;
     driven = &cab;
-    simulation::vehicle_table::driven_vehicle = [] { return driven; };
+    vehicle_cab_hooks::installed().driven_vehicle = [] { return driven; };
     physics().Velocity = 20.0;
     physics().Speed = 72.0;
 

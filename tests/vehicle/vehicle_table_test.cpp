@@ -263,7 +263,7 @@ TEST_F(VehicleTable, DisablingOneVehicleOfACoupledRingReleasesThemAll)
     }
     static int released = 0;
     released = 0;
-    simulation::vehicle_table::release_cab = [](TDynamicObject&) { ++released; };
+    vehicle_cab_hooks::installed().release_cab = [](TDynamicObject&) { ++released; };
     ring[1]->Enabled = false;
 
     // nothing happens until a vehicle update says a vehicle was taken out
@@ -284,7 +284,7 @@ TEST_F(VehicleTable, DisablingOneVehicleOfACoupledRingReleasesThemAll)
     EXPECT_TRUE(track.HasOccupant(&spare));
     EXPECT_FALSE(simulation::vehicles_disabled);
     EXPECT_EQ(simulation::Vehicles.size(), 4u); // released, not deleted
-    simulation::vehicle_table::release_cab = nullptr;
+    vehicle_cab_hooks::installed().release_cab = nullptr;
 }
 
 // The doors of the load exchange tests: the buttons pressed, and who closes the doors.
@@ -484,8 +484,8 @@ public:
             place_in_region(piece, *simulation::Region);
         }
         searches = 0;
-        vehicles_pantograph = scene::hooks().pantograph;
-        scene::hooks().pantograph = [](TDynamicObject& Vehicle, int Number)
+        vehicles_pantograph = scene::kind_hooks::installed().pantograph;
+        scene::kind_hooks::installed().pantograph = [](TDynamicObject& Vehicle, int Number)
         {
             ++searches;
             return vehicles_pantograph(Vehicle, Number);
@@ -493,7 +493,7 @@ public:
     }
     ~wire_line()
     {
-        scene::hooks().pantograph = vehicles_pantograph;
+        scene::kind_hooks::installed().pantograph = vehicles_pantograph;
         simulation::Region = std::move(m_region);
     }
     wire_line(wire_line const&) = delete;

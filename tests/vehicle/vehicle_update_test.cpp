@@ -58,7 +58,7 @@ protected:
     {
         simulation::Vehicles.clear();
         simulation::vehicles_disabled = false;
-        simulation::vehicle_table::advance_cab_distance = nullptr;
+        vehicle_cab_hooks::installed().advance_cab_distance = nullptr;
         Global.friction = m_friction;
         simulation::rail_friction_factor = m_rail_friction;
     }
@@ -389,7 +389,7 @@ TEST_F(VehicleUpdate, RollingTheAxlesFollowTheWayThePhysicsMadeAndTheDriversCoun
     driver.direction = -1;
     static double cab_distance = 0.0;
     cab_distance = 0.0;
-    simulation::vehicle_table::advance_cab_distance = [](TDynamicObject&, double Distance)
+    vehicle_cab_hooks::installed().advance_cab_distance = [](TDynamicObject&, double Distance)
     { cab_distance += Distance; };
     vehicle.HasCab = true;
     roll(vehicle, 15.0);

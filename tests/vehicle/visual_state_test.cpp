@@ -113,8 +113,8 @@ protected:
         Global.newaircouplers = m_newair;
         Global.daylight_level = m_light;
         Global.zoom_factor = m_zoom;
-        simulation::vehicle_table::driven_vehicle = nullptr;
-        simulation::vehicle_table::driven_cab = nullptr;
+        vehicle_cab_hooks::installed().driven_vehicle = nullptr;
+        vehicle_cab_hooks::installed().driven_cab = nullptr;
     }
 
     fake_driver_hooks drivers;
@@ -841,8 +841,8 @@ TEST_F(VisualState, TheDrivenCabHidesItsSectionOfTheInterior)
 
     static TDynamicObject const* driven = nullptr;
     driven = vehicle.get();
-    simulation::vehicle_table::driven_vehicle = [] { return driven; };
-    simulation::vehicle_table::driven_cab = [] { return 1; };
+    vehicle_cab_hooks::installed().driven_vehicle = [] { return driven; };
+    vehicle_cab_hooks::installed().driven_cab = [] { return 1; };
     vehicle->PrepareForRender(far_sq);
     EXPECT_EQ(shown(), (std::vector<int>{1, 0, 1}));
 

@@ -7,10 +7,12 @@
 //       sends the telemetry of that many 20 ms frames to 127.0.0.1:<port>; level stands still and level, front and
 //       rear move pitched, rolled and turning from the front or the rear cab, paused has the simulation paused
 #include "application/external_messaging.h"
+#include "application/install.h"
 #include "application/motion_telemetry.h"
 #include "core/globals.h"
 #include "core/log.h"
 #include "core/timer.h"
+#include "gfx/install.h"
 #include "tests/application/fake_cab.h"
 #include "tests/application/fake_simulation.h"
 
@@ -94,6 +96,8 @@ int send_telemetry(fake_vehicle& vehicle, std::string const& proto, std::string 
 
 int main(int argc, char* argv[])
 {
+    application::install();
+    gfx::install();
     std::string const mode = argc > 1 ? argv[1] : "";
     if (mode != "messages" && !(mode == "telemetry" && argc == 6))
     {

@@ -1,8 +1,10 @@
 // The program's entry with a renderer that accepts every window registered as "modern", and a model converter that
 // logs each step and writes a small output file, so that start-up and conversion can run to their end.
 #include "application/entry.h"
+#include "application/install.h"
 #include "application/model_conversion.h"
 #include "core/log.h"
+#include "gfx/install.h"
 #include "gfx/null_renderer.h"
 
 #include <cstdlib>
@@ -45,6 +47,8 @@ private:
 
 int main(int argc, char* argv[])
 {
+    application::install();
+    gfx::install();
     gfx_renderer_factory::get_instance().register_renderer("modern",
                                                            [] { return std::make_unique<accepting_renderer>(); });
     set_model_converter_factory([] { return std::make_unique<logging_converter>(); });

@@ -12,11 +12,15 @@
 
 #include "application/subsystem_hooks.h"
 #include "audio/audio_renderer.h"
+#include "audio/install.h"
 #include "audio/sound_source.h"
 #include "core/globals.h"
+#include "gfx/install.h"
 
 int main(int argc, char* argv[])
 {
+    gfx::install();
+    audio::install();
     if (argc != 3)
     {
         std::cerr << "usage: tests_audio_tone_player <sound definition> <seconds at most>\n";

@@ -1,21 +1,27 @@
 // The scene graph's part in the subsystems below it: the tokenizer reports the included files it opens to the node
-// groups, and the application's shutdown releases the region. Both are installed from static initialisers here.
+// groups, and the application's shutdown releases the region. scene::install() installs both.
 
 #include <cstdint>
 
 #include "application/subsystem_hooks.h"
+#include "audio/install.h"
+#include "core/installs.h"
 #include "core/node_groups.h"
+#include "model/install.h"
 #include "scene/grouping_registry.h"
+#include "scene/install.h"
 #include "scene/kind_hooks.h"
 #include "scene/region.h"
 
 namespace scene
 {
 
-kind_hooks& hooks()
+kind_hooks& kind_hooks::installed()
 {
-    static kind_hooks installed;
-    return installed;
+    static kind_hooks hooks;
+    static installs::fillers const filled_by{"events", "track", "vehicle"};
+    filled_by.check();
+    return hooks;
 }
 
 } // namespace scene
@@ -35,20 +41,17 @@ public:
 
 tokenizer_groups tokenizer_view;
 
-bool install()
-{
-    install_node_group_registry(&tokenizer_view);
-    app_hooks::set_region_release([]() { simulation::Region.reset(); });
-    return true;
-}
-
-bool const installed = install();
-
 } // namespace
 
-// Referenced by the linker options of the scene library so that static links keep this file, and with it the
-// installations above.
-extern "C" bool kq29_scene_hooks_anchor()
+void scene::install()
 {
-    return installed;
+    installs::scope const scope("scene");
+    if (!scope.first())
+    {
+        return;
+    }
+    audio::install();
+    model::install();
+    install_node_group_registry(&tokenizer_view);
+    app_hooks::installed().region_release = [] { simulation::Region.reset(); };
 }

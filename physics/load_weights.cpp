@@ -1,4 +1,4 @@
-#include "application/load_weights.h"
+#include "physics/load_weights.h"
 
 #include "core/parser.h"
 #include "core/utilities.h"

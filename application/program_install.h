@@ -1,0 +1,17 @@
+#pragma once
+
+// The program's installs: the install() of each top folder the program links, in subsystem order, each calling those
+// of the folders it needs first (core/installs.h). The program's main runs them before it reads the settings; the
+// test of the program's installs runs the same. A folder that the program comes to link adds its call here, and its
+// library to the program (target_link_libraries(kq29 PRIVATE ...) in its CMakeLists.txt).
+//
+// Only the program's main and its test include this file: the application library itself links none of these.
+
+#include "renderer/opengl/install.h"
+#include "vehicle/install.h"
+
+inline void install_program_folders()
+{
+    vehicle::install();
+    renderer_opengl::install();
+}

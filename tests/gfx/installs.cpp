@@ -1,0 +1,7 @@
+#include "tests/support/installs.h"
+#include "gfx/install.h"
+
+void install_linked_folders()
+{
+    gfx::install();
+}

@@ -1,0 +1,7 @@
+#include "tests/support/installs.h"
+#include "scene/install.h"
+
+void install_linked_folders()
+{
+    scene::install();
+}
