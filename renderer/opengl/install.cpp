@@ -1,5 +1,6 @@
 #include "renderer/opengl/install.h"
 
+#include "application/install.h"
 #include "core/installs.h"
 #include "gfx/install.h"
 #include "gfx/renderer.h"
@@ -18,11 +19,13 @@ void install()
     {
         return;
     }
+    application::install();
     gfx::install();
     model::install();
     gfx_renderer_factory::get_instance().register_renderer("modern", &opengl33_renderer::create);
-    model_hooks::installed().modelview_top = []() { return OpenGLMatrices.data(opengl_matrix_stacks::modelview); };
-    model_hooks::installed().set_current_top = [](glm::mat4 const& matrix) { OpenGLMatrices.load_matrix(matrix); };
+    auto& hooks = model_hooks::installed();
+    hooks.modelview_top = []() { return OpenGLMatrices.data(opengl_matrix_stacks::modelview); };
+    hooks.set_current_top = [](glm::mat4 const& matrix) { OpenGLMatrices.load_matrix(matrix); };
 }
 
 } // namespace renderer_opengl

@@ -5,7 +5,6 @@
 
 #include "model/model3d.h"
 #include "model/model_hooks.h"
-#include "renderer/opengl/install.h"
 #include "renderer/opengl/matrix_stacks.h"
 #include "renderer/opengl/opengl33_renderer.h"
 #include "renderer/opengl/viewports.h"
@@ -48,8 +47,7 @@ TEST(matrix_stacks, the_only_matrix_stays_and_the_model_hooks_move_the_top)
     EXPECT_EQ(OpenGLMatrices.data()[3], glm::vec4(1.f, 2.f, 3.f, 1.f));
     EXPECT_NEAR(OpenGLMatrices.data()[0].x, 1.f, 1e-6f);
 
-    // a sub-model's animation reads and writes the renderer's top once the renderer is installed
-    renderer_opengl::install();
+    // a sub-model's animation reads and writes the renderer's top, which the tests' installs put in the hooks
     TSubModel submodel;
     submodel.translation = {0.f, 0.f, 5.f};
     submodel.AnimateMatrixStack(submodel_animation::translate);
