@@ -1,7 +1,8 @@
 # The frame tests keep the OpenGL driver loaded, as the application's window tests do, so that the leak check at exit
 # still knows the driver's allocations. They move the display's one pointer to click, so they take turns: the lock
-# goes to every test the program lists.
+# runs alone: any other test's window on the display could take the pointer or the focus in between.
 if(name STREQUAL "tests_ui_gl")
     target_sources(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/application/driver_unload_gl_test.cpp)
-    list(APPEND labels RESOURCE_LOCK ui_display_pointer)
+    list(APPEND labels RUN_SERIAL TRUE)
+    set(whole_properties RUN_SERIAL TRUE)
 endif()
