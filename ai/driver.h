@@ -232,6 +232,8 @@ public:
     void ReduceTractionFully();
     void ApplyIndependentBrakeFromDemand();
     void SetReverserForDirection();
+    // Asks for the hints that bring the engine to ready; whether it is (kept in EngineReady).
+    bool PrepareEngine();
 
     // The vehicles of the consist over couplings that hold the mask: the vehicle, then those ahead of it, then those
     // behind; each once, so a ring of coupled vehicles ends.
@@ -387,7 +389,10 @@ public:
     double LogTime{0.0};
 
 private:
+    // Whether a diesel engine must warm up first, and the hints of its water circuits.
+    void WarmUpCheck();
     double HandleShare() const;
+    bool IncreaseSeriesMotorForce();
     bool PlaceGradedHandle();
     bool RunsAsTwoPartLocomotive() const;
     static bool ControlCoupledThroughout(std::vector<TDynamicObject*> const& Consist);

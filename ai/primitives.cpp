@@ -107,6 +107,15 @@ bool TAIDriver::DecreaseForce(bool AlsoSecondary)
         return engine.SecondaryControllerDecrease(2) || engine.MainControllerDecrease(std::min(power / 2 + 2, power));
     case enginekind_series_motor:
         return engine.SecondaryControllerDecrease(2) || engine.MainControllerDecrease(std::min(power, 2));
+    case enginekind_diesel:
+    {
+        bool changed = engine.MainControllerDecrease(1);
+        if (AlsoSecondary)
+        {
+            changed = engine.SecondaryControllerDecrease(power >= 3 ? 2 : 1) || changed;
+        }
+        return changed;
+    }
     case enginekind_induction_motor:
         switch (engine.EIMCtrlType)
         {
@@ -150,12 +159,26 @@ bool TAIDriver::IncreaseForce()
         return false;
     case enginekind_dumb:
         return !overload && common_step();
+    case enginekind_series_motor:
+        return IncreaseSeriesMotorForce();
     case enginekind_induction_motor:
         if (overload || (!BrakesReleased && (DriveFlags & 0x8) == 0))
         {
             return false;
         }
         return ControllerUpForSpeedControl();
+    case enginekind_diesel:
+        if (!BrakesReleased)
+        {
+            return false;
+        }
+        if (!engine.Mains)
+        {
+            RequestHint(24);
+            RequestHint(19);
+            RequestHint(26);
+        }
+        return engine.MainControllerIncrease(1);
     case enginekind_diesel_electric:
         if (overload || (!engine.MainControllerAtNeutral() && !engine.Mains))
         {
@@ -481,6 +504,49 @@ bool TAIDriver::ControlCoupledThroughout(std::vector<TDynamicObject*> const& Con
                 return false;
             }
         }
+    }
+    return true;
+}
+
+bool TAIDriver::IncreaseSeriesMotorForce()
+{
+    auto& engine = *ControlledPhysics;
+    bool const lowering = PartnerPhysics != nullptr && PartnerPhysics->HasCurrentCollectors() &&
+                          (OverheadParam2 >= 0.0 || PantographLowerRequest != 0);
+    if (lowering || ConsistFeatures[feature_motor_overload] ||
+        (!engine.MainControllerAtNeutral() && !engine.LineContactors) ||
+        (!BrakesReleased && (DriveFlags & 0x8) == 0))
+    {
+        return false;
+    }
+    auto const& row = engine.RList[std::clamp(engine.MainCtrlPos, 0, static_cast<int>(engine.RList.size()) - 1)];
+    bool const last = engine.MainCtrlPos >= engine.MCPN;
+    // the field is shunted only on a running row with the line contactor on, at the controller's last position
+    bool const shunting = engine.LineContactors && row.Resistance < 0.01 && last;
+    double const minimum = MaxBrakePressure < 0.4 ? engine.IminActive : engine.IminLo;
+    if (!(minimum > std::abs(engine.MotorCurrent)))
+    {
+        return false;
+    }
+    if (shunting)
+    {
+        engine.SecondaryControllerIncrease(1);
+    }
+    else
+    {
+        if (engine.ScndCtrlPos != 0)
+        {
+            engine.SecondaryControllerDecrease(engine.ScndCtrlPos);
+        }
+        engine.MainControllerIncrease(1);
+    }
+    if (engine.LineContactors)
+    {
+        DriveFlags |= drive_flag::line_contactor;
+    }
+    else
+    {
+        DriveFlags &= ~drive_flag::line_contactor;
     }
     return true;
 }

@@ -1,3 +1,4 @@
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -122,6 +123,167 @@ TEST_F(DrivingHints, BrakeLevelsAndTheSpeedControlStep)
     EXPECT_TRUE(emu.IncreaseForce());
     EXPECT_EQ(unit.MainCtrlPos, 6);
     EXPECT_FALSE(emu.IncreaseForce());
+}
+
+} // namespace
+
+namespace
+{
+
+// Steps the table's vehicles for the seconds, asking the driver to prepare its engine every decision interval as
+// its update does: the consist's features gathered afresh, the done hints dropped. The seconds it took to be ready,
+// or a negative number.
+double prepare(TAIDriver& Driver, double Seconds)
+{
+    double const dt = 0.01;
+    double next = 0.0;
+    for (double t = 0.0; t < Seconds; t += dt)
+    {
+        if (t >= next)
+        {
+            Driver.ConsistFeatures = {};
+            Driver.GatherConsistFeatures(Driver.Vehicle, 0);
+            Driver.UpdateHints();
+            if (Driver.PrepareEngine())
+            {
+                return t;
+            }
+            next = t + Driver.DecisionInterval;
+        }
+        simulation::Vehicles.update(dt, 1);
+    }
+    return -1.0;
+}
+
+using EnginePreparation = AiScenery;
+
+TEST_F(EnginePreparation, TheAIPreparesAndAHumanIsOnlyAdvised)
+{
+    for (auto const* type : {"diesel", "series"})
+    {
+        SCOPED_TRACE(type);
+        clear_vehicles();
+        read(vehicle("ai", type, "1", -50.0) + vehicle("human", type, "1", -300.0));
+        auto& ai = *find("ai").OwnDriver;
+        auto& human = *find("human").OwnDriver;
+        human.AIControl = false;
+        ai.ReactionTimer = 0.0;
+        human.ReactionTimer = 0.0;
+        for (auto* v : {&find("ai"), &find("human")})
+        {
+            v->Physics->BatteryStart = start_manual;
+            v->Physics->BatterySwitch = false;
+        }
+        // the test vehicles have no 24 V supply and no wire: the steps are taken, readiness is not reached
+        prepare(ai, 20.0);
+        EXPECT_TRUE(find("ai").Physics->BatterySwitch);
+        EXPECT_TRUE(find("ai").Physics->Radio);
+
+        EXPECT_LT(prepare(human, 10.0), 0.0);
+        EXPECT_FALSE(find("human").Physics->BatterySwitch);
+        auto const hints = human.HintList();
+        ASSERT_FALSE(hints.empty());
+        EXPECT_EQ(hints.front().text, "Switch on battery");
+    }
+}
+
+} // namespace
+
+namespace
+{
+
+using ControlPrimitives = AiScenery;
+
+TEST_F(ControlPrimitives, ForceStepsUpAndBackToNeutralForEachEngineKind)
+{
+    read(vehicle("series", "series", "1", -50.0) + vehicle("de", "de", "1", -100.0) +
+         vehicle("diesel", "diesel", "1", -150.0));
+    for (auto const* name : {"series", "de", "diesel"})
+    {
+        SCOPED_TRACE(name);
+        auto& v = find(name);
+        auto& driver = *v.OwnDriver;
+        auto& p = *v.Physics;
+        p.ActiveCab = 1;
+        p.ActiveDir = 1;
+        p.Mains = true;
+        p.LineContactors = true;
+        p.IminActive = 400;
+        if (p.MCPN == 0)
+        {
+            p.MCPN = 5; // the definition gives the diesel-electric no controller of its own
+        }
+        driver.BrakesReleased = true;
+        int steps = 0;
+        while (steps < 20 && driver.IncreaseForce())
+        {
+            ++steps;
+        }
+        EXPECT_GT(p.MainCtrlPos + p.ScndCtrlPos, 0);
+        for (int i = 0; i < 40 && driver.DecreaseForce(true); ++i)
+        {
+        }
+        EXPECT_EQ(p.MainCtrlPos, 0);
+        EXPECT_EQ(p.ScndCtrlPos, 0);
+        // with the brakes applied no force is taken
+        driver.BrakesReleased = false;
+        EXPECT_FALSE(driver.IncreaseForce());
+    }
+    // the series motor notches only while its current is below the minimum threshold
+    auto& series = *find("series").OwnDriver;
+    auto& p = *find("series").Physics;
+    series.BrakesReleased = true;
+    p.MotorCurrent = 500.0;
+    EXPECT_FALSE(series.IncreaseForce());
+    p.MotorCurrent = 100.0;
+    EXPECT_TRUE(series.IncreaseForce());
+    // the field is shunted only at the last position, on a running row, with the line contactor on
+    p.MainCtrlPos = p.MCPN;
+    p.LineContactors = false;
+    EXPECT_FALSE(series.IncreaseForce());
+}
+
+TEST_F(ControlPrimitives, BrakeStepsKeepTheLevelAndGiveNoNaNWithEmptyTables)
+{
+    read(vehicle("v", "series", "1", -50.0));
+    auto& v = find("v");
+    auto& driver = *v.OwnDriver;
+    auto& p = *v.Physics;
+    for (int kind : {0, 1, 2})
+    {
+        for (bool direct : {false, true})
+        {
+            SCOPED_TRACE(std::to_string(kind) + (direct ? " direct" : ""));
+            driver.BrakeSystemKind = kind;
+            driver.DirectBrakeHandle = direct;
+            driver.BrakeLevel = 0.0;
+            driver.AccDesired = -1.0;
+            for (int i = 0; i < 30; ++i)
+            {
+                driver.IncreaseBrake();
+                EXPECT_GE(driver.BrakeLevel, -2.0);
+                EXPECT_LE(driver.BrakeLevel, 6.0);
+            }
+            driver.AccDesired = 0.5;
+            for (int i = 0; i < 30; ++i)
+            {
+                driver.DecreaseBrake();
+                EXPECT_GE(driver.BrakeLevel, -2.0);
+                EXPECT_LE(driver.BrakeLevel, 6.0);
+            }
+            EXPECT_TRUE(std::isfinite(p.BrakeCtrlPosR));
+            EXPECT_TRUE(std::isfinite(p.LocalBrakePosA));
+        }
+    }
+}
+
+TEST_F(ControlPrimitives, TheReverserGuardAtStandstill)
+{
+    read(vehicle("v", "series", "1", -50.0));
+    auto& driver = *find("v").OwnDriver;
+    driver.ReverserSpeedGuard = 3.0;
+    EXPECT_DOUBLE_EQ(driver.SetReverserFor(0, *find("v").Physics), -1.0);
+    EXPECT_DOUBLE_EQ(driver.ReverserSpeedGuard, -1.0);
 }
 
 } // namespace
