@@ -232,6 +232,8 @@ public:
     void ReduceTractionFully();
     void ApplyIndependentBrakeFromDemand();
     void SetReverserForDirection();
+    // The front pattern at the first vehicle's leading end, the rear one at the last vehicle's trailing end.
+    void SetEndVehicleLights(int Front, int Rear);
     // Asks for the hints that bring the engine to ready; whether it is (kept in EngineReady).
     bool PrepareEngine();
 

@@ -10,6 +10,7 @@
 #include "ai/driver.h"
 #include "core/globals.h"
 #include "brakes/brake.h"
+#include "brakes/driver_handle.h"
 #include "physics/vehicle_parameters.h"
 #include "vehicle/dynamic_object.h"
 
@@ -64,6 +65,28 @@ TVehicleParameters const& partner(TAIDriver const& Driver)
 bool manual(int Start)
 {
     return Start == start_manual;
+}
+
+// The handle stands within 0.2 of the slot (no handle: never).
+bool handle_near(TVehicleParameters const& Vehicle, int Slot)
+{
+    return Vehicle.Handle != nullptr && std::abs(Vehicle.BrakeCtrlPosR - Vehicle.Handle->PositionOf(Slot)) < 0.2;
+}
+// The brake level of the handle's filling position: -1 when the handle has one, -3 for none.
+int filling_level(TVehicleParameters const& Vehicle)
+{
+    return Vehicle.Handle != nullptr && Vehicle.Handle->PositionOf(2) < Vehicle.Handle->PositionOf(3) ? -1 : -3;
+}
+
+// The end of the vehicle (its leading one, else its trailing one) lights the pattern, as far as it has the lamps.
+bool shows(TDynamicObject const* Vehicle, bool Leading, int Pattern)
+{
+    if (Vehicle == nullptr || Vehicle->Physics == nullptr)
+    {
+        return true;
+    }
+    int const end = Leading ? Vehicle->DirectionFlag : 1 - Vehicle->DirectionFlag;
+    return Vehicle->Physics->EndLights[end] == (Pattern & Vehicle->LightMask[end]);
 }
 
 // The resistor table's row at the main controller's position.
@@ -364,6 +387,176 @@ std::array<hint_row, driver_hint_count> make_rows()
         {104, -100, -100, -100});
     set(104, [](TAIDriver& D, float) { occupied(D).DeactivateCab(false); },
         [](TAIDriver const& D, float) { return occupied(D).ActiveCab == 0; }, {103, -100, -100, -100});
+
+    // the train brake
+    set(51,
+        [](TAIDriver& D, float)
+        {
+            int const filling = filling_level(occupied(D));
+            while (filling != -3 && D.BrakeLevel >= filling && D.BrakeLevelAdd(-1.0))
+            {
+            }
+        },
+        [](TAIDriver const& D, float)
+        {
+            int const filling = filling_level(occupied(D));
+            return filling == -3 || D.BrakeLevel == filling;
+        },
+        {group_brake, -100, -100, -100});
+    set(53,
+        [](TAIDriver& D, float)
+        {
+            if (D.BrakeSystemKind == 2 && !D.DirectBrakeHandle && occupied(D).Handle != nullptr)
+            {
+                occupied(D).SetTrainBrakePosition(occupied(D).Handle->PositionOf(10));
+            }
+            else
+            {
+                D.BrakeLevelSet(3.0);
+            }
+        },
+        [](TAIDriver const& D, float) { return D.TrainBrakeApplied; }, {group_brake, -100, -100, -100});
+    set(86, [](TAIDriver& D, float V) { if (D.DecreaseBrake() && V > 0.f) { D.BrakeChangeDelay = V; } },
+        [](TAIDriver const& D, float V) { return std::abs(controlled(D).BrakingForce) <= V; },
+        {group_brake, -100, -100, -100});
+    set(87, [](TAIDriver& D, float V) { if (D.IncreaseBrake() && V > 0.f) { D.BrakeChangeDelay = V; } },
+        [](TAIDriver const& D, float V)
+        { return std::abs(controlled(D).BrakingForce) > V || handle_near(occupied(D), 7); },
+        {group_brake, -100, -100, -100});
+    set(88,
+        [](TAIDriver& D, float)
+        {
+            for (int guard = 0; guard < 100 && D.DecreaseBrake(); ++guard)
+            {
+            }
+        },
+        [](TAIDriver const& D, float) { return D.BrakesReleased && D.MaxBrakePressure < 0.4 && handle_near(occupied(D), 3); },
+        {group_brake, -100, -100, -100});
+    set(89, [](TAIDriver& D, float) { D.LapTrainBrake(); }, [](TAIDriver const&, float) { return true; },
+        {group_brake, -100, -100, -100});
+    // doors: performed for a human as well when the doors are worked from the cab (control kind 3)
+    set(65, [](TAIDriver& D, float) { occupied(D).OperateDoors(0, true, 0); },
+        [](TAIDriver const& D, float) { return D.DoorsOpen[0]; }, {66, -100, -100, -100});
+    set(66, [](TAIDriver& D, float) { occupied(D).OperateDoors(0, false, 0); },
+        [](TAIDriver const& D, float) { return !D.DoorsOpen[0]; }, {65, -100, -100, -100});
+    set(67, [](TAIDriver& D, float) { occupied(D).OperateDoors(1, true, 0); },
+        [](TAIDriver const& D, float) { return D.DoorsOpen[1]; }, {68, -100, -100, -100});
+    set(68, [](TAIDriver& D, float) { occupied(D).OperateDoors(1, false, 0); },
+        [](TAIDriver const& D, float) { return !D.DoorsOpen[1]; }, {67, -100, -100, -100});
+    // consist lights
+    set(75,
+        [](TAIDriver& D, float)
+        {
+            occupied(D).SetCompartmentLightsSwitch(true, 0);
+            occupied(D).SetCompartmentLightsSwitchOff(false, 0);
+        },
+        [](TAIDriver const& D, float)
+        {
+            auto const& p = occupied(D);
+            return D.ConsistLightLevel * Global.daylight_level > 0.4 || !manual(p.CompartmentLightsStart) ||
+                   (p.CompartmentLightsSwitch && !p.CompartmentLightsSwitchOff) || p.CompartmentLightsOn;
+        },
+        {76, -100, -100, -100});
+    set(76,
+        [](TAIDriver& D, float)
+        {
+            occupied(D).SetCompartmentLightsSwitch(false, 0);
+            occupied(D).SetCompartmentLightsSwitchOff(true, 0);
+        },
+        [](TAIDriver const& D, float)
+        {
+            auto const& p = occupied(D);
+            return D.ConsistLightLevel * Global.daylight_level < 0.35 || !manual(p.CompartmentLightsStart) ||
+                   (!p.CompartmentLightsSwitch && !p.CompartmentLightsOn);
+        },
+        {75, -100, -100, -100});
+    set(80,
+        [](TAIDriver& D, float)
+        {
+            if (occupied(D).SecuritySystem.CabSignalLampOn())
+            {
+                occupied(D).SecuritySystem.CabSignalAcknowledge();
+            }
+        },
+        [](TAIDriver const& D, float) { return !occupied(D).SecuritySystem.CabSignalLampOn(); });
+    // coupler adapters of the first vehicle
+    set(81,
+        [](TAIDriver& D, float V)
+        {
+            if (D.FirstVehicle != nullptr)
+            {
+                D.FirstVehicle->AttachCouplerAdapter(V != 0.f ? 1 : 0, false);
+            }
+        },
+        [](TAIDriver const& D, float V)
+        {
+            return D.FirstVehicle == nullptr || D.FirstVehicle->Physics == nullptr ||
+                   D.FirstVehicle->Physics->Couplers[V != 0.f ? 1 : 0].EffectiveKind() == 5;
+        });
+    set(82,
+        [](TAIDriver& D, float V)
+        {
+            if (D.FirstVehicle != nullptr)
+            {
+                D.FirstVehicle->RemoveCouplerAdapter(V != 0.f ? 1 : 0);
+            }
+        },
+        [](TAIDriver const& D, float V)
+        {
+            return D.FirstVehicle == nullptr || D.FirstVehicle->Physics == nullptr ||
+                   D.FirstVehicle->Physics->Couplers[V != 0.f ? 1 : 0].AdapterKind == 0;
+        });
+    set(92, [](TAIDriver& D, float) { controlled(D).AntiSlipBrakeActivate(); },
+        [](TAIDriver const& D, float)
+        {
+            auto const& c = controlled(D);
+            return (c.ASB & 1) == 0 || !c.WheelSlip ||
+                   (c.Brake != nullptr && (c.Brake->StatusFlags() & brake_status::antislip) != 0);
+        });
+    set(102,
+        [](TAIDriver& D, float)
+        {
+            if (std::abs(controlled(D).DrivingForce) < 50000.0)
+            {
+                D.IncreaseForce();
+            }
+        },
+        [](TAIDriver const& D, float)
+        { return std::abs(controlled(D).DrivingForce) > 30.0 || D.CurrentOrder() != Disconnect; },
+        {group_controller, -100, -100, -100});
+
+    // end lights
+    set(95, [](TAIDriver& D, float) { D.SetEndVehicleLights(21, -1); },
+        [](TAIDriver const& D, float) { return shows(D.FirstVehicle, true, 21); }, {96, 98, 99, -100});
+    set(96, [](TAIDriver& D, float) { D.SetEndVehicleLights(22, -1); },
+        [](TAIDriver const& D, float) { return shows(D.FirstVehicle, true, 22); }, {95, 98, 99, -100});
+    set(97, [](TAIDriver& D, float) { D.SetEndVehicleLights(-1, 98); },
+        [](TAIDriver const& D, float)
+        {
+            auto const* last = D.LastVehicle;
+            if (last == nullptr || last->Physics == nullptr)
+            {
+                return true;
+            }
+            int const lit = last->Physics->EndLights[1 - last->DirectionFlag];
+            return (lit & 0x22) != 0 || lit == 0x40;
+        },
+        {98, 99, -100, -100});
+    set(98,
+        [](TAIDriver& D, float)
+        {
+            bool const backward = occupied(D).ActiveDir < 0;
+            D.SetEndVehicleLights(backward ? 1 : 16, backward ? 16 : 1);
+        },
+        [](TAIDriver const& D, float)
+        {
+            bool const backward = occupied(D).ActiveDir < 0;
+            return shows(D.FirstVehicle, true, backward ? 1 : 16) && shows(D.LastVehicle, false, backward ? 16 : 1);
+        },
+        {95, 96, 97, 99});
+    set(99, [](TAIDriver& D, float) { D.SetEndVehicleLights(0, 0); },
+        [](TAIDriver const& D, float) { return shows(D.FirstVehicle, true, 0) && shows(D.LastVehicle, false, 0); },
+        {95, 96, 97, 98});
     set(48, nullptr, [](TAIDriver const& D, float) { return !D.WarmUpNeeded; });
     set(49,
         [](TAIDriver& D, float)
@@ -436,8 +629,11 @@ void TAIDriver::RequestHint(std::int32_t Code, float Value)
     {
         return;
     }
-    if (AIControl && row.act != nullptr)
+    bool const cab_doors = Code >= 65 && Code <= 68 && OccupiedPhysics->OpenCtrl == 3;
+    bool const trainman = Code == 82 && Global.ai_trainman;
+    if ((AIControl || cab_doors || trainman) && row.act != nullptr)
     {
+        // for 86 and 87 the requested value is the delay the step keeps
         row.act(*this, Value);
     }
     for (int cancel : row.cancels)
@@ -477,6 +673,15 @@ void TAIDriver::RequestHint(std::int32_t Code, float Value)
     case 90:
         value = 1.f;
         break;
+    case 86:
+        value = static_cast<float>(std::max(0.0, 0.95 * std::abs(ControlledPhysics->BrakingForce)));
+        break;
+    case 87:
+    {
+        double const force = std::abs(ControlledPhysics->BrakingForce);
+        value = static_cast<float>(std::max(0.0, std::max(force * 1.05, force + 5.0)));
+        break;
+    }
     case 84:
     {
         double const force = std::abs(ControlledPhysics->DrivingForce);

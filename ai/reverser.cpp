@@ -323,3 +323,15 @@ bool TAIDriver::PrepareEngine()
     EngineReady = false;
     return false;
 }
+
+void TAIDriver::SetEndVehicleLights(int Front, int Rear)
+{
+    if (FirstVehicle != nullptr && Front >= 0)
+    {
+        FirstVehicle->SetEndLights(Front, -1);
+    }
+    if (LastVehicle != nullptr && Rear >= 0)
+    {
+        LastVehicle->SetEndLights(-1, Rear);
+    }
+}

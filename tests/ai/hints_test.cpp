@@ -159,32 +159,37 @@ using EnginePreparation = AiScenery;
 
 TEST_F(EnginePreparation, TheAIPreparesAndAHumanIsOnlyAdvised)
 {
-    for (auto const* type : {"diesel", "series"})
+    // the diesel shunter with a 24 V battery, whose main switch then closes with the engine's start
+    auto definition = read_file("dynamic/test/diesel.fiz");
+    definition += "Light: LMaxVoltage=24\n";
+    write_file("dynamic/test/battery.fiz", definition);
+    read(vehicle("ai", "battery", "1", -50.0) + vehicle("human", "battery", "1", -300.0));
+    auto& ai = *find("ai").OwnDriver;
+    auto& human = *find("human").OwnDriver;
+    human.AIControl = false;
+    ai.ReactionTimer = 0.0;
+    human.ReactionTimer = 0.0;
+    for (auto* v : {&find("ai"), &find("human")})
     {
-        SCOPED_TRACE(type);
-        clear_vehicles();
-        read(vehicle("ai", type, "1", -50.0) + vehicle("human", type, "1", -300.0));
-        auto& ai = *find("ai").OwnDriver;
-        auto& human = *find("human").OwnDriver;
-        human.AIControl = false;
-        ai.ReactionTimer = 0.0;
-        human.ReactionTimer = 0.0;
-        for (auto* v : {&find("ai"), &find("human")})
-        {
-            v->Physics->BatteryStart = start_manual;
-            v->Physics->BatterySwitch = false;
-        }
-        // the test vehicles have no 24 V supply and no wire: the steps are taken, readiness is not reached
-        prepare(ai, 20.0);
-        EXPECT_TRUE(find("ai").Physics->BatterySwitch);
-        EXPECT_TRUE(find("ai").Physics->Radio);
-
-        EXPECT_LT(prepare(human, 10.0), 0.0);
-        EXPECT_FALSE(find("human").Physics->BatterySwitch);
-        auto const hints = human.HintList();
-        ASSERT_FALSE(hints.empty());
-        EXPECT_EQ(hints.front().text, "Switch on battery");
+        v->Physics->BatteryStart = start_manual;
+        v->Physics->BatterySwitch = false;
     }
+    double const ready = prepare(ai, 120.0);
+    EXPECT_GE(ready, 0.0);
+    for (auto const& hint : ai.HintList())
+    {
+        ADD_FAILURE() << "left: " << hint.code << " " << hint.text;
+    }
+    EXPECT_TRUE(ai.EngineReady);
+    EXPECT_NE(ai.DriveFlags & drive_flag::engine_prepared, 0);
+    EXPECT_TRUE(find("ai").Physics->BatterySwitch);
+    EXPECT_TRUE(find("ai").Physics->Mains);
+
+    EXPECT_LT(prepare(human, 10.0), 0.0);
+    EXPECT_FALSE(find("human").Physics->BatterySwitch);
+    auto const hints = human.HintList();
+    ASSERT_FALSE(hints.empty());
+    EXPECT_EQ(hints.front().text, "Switch on battery");
 }
 
 } // namespace
