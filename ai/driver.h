@@ -220,6 +220,8 @@ public:
     // The independent brake (or the controller of a speed-control kind) from the wish, releasing or braking.
     bool SetLocalBrakeForWish(bool Releasing);
     bool LapTrainBrake();
+    // The train brake handle and the controllers as the AI's decision wants them; each update while the AI drives.
+    void SyncBrakeHandle();
     // The occupied vehicle's brake system kind, 1 instead of 2 when a coupling lacks the control link.
     int BrakeSystemKindOf() const;
 
@@ -395,6 +397,8 @@ private:
     void WarmUpCheck();
     double HandleShare() const;
     bool IncreaseSeriesMotorForce();
+    // The speed-control unit takes the lower of the allowed and the next velocity when it can be set to it.
+    void FollowSpeedControl();
     bool PlaceGradedHandle();
     bool RunsAsTwoPartLocomotive() const;
     static bool ControlCoupledThroughout(std::vector<TDynamicObject*> const& Consist);

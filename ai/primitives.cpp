@@ -162,23 +162,41 @@ bool TAIDriver::IncreaseForce()
     case enginekind_series_motor:
         return IncreaseSeriesMotorForce();
     case enginekind_induction_motor:
+    {
         if (overload || (!BrakesReleased && (DriveFlags & 0x8) == 0))
         {
             return false;
         }
-        return ControllerUpForSpeedControl();
+        bool const changed = ControllerUpForSpeedControl();
+        FollowSpeedControl();
+        return changed;
+    }
     case enginekind_diesel:
-        if (!BrakesReleased)
+    {
+        FollowSpeedControl();
+        bool changed = false;
+        if (engine.EIMCtrlType > 0)
         {
+            if (BrakesReleased)
+            {
+                ControllerDemand = engine.Speed > 0.0 || (engine.SpeedCtrlUnit.IsActive && engine.ScndCtrlPos > 0) ? 100 : 1;
+            }
             return false;
+        }
+        if (BrakesReleased)
+        {
+            changed = engine.MainControllerIncrease(1);
         }
         if (!engine.Mains)
         {
+            engine.SpeedCtrlUnit.IsActive = false;
+            engine.SecondaryControllerDecrease(2);
             RequestHint(24);
             RequestHint(19);
             RequestHint(26);
         }
-        return engine.MainControllerIncrease(1);
+        return changed;
+    }
     case enginekind_diesel_electric:
         if (overload || (!engine.MainControllerAtNeutral() && !engine.Mains))
         {
@@ -358,6 +376,10 @@ bool TAIDriver::IncreaseBrake()
     }
     else if (BrakeSystemKind == 2 && !DirectBrakeHandle)
     {
+        while (vehicle.BrakeOpModeFlag > 0 && ((vehicle.BrakeOpModeFlag * 2) & vehicle.BrakeOpModes) != 0)
+        {
+            vehicle.BrakeOpModeFlag *= 2;
+        }
         if (vehicle.EngineType == enginekind_induction_motor)
         {
             changed = vehicle.BrakeHandle == 15 && vehicle.BrakeCtrlPosR < slot(vehicle, 6)
@@ -380,6 +402,13 @@ bool TAIDriver::IncreaseBrake()
     }
     else
     {
+        if (vehicle.BrakeSystem != 1)
+        {
+            while (vehicle.BrakeOpModeFlag > 2)
+            {
+                vehicle.BrakeOpModeFlag /= 2;
+            }
+        }
         int const train_type = ControlledPhysics != nullptr ? ControlledPhysics->TrainType : 0;
         auto const consist = ConsistVehicles(Vehicle, 0);
         bool independent = false;
@@ -549,6 +578,76 @@ bool TAIDriver::IncreaseSeriesMotorForce()
         DriveFlags &= ~drive_flag::line_contactor;
     }
     return true;
+}
+
+void TAIDriver::FollowSpeedControl()
+{
+    auto& engine = *ControlledPhysics;
+    if (!engine.SpeedCtrl || !engine.Mains)
+    {
+        return;
+    }
+    double const target = LowerLimit(VelocityAllowed, VelocityNext);
+    double const steps = engine.VelStep > 0.0 ? (target - engine.MinVel) / engine.VelStep : -1.0;
+    if (target >= engine.MinVel && steps >= 0.0 && steps == std::floor(steps))
+    {
+        engine.SpeedCtrlValue = target;
+        engine.SpeedCtrlUnit.IsActive = true;
+    }
+    else if (target > 0.1)
+    {
+        engine.SpeedCtrlUnit.IsActive = false;
+        engine.SecondaryControllerDecrease(2);
+    }
+}
+
+void TAIDriver::SyncBrakeHandle()
+{
+    if (!AIControl || OccupiedPhysics == nullptr || ControlledPhysics == nullptr || ControlledPhysics->CabOccupied == 0)
+    {
+        return;
+    }
+    auto& vehicle = *OccupiedPhysics;
+    if (vehicle.Handle != nullptr)
+    {
+        if (BrakeSystemKind == 2 && !DirectBrakeHandle)
+        {
+            if (vehicle.Handle->ContinuousControl)
+            {
+                handle_to(vehicle, slot(vehicle, 9));
+            }
+        }
+        else if ((BrakeSystemKind == 1 || DirectBrakeHandle) && vehicle.Handle->StepwiseControl)
+        {
+            handle_to(vehicle, slot(vehicle, BrakeLevel > 0.0 ? 5 : 3));
+        }
+    }
+    if (vehicle.EIMCtrlType == 1)
+    {
+        if (vehicle.MainCtrlPos > 3)
+        {
+            vehicle.MainCtrlPos = std::min(5, vehicle.MCPN);
+        }
+        else if (vehicle.MainCtrlPos < 3)
+        {
+            vehicle.MainCtrlPos = std::min(1, vehicle.MCPN);
+        }
+    }
+    else if (vehicle.EIMCtrlType == 2)
+    {
+        if (vehicle.SpeedCtrlValue > 0.0)
+        {
+            vehicle.MainCtrlPos = std::min(3, vehicle.MCPN);
+        }
+        else if (vehicle.SpeedCtrlValue < 0.0)
+        {
+            vehicle.MainCtrlPos = std::min(2, vehicle.MCPN);
+        }
+    }
+    if (vehicle.EngineType == enginekind_induction_motor && vehicle.SCPN == 4 && vehicle.ScndS)
+    {
+        vehicle.ScndCtrlPos = 2;
+    }
 }
 
 bool TAIDriver::LapTrainBrake()
