@@ -142,6 +142,19 @@ enum class config_source
     scenery,
 };
 
+// The light of the sun or the moon as the world environment keeps it, in the layout of the renderers' light records.
+struct daylight_record
+{
+    glm::vec4 ambient{0.f, 0.f, 0.f, 1.f};
+    glm::vec4 diffuse{1.f};
+    glm::vec4 specular{1.f};
+    glm::vec3 position{0.f};
+    glm::vec3 direction{0.f, 0.f, -1.f};
+    bool directional{true};
+    int number{0};
+    float intensity{1.f};
+};
+
 struct global_config
 {
     global_config();
@@ -174,6 +187,8 @@ struct global_config
     int freefly_last = -1;
     // the scene's ambient light, set by the world environment
     glm::vec3 ambient_light{1.f};
+    // the main light of the scene; the OpenGL renderers set its diffuse colour when they start
+    daylight_record daylight;
     double day_angle = 0.0;
     std::array<float, 6> clock_digit_angles{};
     float zoom_factor = 1.f;

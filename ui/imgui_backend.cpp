@@ -149,7 +149,8 @@ bool imgui_backend::init(GLFWwindow* window)
     imgui_renderer* renderer = current_ui_renderer();
     if (renderer == nullptr)
         return false;
-    return renderer->init();
+    m_renderer_ready = renderer->init();
+    return m_renderer_ready;
 }
 
 bool imgui_backend::frame_open() const
@@ -165,8 +166,9 @@ void imgui_backend::shutdown()
     // a quit before the first frame has no frame to end, and ending one then stops the program
     if (frame_open())
         ImGui::EndFrame();
-    if (imgui_renderer* renderer = current_ui_renderer())
+    if (imgui_renderer* renderer = current_ui_renderer(); renderer != nullptr && m_renderer_ready)
         renderer->shutdown();
+    m_renderer_ready = false;
     if (m_platform_ready)
         ImGui_ImplGlfw_Shutdown();
     m_platform_ready = false;
@@ -179,10 +181,9 @@ void imgui_backend::shutdown()
 
 void imgui_backend::begin_ui_frame()
 {
-    if (m_context == nullptr || frame_open())
-        return;
     imgui_renderer* renderer = current_ui_renderer();
-    if (renderer == nullptr)
+    // without a drawing back-end that started there is nothing to draw a frame with
+    if (m_context == nullptr || frame_open() || renderer == nullptr || !m_renderer_ready)
         return;
     renderer->begin_frame();
     ImGui_ImplGlfw_NewFrame();

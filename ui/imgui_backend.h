@@ -49,6 +49,8 @@ private:
     ImGuiContext* m_context = nullptr;
     GLFWwindow* m_window = nullptr;
     bool m_platform_ready = false;
+    // the renderer's drawing back-end started
+    bool m_renderer_ready = false;
     // the "Logging to log.txt" item, taken once from bit 0 of "debuglog" when the library starts
     bool m_log_to_file = true;
 };

@@ -1,5 +1,5 @@
-// A graphics context for tests that draw or upload: a hidden window with an OpenGL 3.3 core context or an
-// OpenGL ES 3.0 one, asked for as the program asks for its main window, current while the object lives. The test
+// A graphics context for tests that draw or upload: a hidden window with an OpenGL 3.3 core context, an OpenGL ES 3.0
+// one or an OpenGL 2.1 compatibility one (the legacy renderer's), asked for as the program asks for its main window, current while the object lives. The test
 // program links GLFW and runs on a display (Xvfb in the test runs).
 #pragma once
 
@@ -14,11 +14,21 @@ enum class gl_context_kind
 {
     core_33,
     es_30,
+    compat_21,
 };
 
 inline std::string gl_context_name(gl_context_kind kind)
 {
-    return kind == gl_context_kind::core_33 ? "opengl33core" : "opengles30";
+    switch (kind)
+    {
+    case gl_context_kind::core_33:
+        return "opengl33core";
+    case gl_context_kind::es_30:
+        return "opengles30";
+    case gl_context_kind::compat_21:
+        return "opengl21";
+    }
+    return "unknown";
 }
 
 class test_gl_context
@@ -38,6 +48,12 @@ public:
             glfwWindowHint(GLFW_CLIENT_API, GLFW_OPENGL_ES_API);
             glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
             glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 0);
+        }
+        else if (kind == gl_context_kind::compat_21)
+        {
+            glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_ANY_PROFILE);
+            glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 2);
+            glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 1);
         }
         else
         {

@@ -57,6 +57,8 @@ class ui_test_renderer : public null_renderer
 {
 public:
     bool with_ui_backend = true;
+    // handed out in place of the published one when set
+    imgui_renderer* other_backend = nullptr;
 
     texture_handle fetch_texture(std::string const& name, bool load_now, int format_hint) override
     {
@@ -70,7 +72,12 @@ public:
             m_debug_window = *visible;
         return m_debug_window;
     }
-    imgui_renderer* ui_renderer() override { return with_ui_backend ? &m_backend : nullptr; }
+    imgui_renderer* ui_renderer() override
+    {
+        if (!with_ui_backend)
+            return nullptr;
+        return other_backend != nullptr ? other_backend : &m_backend;
+    }
 
 private:
     texture_manager m_textures;

@@ -561,17 +561,37 @@ TEST_F(ui_frames, ShutdownRightAfterInitReturns)
     ui_layer::shutdown(); // and a second one does nothing
 }
 
-TEST_F(ui_frames, InitFailsWithoutTheRenderersDrawingBackEnd)
+// A drawing back-end that does not start, and counts what is asked of it after that.
+class refusing_backend : public imgui_renderer
+{
+public:
+    bool init() override { return false; }
+    void shutdown() override { ++calls_after_init; }
+    void begin_frame() override { ++calls_after_init; }
+    void render() override { ++calls_after_init; }
+
+    int calls_after_init = 0;
+};
+
+TEST_F(ui_frames, InitFailsWithoutADrawingBackEndThatStarts)
 {
     copy_fonts({});
-    auto made = std::make_unique<ui_test_renderer>();
-    made->with_ui_backend = false;
-    current_renderer = std::move(made);
-    EXPECT_FALSE(ui_layer::init(window.get()));
-    started = true; // what was set up still goes
-    ui_layer layer;
-    ui_layer::begin_ui_frame();
-    layer.render(); // no frame was begun: nothing is drawn
+    refusing_backend refusing;
+    for (bool const has_backend : {false, true})
+    {
+        auto made = std::make_unique<ui_test_renderer>();
+        made->with_ui_backend = has_backend;
+        made->other_backend = &refusing;
+        current_renderer = std::move(made);
+        EXPECT_FALSE(ui_layer::init(window.get())) << has_backend;
+        // no frame can begin, nothing is drawn, and what was set up still goes
+        ui_layer layer;
+        ui_layer::begin_ui_frame();
+        layer.render();
+        ui_layer::shutdown();
+        EXPECT_EQ(ImGui::GetCurrentContext(), nullptr);
+    }
+    EXPECT_EQ(refusing.calls_after_init, 0);
 }
 
 } // namespace
