@@ -129,6 +129,7 @@ void TAIDriver::RefreshVehiclePointers()
     ControlledPhysics = controlled != nullptr ? controlled->Physics.get() : nullptr;
     auto* partner = Vehicle->FindMultipleUnitPartner();
     PartnerPhysics = partner != nullptr && partner->Physics != nullptr ? partner->Physics.get() : ControlledPhysics;
+    BrakeSystemKind = BrakeSystemKindOf();
 }
 
 void TAIDriver::TransferToVehicle(TDynamicObject* Target)

@@ -103,6 +103,18 @@ enum TAIOrder : std::int32_t
     Jump_to_first_order = 512,
 };
 
+// The driving hints: 105 codes, each with its text; texts with "%.0f" show the hint's value.
+inline constexpr std::int32_t driver_hint_count = 105;
+extern std::array<char const*, driver_hint_count> const driver_hint_texts;
+
+// A queued hint as the scenario panel lists it.
+struct queued_hint
+{
+    std::int32_t code;
+    float value;
+    std::string text;
+};
+
 // The bits of DriveFlags.
 namespace drive_flag
 {
@@ -176,6 +188,56 @@ public:
     // with the scenery location, and posted to the occupied vehicle as received when the handler does not take it.
     void HandleExternalCommand(std::string const& Command, double Value1, double Value2, glm::dvec3 const& Location,
                                std::int32_t Reason);
+
+    // --- driving hints (hints.cpp) ---
+
+    // Asks for the hint: a driving driver performs its step; the hint is queued until it is done.
+    void RequestHint(std::int32_t Code, float Value = 0.f);
+    // Queues the hint unless its condition already holds; a queued one of the code only takes the value.
+    void QueueHint(std::int32_t Code, std::function<bool(float)> Condition, float Value);
+    void CancelHint(std::int32_t Code);
+    void CancelControllerHints();
+    void CancelReverserHints();
+    void CancelBrakeHints();
+    // Drops the hints that are done.
+    void UpdateHints();
+    // The queued hints in order, each text formatted with its value, as the scenario panel shows them.
+    std::vector<queued_hint> HintList() const;
+
+    // --- control primitives (primitives.cpp) ---
+
+    // BrakeLevel by the step within -2..6; for a positive step whether it is below 6, else whether above -1.
+    bool BrakeLevelAdd(double Step);
+    double BrakeLevelSet(double Level);
+    // The factor applied to a braking wish.
+    double AccelerationCorrection() const;
+    bool ControllerUpForSpeedControl();
+    bool DecreaseForce(bool AlsoSecondary);
+    bool IncreaseForce();
+    // One step of braking more, or of releasing.
+    bool IncreaseBrake();
+    bool DecreaseBrake();
+    // The independent brake (or the controller of a speed-control kind) from the wish, releasing or braking.
+    bool SetLocalBrakeForWish(bool Releasing);
+    bool LapTrainBrake();
+    // The train brake handle and the controllers as the AI's decision wants them; each update while the AI drives.
+    void SyncBrakeHandle();
+    // The occupied vehicle's brake system kind, 1 instead of 2 when a coupling lacks the control link.
+    int BrakeSystemKindOf() const;
+
+    // --- reverser and engine preparation (reverser.cpp) ---
+
+    void SetReverserTowards(bool Forward);
+    // The reverser for the driving direction relative to the vehicle; the speed guard.
+    double SetReverserFor(int DriveDirection, TVehicleParameters& Vehicle);
+    void ReverserToNeutral();
+    void ReduceTractionFully();
+    void ApplyIndependentBrakeFromDemand();
+    void SetReverserForDirection();
+    // The front pattern at the first vehicle's leading end, the rear one at the last vehicle's trailing end.
+    void SetEndVehicleLights(int Front, int Rear);
+    // Asks for the hints that bring the engine to ready; whether it is (kept in EngineReady).
+    bool PrepareEngine();
 
     // The vehicles of the consist over couplings that hold the mask: the vehicle, then those ahead of it, then those
     // behind; each once, so a ring of coupled vehicles ends.
@@ -331,6 +393,15 @@ public:
     double LogTime{0.0};
 
 private:
+    // Whether a diesel engine must warm up first, and the hints of its water circuits.
+    void WarmUpCheck();
+    double HandleShare() const;
+    bool IncreaseSeriesMotorForce();
+    // The speed-control unit takes the lower of the allowed and the next velocity when it can be set to it.
+    void FollowSpeedControl();
+    bool PlaceGradedHandle();
+    bool RunsAsTwoPartLocomotive() const;
+    static bool ControlCoupledThroughout(std::vector<TDynamicObject*> const& Consist);
     // Re-examines the consist. Stand-in until the consist check is built, which replaces it: nothing is examined.
     void CheckConsist(std::int32_t Reason);
 };

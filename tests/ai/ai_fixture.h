@@ -46,6 +46,13 @@ protected:
     }
     ~AiScenery() override
     {
+        clear_vehicles();
+        physicslog = m_physicslog;
+    }
+
+    // Takes every vehicle off its track and out of the tables.
+    static void clear_vehicles()
+    {
         simulation::Lights.data.clear();
         for (auto const& vehicle : simulation::Vehicles)
         {
@@ -55,7 +62,6 @@ protected:
             }
         }
         simulation::Vehicles.clear();
-        physicslog = m_physicslog;
     }
 
     // A vehicle entry of the type from the folder "test" at the offset of the track "tr".
