@@ -1,9 +1,12 @@
 #include "simulation/install.h"
 
+#include <memory>
 #include <string>
 
+#include "application/application_mode.h"
 #include "events/event_hooks.h"
 #include "scene/sound_table.h"
+#include "simulation/scenarioloader_mode.h"
 
 namespace simulation
 {
@@ -17,6 +20,7 @@ void install()
     }
     installed = true;
     event_hooks::installed().find_sound = [](std::string const& Name) { return Sounds.find(Name); };
+    register_mode_factory(mode_id::scenarioloader, []() { return std::make_shared<scenarioloader_mode>(); });
 }
 
 } // namespace simulation
