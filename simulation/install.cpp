@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "ai/install.h"
 #include "application/application_mode.h"
 #include "events/event_hooks.h"
 #include "scene/sound_table.h"
@@ -19,6 +20,8 @@ void install()
         return;
     }
     installed = true;
+    // the trainsets' drivers, and with them the cabs
+    ai::install();
     event_hooks::installed().find_sound = [](std::string const& Name) { return Sounds.find(Name); };
     register_mode_factory(mode_id::scenarioloader, []() { return std::make_shared<scenarioloader_mode>(); });
 }
