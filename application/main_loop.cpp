@@ -306,5 +306,8 @@ int application::run()
     };
 
     application_host host(*this);
-    return main_loop(host, m_stepbound).run();
+    int const result = main_loop(host, m_stepbound).run();
+    // Only a mode that failed (a scenario that did not load) leaves the stack empty: with no launcher to return to,
+    // the program ends with a failure.
+    return result == 0 && m_modestack.empty() ? -1 : result;
 }

@@ -8,10 +8,12 @@
 // Only the program's main and its test include this file: the application library itself links none of these.
 
 #include "renderer/opengl/install.h"
+#include "simulation/install.h"
 #include "vehicle/install.h"
 
 inline void install_program_folders()
 {
     vehicle::install();
+    simulation::install();
     renderer_opengl::install();
 }

@@ -25,8 +25,6 @@ std::shared_ptr<application_mode> make_standin(int id)
     {
     case mode_id::launcher:
         return std::make_shared<standin::launcher_mode>();
-    case mode_id::scenarioloader:
-        return std::make_shared<standin::scenarioloader_mode>();
     case mode_id::driver:
         return std::make_shared<standin::driver_mode>();
     case mode_id::editor:
@@ -59,14 +57,6 @@ std::shared_ptr<application_mode> make_mode(int id)
 
 namespace standin
 {
-
-bool scenarioloader_mode::update()
-{
-    simulation::is_ready = false;
-    write_error_log("Bad init: scenario loading failed");
-    Application.pop_mode();
-    return true;
-}
 
 driver_mode::driver_mode()
 {

@@ -1,6 +1,7 @@
 #pragma once
 
-// The four modes as they stand until the launcher, the scenario loader, the driving mode and the editor are built.
+// The modes as they stand until the launcher, the driving mode and the editor are built (the scenario loader has
+// no stand-in: without the simulation's install() it is not made).
 // Each does only what the mode stack needs of it.
 
 #include "application/application_mode.h"
@@ -32,13 +33,6 @@ public:
 // Shows nothing and waits for the window to close.
 class launcher_mode : public idle_mode
 {
-};
-
-// There is no scenery reader yet: the first update reports the scenario as not loaded and pops itself.
-class scenarioloader_mode : public idle_mode
-{
-public:
-    bool update() override;
 };
 
 // Runs the step loop with nothing to simulate: each step measures time and runs the simulation's update (the

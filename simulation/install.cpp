@@ -1,11 +1,15 @@
 #include "simulation/install.h"
 
+#include <memory>
 #include <string>
 
+#include "ai/install.h"
+#include "application/application_mode.h"
 #include "core/installs.h"
 #include "core/settings_hooks.h"
 #include "events/event_hooks.h"
 #include "scene/sound_table.h"
+#include "simulation/scenarioloader_mode.h"
 #include "simulation/world_environment.h"
 #include "vehicle/install.h"
 
@@ -20,10 +24,13 @@ void install()
         return;
     }
     vehicle::install();
+    // the trainsets' drivers, and with them the cabs
+    ai::install();
     event_hooks::installed().find_sound = [](std::string const& Name) { return Sounds.find(Name); };
     settings_hooks::installed().set_season_and_weather = [](float Day_of_year) {
         Environment.set_season_and_weather(static_cast<int>(Day_of_year));
     };
+    register_mode_factory(mode_id::scenarioloader, []() { return std::make_shared<scenarioloader_mode>(); });
 }
 
 } // namespace simulation

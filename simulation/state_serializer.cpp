@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <string>
+#include <utility>
 
 #include "application/application.h"
 #include "core/globals.h"
@@ -52,6 +53,16 @@ deserializer_state::deserializer_state(std::string const& File, std::string cons
     : scenariofile(File), input(File, cParser::buffer_FILE, Path, Global.loadtraction)
 {
     scratchpad.name = File;
+}
+
+std::shared_ptr<deserializer_state> deserialize_begin(std::string const& Scenariofile)
+{
+    return Serializer.deserialize_begin(Scenariofile);
+}
+
+bool deserialize_continue(std::shared_ptr<deserializer_state> State)
+{
+    return Serializer.deserialize_continue(std::move(State));
 }
 
 void release_scenario()

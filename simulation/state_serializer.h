@@ -106,6 +106,10 @@ private:
 // The scenario's reader.
 extern state_serializer Serializer;
 
+// The scenario loader's way to the reader's start and continue steps.
+std::shared_ptr<deserializer_state> deserialize_begin(std::string const& Scenariofile);
+bool deserialize_continue(std::shared_ptr<deserializer_state> State);
+
 // The scenario clock's offset from its start time: the real UTC time of the start when "scenario.time.current" is
 // set, else the hour of "scenario.time.override" when it holds one; unchanged otherwise.
 void compute_time_offset();

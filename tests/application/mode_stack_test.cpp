@@ -195,7 +195,8 @@ TEST_F(ModeStack, ServicesWithoutWindowsOrNetwork)
 TEST(StandinModes, EachModeIsMadeUntilItsOwnerRegistersOne)
 {
     EXPECT_NE(dynamic_cast<standin::launcher_mode*>(make_mode(mode_id::launcher).get()), nullptr);
-    EXPECT_NE(dynamic_cast<standin::scenarioloader_mode*>(make_mode(mode_id::scenarioloader).get()), nullptr);
+    // the scenario loader has no stand-in: only the simulation makes one
+    EXPECT_EQ(make_mode(mode_id::scenarioloader), nullptr);
     auto const driver = make_mode(mode_id::driver);
     ASSERT_NE(dynamic_cast<standin::driver_mode*>(driver.get()), nullptr);
     EXPECT_TRUE(driver->processes_commands());
@@ -204,12 +205,12 @@ TEST(StandinModes, EachModeIsMadeUntilItsOwnerRegistersOne)
     EXPECT_FALSE(register_mode_factory(4, [] { return make_mode(0); }));
 }
 
-TEST(StandinModes, TheScenarioLoaderWithoutAReaderPopsItself)
+TEST(StandinModes, WithoutTheSimulationTheScenarioLoaderIsNotPushed)
 {
     ASSERT_TRUE(Application.push_mode(mode_id::launcher));
-    ASSERT_TRUE(Application.push_mode(mode_id::scenarioloader));
-    EXPECT_TRUE(Application.current_mode()->update());
+    EXPECT_FALSE(Application.push_mode(mode_id::scenarioloader));
     EXPECT_EQ(Application.current_mode_id(), mode_id::launcher);
+    EXPECT_TRUE(Application.pop_mode());
 }
 
 } // namespace

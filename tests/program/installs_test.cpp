@@ -173,6 +173,34 @@ std::vector<row> installed_rows()
         KQ29_MEMBER("vehicle", scene::kind_hooks, player_vehicle),
         KQ29_MEMBER("vehicle", model_hooks, parse_skin_set),
         KQ29_MEMBER("vehicle", smoke_vehicle_hooks, state),
+        // the cabs
+        KQ29_MEMBER("cab", vehicle_cab_hooks, release_cab),
+        KQ29_MEMBER("cab", vehicle_cab_hooks, release_cabs),
+        KQ29_MEMBER("cab", vehicle_cab_hooks, advance_cab_distance),
+        KQ29_MEMBER("cab", vehicle_cab_hooks, driven_vehicle),
+        KQ29_MEMBER("cab", vehicle_cab_hooks, driven_cab),
+        // the AI drivers
+        KQ29_MEMBER("ai", event_hooks, primary_driver),
+        KQ29_MEMBER("ai", event_hooks, seconds_to_departure),
+        KQ29_MEMBER("ai", event_hooks, handle_external_command),
+        KQ29_MEMBER("ai", event_hooks, driver_data),
+        KQ29_MEMBER("ai", track_hooks, train_name),
+        KQ29_MEMBER("ai", vehicle_driver_hooks, create),
+        KQ29_MEMBER("ai", vehicle_driver_hooks, destroy),
+        KQ29_MEMBER("ai", vehicle_driver_hooks, vehicle),
+        KQ29_MEMBER("ai", vehicle_driver_hooks, travel_direction),
+        KQ29_MEMBER("ai", vehicle_driver_hooks, advance_distance),
+        KQ29_MEMBER("ai", vehicle_driver_hooks, activity),
+        KQ29_MEMBER("ai", vehicle_driver_hooks, train_name),
+        KQ29_MEMBER("ai", vehicle_driver_hooks, timetable),
+        // the scenario
+        KQ29_MEMBER("simulation", event_hooks, find_sound),
+        {"simulation", "settings_hooks::set_season_and_weather",
+         [] {
+             return settings_hooks::installed().set_season_and_weather !=
+                    &settings_hooks::stand_in_set_season_and_weather;
+         }},
+        {"simulation", "mode 1 (the scenario loader)", [] { return make_mode(mode_id::scenarioloader) != nullptr; }},
     };
     for (char const* keyword :
          {"addvalues", "animation", "copyvalues", "friction", "getvalues", "lights", "logvalues", "message", "multiple",
@@ -190,43 +218,19 @@ std::vector<row> installed_rows()
 std::vector<row> awaiting_rows()
 {
     std::vector<row> rows{
-        KQ29_MEMBER("ai", event_hooks, primary_driver),
-        KQ29_MEMBER("ai", track_hooks, train_name),
-        KQ29_MEMBER("ai", vehicle_driver_hooks, create),
-        KQ29_MEMBER("ai", vehicle_driver_hooks, destroy),
-        KQ29_MEMBER("ai", vehicle_driver_hooks, vehicle),
-        KQ29_MEMBER("ai", vehicle_driver_hooks, travel_direction),
-        KQ29_MEMBER("ai", vehicle_driver_hooks, advance_distance),
-        KQ29_MEMBER("ai", vehicle_driver_hooks, activity),
-        KQ29_MEMBER("ai", vehicle_driver_hooks, train_name),
-        KQ29_MEMBER("ai", vehicle_driver_hooks, timetable),
-        KQ29_MEMBER("cab", vehicle_cab_hooks, release_cab),
-        KQ29_MEMBER("cab", vehicle_cab_hooks, release_cabs),
-        KQ29_MEMBER("cab", vehicle_cab_hooks, advance_cab_distance),
-        KQ29_MEMBER("cab", vehicle_cab_hooks, driven_vehicle),
-        KQ29_MEMBER("cab", vehicle_cab_hooks, driven_cab),
-        KQ29_MEMBER("simulation", event_hooks, find_sound),
-        KQ29_MEMBER("", event_hooks, seconds_to_departure),
         KQ29_MEMBER("", event_hooks, handle_command),
-        KQ29_MEMBER("", event_hooks, handle_external_command),
-        KQ29_MEMBER("", event_hooks, driver_data),
         KQ29_MEMBER("", event_hooks, radio_message),
         KQ29_MEMBER("", track_hooks, has_unit_bit),
         KQ29_MEMBER("", track_hooks, update_unit_mask),
         KQ29_MEMBER("", track_hooks, receive_radio_stop),
         KQ29_MEMBER("", vehicle_driver_hooks, update),
         KQ29_MEMBER("", mouse_hooks, screen_touch),
-        {"", "settings_hooks::set_season_and_weather",
-         [] {
-             return settings_hooks::installed().set_season_and_weather !=
-                    &settings_hooks::stand_in_set_season_and_weather;
-         }},
         {"", "script screens",
          [] { return dynamic_cast<script_screens_standin*>(make_script_screen_tasks().get()) == nullptr; }},
         {"", "network manager",
          [] { return dynamic_cast<network::standin_manager*>(network::make_manager().get()) == nullptr; }},
     };
-    for (int id = 0; id < mode_id::count; ++id)
+    for (int id : {mode_id::launcher, mode_id::driver, mode_id::editor})
     {
         rows.push_back({"", "mode " + std::to_string(id),
                         [id] { return dynamic_cast<standin::idle_mode*>(make_mode(id).get()) == nullptr; }});
@@ -282,7 +286,15 @@ TEST_F(program_installs, with_only_the_shell_installed_the_stand_ins_answer)
     expect_rows_after(&application::install, [](row const& Entry) { return Entry.folder == "application"; });
 }
 
-// A program that forgets the vehicles' install() hears of it once, at the first use of one of their stand-ins.
+std::vector<std::string> forgotten_lines()
+{
+    return {"Stand-ins answer for vehicle: vehicle::install() was not called",
+            "Stand-ins answer for ai: ai::install() was not called",
+            "Stand-ins answer for simulation: simulation::install() was not called"};
+}
+
+// A program that forgets the install() of the vehicles and of the folders above them that fill the same tables hears
+// of each once, at the first use of one of their stand-ins.
 TEST_F(program_installs, a_forgotten_install_is_named_once_at_the_first_use_of_its_stand_ins)
 {
     EXPECT_EXIT(
@@ -298,8 +310,7 @@ TEST_F(program_installs, a_forgotten_install_is_named_once_at_the_first_use_of_i
             {
                 std::fprintf(stderr, "logged: %s\n", line.c_str());
             }
-            bool const once =
-                lines == std::vector<std::string>{"Stand-ins answer for vehicle: vehicle::install() was not called"};
+            bool const once = lines == forgotten_lines();
             std::_Exit(answered && once ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");

@@ -107,3 +107,14 @@ private:
     reader_settings_guard m_settings;
     scratch_folder m_folder{"kq29-scenery-"};
 };
+
+// A scenery text of Count events that do nothing ("e0", "e1", ...): enough of them take several slices to read.
+inline std::string idle_events_text(int Count)
+{
+    std::string text;
+    for (int event = 0; event < Count; ++event)
+    {
+        text += "event e" + std::to_string(event) + " multiple 0 none endevent\n";
+    }
+    return text;
+}

@@ -230,12 +230,7 @@ TEST_F(SceneryReader, ALargeSceneryIsReadInSlicesOfAtLeast200msEachPostingItsPro
     int events = 25000;
     for (; slices.size() < 2 && events <= 1'600'000; events *= 2)
     {
-        std::string text;
-        for (int event = 0; event < events; ++event)
-        {
-            text += "event e" + std::to_string(event) + " multiple 0 none endevent\n";
-        }
-        write("large.scn", text);
+        write("large.scn", idle_events_text(events));
         screen.reset();
         screen = std::make_unique<progress_on_screen>();
         slices = read_in_slices("large.scn", *screen);

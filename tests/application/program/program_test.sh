@@ -85,8 +85,8 @@ elif [ "$mode" = startup ]; then
 
     ini firstmode "width 320" "height 240" "execonexit touch_exit.flag"
     run firstmode "$with_renderer" -s Missing.SCN
-    [ "$(rc firstmode)" = 0 ] || fail "firstmode: exit code $(rc firstmode)"
-    # the first mode is the scenario loader, which has no scenery reader yet and leaves the stack empty
+    # the first mode is the scenario loader: the scenario is missing, it leaves the stack empty and the program fails
+    [ "$(rc firstmode)" != 0 ] || fail "firstmode: exit code 0 after a failed load"
     has firstmode errors.txt "Bad init: scenario loading failed" || fail "firstmode: the scenario loader did not run"
     has firstmode log.txt "execonexit: running" || fail "firstmode: the exit command is not logged"
     [ -f "$work/firstmode/exit.flag" ] || fail "firstmode: the exit command did not run"
@@ -97,7 +97,7 @@ elif [ "$mode" = startup ]; then
     ini negativewidth "width -100" "height 240"
     for name in emptyini negativewidth; do
         run "$name" "$with_renderer" -s Missing.SCN
-        [ "$(rc "$name")" = 0 ] || fail "$name: exit code $(rc "$name")"
+        [ "$(rc "$name")" != 0 ] || fail "$name: exit code 0 after a failed load"
         ! has "$name" errors.txt "failed to create glfw window" || fail "$name: no window"
         has "$name" errors.txt "Bad init: scenario loading failed" || fail "$name: start-up did not get past the window"
     done
