@@ -1,8 +1,8 @@
 # The built program run in scratch folders: exit codes, the usage line, the model conversion and the log files; and
-# the same entry with a test renderer, so that start-up can run past the renderer.
+# the same entry with a test renderer and the program's scenario loader, so that start-up can run past the renderer.
 if(name STREQUAL "tests_application" AND NOT TARGET tests_application_program)
     add_executable(tests_application_program ${CMAKE_SOURCE_DIR}/tests/application/program/with_renderer_main.cpp)
-    target_link_libraries(tests_application_program PRIVATE kq29_application)
+    target_link_libraries(tests_application_program PRIVATE kq29_application kq29_simulation)
     set(script ${CMAKE_SOURCE_DIR}/tests/application/program/program_test.sh)
     add_test(NAME application.program_entry
         COMMAND bash ${script} entry $<TARGET_FILE:kq29> $<TARGET_FILE:tests_application_program>)

@@ -1,11 +1,13 @@
 // The program's entry with a renderer that accepts every window registered as "modern", and a model converter that
-// logs each step and writes a small output file, so that start-up and conversion can run to their end.
+// logs each step and writes a small output file, so that start-up and conversion can run to their end. The scenario
+// loader is the program's own, so that a scenario that does not load ends the program as it does there.
 #include "application/entry.h"
 #include "application/install.h"
 #include "application/model_conversion.h"
 #include "core/log.h"
 #include "gfx/install.h"
 #include "gfx/null_renderer.h"
+#include "simulation/install.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -18,6 +20,8 @@ class accepting_renderer : public null_renderer
 {
 public:
     bool add_viewport(extraviewport_config const&) override { return true; }
+    // no texture is found: the loading screen's background stays empty
+    texture_handle fetch_texture(std::string const&, bool, int) override { return null_texture_handle; }
 };
 
 class logging_converter : public model_converter
@@ -48,6 +52,7 @@ private:
 int main(int argc, char* argv[])
 {
     application::install();
+    simulation::install();
     gfx::install();
     gfx_renderer_factory::get_instance().register_renderer("modern",
                                                            [] { return std::make_unique<accepting_renderer>(); });
