@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -18,6 +19,7 @@
 #include "gfx/null_renderer.h"
 #include "gfx/renderer.h"
 #include "model/anim_model.h"
+#include "core/parser.h"
 #include "simulation/install.h"
 #include "simulation/state_serializer.h"
 #include "tests/support/files.h"
@@ -153,6 +155,38 @@ bool loaded_whole()
            simulation::Memory.size() == memcell_count + 3u && simulation::Vehicles.size() == 2u * trainset_count;
 }
 
+// The scenery text a load reads: its bytes (the scenery file and the terrain include) and its tokens, as the
+// tokenizer reads them following the includes.
+struct text_size
+{
+    std::int64_t bytes = 0;
+    std::int64_t tokens = 0;
+};
+
+text_size scenery_text()
+{
+    text_size size;
+    for (char const* name : {"scenery/bench.scn", "scenery/line_ter.scm"})
+    {
+        size.bytes += static_cast<std::int64_t>(fs::file_size(name));
+    }
+    cParser parser("bench.scn", cParser::buffer_FILE, "scenery/");
+    while (!parser.readString().empty())
+    {
+        ++size.tokens;
+    }
+    return size;
+}
+
+// The rates of the text read: bytes and tokens per second of the loads timed.
+void count_text(benchmark::State& State)
+{
+    auto const size = scenery_text();
+    State.SetBytesProcessed(State.iterations() * size.bytes);
+    State.counters["tokens_per_s"] = benchmark::Counter(static_cast<double>(State.iterations() * size.tokens),
+                                                        benchmark::Counter::kIsRate);
+}
+
 // One load to its end; the counters of its slices.
 void load(benchmark::State& State)
 {
@@ -211,6 +245,7 @@ void BM_load_cold(benchmark::State& State)
         fs::remove("scenery/bench.sbt");
         load(State);
     }
+    count_text(State);
     // the work was done: every table holds what the text made, and the cache was written
     if (!loaded_whole() || !fs::exists("scenery/bench.sbt"))
     {
@@ -226,6 +261,7 @@ void BM_load_warm(benchmark::State& State)
     {
         load(State);
     }
+    count_text(State);
     if (!loaded_whole())
     {
         State.SkipWithError("the scenery did not load whole");
