@@ -177,10 +177,10 @@ TEST(OrderQueue, NamesAndTheLogListing)
     }
 
     queued_driver d({Prepare_engine, Obey_train, Shunt}, 2);
-    d.driver.VehicleName = "EU07-001";
+    d.driver.VehicleName = "KQ01-001";
     log_lines log;
     d.driver.LogOrders("Test", true);
-    EXPECT_EQ(log.take(), (std::vector<std::string>{"New order for [EU07-001]: Test", " 0: Wait_for_orders",
+    EXPECT_EQ(log.take(), (std::vector<std::string>{"New order for [KQ01-001]: Test", " 0: Wait_for_orders",
                                                     " 1: Prepare_engine", ">2: Obey_train", " 3: Shunt",
                                                     " 4: Wait_for_orders"}));
 }

@@ -91,7 +91,7 @@ TEST_F(TimetableFile, ARuledTableGivesTheTrainAndItsStations)
     EXPECT_EQ(timetable.relation_from, "Gdansk");
     EXPECT_EQ(timetable.relation_to, "Gdynia");
     EXPECT_DOUBLE_EQ(timetable.braking_mass_ratio, 58.0);
-    EXPECT_EQ(timetable.engine_type, "EU07");
+    EXPECT_EQ(timetable.engine_type, "KQ01");
     EXPECT_DOUBLE_EQ(timetable.engine_load, 450.0);
     ASSERT_EQ(timetable.station_count, 4);
 
