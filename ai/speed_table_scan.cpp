@@ -45,7 +45,7 @@ std::string stop_station(basic_event const& Event)
     {
         return {};
     }
-    return lower_case(text.substr(stop_prefix_length, station_name_limit + 1)).substr(0, station_name_limit + 1);
+    return lower_case(text.substr(stop_prefix_length, station_name_limit));
 }
 
 // floor(|x|) modulo the divisor, without an integer conversion that a huge value would overflow.
@@ -135,6 +135,11 @@ std::int32_t TAIDriver::TableUpdate(double& Velocity, double& ProximityDistance,
             continue;
         }
         bool const end = (point.flags & end_of_tracks) != 0 && rail;
+        if (end && point.track != nullptr)
+        {
+            // the stop at the end is the end's own rule below; on the track the train keeps the track's limit
+            v = point.track->SpeedLimit();
+        }
         if (v >= 0.0 || end)
         {
             double o = point.distance;
@@ -196,7 +201,22 @@ std::int32_t TAIDriver::TableUpdate(double& Velocity, double& ProximityDistance,
             if (end)
             {
                 double const m = o + track_length;
-                double const t = m > 0.0 ? -u * u / (25.92 * m) : hardest_braking;
+                double t = m > 0.0 ? -u * u / (25.92 * m) : hardest_braking;
+                if (m > 0.0)
+                {
+                    // far from the end the train runs free, as it does towards a stop
+                    double const w = BrakingDistance * 1.2 * BrakingDistanceFactor(0.0);
+                    if (w > 0.0)
+                    {
+                        double const k = std::clamp((m - w) / w, 0.0, 1.0);
+                        t = t * (1.0 - k) + k * AccelerationMax;
+                    }
+                    else if (standing && m >= MinProximityDist)
+                    {
+                        // a standing train needs no braking for an end still ahead of it
+                        t = AccelerationMax;
+                    }
+                }
                 selectable = true;
                 if (d > t)
                 {
@@ -209,7 +229,7 @@ std::int32_t TAIDriver::TableUpdate(double& Velocity, double& ProximityDistance,
                     }
                 }
             }
-            if (selectable)
+            if (selectable && v >= 0.0)
             {
                 bool const takes = (d <= Acceleration && (v < NextVelocity || NextVelocity < 0.0)) ||
                                    (d > 0.0 && d <= Acceleration && v >= 0.0 && NextVelocity < 0.0);
