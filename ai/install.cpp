@@ -68,6 +68,10 @@ void install()
         }
     };
     cab.radio_channel = [](TAIDriver const& Driver) { return static_cast<int>(Driver.RadioChannel); };
+    cab.door_flags = [](TAIDriver const& Driver)
+    { return driver_door_flags{Driver.DoorsOpen, Driver.DoorPermits}; };
+    cab.converter_overload = [](TAIDriver const& Driver)
+    { return Driver.ConsistFeatures[feature_converter_overload]; };
 
     auto& events = event_hooks::installed();
     events.primary_driver = [](TAIDriver const& Driver) { return (Driver.DriveFlags & drive_flag::in_charge) != 0; };
