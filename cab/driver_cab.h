@@ -277,8 +277,6 @@ public:
     bool HandedOver{false}; // handed over to another train's cab; the train table removes it
 
 private:
-    // The commands queued for the cab, each run by its handler (the step's fourth part).
-    void TakeCommands();
     // The cab's sounds after the step.
     void UpdateSounds();
     // Leaves the cab vehicle for the target (the driver goes with it).
