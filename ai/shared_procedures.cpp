@@ -1,5 +1,4 @@
-// Small procedures that the speed-table scan and the update step both use: the braking-distance factor, the
-// passenger announcements and the lateness flag.
+// The braking-distance factor, which the speed-table scan and the speed control both use.
 
 #include <algorithm>
 
@@ -34,29 +33,4 @@ double TAIDriver::BrakingDistanceFactor(double Velocity) const
         return f * (1.0 + k);
     }
     return f;
-}
-
-void TAIDriver::SetAnnouncement(std::int32_t State)
-{
-    AnnouncementState = State;
-    if (HeavyBraking[0])
-    {
-        return;
-    }
-    for (auto* vehicle : ConsistVehicles(FirstVehicle != nullptr ? FirstVehicle : Vehicle, 0))
-    {
-        vehicle->PlayAnnouncement(State, true);
-    }
-}
-
-void TAIDriver::UpdateLateness()
-{
-    if (Timetable.MinutesToDeparture() < 0.0)
-    {
-        DriveFlags |= 0x40;
-    }
-    else
-    {
-        DriveFlags &= ~0x40;
-    }
 }
