@@ -423,6 +423,46 @@ public:
     // the driving direction.
     bool VehicleAlongRoute(double Distance) const;
 
+    // --- commands (ai_commands.cpp) ---
+    //
+    // HandleCommand (declared with the update step) carries out a named command with its two values, the scenery
+    // location it was given at (null for none) and the stop reason; true when taken ("SetSignal" acts and still
+    // answers false, so that it reaches the vehicle too).
+
+    // Between AI and human control; Force acts even when nothing changes.
+    void SetAIControl(bool Enable, bool Force);
+    // The train's number, the first field of its timetable.
+    std::string const& TrainName() const;
+    TTimetable const& TimetableOf() const;
+    std::string RelationText() const;
+    int TimetableStationCount() const;
+    int TimetableStationIndex() const;
+    // m to the nearest obstacle ahead; 10000 when none.
+    double ObstacleDistanceValue() const;
+    // Prepare_engine first when the engine is not ready.
+    void PrepareIfNeeded();
+    // DirectionOrder from a location: ahead of the vehicle (times the sign of Value) is +1.
+    void DirectionFromLocation(glm::dvec3 const& Location, double Value);
+    // "Timetable:" with the train number: the new timetable, its message sound, the signs and the orders.
+    void LoadTimetableCommand(std::string Number, double Value1, double Value2, glm::dvec3 const* Location);
+    // "Shunt" and "Loose_shunt": uncoupling, coupling and the driving mode.
+    void ShuntCommand(bool Loose, double Value1, double Value2);
+
+    // --- the consist (consist_check.cpp) ---
+    //
+    // ChangeDirection (declared with the update step) moves the driver to the far cab and takes DirectionOrder.
+
+    // Re-examines the consist (reason 0 general, 4 the cab's direction changed, 8 coupled, 16 uncoupled): its ends,
+    // length, mass and limit, the driver in charge, each vehicle's orientation, controlling driver, pantograph unit
+    // and sign, and for driving orders the brakes. True.
+    bool CheckConsist(std::int32_t Reason);
+    // The brake delays of the vehicles and the braking tables the AI plans with.
+    void ConfigureConsistBrakes();
+    // Direction from the occupied vehicle's active (else occupied) cab.
+    void SyncDirection();
+    // Takes over the consist and the direction it already moves in.
+    void InitDirectionFromMotion();
+
     // --- shared by the scan and the update step ---
 
     // How much longer than planned a stop needs at the velocity: 3 at 5 km/h down to 1 from 65 km/h, over the
@@ -601,6 +641,4 @@ private:
     bool PlaceGradedHandle();
     bool RunsAsTwoPartLocomotive() const;
     static bool ControlCoupledThroughout(std::vector<TDynamicObject*> const& Consist);
-    // Re-examines the consist. Stand-in until the consist check is built, which replaces it: nothing is examined.
-    void CheckConsist(std::int32_t Reason);
 };

@@ -34,6 +34,11 @@ void install()
     vehicles.speed_table_event_state = [](TAIDriver const& Driver, TTrack const& Crossing)
     { return static_cast<int>(Driver.SpeedTableEventState(Crossing)); };
     vehicles.timetable = [](TAIDriver const& Driver) { return &Driver.Timetable; };
+    vehicles.handle_command = [](TAIDriver& Driver, std::string const& Command, double Value1, double Value2,
+                                 glm::dvec3 const* Location, int Reason)
+    { Driver.HandleCommand(Command, Value1, Value2, Location, Reason); };
+    vehicles.check_consist = [](TAIDriver& Driver, int Reason) { Driver.CheckConsist(Reason); };
+    vehicles.init_direction_from_motion = [](TAIDriver& Driver) { Driver.InitDirectionFromMotion(); };
 
     vehicles.current_stop = [](TTimetable const& Timetable)
     {
@@ -70,6 +75,8 @@ void install()
             From.OwnDriver->TransferToVehicle(&To);
         }
     };
+    cab.set_ai_control = [](TAIDriver& Driver, bool AI) { Driver.SetAIControl(AI, false); };
+    cab.sync_direction = [](TAIDriver& Driver) { Driver.SyncDirection(); };
     cab.radio_channel = [](TAIDriver const& Driver) { return static_cast<int>(Driver.RadioChannel); };
     cab.door_flags = [](TAIDriver const& Driver)
     { return driver_door_flags{Driver.DoorsOpen, Driver.DoorPermits}; };
@@ -77,6 +84,9 @@ void install()
     { return Driver.ConsistFeatures[feature_converter_overload]; };
 
     auto& events = event_hooks::installed();
+    events.handle_command = [](TAIDriver& Driver, std::string const& Command, double Value1, double Value2,
+                               glm::dvec3 const* Location, int Reason)
+    { return Driver.HandleCommand(Command, Value1, Value2, Location, Reason); };
     events.primary_driver = [](TAIDriver const& Driver) { return (Driver.DriveFlags & drive_flag::in_charge) != 0; };
     events.seconds_to_departure = [](TAIDriver const& Driver, double Hour, double Minute)
     { return Driver.Timetable.SecondsToDeparture(Hour, Minute); };

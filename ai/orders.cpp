@@ -66,7 +66,6 @@ char const* translated_format(char const* Format)
 
 } // namespace
 
-void TAIDriver::CheckConsist(std::int32_t) {}
 
 void TAIDriver::OrdersClear()
 {

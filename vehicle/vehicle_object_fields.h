@@ -129,6 +129,7 @@ struct vehicle_object_fields
 
     // --- driver and control ---
     bool AIControlled{true};
+    int PantographUnit{0}; // the current collector's bit among its train's: 1, 2, 4, ... in consist order; 0 none
     int HornSelector{1};
 
     // --- load exchange ---

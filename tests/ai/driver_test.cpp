@@ -61,7 +61,10 @@ TEST_F(AiDriver, StartsWithTheConstantsOfItsVehicleKind)
         auto& v = find("v" + std::to_string(i));
         ASSERT_NE(v.OwnDriver, nullptr);
         auto const& driver = *v.OwnDriver;
-        EXPECT_EQ(driver.DriveFlags, c.flags);
+        // a train's driver outside a named train has taken its (empty) timetable: the consist check found the one
+        // vehicle joined to itself, which can be driven from either end
+        bool const assigned = c.driver != "p";
+        EXPECT_EQ(driver.DriveFlags, c.flags | (assigned ? 0x40000 : 0));
         EXPECT_EQ(event_hooks::installed().primary_driver(driver), c.driver != "p");
         EXPECT_DOUBLE_EQ(driver.WaitTime, c.wait);
         EXPECT_DOUBLE_EQ(driver.VelPlus, c.vel_plus);
@@ -79,7 +82,7 @@ TEST_F(AiDriver, StartsWithTheConstantsOfItsVehicleKind)
         EXPECT_EQ(driver.LastVehicle, &v);
         EXPECT_EQ(driver.StopReason, stop_off);
         EXPECT_DOUBLE_EQ(driver.ReactionTimer, -5.0);
-        EXPECT_EQ(driver.Timetable.train_number, "none");
+        EXPECT_EQ(driver.Timetable.train_number, assigned ? "" : "none");
         EXPECT_EQ(driver.DirectionOrder, v.Physics->CabOccupied);
     }
     EXPECT_STREQ(stop_reason_labels[stop_off], "Off");

@@ -39,6 +39,8 @@ protected:
     {
         auto& vehicle = find(Name);
         auto& driver = *vehicle.OwnDriver;
+        // whatever the vehicle's timetable queued
+        driver.OrdersClear();
         driver.Direction = 1;
         driver.ConsistLength = vehicle.Physics->L;
         driver.FirstVehicle = driver.LastVehicle = &vehicle;

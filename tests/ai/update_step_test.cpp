@@ -262,6 +262,7 @@ TEST_F(UpdateStep, ReleaseEngineWaitsForTheTrainToStandThenShutsDown)
     auto& driver = *v.OwnDriver;
     auto& p = *v.Physics;
     driver.AIControl = true;
+    driver.OrdersClear(); // what the vehicle's timetable queued
     driver.OrderNext(Release_engine);
     p.Speed = 10.0;
     EXPECT_FALSE(driver.ReleaseEngine());

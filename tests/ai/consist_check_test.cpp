@@ -1,0 +1,165 @@
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "ai/driver.h"
+#include "core/coupling_flags.h"
+#include "tests/ai/line_fixture.h"
+#include "tests/support/files.h"
+
+namespace
+{
+
+namespace fs = std::filesystem;
+
+class ConsistCheck : public LineTest
+{
+protected:
+    // A wagon made of the brake test vehicle without power, of the mass, with the brake delays ("GPR", "GP").
+    static void wagon_type(std::string const& Name, double Mass, std::string const& Delays, double Vmax = 120.0)
+    {
+        auto text = read_file(fs::path(KQ29_SOURCE_DIR) / "tests/physics/data/brakes.fiz");
+        auto replace = [&](std::string const& From, std::string const& To)
+        {
+            auto const at = text.find(From);
+            ASSERT_NE(at, std::string::npos) << From;
+            text.replace(at, From.size(), To);
+        };
+        replace("Type=ezt M=55000 Vmax=110 PWR=600",
+                "M=" + std::to_string(Mass) + " Vmax=" + std::to_string(Vmax) + " PWR=0");
+        replace("BrakeDelays=GPR+Mg", "BrakeDelays=" + Delays);
+        if (text.find("Dimensions:") == std::string::npos)
+        {
+            text.insert(text.find('\n') + 1, "Dimensions: L=20 H=4 W=3\n");
+        }
+        write_file("dynamic/test/" + Name + ".fiz", text);
+    }
+    // The locomotive "loco" with the wagons behind it on a line of 3 km, coupled.
+    static void train(std::string const& Wagon, int Count)
+    {
+        line_scenery line;
+        line.track("a", 3000);
+        std::string vehicles = line_scenery::vehicle("loco", "series", "a", 2500);
+        for (int i = 0; i < Count; ++i)
+        {
+            vehicles += line_scenery::vehicle("w" + std::to_string(i), Wagon, "a", 2500 - 16 - 21.0 * i, "0");
+        }
+        read_line(line, vehicles);
+        TDynamicObject* ahead = &find("loco");
+        for (int i = 0; i < Count; ++i)
+        {
+            auto* wagon = &find("w" + std::to_string(i));
+            ahead->CoupleTo(wagon, coupling_coupler | coupling_brakehose);
+            ahead = wagon;
+        }
+    }
+};
+
+TEST_F(ConsistCheck, OneVehicleIsItsOwnConsist)
+{
+    train("series", 0);
+    auto& driver = *find("loco").OwnDriver;
+    EXPECT_TRUE(driver.CheckConsist(0));
+    EXPECT_EQ(driver.FirstVehicle, &find("loco"));
+    EXPECT_EQ(driver.LastVehicle, &find("loco"));
+    EXPECT_EQ(driver.ConsistVehicleCount, 1);
+    EXPECT_EQ(driver.ConsistLength, 16.0);
+    EXPECT_EQ(find("loco").ControllingDriver, &driver);
+}
+
+TEST_F(ConsistCheck, TheLowestVehicleLimitIsTheConsistsLimit)
+{
+    wagon_type("free", 20000, "GPR", -1.0);
+    wagon_type("slow", 20000, "GPR", 80.0);
+    line_scenery line;
+    line.track("a", 3000);
+    read_line(line, line_scenery::vehicle("loco", "series", "a", 2500) + line_scenery::vehicle("w0", "free", "a", 2484, "0") +
+                        line_scenery::vehicle("w1", "slow", "a", 2463, "0"));
+    find("loco").CoupleTo(&find("w0"), coupling_coupler);
+    find("w0").CoupleTo(&find("w1"), coupling_coupler);
+    auto& driver = *find("loco").OwnDriver;
+    find("loco").Physics->Vmax = 100.0;
+    driver.CheckConsist(0);
+    EXPECT_EQ(driver.ConsistVehicleCount, 3);
+    EXPECT_EQ(driver.ConsistSpeedLimit, 80.0);
+    EXPECT_EQ(driver.LastVehicle, &find("w1"));
+}
+
+TEST_F(ConsistCheck, BrakeDelaysByMode)
+{
+    // ten wagons that have R behind an engine: mode 20, R on each
+    wagon_type("r", 20000, "GPR");
+    train("r", 10);
+    auto& driver = *find("loco").OwnDriver;
+    driver.AIControl = true;
+    driver.OrdersClear();
+    driver.OrderNext(Obey_train);
+    driver.CheckConsist(0);
+    ASSERT_EQ(driver.ConsistVehicleCount, 11);
+    for (int i = 0; i < 10; ++i)
+    {
+        EXPECT_EQ(find("w" + std::to_string(i)).Physics->BrakeDelayFlag, 4) << i;
+    }
+    for (auto const value : driver.BrakeBaseTable)
+    {
+        EXPECT_TRUE(std::isfinite(value));
+    }
+}
+
+TEST_F(ConsistCheck, ModeFourGivesTheSixthUnpoweredWagonOnTheSlowDelay)
+{
+    // eight heavy wagons with G and P: more than 600 t on less than 300 m
+    wagon_type("p", 80000, "GP");
+    train("p", 8);
+    auto& driver = *find("loco").OwnDriver;
+    driver.AIControl = true;
+    driver.OrdersClear();
+    driver.OrderNext(Obey_train);
+    driver.CheckConsist(0);
+    ASSERT_EQ(driver.ConsistVehicleCount, 9);
+    for (int i = 0; i < 8; ++i)
+    {
+        EXPECT_EQ(find("w" + std::to_string(i)).Physics->BrakeDelayFlag, i < 5 ? 1 : 2) << i;
+    }
+}
+
+TEST_F(ConsistCheck, OfTwoDriversInChargeTheOneWithTheActiveCabKeepsCharge)
+{
+    line_scenery line;
+    line.track("a", 3000);
+    read_line(line, line_scenery::vehicle("a1", "series", "a", 2500) + line_scenery::vehicle("a2", "series", "a", 2484));
+    find("a1").CoupleTo(&find("a2"), coupling_coupler | coupling_brakehose | coupling_control);
+    auto& first = *find("a1").OwnDriver;
+    auto& second = *find("a2").OwnDriver;
+    ASSERT_NE(first.DriveFlags & 0x20, 0);
+    ASSERT_NE(second.DriveFlags & 0x20, 0);
+    find("a1").Physics->ActiveCab = 1;
+    find("a2").Physics->ActiveCab = 0;
+    find("a1").Physics->BrakeCtrlPosNo = 0;
+    first.CheckConsist(0);
+    second.CheckConsist(0);
+    EXPECT_NE(first.DriveFlags & 0x20, 0);
+    EXPECT_EQ(second.DriveFlags & 0x20, 0);
+    EXPECT_EQ(find("a2").ControllingDriver, &first);
+}
+
+TEST_F(ConsistCheck, AnEmptyConsistPlansWithNoBraking)
+{
+    train("series", 0);
+    auto& driver = *find("loco").OwnDriver;
+    find("loco").Physics->TotalMass = 0.0;
+    driver.OrdersClear();
+    driver.OrderNext(Obey_train);
+    driver.CheckConsist(0);
+    for (auto const value : driver.BrakeBaseTable)
+    {
+        EXPECT_TRUE(std::isfinite(value));
+    }
+    for (auto const value : driver.BrakeGainTable)
+    {
+        EXPECT_EQ(value, 0.0);
+    }
+}
+
+} // namespace
