@@ -461,6 +461,7 @@ void TAIDriver::SetAIControl(bool Enable, bool Force)
         {
             Vehicle->AIControlled = true;
         }
+        SetLightsForOrder();
         if (OccupiedPhysics != nullptr)
         {
             OccupiedPhysics->ActivateCab(false);

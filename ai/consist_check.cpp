@@ -397,10 +397,13 @@ void TAIDriver::ChangeDirection()
     auto* old = Vehicle;
     if (far != nullptr && far != Vehicle)
     {
-        auto* former = far->OwnDriver.release();
-        auto* self = old->OwnDriver.release();
-        far->OwnDriver.reset(self);
-        old->OwnDriver.reset(former);
+        // the two vehicles exchange their owning pointers: no driver is deleted twice or left without an owner
+        TAIDriver* former = nullptr;
+        if (old->OwnDriver.get() == this)
+        {
+            std::swap(old->OwnDriver, far->OwnDriver);
+            former = old->OwnDriver.get();
+        }
         if (far->Physics != nullptr)
         {
             far->Physics->PostCommandIfChanged("", 0.0, 0.0, 4);

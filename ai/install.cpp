@@ -104,6 +104,22 @@ void install()
         data.station_index = Driver.Timetable.current_index;
         return data;
     };
+    auto& tracks = track_hooks::installed();
+    tracks.has_unit_bit = [](TDynamicObject const& Vehicle) { return Vehicle.PantographUnit != 0; };
+    // the driver's two unit masks: units without current ahead, and units whose pantographs are to come down
+    tracks.update_unit_mask = [](TDynamicObject& Vehicle, float Value)
+    {
+        auto* driver = Vehicle.ControllingDriver;
+        if (driver == nullptr || Vehicle.PantographUnit == 0)
+        {
+            return;
+        }
+        auto const bit = Vehicle.PantographUnit;
+        driver->PantographLowerRequest = Value < 0.f ? (driver->PantographLowerRequest & ~bit)
+                                                     : (driver->PantographLowerRequest | bit);
+        driver->PantographLowerCounter = Value > 0.f ? (driver->PantographLowerCounter | bit)
+                                                     : (driver->PantographLowerCounter & ~bit);
+    };
     track_hooks::installed().train_name = [](TAIDriver const& Driver) -> std::string const&
     { return Driver.Timetable.train_number; };
 }

@@ -7,6 +7,7 @@
 #include "core/coupling_flags.h"
 #include "tests/ai/line_fixture.h"
 #include "tests/support/files.h"
+#include "track/track.h"
 
 namespace
 {
@@ -159,6 +160,59 @@ TEST_F(ConsistCheck, AnEmptyConsistPlansWithNoBraking)
     for (auto const value : driver.BrakeGainTable)
     {
         EXPECT_EQ(value, 0.0);
+    }
+}
+
+TEST_F(ConsistCheck, AChangeOfDirectionMovesTheDriverToTheFarCab)
+{
+    line_scenery line;
+    line.track("a", 3000);
+    read_line(line, line_scenery::vehicle("head", "series", "a", 2500) +
+                        line_scenery::vehicle("tail", "series", "a", 2484, "0"));
+    find("head").CoupleTo(&find("tail"), coupling_coupler | coupling_brakehose | coupling_control);
+    auto* driver = find("head").OwnDriver.get();
+    ASSERT_NE(driver, nullptr);
+    ASSERT_EQ(find("tail").OwnDriver, nullptr);
+    driver->AIControl = true;
+    driver->Direction = 1;
+    driver->DirectionOrder = -1;
+    driver->ChangeDirection();
+    // the driver sits in the far vehicle, which owns it now; the vehicle left has no driver
+    EXPECT_EQ(driver->Vehicle, &find("tail"));
+    EXPECT_EQ(find("tail").OwnDriver.get(), driver);
+    EXPECT_EQ(find("head").OwnDriver, nullptr);
+    EXPECT_EQ(driver->OccupiedPhysics, find("tail").Physics.get());
+    EXPECT_EQ(driver->TableDirection, 0);
+    // and back: each vehicle still owns at most one driver, deleted once with it
+    driver->DirectionOrder = -driver->Direction;
+    driver->ChangeDirection();
+    EXPECT_EQ(find("head").OwnDriver.get(), driver);
+    EXPECT_EQ(find("tail").OwnDriver, nullptr);
+}
+
+TEST_F(ConsistCheck, TheTrackTellsTheDriverWhereItsUnitsHaveNoCurrent)
+{
+    train("series", 0);
+    auto& loco = find("loco");
+    auto& driver = *loco.OwnDriver;
+    driver.CheckConsist(0);
+    auto const& hooks = track_hooks::installed();
+    ASSERT_NE(hooks.has_unit_bit, nullptr);
+    ASSERT_TRUE(hooks.has_unit_bit(loco));
+    int const bit = loco.PantographUnit;
+    EXPECT_EQ(bit, 1);
+    // the sign of the value: above 0 both masks, 0 the first only, below 0 neither
+    struct
+    {
+        float value;
+        bool first;
+        bool second;
+    } const cases[] = {{1.f, true, true}, {0.f, true, false}, {-1.f, false, false}};
+    for (auto const& c : cases)
+    {
+        hooks.update_unit_mask(loco, c.value);
+        EXPECT_EQ((driver.PantographLowerRequest & bit) != 0, c.first) << c.value;
+        EXPECT_EQ((driver.PantographLowerCounter & bit) != 0, c.second) << c.value;
     }
 }
 

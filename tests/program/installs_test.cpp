@@ -197,6 +197,15 @@ std::vector<row> installed_rows()
         KQ29_MEMBER("ai", vehicle_driver_hooks, timetable),
         KQ29_MEMBER("ai", cab_driver_hooks, door_flags),
         KQ29_MEMBER("ai", cab_driver_hooks, converter_overload),
+        KQ29_MEMBER("ai", cab_driver_hooks, set_ai_control),
+        KQ29_MEMBER("ai", cab_driver_hooks, sync_direction),
+        KQ29_MEMBER("ai", event_hooks, handle_command),
+        KQ29_MEMBER("ai", track_hooks, has_unit_bit),
+        KQ29_MEMBER("ai", track_hooks, update_unit_mask),
+        KQ29_MEMBER("ai", vehicle_driver_hooks, speed_table_event_state),
+        KQ29_MEMBER("ai", vehicle_driver_hooks, handle_command),
+        KQ29_MEMBER("ai", vehicle_driver_hooks, check_consist),
+        KQ29_MEMBER("ai", vehicle_driver_hooks, init_direction_from_motion),
         // the scenario
         KQ29_MEMBER("simulation", event_hooks, find_sound),
         {"simulation", "settings_hooks::set_season_and_weather",
@@ -222,10 +231,7 @@ std::vector<row> installed_rows()
 std::vector<row> awaiting_rows()
 {
     std::vector<row> rows{
-        KQ29_MEMBER("", event_hooks, handle_command),
         KQ29_MEMBER("", event_hooks, radio_message),
-        KQ29_MEMBER("", track_hooks, has_unit_bit),
-        KQ29_MEMBER("", track_hooks, update_unit_mask),
         KQ29_MEMBER("", track_hooks, receive_radio_stop),
         KQ29_MEMBER("", cab_driver_hooks, helper_button),
         KQ29_MEMBER("", mouse_hooks, screen_touch),
