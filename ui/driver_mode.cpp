@@ -89,13 +89,10 @@ char const* own_key_name(int key)
 
 std::string key_name(int key)
 {
-    // the window system names printable keys only once it runs
-    if (glfwGetCurrentContext() != nullptr || ui_layer::window != nullptr)
+    // the window system names the printable keys of the keyboard's layout once it runs, and none before
+    if (char const* name = glfwGetKeyName(key, 0); name != nullptr)
     {
-        if (char const* name = glfwGetKeyName(key, 0); name != nullptr)
-        {
-            return name;
-        }
+        return name;
     }
     char const* name = own_key_name(key);
     return name != nullptr ? name : std::string{};

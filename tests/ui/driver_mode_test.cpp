@@ -3,6 +3,9 @@
 #include "tests/ui/driving_fixture.h"
 
 #include "application/external_messaging.h"
+#include "core/parser.h"
+#include "events/basic_event.h"
+#include "events/event_scheduler.h"
 #include "tests/support/log_lines.h"
 
 #include <GLFW/glfw3.h>
@@ -387,6 +390,31 @@ TEST_F(in_cab, ctrl_and_a_digit_stores_the_free_camera_then_jumps_back_to_it)
     EXPECT_EQ(m.main_camera().position, glm::dvec3(1.5, 2.25, -3.0));
     EXPECT_EQ(m.main_camera().pitch, 0.5);
     EXPECT_EQ(Global.camera.position, glm::dvec3(1.5, 2.25, -3.0));
+}
+
+TEST_F(driving, shift_and_a_digit_queues_the_keyboard_event_unless_paused)
+{
+    struct events_emptied
+    {
+        ~events_emptied() { simulation::Events = event_scheduler{}; }
+    } const emptied;
+    cParser definition("keyctrl01 multiple 0 none endevent");
+    ASSERT_NE(simulation::Events.insert(make_event(definition)), nullptr);
+    mode->enter();
+    empty_mailbox();
+
+    Global.pause_state = 1;
+    key(GLFW_KEY_1, GLFW_MOD_SHIFT);
+    EXPECT_TRUE(take_posted().empty()) << "paused";
+
+    Global.pause_state = 0;
+    key(GLFW_KEY_2, GLFW_MOD_SHIFT);
+    EXPECT_TRUE(take_posted().empty()) << "no keyctrl02";
+    key(GLFW_KEY_1, GLFW_MOD_SHIFT);
+    auto const posted = take_posted();
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(posted[0].command, command_named("queueevent"));
+    EXPECT_EQ(posted[0].text, "keyctrl01");
 }
 
 TEST_F(driving, alt_toggles_picking_without_a_log_line)
