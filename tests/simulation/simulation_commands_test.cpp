@@ -14,10 +14,13 @@
 #include "application/command.h"
 #include "application/command_queue.h"
 #include "application/main_loop.h"
+#include "application/player_cab.h"
+#include "application/simulation_view.h"
 #include "application/standin_modes.h"
 #include "cab/train_table.h"
 #include "core/globals.h"
 #include "core/scenario_clock.h"
+#include "core/timer.h"
 #include "events/event_launcher.h"
 #include "events/event_scheduler.h"
 #include "events/memcell.h"
@@ -27,6 +30,7 @@
 #include "scene/region.h"
 #include "simulation/simulation_state.h"
 #include "simulation/system_memcells.h"
+#include "tests/simulation/frame_host.h"
 #include "tests/simulation/trainset_fixture.h"
 #include "tests/support/log_lines.h"
 #include "tests/support/saved_value.h"
@@ -40,25 +44,6 @@ using ::testing::Contains;
 using ::testing::HasSubstr;
 
 namespace fs = std::filesystem;
-
-// The window, the input and the network as a driving frame needs them: none of them, and the stand-in driving mode
-// on top of the mode stack.
-class frame_host final : public main_loop_host
-{
-public:
-    bool close_requested() override { return false; }
-    void poll_events() override {}
-    application_mode* current_mode() override { return &mode; }
-    void poll_head_tracking() override {}
-    void begin_ui_frame() override {}
-    void set_progress(float, float) override {}
-    void upload_script_screens() override {}
-    void reset_texture_units() override {}
-    bool take_screenshot_request() override { return false; }
-    network::manager* network() override { return nullptr; }
-
-    standin::driver_mode mode;
-};
 
 // A scenario with the locomotive "a" and the wagons "b" and "c" coupled behind it on track "t", the wagon "far" alone
 // near the end of "t", and the house model "tree1" in a node group with "tree2", which events aim at.
@@ -618,6 +603,48 @@ TEST_F(SimulationCommands, ARequestingCabMovesWithinItsConsistAndMakesNoSecondCa
     EXPECT_EQ(cab->Vehicle, &vehicle("c"));
     EXPECT_EQ(simulation::Trains.find("c"), cab);
     EXPECT_EQ(simulation::Trains.find("a"), nullptr);
+}
+
+TEST_F(SimulationCommands, TheShellSeesTheLoadedVehiclesAndEventsAndThePlayersCabHandsOutTheSameView)
+{
+    load_consist();
+    frame(); // a step of some time, for the checksum
+    std::vector<std::string> names;
+    double coordinates = 0.0;
+    simulation_tables().for_each_vehicle(
+        [&](simulated_vehicle& Vehicle)
+        {
+            names.push_back(Vehicle.name());
+            coordinates += Vehicle.position().x + Vehicle.position().y + Vehicle.position().z;
+        });
+    EXPECT_EQ(names, (std::vector<std::string>{"a", "b", "c", "far"}));
+    auto* a = simulation_tables().find_vehicle("a");
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->position(), vehicle("a").Position);
+    // the first vehicle has one neighbour, the next one
+    auto* const b = simulation_tables().find_vehicle("b");
+    EXPECT_TRUE((a->coupled_ahead() == b) != (a->coupled_behind() == b));
+    EXPECT_TRUE(a->coupled_ahead() == nullptr || a->coupled_behind() == nullptr);
+    ASSERT_TRUE(a->driver().has_value());
+    EXPECT_FALSE(simulation_tables().find_vehicle("b")->driver().has_value());
+    EXPECT_EQ(simulation_tables().find_vehicle("nobody"), nullptr);
+    EXPECT_EQ(simulation_tables().track_occupied("t"), true) << "the tracks are the track network's";
+    EXPECT_EQ(simulation_tables().track_occupied("e"), false);
+    auto const lit = simulation_tables().find_event("go");
+    ASSERT_TRUE(lit.has_value());
+    EXPECT_TRUE(lit->multi_or_lights);
+    EXPECT_FALSE(simulation_tables().find_event("nothing").has_value());
+
+    // the main loop's checksum adds one draw of 1 to 100 to the vehicles' coordinates
+    ASSERT_NE(timer_sim_delta(), 0.0);
+    double const checksum = step_checksum();
+    EXPECT_GE(checksum - coordinates, 1.0 - 1e-6);
+    EXPECT_LE(checksum - coordinates, 100.0 + 1e-6);
+
+    post("entervehicle", 0.0, 0.0, command_press, "a");
+    saved_value<TDriverCab*> driven{simulation::PlayerTrain, simulation::Trains.find("a")};
+    ASSERT_NE(player_train(), nullptr);
+    EXPECT_EQ(player_train()->vehicle(), a);
 }
 
 } // namespace
