@@ -147,7 +147,6 @@ std::vector<row> installed_rows()
         // the physics
         KQ29_MEMBER("physics", startup_hooks, read_load_weights),
         // the vehicles
-        KQ29_MEMBER("vehicle", app_hooks, simulation_update),
         KQ29_MEMBER("vehicle", event_hooks, vehicle_name),
         KQ29_MEMBER("vehicle", event_hooks, own_driver),
         KQ29_MEMBER("vehicle", event_hooks, controlling_driver),
@@ -202,6 +201,8 @@ std::vector<row> installed_rows()
          [] { return dynamic_cast<standin::idle_mode*>(make_mode(mode_id::driver).get()) == nullptr; }},
         // the scenario
         KQ29_MEMBER("simulation", event_hooks, find_sound),
+        KQ29_MEMBER("simulation", event_hooks, radio_message),
+        KQ29_MEMBER("simulation", app_hooks, simulation_update),
         {"simulation", "settings_hooks::set_season_and_weather",
          [] {
              return settings_hooks::installed().set_season_and_weather !=
@@ -226,7 +227,6 @@ std::vector<row> awaiting_rows()
 {
     std::vector<row> rows{
         KQ29_MEMBER("", event_hooks, handle_command),
-        KQ29_MEMBER("", event_hooks, radio_message),
         KQ29_MEMBER("", track_hooks, has_unit_bit),
         KQ29_MEMBER("", track_hooks, update_unit_mask),
         KQ29_MEMBER("", track_hooks, receive_radio_stop),
