@@ -1117,6 +1117,7 @@ bool TDriverCab::Update(double dt)
     converter_start(*this, dt);
 
     bool const power = low_voltage(*Occupied);
+    LampsPowered = power;
     gauge_feed feed{*this, power};
     feed_gauges(feed, clock);
     set_lamps(*this, dt, power, clock);
@@ -1132,7 +1133,7 @@ bool TDriverCab::Update(double dt)
     }
     if (this == simulation::PlayerTrain && !freefly)
     {
-        RefreshStateDictionary();
+        RefreshScreens(dt);
     }
     UpdateSounds();
     return true;

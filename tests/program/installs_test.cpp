@@ -196,6 +196,8 @@ std::vector<row> installed_rows()
         KQ29_MEMBER("ai", vehicle_driver_hooks, timetable),
         KQ29_MEMBER("ai", cab_driver_hooks, door_flags),
         KQ29_MEMBER("ai", cab_driver_hooks, converter_overload),
+        KQ29_MEMBER("ai", cab_driver_hooks, screen_values),
+        KQ29_MEMBER("ai", cab_driver_hooks, export_timetable),
         // the scenario
         KQ29_MEMBER("simulation", event_hooks, find_sound),
         {"simulation", "settings_hooks::set_season_and_weather",
@@ -228,6 +230,8 @@ std::vector<row> awaiting_rows()
         KQ29_MEMBER("", track_hooks, receive_radio_stop),
         KQ29_MEMBER("", vehicle_driver_hooks, update),
         KQ29_MEMBER("", cab_driver_hooks, helper_button),
+        KQ29_MEMBER("", dictionary_hooks, export_timetable),
+        KQ29_MEMBER("", script_screen_hooks, open_window),
         KQ29_MEMBER("", mouse_hooks, screen_touch),
         {"", "script screens",
          [] { return dynamic_cast<script_screens_standin*>(make_script_screen_tasks().get()) == nullptr; }},
