@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <memory>
 #include <string>
 #include <utility>
@@ -131,7 +132,18 @@ void TDriverCab::BindScreen(cab_screen Screen)
                       log_type::generic);
             return;
         }
-        texture = &current_renderer->texture(current_renderer->material(submodel->material).texture(0));
+        try
+        {
+            texture = &current_renderer->texture(current_renderer->material(submodel->material).texture(0));
+        }
+        catch (std::exception const&)
+        {
+            // a renderer that keeps no textures (the null renderer) has none to give
+            write_log("Python Screen: invalid texture id " + std::to_string(submodel->material) +
+                          " - Ignoring screen",
+                      log_type::generic);
+            return;
+        }
     }
     else
     {
