@@ -28,6 +28,7 @@ void install()
     vehicles.destroy = [](TAIDriver* Driver) { delete Driver; };
     vehicles.vehicle = [](TAIDriver const& Driver) { return Driver.Vehicle; };
     vehicles.travel_direction = [](TAIDriver const& Driver) { return static_cast<int>(Driver.Direction); };
+    vehicles.update = [](TAIDriver& Driver, double StepTime) { Driver.Update(StepTime); };
     vehicles.advance_distance = [](TAIDriver& Driver, double Distance) { Driver.TableMoved += Distance; };
     vehicles.activity = [](TAIDriver const& Driver) { return static_cast<int>(Driver.EngineState); };
     vehicles.train_name = [](TAIDriver const& Driver) { return Driver.Timetable.train_number; };

@@ -1070,9 +1070,6 @@ void compartment_lights(TDriverCab& Cab)
 
 } // namespace
 
-// The commands come with the command intake; until then the queue waits.
-void TDriverCab::TakeCommands() {}
-
 // The cab's sounds follow with their playback; until then they stand as the handlers leave them.
 void TDriverCab::UpdateSounds() {}
 

@@ -32,6 +32,7 @@
 #include "audio/sound_source.h"
 #include "cab/cab_gauge.h"
 #include "cab/cab_keys.h"
+#include "cab/command_handlers.h"
 #include "vehicle/cab_switch.h"
 
 class cParser;
@@ -167,6 +168,21 @@ public:
     // The lamps and values the outside cab hardware shows.
     cab_feedback_state& ExportFeedbackState(cab_feedback_state& State) const;
 
+    // --- commands (command_intake.cpp, controllers.cpp) ---
+
+    // The map from command number to handler shared by all cabs, built on first use from the handler families
+    // (cab/command_handlers.h) and never changed afterwards.
+    static command_handler_map const& CommandHandlers();
+    // The command intake: takes every command queued for the cab's address, oldest first, and runs the handler of
+    // each; a press of a command with a handler is logged. A command without a handler is dropped silently; a
+    // command a handler posts meanwhile waits for the next intake.
+    void TakeCommands();
+    // Steps the controlled vehicle's master controller notch by notch toward the position (truncated, at most the
+    // lever's last position, which runs on through the secondary positions of a combined lever). Each run ends at
+    // the first notch that fails or does not move the lever, and after as many notches as the lever has
+    // positions; a position that is no finite number moves nothing.
+    void SetMainControllerPosition(double Position);
+
     // --- reading (cab_sounds.cpp, cab_definition.cpp) ---
 
     // Reads the cab sounds from the "internaldata:" section of the file, in the vehicle's folder. True always.
@@ -296,8 +312,6 @@ public:
     bool HandedOver{false}; // handed over to another train's cab; the train table removes it
 
 private:
-    // The commands queued for the cab, each run by its handler (the step's fourth part).
-    void TakeCommands();
     // The cab's sounds after the step.
     void UpdateSounds();
     // Leaves the cab vehicle for the target (the driver goes with it).
