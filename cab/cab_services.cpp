@@ -84,11 +84,6 @@ void TDriverCab::StepPantographSelection(int Step)
     selected = std::clamp(selected + Step, 0, last);
 }
 
-std::vector<std::string> const& TDriverCab::RefreshStateDictionary()
-{
-    return m_screens;
-}
-
 cab_feedback_state& TDriverCab::ExportFeedbackState(cab_feedback_state& State) const
 {
     auto const lamp = [&](std::size_t Index) { return Lamps[Index].State; };

@@ -622,6 +622,23 @@ std::string to_hex_string(int value, int width)
     return stream.str();
 }
 
+int hex_digit_value(char c)
+{
+    if (c >= '0' && c <= '9')
+    {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f')
+    {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F')
+    {
+        return c - 'A' + 10;
+    }
+    return -1;
+}
+
 std::string location_to_string(const glm::dvec3& position)
 {
     return to_string_fixed(position.x, 2) + ", " + to_string_fixed(position.y, 2) + ", " +
