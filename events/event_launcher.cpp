@@ -257,10 +257,6 @@ void TEventLauncher::export_text(std::ostream& Output) const
     {
         Output << "none";
     }
-    else if (m_key == radio_call1 || m_key == radio_call3)
-    {
-        Output << (m_key == radio_call1 ? "radio_call1" : "radio_call3");
-    }
     else
     {
         char const key = static_cast<char>(m_key & 0xff);

@@ -250,8 +250,8 @@ TEST_F(SceneryExport, OutsideEveryGroupNodesGoUnderTheirKindsHeadings)
     EXPECT_THAT(section(cells, "// memory cells"), Not(HasSubstr("__simulation")));
     EXPECT_THAT(section(cells, "// events"), HasSubstr("event e2 "));
     EXPECT_THAT(section(cells, "// event launchers, basic"), HasSubstr(" l1 eventlauncher "));
-    EXPECT_THAT(section(cells, "// event launchers, radio driven"),
-                HasSubstr(" lr eventlauncher 20 0 10 15 radio_call1 "));
+    // the channel as its code's byte, which reads back as the channel
+    EXPECT_THAT(section(cells, "// event launchers, radio driven"), HasSubstr(" lr eventlauncher 20 0 10 15 \xff "));
 }
 
 TEST_F(SceneryExport, AnExportReadsBackToTheSameObjectsAndExportsAgainByteForByte)
