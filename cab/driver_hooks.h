@@ -28,6 +28,10 @@ struct cab_driver_hooks
     void (*set_ai_control)(TAIDriver& Driver, bool AI) = nullptr;
     // The radio channel the driver listens on.
     int (*radio_channel)(TAIDriver const& Driver) = nullptr;
+    // What the driver collects over its consist: a converter overload anywhere, and a compressor switched on and
+    // allowed locally anywhere. Until installed the cab takes the occupied vehicle's own flags.
+    bool (*converter_flag)(TAIDriver const& Driver) = nullptr;
+    bool (*compressor_flag)(TAIDriver const& Driver) = nullptr;
 
     // The one set of installed operations.
     static cab_driver_hooks& installed();
