@@ -305,7 +305,7 @@ void converter_toggle(TDriverCab& Cab, queued_command const& Command)
     bool off = false;
     if (impulse_converter(Cab))
     {
-        off = Cab.Occupied->ConverterFlag || consist_flag(Cab, cab_driver_hooks::installed().converter_flag,
+        off = Cab.Occupied->ConverterFlag || consist_flag(Cab, cab_driver_hooks::installed().converter_overload,
                                                            Cab.Occupied->ConverterOverloadRelay);
     }
     else
