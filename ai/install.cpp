@@ -75,6 +75,8 @@ void install()
     { return driver_door_flags{Driver.DoorsOpen, Driver.DoorPermits}; };
     cab.converter_overload = [](TAIDriver const& Driver)
     { return Driver.ConsistFeatures[feature_converter_overload]; };
+    cab.compressor_flag = [](TAIDriver const& Driver)
+    { return Driver.ConsistFeatures[feature_compressor_switched_working]; };
 
     auto& events = event_hooks::installed();
     events.primary_driver = [](TAIDriver const& Driver) { return (Driver.DriveFlags & drive_flag::in_charge) != 0; };
