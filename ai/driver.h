@@ -350,16 +350,8 @@ public:
     // The train brake's hold position: released, or the independent brake near the handle's holding position.
     void BrakeHoldHint();
 
-    // --- provided by the look-ahead, the command handler and the consist check ---
+    // --- provided by the command handler and the consist check ---
 
-    void TableClear();
-    // Keeps the table of points ahead current up to the range.
-    void TableCheck(double Range);
-    // The scan: the velocity now, the distance and velocity of the next limiting point and the acceleration it asks
-    // for; the action code (0 none).
-    std::int32_t TableUpdate(double& Velocity, double& ProximityDistance, double& NextVelocity, double& Acceleration);
-    // What a signal behind a stopped shunting train ahead says (0 nothing), over at most the distance.
-    std::int32_t CheckShuntSignalAhead(double MaxDistance);
     // A command from an event, a script, the simulation or the vehicle; whether the driver took it.
     bool HandleCommand(std::string const& Command, double Value1, double Value2, glm::dvec3 const* Location,
                        std::int32_t Reason);
@@ -437,10 +429,6 @@ public:
     // How much longer than planned a stop needs at the velocity: 3 at 5 km/h down to 1 from 65 km/h, over the
     // weather's friction.
     double BrakingDistanceFactor(double Velocity) const;
-    // The passenger announcements of the state (1 next stop, 2 at the station, 3 departed) through the consist.
-    void SetAnnouncement(std::int32_t State);
-    // DriveFlags bit 0x40: the train is late.
-    void UpdateLateness();
 
     // --- members, with their starting values ---
     bool AIControl{false};
