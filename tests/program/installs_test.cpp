@@ -196,6 +196,9 @@ std::vector<row> installed_rows()
         KQ29_MEMBER("ai", vehicle_driver_hooks, timetable),
         KQ29_MEMBER("ai", cab_driver_hooks, door_flags),
         KQ29_MEMBER("ai", cab_driver_hooks, converter_overload),
+        // the driving mode
+        {"ui", "mode 2 (the driving mode)",
+         [] { return dynamic_cast<standin::idle_mode*>(make_mode(mode_id::driver).get()) == nullptr; }},
         // the scenario
         KQ29_MEMBER("simulation", event_hooks, find_sound),
         KQ29_MEMBER("simulation", event_hooks, radio_message),
@@ -234,7 +237,7 @@ std::vector<row> awaiting_rows()
         {"", "network manager",
          [] { return dynamic_cast<network::standin_manager*>(network::make_manager().get()) == nullptr; }},
     };
-    for (int id : {mode_id::launcher, mode_id::driver, mode_id::editor})
+    for (int id : {mode_id::launcher, mode_id::editor})
     {
         rows.push_back({"", "mode " + std::to_string(id),
                         [id] { return dynamic_cast<standin::idle_mode*>(make_mode(id).get()) == nullptr; }});
