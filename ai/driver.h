@@ -350,7 +350,7 @@ public:
     // The train brake's hold position: released, or the independent brake near the handle's holding position.
     void BrakeHoldHint();
 
-    // --- provided by the look-ahead, the command handler and the consist check ---
+    // --- the look-ahead, as the update step uses it (speed_table.cpp, speed_table_scan.cpp, route_helpers.cpp) ---
 
     void TableClear();
     // Keeps the table of points ahead current up to the range.
@@ -360,6 +360,9 @@ public:
     std::int32_t TableUpdate(double& Velocity, double& ProximityDistance, double& NextVelocity, double& Acceleration);
     // What a signal behind a stopped shunting train ahead says (0 nothing), over at most the distance.
     std::int32_t CheckShuntSignalAhead(double MaxDistance);
+
+    // --- provided by the command handler and the consist check ---
+
     // A command from an event, a script, the simulation or the vehicle; whether the driver took it.
     bool HandleCommand(std::string const& Command, double Value1, double Value2, glm::dvec3 const* Location,
                        std::int32_t Reason);
