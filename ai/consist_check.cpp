@@ -7,6 +7,7 @@
 
 #include "ai/driver.h"
 #include "brakes/driver_handle.h"
+#include "cab/train_table.h"
 #include "core/coupling_flags.h"
 #include "core/random.h"
 #include "physics/vehicle_parameters.h"
@@ -427,6 +428,14 @@ void TAIDriver::ChangeDirection()
         OccupiedPhysics->ActivateCab(false);
     }
     SetReverserTowards(true);
+    if (Vehicle != old)
+    {
+        // the user's cab of the train follows the driver
+        if (auto* cab = simulation::PlayerTrain; cab != nullptr && cab->Vehicle == old)
+        {
+            cab->SwitchCab(Vehicle);
+        }
+    }
     CheckConsist(0);
     TableClear();
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "ai/driver.h"
+#include "cab/train_table.h"
 #include "core/coupling_flags.h"
 #include "tests/ai/line_fixture.h"
 #include "tests/support/files.h"
@@ -214,6 +215,36 @@ TEST_F(ConsistCheck, TheTrackTellsTheDriverWhereItsUnitsHaveNoCurrent)
         EXPECT_EQ((driver.PantographLowerRequest & bit) != 0, c.first) << c.value;
         EXPECT_EQ((driver.PantographLowerCounter & bit) != 0, c.second) << c.value;
     }
+}
+
+TEST_F(ConsistCheck, TheUsersCabFollowsTheDriverToTheFarEnd)
+{
+    line_scenery line;
+    line.track("a", 3000);
+    read_line(line, line_scenery::vehicle("head", "series", "a", 2500) +
+                        line_scenery::vehicle("tail", "series", "a", 2484, "0"));
+    find("head").CoupleTo(&find("tail"), coupling_coupler | coupling_brakehose | coupling_control);
+    struct cab_guard
+    {
+        ~cab_guard()
+        {
+            simulation::PlayerTrain = nullptr;
+            simulation::Trains.clear();
+        }
+    } guard;
+    auto cab = std::make_unique<TDriverCab>();
+    cab->InitForVehicle(&find("head"), true);
+    auto* player = cab.get();
+    simulation::Trains.insert(std::move(cab), "head");
+    simulation::PlayerTrain = player;
+    auto* driver = find("head").OwnDriver.get();
+    driver->Direction = 1;
+    driver->DirectionOrder = -1;
+    driver->ChangeDirection();
+    EXPECT_EQ(driver->Vehicle, &find("tail"));
+    ASSERT_NE(simulation::PlayerTrain, nullptr);
+    EXPECT_EQ(simulation::PlayerTrain->Vehicle, &find("tail"));
+    EXPECT_EQ(simulation::Trains.find("tail"), simulation::PlayerTrain);
 }
 
 } // namespace
