@@ -56,6 +56,15 @@ protected:
             ahead = wagon;
         }
     }
+    // Two locomotives joined by control cables, the driver in "head", none in "tail".
+    static void two_cab_unit()
+    {
+        line_scenery line;
+        line.track("a", 3000);
+        read_line(line, line_scenery::vehicle("head", "series", "a", 2500) +
+                            line_scenery::vehicle("tail", "series", "a", 2484, "0"));
+        find("head").CoupleTo(&find("tail"), coupling_coupler | coupling_brakehose | coupling_control);
+    }
 };
 
 TEST_F(ConsistCheck, OneVehicleIsItsOwnConsist)
@@ -166,11 +175,7 @@ TEST_F(ConsistCheck, AnEmptyConsistPlansWithNoBraking)
 
 TEST_F(ConsistCheck, AChangeOfDirectionMovesTheDriverToTheFarCab)
 {
-    line_scenery line;
-    line.track("a", 3000);
-    read_line(line, line_scenery::vehicle("head", "series", "a", 2500) +
-                        line_scenery::vehicle("tail", "series", "a", 2484, "0"));
-    find("head").CoupleTo(&find("tail"), coupling_coupler | coupling_brakehose | coupling_control);
+    two_cab_unit();
     auto* driver = find("head").OwnDriver.get();
     ASSERT_NE(driver, nullptr);
     ASSERT_EQ(find("tail").OwnDriver, nullptr);
@@ -219,11 +224,7 @@ TEST_F(ConsistCheck, TheTrackTellsTheDriverWhereItsUnitsHaveNoCurrent)
 
 TEST_F(ConsistCheck, TheUsersCabFollowsTheDriverToTheFarEnd)
 {
-    line_scenery line;
-    line.track("a", 3000);
-    read_line(line, line_scenery::vehicle("head", "series", "a", 2500) +
-                        line_scenery::vehicle("tail", "series", "a", 2484, "0"));
-    find("head").CoupleTo(&find("tail"), coupling_coupler | coupling_brakehose | coupling_control);
+    two_cab_unit();
     struct cab_guard
     {
         ~cab_guard()
