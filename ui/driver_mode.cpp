@@ -18,6 +18,7 @@
 #include "scene/region.h"
 #include "scene/scene_node.h"
 #include "simulation/world_environment.h"
+#include "ui/driver_ui.h"
 #include "ui/driving_cameras.h"
 #include "ui/frame_steps.h"
 #include "vehicle/dynamic_object.h"
@@ -139,6 +140,7 @@ std::vector<sub_step> split_frame_time(double dt, bool full_physics)
 
 driver_mode::driver_mode()
 {
+    m_userinterface = std::make_shared<driver_ui>();
     PoKeys::Init();
 }
 
