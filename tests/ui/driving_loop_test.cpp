@@ -6,12 +6,12 @@
 #include "application/command.h"
 #include "application/command_queue.h"
 #include "application/keyboard_input.h"
-#include "application/main_loop.h"
 #include "cab/train_table.h"
 #include "core/globals.h"
 #include "core/scenario_clock.h"
 #include "core/timer.h"
 #include "physics/vehicle_parameters.h"
+#include "tests/simulation/frame_host.h"
 #include "tests/simulation/trainset_fixture.h"
 #include "tests/support/log_lines.h"
 #include "tests/support/saved_value.h"
@@ -25,23 +25,7 @@
 namespace
 {
 
-// No window, no input devices, no network: the driving mode on top.
-class driving_host final : public main_loop_host
-{
-public:
-    bool close_requested() override { return false; }
-    void poll_events() override {}
-    application_mode* current_mode() override { return &mode; }
-    void poll_head_tracking() override {}
-    void begin_ui_frame() override {}
-    void set_progress(float, float) override {}
-    void upload_script_screens() override {}
-    void reset_texture_units() override {}
-    bool take_screenshot_request() override { return false; }
-    network::manager* network() override { return nullptr; }
-
-    ui::driver_mode mode;
-};
+using driving_host = frame_host_of<ui::driver_mode>;
 
 void empty_queues()
 {
