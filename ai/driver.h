@@ -275,6 +275,18 @@ public:
     void SetProximityDistances();
     // The velocity and acceleration wanted now, from the orders, the look-ahead over the range and the vehicle ahead.
     void VelocityStep(double Range);
+    // The decision interval, the departure wait and the highest acceleration of a rail or road vehicle.
+    void SetDrivingConstants();
+    // How much longer than planned a stop needs at the velocity: 3 at 5 km/h down to 1 from 65 km/h, over the
+    // weather's friction.
+    double BrakingDistanceFactor(double Velocity) const;
+    // The parts of the velocity step, in their order.
+    void FollowVehicleAhead();
+    void ApplySpeedLimits();
+    void BrakeToTarget(double Range);
+    void AdjustAcceleration();
+    // The running brake test of a timetable train: coasting, braking 8 km/h off the speed, releasing.
+    void BrakeTest();
 
     // --- driving controls (driving_controls.cpp) ---
 
@@ -284,6 +296,14 @@ public:
     void ControllerAdjustments();
     // The train brake's hold position: released, or the independent brake near the handle's holding position.
     void BrakeHoldHint();
+    void TractionControl();
+    // Notching of an engine without its own kind, gear changes of a diesel; only under AI control.
+    void ControllerStep();
+    void BrakeControl();
+    // Pipe filling of loco-hauled trains.
+    void BrakePipeControl();
+    // The speed-control unit set to the velocity, km/h.
+    void SpeedControlStep(double Velocity);
 
     // --- provided by the look-ahead, the command handler and the consist check ---
 

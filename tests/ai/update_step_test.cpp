@@ -268,7 +268,12 @@ TEST_F(UpdateStep, ReleaseEngineWaitsForTheTrainToStandThenShutsDown)
     EXPECT_EQ(driver.DecisionInterval, 0.5);
 
     p.Speed = 0.0;
-    bool done = false;
+    bool done = driver.ReleaseEngine();
+    EXPECT_EQ(driver.DecisionInterval, 2.0); // the shutdown takes its time
+    if (done)
+    {
+        driver.JumpToNextOrder(false); // as the order's procedure does
+    }
     for (int i = 0; i < 200 && !done; ++i)
     {
         decide(driver);
@@ -281,7 +286,6 @@ TEST_F(UpdateStep, ReleaseEngineWaitsForTheTrainToStandThenShutsDown)
     EXPECT_TRUE(done);
     EXPECT_FALSE(p.BatterySwitch);
     EXPECT_EQ(driver.CurrentOrder(), Wait_for_orders);
-    EXPECT_EQ(driver.DecisionInterval, 2.0);
     EXPECT_EQ(driver::activity(driver), 4); // the vehicle hides its driver figure
 }
 
