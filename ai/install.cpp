@@ -31,6 +31,8 @@ void install()
     vehicles.advance_distance = [](TAIDriver& Driver, double Distance) { Driver.TableMoved += Distance; };
     vehicles.activity = [](TAIDriver const& Driver) { return static_cast<int>(Driver.EngineState); };
     vehicles.train_name = [](TAIDriver const& Driver) { return Driver.Timetable.train_number; };
+    vehicles.speed_table_event_state = [](TAIDriver const& Driver, TTrack const& Crossing)
+    { return static_cast<int>(Driver.SpeedTableEventState(Crossing)); };
     vehicles.timetable = [](TAIDriver const& Driver) { return &Driver.Timetable; };
 
     vehicles.current_stop = [](TTimetable const& Timetable)
@@ -69,6 +71,10 @@ void install()
         }
     };
     cab.radio_channel = [](TAIDriver const& Driver) { return static_cast<int>(Driver.RadioChannel); };
+    cab.door_flags = [](TAIDriver const& Driver)
+    { return driver_door_flags{Driver.DoorsOpen, Driver.DoorPermits}; };
+    cab.converter_overload = [](TAIDriver const& Driver)
+    { return Driver.ConsistFeatures[feature_converter_overload]; };
 
     auto& events = event_hooks::installed();
     events.primary_driver = [](TAIDriver const& Driver) { return (Driver.DriveFlags & drive_flag::in_charge) != 0; };

@@ -16,6 +16,7 @@ std::vector<std::span<handler_entry const>> handler_families()
 {
     return {
         controller_handlers(),
+        brake_handlers(),
     };
 }
 
