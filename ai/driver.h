@@ -327,10 +327,6 @@ public:
     void SurveyConsist();
     void UpdatePassengerExchange();
     void DepartureChecks();
-    // The passenger announcements of the state (1 next stop, 2 at the station, 3 departed) through the consist.
-    void SetAnnouncement(std::int32_t State);
-    // DriveFlags bit 0x40: the train is late.
-    void UpdateLateness();
     // Steps the reverser away and back to where it stands, after the cab definition was read again.
     void ResyncReverser();
 
@@ -342,9 +338,6 @@ public:
     void VelocityStep(double Range);
     // The decision interval, the departure wait and the highest acceleration of a rail or road vehicle.
     void SetDrivingConstants();
-    // How much longer than planned a stop needs at the velocity: 3 at 5 km/h down to 1 from 65 km/h, over the
-    // weather's friction.
-    double BrakingDistanceFactor(double Velocity) const;
     // The parts of the velocity step, in their order.
     void FollowVehicleAhead();
     void ApplySpeedLimits();
@@ -370,16 +363,8 @@ public:
     // The speed-control unit set to the velocity, km/h.
     void SpeedControlStep(double Velocity);
 
-    // --- provided by the look-ahead, the command handler and the consist check ---
+    // --- provided by the command handler and the consist check ---
 
-    void TableClear();
-    // Keeps the table of points ahead current up to the range.
-    void TableCheck(double Range);
-    // The scan: the velocity now, the distance and velocity of the next limiting point and the acceleration it asks
-    // for; the action code (0 none).
-    std::int32_t TableUpdate(double& Velocity, double& ProximityDistance, double& NextVelocity, double& Acceleration);
-    // What a signal behind a stopped shunting train ahead says (0 nothing), over at most the distance.
-    std::int32_t CheckShuntSignalAhead(double MaxDistance);
     // A command from an event, a script, the simulation or the vehicle; whether the driver took it.
     bool HandleCommand(std::string const& Command, double Value1, double Value2, glm::dvec3 const* Location,
                        std::int32_t Reason);

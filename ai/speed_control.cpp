@@ -136,33 +136,6 @@ void TAIDriver::SetProximityDistances()
     }
 }
 
-double TAIDriver::BrakingDistanceFactor(double Velocity) const
-{
-    double const f = 1.0 / std::max(static_cast<double>(simulation::rail_friction_factor), 0.01);
-    if (Velocity > 65.0)
-    {
-        return f;
-    }
-    if (Velocity >= 5.0)
-    {
-        double const t = (Velocity - 5.0) / 60.0;
-        return f * (3.0 * (1.0 - t) + t);
-    }
-    double const speed = OccupiedPhysics != nullptr ? OccupiedPhysics->Speed : 0.0;
-    int const train_type = ControlledPhysics != nullptr ? ControlledPhysics->TrainType : 0;
-    if (train_type == trainkind_dmu && speed < 40.0 && Velocity == 0.0)
-    {
-        double const c = std::clamp(0.5 * ConsistVehicleCount + 1.0, 2.0, 4.0);
-        return f * (c * (1.0 - speed / 40.0) + speed / 40.0);
-    }
-    if (BrakeBaseTable[0] > 0.2 && (HeavyBraking[0] || ConsistBrakeDeceleration > 0.025))
-    {
-        double const k = std::clamp((BrakeBaseTable[0] - 0.2) / 0.2, 0.0, 1.0);
-        return f * (1.0 + k);
-    }
-    return f;
-}
-
 void TAIDriver::VelocityStep(double Range)
 {
     if (OccupiedPhysics == nullptr || ControlledPhysics == nullptr)
@@ -219,26 +192,16 @@ void TAIDriver::VelocityStep(double Range)
         return;
     }
 
-    double velocity = VelDesired;
-    double distance = ActualProximityDist;
-    double next = VelocityNext;
-    double acceleration = AccDesired;
-    std::int32_t code = TableUpdate(velocity, distance, next, acceleration);
+    // the scan sets the velocity now, the distance and velocity of the next limiting point and the wish it asks for
+    std::int32_t code = TableUpdate(VelDesired, ActualProximityDist, VelocityNext, AccDesired);
     if (code == 1)
     {
         TableCheck(Range);
-        code = TableUpdate(velocity, distance, next, acceleration);
+        code = TableUpdate(VelDesired, ActualProximityDist, VelocityNext, AccDesired);
         if (VelocityNext != 0.0 && (DriveFlags & drive_flag::start_mode) != 0)
         {
             VelocityAllowed = -1.0;
         }
-    }
-    if (code != 0)
-    {
-        VelDesired = velocity;
-        ActualProximityDist = distance;
-        VelocityNext = next;
-        AccDesired = acceleration;
     }
     bool const driving = in_driving_mode(CurrentOrder());
     switch (code)
