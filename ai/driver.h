@@ -357,6 +357,8 @@ public:
     void TractionControl();
     // Notching of an engine without its own kind, gear changes of a diesel; only under AI control.
     void ControllerStep();
+    // The diesel's gear for the speed: up above three quarters of the gear's top speed, down below its lowest.
+    void GearStep();
     void BrakeControl();
     // Pipe filling of loco-hauled trains.
     void BrakePipeControl();

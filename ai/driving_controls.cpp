@@ -243,6 +243,11 @@ void TAIDriver::ControllerStep()
         return;
     }
     auto& engine = *ControlledPhysics;
+    if (OccupiedPhysics->EngineType == enginekind_diesel)
+    {
+        GearStep();
+        return;
+    }
     if (OccupiedPhysics->EngineType != enginekind_none || engine.MCPN <= 0)
     {
         return;
@@ -281,6 +286,38 @@ void TAIDriver::ControllerStep()
     if (engine.MainCtrlPos > 0)
     {
         ReactionTimer = -5.0;
+    }
+}
+
+void TAIDriver::GearStep()
+{
+    // the gear rows: the ratio, and the speeds between which the gear is used; a row without a ratio lies between
+    // two gears
+    auto& engine = *ControlledPhysics;
+    int const last = std::min(engine.SCPN, static_cast<int>(engine.MotorParamTable.size()) - 1);
+    auto const row = [&](int Position) -> MotorCharacteristic const&
+    { return engine.MotorParamTable[std::clamp(Position, 0, std::max(last, 0))]; };
+    auto const transition = [&](int Position) { return !(row(Position).TorqueSaturation > 0.0); };
+    if (last <= 0 || transition(engine.ScndCtrlPos))
+    {
+        return;
+    }
+    double const ratio = engine.ShuntModeActive && engine.ShuntMode > 0.0 ? engine.ShuntMode : 1.0;
+    double const s = engine.Speed * ratio;
+    auto const& gear = row(engine.ScndCtrlPos);
+    if (s > 0.75 * gear.TorqueGain && engine.ScndCtrlPos < last)
+    {
+        engine.MainControllerDecrease(2);
+        while (engine.ScndCtrlPos < last && engine.SecondaryControllerIncrease(1) && transition(engine.ScndCtrlPos))
+        {
+        }
+    }
+    else if (s < gear.EmfGain && engine.ScndCtrlPos > 1)
+    {
+        engine.MainControllerDecrease(2);
+        while (engine.ScndCtrlPos > 1 && engine.SecondaryControllerDecrease(1) && transition(engine.ScndCtrlPos))
+        {
+        }
     }
 }
 

@@ -382,3 +382,46 @@ TEST_F(SpeedControl, TractionIsKeptUnlessTheConsistRunsFarAheadOfTheWishOrACoupl
 }
 
 } // namespace
+
+namespace
+{
+
+using GearChanges = SpeedControl;
+
+TEST_F(GearChanges, TheDieselChangesGearByTheGearsSpeeds)
+{
+    // the shunter's gears: none at 0, the first from 0 to 20 km/h, the second from 15 to 40 km/h
+    read(vehicle("v", "diesel", "1", -50.0));
+    auto& v = find("v");
+    auto& driver = *v.OwnDriver;
+    auto& p = *v.Physics;
+    driver.AIControl = true;
+    p.ActiveCab = 1;
+    p.AutoRelay = 0;
+    struct gear_case
+    {
+        double speed;
+        int from;
+        int to;
+    };
+    for (auto const& c : {gear_case{10.0, 0, 0}, gear_case{14.0, 1, 1}, gear_case{16.0, 1, 2}, gear_case{20.0, 2, 2},
+                          gear_case{14.0, 2, 1}, gear_case{50.0, 2, 2}})
+    {
+        SCOPED_TRACE(std::to_string(c.speed) + " km/h in gear " + std::to_string(c.from));
+        p.Speed = c.speed;
+        p.ScndCtrlPos = c.from;
+        p.MainCtrlPos = 3;
+        driver.ControllerStep();
+        EXPECT_EQ(p.ScndCtrlPos, c.to);
+        if (c.to == c.from)
+        {
+            EXPECT_EQ(p.MainCtrlPos, 3);
+        }
+        else
+        {
+            EXPECT_LT(p.MainCtrlPos, 3) << "the power comes off for the change";
+        }
+    }
+}
+
+} // namespace

@@ -348,4 +348,19 @@ TEST_F(UpdateStep, VelocityLimitsStopReasonsAndTheDepartureRequest)
     EXPECT_EQ(driver.StopReason, stop_time);
 }
 
+TEST_F(UpdateStep, AStandingTrainsDriverIsUpdatedAfterItsVehicleWentToSleep)
+{
+    read(vehicle("v", "series", "1", -50.0) + vehicle("parked", "series", "0", -300.0));
+    auto& v = find("v");
+    auto& driver = *v.OwnDriver;
+    v.Physics->ActiveCab = 0;
+    for (int step = 0; step < 1000; ++step)
+    {
+        simulation::Vehicles.update(0.01, 1);
+    }
+    EXPECT_FALSE(v.Physics->PhysicsActive); // parked for 5 s and more
+    EXPECT_NEAR(driver.LogTime, 10.0, 1e-6);
+    EXPECT_FALSE(find("parked").Physics->PhysicsActive);
+}
+
 } // namespace
