@@ -327,6 +327,10 @@ public:
     void SurveyConsist();
     void UpdatePassengerExchange();
     void DepartureChecks();
+    // The passenger announcements of the state (1 next stop, 2 at the station, 3 departed) through the consist.
+    void SetAnnouncement(std::int32_t State);
+    // DriveFlags bit 0x40: the train is late.
+    void UpdateLateness();
     // Steps the reverser away and back to where it stands, after the cab definition was read again.
     void ResyncReverser();
 
@@ -444,10 +448,6 @@ public:
     // How much longer than planned a stop needs at the velocity: 3 at 5 km/h down to 1 from 65 km/h, over the
     // weather's friction.
     double BrakingDistanceFactor(double Velocity) const;
-    // The passenger announcements of the state (1 next stop, 2 at the station, 3 departed) through the consist.
-    void SetAnnouncement(std::int32_t State);
-    // DriveFlags bit 0x40: the train is late.
-    void UpdateLateness();
 
     // --- members, with their starting values ---
     bool AIControl{false};

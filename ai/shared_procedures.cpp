@@ -36,27 +36,3 @@ double TAIDriver::BrakingDistanceFactor(double Velocity) const
     return f;
 }
 
-void TAIDriver::SetAnnouncement(std::int32_t State)
-{
-    AnnouncementState = State;
-    if (HeavyBraking[0])
-    {
-        return;
-    }
-    for (auto* vehicle : ConsistVehicles(FirstVehicle != nullptr ? FirstVehicle : Vehicle, 0))
-    {
-        vehicle->PlayAnnouncement(State, true);
-    }
-}
-
-void TAIDriver::UpdateLateness()
-{
-    if (Timetable.MinutesToDeparture() < 0.0)
-    {
-        DriveFlags |= 0x40;
-    }
-    else
-    {
-        DriveFlags &= ~0x40;
-    }
-}

@@ -762,6 +762,31 @@ void TAIDriver::DepartureChecks()
     }
 }
 
+void TAIDriver::SetAnnouncement(std::int32_t State)
+{
+    AnnouncementState = State;
+    if (HeavyBraking[0])
+    {
+        return;
+    }
+    for (auto* member : ConsistVehicles(FirstVehicle != nullptr ? FirstVehicle : Vehicle, 0))
+    {
+        member->PlayAnnouncement(State, false);
+    }
+}
+
+void TAIDriver::UpdateLateness()
+{
+    if (Timetable.MinutesToDeparture() < 0.0)
+    {
+        DriveFlags |= 0x40;
+    }
+    else
+    {
+        DriveFlags &= ~0x40;
+    }
+}
+
 void TAIDriver::SurveyConsist()
 {
     auto& occupied = *OccupiedPhysics;
