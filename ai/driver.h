@@ -380,17 +380,6 @@ public:
     // What a signal behind a stopped shunting train ahead says (0 nothing), over at most the distance.
     std::int32_t CheckShuntSignalAhead(double MaxDistance);
 
-    // --- the look-ahead, as the update step uses it (speed_table.cpp, speed_table_scan.cpp, route_helpers.cpp) ---
-
-    void TableClear();
-    // Keeps the table of points ahead current up to the range.
-    void TableCheck(double Range);
-    // The scan: the velocity now, the distance and velocity of the next limiting point and the acceleration it asks
-    // for; the action code (0 none).
-    std::int32_t TableUpdate(double& Velocity, double& ProximityDistance, double& NextVelocity, double& Acceleration);
-    // What a signal behind a stopped shunting train ahead says (0 nothing), over at most the distance.
-    std::int32_t CheckShuntSignalAhead(double MaxDistance);
-
     // --- provided by the command handler and the consist check ---
 
     // A command from an event, a script, the simulation or the vehicle; whether the driver took it.
