@@ -10,19 +10,15 @@
 #include <memory>
 #include <string>
 
-#include "ai/install.h"
 #include "application/command_queue.h"
 #include "cab/driver_cab.h"
 #include "cab/train_table.h"
 #include "core/globals.h"
 #include "core/log.h"
 #include "core/timer.h"
-#include "gfx/null_renderer.h"
-#include "gfx/renderer.h"
 #include "physics/vehicle_parameters.h"
-#include "simulation/install.h"
 #include "simulation/simulation_state.h"
-#include "simulation/state_serializer.h"
+#include "tests/content/program/scenario_load.h"
 #include "vehicle/dynamic_object.h"
 #include "vehicle/vehicle_table.h"
 
@@ -68,26 +64,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: %s <scenario> <vehicle> <seconds> <notches>\n", argv[0]);
         return 2;
     }
-    Global.debuglog = 1; // log.txt and errors.txt in the working folder, nothing on the terminal
-    log_service_start();
-    Global.sceneryfile = argv[1];
-    Global.humanctrlvehicle = argv[2];
     double const seconds = std::stod(argv[3]);
     int const notches = std::stoi(argv[4]);
-    ai::install();
-    simulation::install();
-    current_renderer = std::make_unique<null_renderer>();
-    try
+    if (!load_scenario(argv[1], argv[2]))
     {
-        auto load = simulation::Serializer.deserialize_begin(Global.sceneryfile);
-        while (simulation::Serializer.deserialize_continue(load))
-        {
-        }
-    }
-    catch (simulation::invalid_scenery_exception const& failure)
-    {
-        std::fprintf(stderr, "%s\n", failure.what());
-        log_service_drain();
         return 1;
     }
     timer_set_delta_override(dt);
