@@ -20,6 +20,8 @@ std::vector<std::span<handler_entry const>> handler_families()
         power_handlers(),
         pantograph_handlers(),
         drive_handlers(),
+        auxiliary_handlers(),
+        coupling_handlers(),
     };
 }
 
