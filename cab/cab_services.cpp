@@ -98,11 +98,6 @@ void TDriverCab::StepPantographSelection(int Step)
     }
 }
 
-std::vector<std::string> const& TDriverCab::RefreshStateDictionary()
-{
-    return m_screens;
-}
-
 cab_feedback_state& TDriverCab::ExportFeedbackState(cab_feedback_state& State) const
 {
     auto const lamp = [&](std::size_t Index) { return Lamps[Index].State; };
