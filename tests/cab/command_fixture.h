@@ -80,11 +80,15 @@ protected:
     {
         std::string const model = "m" + std::to_string(++models()) + ".t3d";
         write_file("dynamic/test/" + model, Nodes);
+        // the front cab's block ends at the engine room's header, the rear cab's at the end of the file
         std::string text;
-        for (char const* cab : {"1", "2"})
+        for (char const* cab : {"1", "0", "2"})
         {
-            text += "cab" + std::string(cab) + "definition: -1 0 -1 1 2 1 cab" + cab + "model: " + model + "\n" +
-                    Controls + "\n";
+            text += "cab" + std::string(cab) + "definition: -1 0 -1 1 2 1 cab" + cab + "model: " + model + "\n";
+            if (std::string_view(cab) != "0")
+            {
+                text += Controls + "\n";
+            }
         }
         write_file("dynamic/test/" + std::string(Type) + ".mmd", text);
     }
