@@ -44,6 +44,12 @@ std::span<handler_entry const> brake_handlers();
 std::span<handler_entry const> power_handlers();
 // The pantographs, their presets, valves and compressor (cab/pantograph_handlers.cpp).
 std::span<handler_entry const> pantograph_handlers();
+// Speed control, cab activation and change, the AI driver's switch and the debugging moves (cab/drive_handlers.cpp).
+std::span<handler_entry const> drive_handlers();
+// A diesel vehicle's pumps, water heater and circuits, and the train heating (cab/auxiliary_handlers.cpp).
+std::span<handler_entry const> auxiliary_handlers();
+// Coupling and uncoupling, coupler adapters (cab/coupling_handlers.cpp).
+std::span<handler_entry const> coupling_handlers();
 
 // Every family's list, in the order the map is built.
 std::vector<std::span<handler_entry const>> handler_families();

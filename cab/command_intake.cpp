@@ -19,6 +19,9 @@ std::vector<std::span<handler_entry const>> handler_families()
         brake_handlers(),
         power_handlers(),
         pantograph_handlers(),
+        drive_handlers(),
+        auxiliary_handlers(),
+        coupling_handlers(),
     };
 }
 

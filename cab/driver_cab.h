@@ -145,6 +145,9 @@ public:
     float AdvanceDistanceCounter(double Distance);
     // The vehicle a command acts on: the cab vehicle, or with the free camera the nearest vehicle along the track.
     TDynamicObject* CommandTarget(bool FreeCamera, glm::vec3 const& Location) const;
+    // The nearest vehicle along the track within 1500 m, looking from the cab vehicle's leading end first, then its
+    // trailing end; End becomes its end facing the search. Null when there is none.
+    TDynamicObject* VehicleAlongTrack(int& End) const;
     // Steps the pantograph preset selection of the facing end within the presets; a change applies at once unless
     // the cab has a valves switch ("pantvalves_sw:"), which applies it.
     void StepPantographSelection(int Step);
