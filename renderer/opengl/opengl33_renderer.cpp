@@ -14,6 +14,7 @@
 #include <algorithm>
 
 #include <epoxy/gl.h>
+#include <imgui.h>
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
 
@@ -25,6 +26,7 @@
 #include "model/model3d.h"
 #include "renderer/opengl/context_helpers.h"
 #include "renderer/opengl/geometry_banks.h"
+#include "renderer/opengl/imgui_opengl3.h"
 #include "renderer/opengl/matrix_stacks.h"
 #include "renderer/opengl/shader_programs.h"
 #include "scene/shape.h"
@@ -762,15 +764,9 @@ ITexture const& opengl33_renderer::texture_const(texture_handle texture) const
 
 // --- frame ---
 
-bool opengl33_renderer::render()
+void opengl33_renderer::shutdown()
 {
-    make_current(m_window);
-    unbind_framebuffer();
-    glClearColor(0.2f, 0.4f, 0.33333334f, 1.f);
-    clear_depth_zero();
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    ++m_framestamp;
-    return true;
+    m_vr.reset();
 }
 
 void opengl33_renderer::swap_buffers()
@@ -791,4 +787,29 @@ bool opengl33_renderer::debug_window_visible(std::optional<bool> visible)
         m_debugwindowvisible = *visible;
     }
     return m_debugwindowvisible;
+}
+
+// --- the user interface's drawing back-end ---
+
+bool opengl33_renderer::opengl33_imgui_renderer::init()
+{
+    return renderer_opengl::imgui_gl3::ImGui_ImplOpenGL3_Init(Global.gfx_usegles
+                                                                  ? "#version 300 es\nprecision highp float;"
+                                                                  : "#version 330 core");
+}
+
+void opengl33_renderer::opengl33_imgui_renderer::shutdown()
+{
+    renderer_opengl::imgui_gl3::ImGui_ImplOpenGL3_Shutdown();
+}
+
+void opengl33_renderer::opengl33_imgui_renderer::begin_frame()
+{
+    renderer_opengl::imgui_gl3::ImGui_ImplOpenGL3_NewFrame();
+}
+
+void opengl33_renderer::opengl33_imgui_renderer::render()
+{
+    gl::buffer::unbind(gl::buffer_target::array);
+    renderer_opengl::imgui_gl3::ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
 }

@@ -1,0 +1,92 @@
+#pragma once
+
+// What one pass of the OpenGL 3.3 renderer draws with: its kind, its camera, matrices, culling frustum and draw
+// range, and the counters its draw functions keep. Beside them the geometry of the pass set-up that needs no GL:
+// the shadow cascades' splits and their fitted light camera, the cube faces of the environment map, the colour
+// pass's draw range and the sun direction's quantisation.
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "gfx/render_camera.h"
+
+enum class rendermode : int
+{
+    none = 0,
+    color = 1,
+    shadows = 2,
+    reflections = 3,
+    pickcontrols = 4,
+    pickscenery = 5,
+};
+
+// What the draw functions of one pass counted.
+struct draw_stats
+{
+    std::uint32_t dynamics{0};
+    std::uint32_t models{0};
+    std::uint32_t submodels{0};
+    std::uint32_t paths{0};
+    std::uint32_t traction{0};
+    std::uint32_t shapes{0};
+    std::uint32_t lines{0};
+    std::uint32_t particles{0};
+    std::uint32_t drawcalls{0};
+    std::uint32_t triangles{0};
+
+    draw_stats& operator+=(draw_stats const& other);
+};
+
+struct renderpass_config
+{
+    // the culling camera, with the pass camera's position (world) and matrices; the view has no translation, the
+    // scene is drawn relative to the camera position
+    render_camera pass_camera;
+    glm::dvec3 camera_position{0.0};
+    glm::mat4 projection{1.f};
+    glm::mat4 view{1.f};
+    // where the simulation's camera is, whatever the pass (the shadow pass measures detail distances from it)
+    glm::dvec3 viewport_camera_position{0.0};
+    rendermode draw_mode{rendermode::none};
+    float draw_range{0.f};
+    ::draw_stats draw_stats{};
+};
+
+namespace renderer_opengl
+{
+
+// Each component x 249.99998, rounded half to even, x 0.004, then normalised.
+glm::vec3 quantize_sun_direction(glm::vec3 const& direction);
+
+// [0, r/32, r/8, r] for the shadow range r; beyond a 2048 map the last three grow by size / 2048 (whole).
+std::array<float, 4> shadow_splits(std::uint32_t map_size, float range);
+// (s[i+1] + 3 - i)^2, the squared distance cascade i reaches to
+float cascade_end_squared(std::array<float, 4> const& splits, int cascade);
+
+// the colour pass's reach: max(2000, min(2 x fog range, range))
+float colour_draw_range(float range, float fog_range);
+
+// The light camera of one shadow cascade, fitted around frustum corners given relative to the pass camera.
+struct shadow_fit
+{
+    glm::mat4 view{1.f};       // rotation only: towards the light direction from the centre
+    glm::mat4 projection{1.f}; // orthographic, reversed depth, texel snapped
+    glm::dvec3 centre{0.0};    // the light camera's position (world)
+};
+// corners: relative to `origin`; centre_offset: the mean of the colour cameras' positions relative to `origin`;
+// near and far: the cascade's split distances; the light direction's y is held to at most angle_min.
+shadow_fit fit_shadow_camera(std::vector<glm::vec3> const& corners, glm::dvec3 const& origin,
+                             glm::dvec3 const& centre_offset, glm::vec3 const& sun_direction, float angle_min,
+                             float near_split, float far_split, std::uint32_t map_size, bool clip_control);
+
+// The view (rotation only) of cube face 0..5: +X, -X, +Y, -Y, +Z, -Z with their up vectors.
+glm::mat4 cube_face_view(int face);
+
+// Whether the environment map is redrawn: interval 0 never; otherwise unless both less than the interval passed and
+// the camera moved less than 1000 m.
+bool environment_map_due(double interval, double elapsed, double travelled);
+
+} // namespace renderer_opengl
