@@ -170,6 +170,7 @@ public:
     opengl_texture* shadow_map() const { return m_shadow_tex.get(); }
     // when the environment map was last drawn (real time) and where the camera stood
     double environment_update_time() const { return m_environmentupdatetime; }
+    glm::dvec3 const& environment_update_location() const { return m_environmentupdatelocation; }
 
     // draws the chunks with positions, normals and texture coordinates, the uniform blocks as they are
     void Draw_Geometry(gfx::geometry_handle handle);

@@ -160,9 +160,15 @@ shadow_fit fit_shadow_camera(std::vector<glm::vec3> const& corners, glm::dvec3 c
     }
     fit.centre = origin + centre_offset + glm::dvec3((low + high) * 0.5f);
 
-    glm::vec3 direction = sun_direction;
-    direction.y = std::min(direction.y, angle_min);
-    direction = glm::normalize(direction);
+    // a sun lower than the limit lights from the limit's elevation, from the sun's side
+    glm::vec3 direction = glm::normalize(sun_direction);
+    if (direction.y > angle_min)
+    {
+        glm::vec2 side(direction.x, direction.z);
+        side = glm::length(side) > 0.f ? glm::normalize(side) : glm::vec2(0.f, 1.f);
+        side *= std::sqrt(std::max(0.f, 1.f - angle_min * angle_min));
+        direction = glm::vec3(side.x, angle_min, side.y);
+    }
     glm::dmat4 const light = glm::lookAt(glm::dvec3(0.0), glm::dvec3(direction), glm::dvec3(0.0, 1.0, 0.0));
     fit.view = glm::mat4(light);
 

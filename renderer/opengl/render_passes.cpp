@@ -255,16 +255,23 @@ void opengl33_renderer::render_colour_pass(viewport_config& viewport)
             m_environmentupdatetime = now;
             m_environmentupdatelocation = m_renderpass.camera_position;
             glViewport(0, 0, 1024, 1024);
+            bool drawn = false;
             for (m_environmentcubetextureface = 0; m_environmentcubetextureface < 6; ++m_environmentcubetextureface)
             {
                 m_env_fb->attach_cubemap_face(*m_env_tex, m_environmentcubetextureface, GL_COLOR_ATTACHMENT0);
                 if (m_env_fb->is_complete())
                 {
                     Render_pass(viewport, rendermode::reflections);
+                    drawn = true;
                 }
             }
             m_environmentcubetextureface = 0;
-            m_env_tex->generate_mipmaps();
+            // a map none of whose faces could be drawn into (a colour format OpenGL ES cannot render) keeps its
+            // levels; its format may not take mipmaps either
+            if (drawn)
+            {
+                m_env_tex->generate_mipmaps();
+            }
             m_env_fb->detach(GL_COLOR_ATTACHMENT0);
             m_renderpass = m_colorpass;
         }
