@@ -224,6 +224,9 @@ public:
     void SyncBrakeHandle();
     // The occupied vehicle's brake system kind, 1 instead of 2 when a coupling lacks the control link.
     int BrakeSystemKindOf() const;
+    // The speed up to which a series-motor engine can use its controller's next main step (or, not Next, its next
+    // field step): where the current that gives the force the wheels can hold meets the back-EMF.
+    double MaxSpeedForControllerStep(bool Next) const;
 
     // --- reverser and engine preparation (reverser.cpp) ---
 
@@ -388,6 +391,7 @@ public:
     std::array<bool, 3> DepartureFlags{};
     std::array<bool, consist_feature_count> ConsistFeatures{};
     bool CouplerTension{false};
+    bool Stalled{false}; // the motors took no current at a power position above 1
     std::ofstream PhysicsLog;
     double LogTimer{0.0};
     double LogTime{0.0};
@@ -397,6 +401,10 @@ private:
     void WarmUpCheck();
     double HandleShare() const;
     bool IncreaseSeriesMotorForce();
+    // The controller of a vehicle driven by its wheels, moved by the wish: down on a falling track when Sense is 1,
+    // on a rising one when it is -1; up otherwise.
+    bool PedalStep(double Wish, double Sense);
+    bool DecreaseDieselForce(bool AlsoSecondary);
     // The speed-control unit takes the lower of the allowed and the next velocity when it can be set to it.
     void FollowSpeedControl();
     bool PlaceGradedHandle();

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <numbers>
 
 #include "ai/driver.h"
 #include "brakes/brake.h"
@@ -33,6 +35,13 @@ bool main_controller_down_to(TVehicleParameters& Vehicle, int Position)
         fell = true;
     }
     return fell;
+}
+
+// The RList row of the main controller's position.
+ResistorStep const& engine_row(TVehicleParameters const& Vehicle, int Offset = 0)
+{
+    int const last = static_cast<int>(Vehicle.RList.size()) - 1;
+    return Vehicle.RList[std::clamp(Vehicle.MainCtrlPos + Offset, 0, last)];
 }
 
 } // namespace
@@ -107,15 +116,10 @@ bool TAIDriver::DecreaseForce(bool AlsoSecondary)
         return engine.SecondaryControllerDecrease(2) || engine.MainControllerDecrease(std::min(power / 2 + 2, power));
     case enginekind_series_motor:
         return engine.SecondaryControllerDecrease(2) || engine.MainControllerDecrease(std::min(power, 2));
+    case enginekind_wheels_driven:
+        return PedalStep(AccDesired, 1.0);
     case enginekind_diesel:
-    {
-        bool changed = engine.MainControllerDecrease(1);
-        if (AlsoSecondary)
-        {
-            changed = engine.SecondaryControllerDecrease(power >= 3 ? 2 : 1) || changed;
-        }
-        return changed;
-    }
+        return DecreaseDieselForce(AlsoSecondary);
     case enginekind_induction_motor:
         switch (engine.EIMCtrlType)
         {
@@ -159,6 +163,8 @@ bool TAIDriver::IncreaseForce()
         return false;
     case enginekind_dumb:
         return !overload && common_step();
+    case enginekind_wheels_driven:
+        return PedalStep(AccDesired, -1.0);
     case enginekind_series_motor:
         return IncreaseSeriesMotorForce();
     case enginekind_induction_motor:
@@ -179,13 +185,23 @@ bool TAIDriver::IncreaseForce()
         {
             if (BrakesReleased)
             {
-                ControllerDemand = engine.Speed > 0.0 || (engine.SpeedCtrlUnit.IsActive && engine.ScndCtrlPos > 0) ? 100 : 1;
+                int const demand =
+                    engine.Speed > engine.minVelfullengage || (engine.SpeedCtrlUnit.IsActive && engine.ScndCtrlPos > 0)
+                        ? 100
+                        : 1;
+                changed = ControllerDemand != demand;
+                ControllerDemand = demand;
             }
-            return false;
+            return changed;
         }
         if (BrakesReleased)
         {
-            changed = engine.MainControllerIncrease(1);
+            // a notch with a drive mode only once the clutch may engage fully; a notch without one at any speed
+            bool const driving = engine_row(engine).MotorsInSeries > 0;
+            if (!driving || engine.Speed > engine.minVelfullengage)
+            {
+                changed = engine.MainControllerIncrease(1);
+            }
         }
         if (!engine.Mains)
         {
@@ -540,26 +556,109 @@ bool TAIDriver::ControlCoupledThroughout(std::vector<TDynamicObject*> const& Con
 bool TAIDriver::IncreaseSeriesMotorForce()
 {
     auto& engine = *ControlledPhysics;
-    bool const lowering = PartnerPhysics != nullptr && PartnerPhysics->HasCurrentCollectors() &&
-                          (OverheadParam2 >= 0.0 || PantographLowerRequest != 0);
-    if (lowering || ConsistFeatures[feature_motor_overload] ||
-        (!engine.MainControllerAtNeutral() && !engine.LineContactors) ||
+    bool const collector_partner = PartnerPhysics != nullptr && PartnerPhysics->HasCurrentCollectors();
+    if ((collector_partner && (OverheadParam2 >= 0.0 || PantographLowerRequest != 0)) ||
+        ConsistFeatures[feature_motor_overload] || (!engine.MainControllerAtNeutral() && !engine.LineContactors) ||
         (!BrakesReleased && (DriveFlags & 0x8) == 0))
     {
         return false;
     }
-    auto const& row = engine.RList[std::clamp(engine.MainCtrlPos, 0, static_cast<int>(engine.RList.size()) - 1)];
-    bool const last = engine.MainCtrlPos >= engine.MCPN;
-    // the field is shunted only on a running row with the line contactor on, at the controller's last position
-    bool const shunting = engine.LineContactors && row.Resistance < 0.01 && last;
+    if (engine.EnginePowerSource.SourceType == powersupply_accumulator)
+    {
+        VoltageMean = engine.TractionSupplyVoltage();
+    }
+    double const speed = engine.Speed;
+    double const powered = ConsistPoweredCount;
+    bool const applies = HeavyBraking[0];
+    bool const in_force = HeavyBraking[1];
+    double const current = std::abs(engine.MotorCurrent);
+    bool const high_threshold = engine.ImaxActive == engine.ImaxHi;
+    bool const two_part = engine.TrainType == trainkind_et42;
+
+    // a steep start: the motors' power is small beside what the unpowered vehicles' brakes hold back
+    bool steep = false;
+    if (!two_part && engine.ImaxLo < engine.ImaxHi && speed < (high_threshold ? 30.0 : 20.0) &&
+        ConsistVehicleCount > ConsistPoweredCount)
+    {
+        double const g = ConsistBrakeDeceleration == 0.025 ? -0.01 : ConsistBrakeDeceleration - 0.025;
+        double const held = g * ConsistMass;
+        steep = held != 0.0 && engine.ImaxActive * engine.Volt * powered / held < -2.8;
+    }
+
+    double const margin = in_force ? 0.03 : (applies ? 0.06 : 0.09);
+    double const share = in_force ? 0.35 : 0.4;
+    double const partner_minimum =
+        collector_partner ? PartnerPhysics->EnginePowerSource.CollectorParameters.MinV : 0.0;
+    double const partner_voltage =
+        collector_partner ? (1.0 - share) * partner_minimum + share * PartnerPhysics->Volt : 0.0;
+    bool const accelerating = margin <= AccelerationReference;
+    bool const pulling = std::abs(engine.TractionForce) * powered > (in_force ? 75000.0 : 50000.0);
+    bool const t = pulling != accelerating;
+    auto const series = [](ResistorStep const& Row) { return Row.ParallelBranches == 1; };
+    auto const parallel = [](ResistorStep const& Row) { return Row.ParallelBranches > 1; };
+    bool const secondary_in_use = engine.ScndCtrlPos > 0;
+    bool const last_main = engine.MainCtrlPos >= engine.MCPN;
+    bool const keep_series =
+        engine.ImaxLo < engine.ImaxActive || steep || partner_voltage > VoltageMean ||
+        (accelerating && !t &&
+         speed <= 40.0 + (secondary_in_use && series(engine_row(engine)) ? 5.0 : 0.0) - (applies ? 0.0 : 10.0) -
+                      (ConsistBrakeDeceleration < -0.025 ? 10.0 : 0.0));
+
+    // the field is shunted only on a running row with the line contactor on
+    bool shunt = false;
+    if (engine.LineContactors && engine_row(engine).Resistance < 0.01)
+    {
+        if (keep_series)
+        {
+            shunt = series(engine_row(engine));
+        }
+        else if (accelerating && !t)
+        {
+            shunt = speed <= 60.0 + (secondary_in_use && parallel(engine_row(engine)) ? 5.0 : 0.0) -
+                                 (applies ? 0.0 : 10.0)
+                        ? parallel(engine_row(engine))
+                        : last_main;
+        }
+        else
+        {
+            shunt = last_main;
+        }
+    }
+
+    if (!two_part)
+    {
+        if (steep && engine.ImaxActive < engine.ImaxHi)
+        {
+            if (parallel(engine_row(engine)))
+            {
+                engine.SecondaryControllerDecrease(engine.ScndCtrlPos);
+                while (!series(engine_row(engine)) && !engine.MainControllerAtNeutral() &&
+                       engine.MainControllerDecrease(1))
+                {
+                }
+            }
+            engine.SetMaxCurrentSwitch(true);
+        }
+        else if (!steep && high_threshold && engine.ImaxLo > current)
+        {
+            engine.SetMaxCurrentSwitch(false);
+        }
+    }
+
+    bool const below_last = shunt ? engine.ScndCtrlPos < engine.SCPN : engine.MainCtrlPos < engine.MCPN;
+    double const limit = below_last ? MaxSpeedForControllerStep(!shunt) : 99999.0;
     double const minimum = MaxBrakePressure < 0.4 ? engine.IminActive : engine.IminLo;
-    if (!(minimum > std::abs(engine.MotorCurrent)))
+    if (!(minimum > current) && !(limit < speed))
     {
         return false;
     }
-    if (shunting)
+    double const reserve = powered * (in_force ? 100.0 : 75.0);
+    if (shunt)
     {
-        engine.SecondaryControllerIncrease(1);
+        if (VoltageMean - partner_voltage > reserve)
+        {
+            engine.SecondaryControllerIncrease(1);
+        }
     }
     else
     {
@@ -567,7 +666,11 @@ bool TAIDriver::IncreaseSeriesMotorForce()
         {
             engine.SecondaryControllerDecrease(engine.ScndCtrlPos);
         }
-        engine.MainControllerIncrease(1);
+        double const wanted = series(engine_row(engine, 1)) ? partner_minimum : partner_voltage;
+        if (VoltageMean - wanted > reserve && !engine.BranchChangePending)
+        {
+            engine.MainControllerIncrease(1);
+        }
     }
     if (engine.LineContactors)
     {
@@ -577,7 +680,104 @@ bool TAIDriver::IncreaseSeriesMotorForce()
     {
         DriveFlags &= ~drive_flag::line_contactor;
     }
+    if (engine.MotorCurrent == 0.0 && engine.MainControllerPowerPosition() > 1)
+    {
+        Stalled = true;
+    }
     return true;
+}
+
+double TAIDriver::MaxSpeedForControllerStep(bool Next) const
+{
+    if (ControlledPhysics == nullptr)
+    {
+        return std::numeric_limits<double>::max();
+    }
+    auto const& engine = *ControlledPhysics;
+    auto const& row = engine_row(engine, Next ? 1 : 0);
+    // the next step of the field, unless the next one of the main controller
+    int const field_last = static_cast<int>(engine.MotorParamTable.size()) - 1;
+    int const field = std::clamp(engine.FieldStepIndex + (Next ? 0 : 1), 0, field_last);
+    auto const& motor = engine.MotorParamTable[field];
+    auto const saturated = [](double X, double S) { return X + S != 0.0 ? X / (X + S) : 0.0; };
+    // the force of the vehicle at the current of one motor branch
+    double const gearing = 2.0 * engine.NPoweredAxles * engine.TransRatio * engine.TransEff;
+    auto const force = [&](double I)
+    {
+        double const flux = std::max(saturated(I, motor.TorqueSaturation) - motor.TorqueOffset, 0.0);
+        return engine.D > 0.0 ? flux * I * motor.TorqueGain * gearing / engine.D : 0.0;
+    };
+    // the current at which the force is what the wheels can put on the rails
+    double const adhesion_force = engine.TotalMass * 9.81 * engine.AdhesionCoefficient(1.0) * 0.85;
+    double I = engine.ImaxActive;
+    for (int i = 0; i < 5; ++i)
+    {
+        double const F = force(I);
+        if (!(F > 0.0))
+        {
+            return std::numeric_limits<double>::max();
+        }
+        I = I * 0.5 * (adhesion_force / F + 1.0);
+    }
+    I = std::min(I, 0.9 * engine.ImaxActive);
+    // the shaft speed at which the back-EMF leaves just that current flowing
+    double const m = row.MotorsInSeries;
+    double const resistance = engine.WindingRes * m + engine.CircuitRes + row.Resistance;
+    double const U = VoltageMean > 0.0 ? VoltageMean : engine.Volt;
+    double const emf = m * motor.EmfGain * (saturated(I, motor.EmfSaturation) - motor.EmfOffset);
+    double const n = emf > 0.0 ? (U - resistance * I) / emf : 0.0;
+    double const speed = engine.TransRatio > 0.0 ? n / engine.TransRatio * engine.D * std::numbers::pi * 3.6 : 0.0;
+    return std::isfinite(speed) ? std::max(speed, 0.0) : std::numeric_limits<double>::max();
+}
+
+bool TAIDriver::PedalStep(double Wish, double Sense)
+{
+    auto& engine = *ControlledPhysics;
+    if (engine.ActiveCab == 0)
+    {
+        engine.ActivateCab(false);
+    }
+    int const notches = 3 * static_cast<int>(std::round(std::abs(Wish))) + 3;
+    bool const down = Vehicle->VectorFront.y * Sense < 0.0;
+    return down ? engine.MainControllerDecrease(notches) : engine.MainControllerIncrease(notches);
+}
+
+bool TAIDriver::DecreaseDieselForce(bool AlsoSecondary)
+{
+    auto& engine = *ControlledPhysics;
+    if (engine.EIMCtrlType == 0)
+    {
+        bool changed = false;
+        if (engine.Speed > engine.minVelfullengage)
+        {
+            if (engine_row(engine).MotorsInSeries > 0)
+            {
+                changed = engine.MainControllerDecrease(1);
+            }
+        }
+        else
+        {
+            while (engine.MainControllerPowerPosition() > 1 && engine_row(engine).MotorsInSeries > 0 &&
+                   engine.MainControllerDecrease(1))
+            {
+                changed = true;
+            }
+        }
+        if (AlsoSecondary)
+        {
+            changed = engine.MainControllerDecrease(engine.MainControllerPowerPosition() >= 3 ? 2 : 1) || changed;
+        }
+        return changed;
+    }
+    bool changed = ControllerDemand != 0;
+    ControllerDemand = 0;
+    if (!AlsoSecondary && engine.Speed > 0.1 && engine.Speed < engine.MaxVel)
+    {
+        return changed;
+    }
+    changed = engine.SpeedCtrlUnit.IsActive || changed;
+    engine.SpeedCtrlUnit.IsActive = false;
+    return engine.SecondaryControllerDecrease(2) || changed;
 }
 
 void TAIDriver::FollowSpeedControl()
@@ -647,6 +847,40 @@ void TAIDriver::SyncBrakeHandle()
     if (vehicle.EngineType == enginekind_induction_motor && vehicle.SCPN == 4 && vehicle.ScndS)
     {
         vehicle.ScndCtrlPos = 2;
+    }
+    auto& engine = *ControlledPhysics;
+    if (engine.EngineType == enginekind_diesel && engine.EIMCtrlType == 3 && BrakeLevel < 0.1)
+    {
+        // the highest position that neither drives nor brakes holds the controller's target
+        int const last = std::clamp(engine.MCPN, 0, static_cast<int>(engine.UCList.size()) - 1);
+        int hold = last - 1;
+        for (int position = last; position >= 0; --position)
+        {
+            auto const& row = engine.UCList[position];
+            if (row.TargetValue <= 0.0 && row.FallRate < 0.01)
+            {
+                hold = position;
+                break;
+            }
+        }
+        hold = std::max(hold, 0);
+        auto const brake_of_position = [&]
+        {
+            engine.SetTrainBrakePosition(
+                engine.UCList[std::clamp(engine.MainCtrlPos, 0, last)].BrakePosition);
+        };
+        int const power = static_cast<int>(100.4 * engine.SpeedCtrlPowerSet);
+        if (power >= ControllerTarget)
+        {
+            main_controller_down_to(engine, hold);
+            if (power > ControllerTarget)
+            {
+                brake_of_position();
+                return;
+            }
+        }
+        main_controller_up_to(engine, hold);
+        brake_of_position();
     }
 }
 

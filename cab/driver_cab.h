@@ -31,6 +31,7 @@
 #include "audio/sound_source.h"
 #include "cab/cab_gauge.h"
 #include "cab/cab_keys.h"
+#include "cab/command_handlers.h"
 #include "vehicle/cab_switch.h"
 
 class cParser;
@@ -132,6 +133,21 @@ public:
     std::vector<std::string> const& RefreshStateDictionary();
     // The lamps and values the outside cab hardware shows.
     cab_feedback_state& ExportFeedbackState(cab_feedback_state& State) const;
+
+    // --- commands (command_intake.cpp, controllers.cpp) ---
+
+    // The map from command number to handler shared by all cabs, built on first use from the handler families
+    // (cab/command_handlers.h) and never changed afterwards.
+    static command_handler_map const& CommandHandlers();
+    // The command intake: takes every command queued for the cab's address, oldest first, and runs the handler of
+    // each; a press of a command with a handler is logged. A command without a handler is dropped silently; a
+    // command a handler posts meanwhile waits for the next intake.
+    void TakeCommands();
+    // Steps the controlled vehicle's master controller notch by notch toward the position (truncated, at most the
+    // lever's last position, which runs on through the secondary positions of a combined lever). Each run ends at
+    // the first notch that fails or does not move the lever, and after as many notches as the lever has
+    // positions; a position that is no finite number moves nothing.
+    void SetMainControllerPosition(double Position);
 
     // --- reading (cab_sounds.cpp, cab_definition.cpp) ---
 

@@ -1,4 +1,5 @@
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -199,6 +200,21 @@ namespace
 
 using ControlPrimitives = AiScenery;
 
+// The engine switched on in its front cab with its brakes released, alone, on a line of 3000 V.
+void ready_to_drive(TAIDriver& Driver, TVehicleParameters& P)
+{
+    P.ActiveCab = 1;
+    P.ActiveDir = 1;
+    P.CabOccupied = 1;
+    P.Mains = true;
+    P.LineContactors = true;
+    P.IminActive = 400;
+    Driver.BrakesReleased = true;
+    Driver.VoltageMean = 3000.0; // the line's voltage, as the update keeps it
+    Driver.ConsistPoweredCount = 1;
+    Driver.ConsistVehicleCount = 1;
+}
+
 TEST_F(ControlPrimitives, ForceStepsUpAndBackToNeutralForEachEngineKind)
 {
     read(vehicle("series", "series", "1", -50.0) + vehicle("de", "de", "1", -100.0) +
@@ -209,16 +225,11 @@ TEST_F(ControlPrimitives, ForceStepsUpAndBackToNeutralForEachEngineKind)
         auto& v = find(name);
         auto& driver = *v.OwnDriver;
         auto& p = *v.Physics;
-        p.ActiveCab = 1;
-        p.ActiveDir = 1;
-        p.Mains = true;
-        p.LineContactors = true;
-        p.IminActive = 400;
+        ready_to_drive(driver, p);
         if (p.MCPN == 0)
         {
             p.MCPN = 5; // the definition gives the diesel-electric no controller of its own
         }
-        driver.BrakesReleased = true;
         int steps = 0;
         while (steps < 20 && driver.IncreaseForce())
         {
@@ -289,6 +300,185 @@ TEST_F(ControlPrimitives, TheReverserGuardAtStandstill)
     driver.ReverserSpeedGuard = 3.0;
     EXPECT_DOUBLE_EQ(driver.SetReverserFor(0, *find("v").Physics), -1.0);
     EXPECT_DOUBLE_EQ(driver.ReverserSpeedGuard, -1.0);
+}
+
+TEST_F(ControlPrimitives, TheSeriesMotorNotchesOnlyWithVoltageToSpareAndBelowTheStepsSpeed)
+{
+    read(vehicle("v", "series", "1", -50.0));
+    auto& v = find("v");
+    auto& driver = *v.OwnDriver;
+    auto& p = *v.Physics;
+    ready_to_drive(driver, p);
+
+    // a notch needs 75 V per powered unit above what the partner's wire needs: its minimum of 2200 V before a
+    // series row, its estimate 0.6 x 2200 + 0.4 x 3000 = 2520 V before a parallel one
+    struct voltage_case
+    {
+        double mean;
+        int from;
+        int to;
+    };
+    for (auto const& c : {voltage_case{3000.0, 0, 1}, voltage_case{2270.0, 0, 0}, voltage_case{2280.0, 0, 1},
+                          voltage_case{2590.0, 3, 3}, voltage_case{2600.0, 3, 4}})
+    {
+        SCOPED_TRACE(c.mean);
+        p.MainCtrlPos = c.from;
+        p.ScndCtrlPos = 0;
+        driver.VoltageMean = c.mean;
+        // a step is taken or refused, the driver reports the attempt either way
+        EXPECT_TRUE(driver.IncreaseForce());
+        EXPECT_EQ(p.MainCtrlPos, c.to);
+    }
+
+    // the running speed of a step: finite and positive for the series running row, rising with the weaker field
+    driver.VoltageMean = 3000.0;
+    p.MainCtrlPos = 3;
+    p.FieldStepIndex = 0;
+    double const series_main = driver.MaxSpeedForControllerStep(false);
+    EXPECT_GT(series_main, 10.0);
+    EXPECT_LT(series_main, 400.0);
+    p.MainCtrlPos = 6;
+    double const parallel_main = driver.MaxSpeedForControllerStep(false);
+    EXPECT_GT(parallel_main, series_main);
+    // a motor that gives no force has no limit
+    auto const wheels = p.D;
+    p.D = 0.0;
+    EXPECT_EQ(driver.MaxSpeedForControllerStep(true), std::numeric_limits<double>::max());
+    p.D = wheels;
+
+    // above the running speed of the step the driver notches although the current is above the threshold
+    p.MainCtrlPos = 2;
+    p.MotorCurrent = 500.0;
+    p.Speed = 0.0;
+    EXPECT_FALSE(driver.IncreaseForce());
+    p.Speed = driver.MaxSpeedForControllerStep(true) + 1.0;
+    EXPECT_TRUE(driver.IncreaseForce());
+    EXPECT_EQ(p.MainCtrlPos, 3);
+
+    // at the parallel running row with voltage to spare and a wish met, the field is shunted
+    p.MainCtrlPos = 6;
+    p.ScndCtrlPos = 0;
+    p.MotorCurrent = 100.0;
+    p.Speed = 50.0;
+    EXPECT_TRUE(driver.IncreaseForce());
+    EXPECT_EQ(p.MainCtrlPos, 6);
+    EXPECT_EQ(p.ScndCtrlPos, 1);
+    EXPECT_NE(driver.DriveFlags & drive_flag::line_contactor, 0);
+}
+
+TEST_F(ControlPrimitives, ASteepStartWithHeavyWagonsTakesTheHighCurrentRangeInSeries)
+{
+    read(vehicle("v", "series", "1", -50.0));
+    auto& v = find("v");
+    auto& driver = *v.OwnDriver;
+    auto& p = *v.Physics;
+    ready_to_drive(driver, p);
+    p.ImaxActive = p.ImaxLo;
+    p.MaxCurrentSwitch = false;
+    driver.ConsistVehicleCount = 20;
+    // 600 A x 3000 V over what the wagons' brakes hold, 1000 t at 0.525 m/s²: -3.4, steeper than -2.8
+    driver.ConsistMass = 1.0e6;
+    driver.ConsistBrakeDeceleration = -0.5;
+    p.MainCtrlPos = 5; // a parallel row
+    p.MotorCurrent = 500.0; // above the minimum: no notch after
+    EXPECT_FALSE(driver.IncreaseForce());
+    EXPECT_TRUE(p.MaxCurrentSwitch);
+    EXPECT_EQ(p.RList[p.MainCtrlPos].ParallelBranches, 1) << "back in series at " << p.MainCtrlPos;
+}
+
+TEST_F(ControlPrimitives, TheDieselNotchesByItsClutchSpeed)
+{
+    // the shunter's notches 1 to 3 drive, notch 0 does not; its clutch engages fully above 5 km/h
+    read(vehicle("v", "diesel", "1", -50.0));
+    auto& v = find("v");
+    auto& driver = *v.OwnDriver;
+    auto& p = *v.Physics;
+    ready_to_drive(driver, p);
+    struct force_case
+    {
+        char const* what;
+        bool increase;
+        bool also_secondary;
+        double speed;
+        int from;
+        int to;
+    };
+    for (auto const& c : {
+             force_case{"up from neutral at a standstill", true, false, 0.0, 0, 1},
+             force_case{"no further up at a standstill", true, false, 0.0, 1, 1},
+             force_case{"up once the clutch engages", true, false, 10.0, 1, 2},
+             force_case{"one notch down while fast", false, false, 10.0, 3, 2},
+             force_case{"down to the first notch when slow", false, false, 0.0, 3, 1},
+             force_case{"and to neutral with the secondary", false, true, 0.0, 3, 0},
+         })
+    {
+        SCOPED_TRACE(c.what);
+        p.Speed = c.speed;
+        p.MainCtrlPos = c.from;
+        if (c.increase)
+        {
+            driver.IncreaseForce();
+        }
+        else
+        {
+            driver.DecreaseForce(c.also_secondary);
+        }
+        EXPECT_EQ(p.MainCtrlPos, c.to);
+    }
+
+    // with a controller of speed-control kind the driver only asks for power
+    p.EIMCtrlType = 1;
+    p.MainCtrlPos = 0;
+    p.Speed = 0.0;
+    driver.IncreaseForce();
+    EXPECT_EQ(driver.ControllerDemand, 1);
+    p.Speed = 10.0;
+    driver.IncreaseForce();
+    EXPECT_EQ(driver.ControllerDemand, 100);
+    p.SpeedCtrlUnit.IsActive = true;
+    driver.DecreaseForce(false);
+    EXPECT_EQ(driver.ControllerDemand, 0);
+    EXPECT_TRUE(p.SpeedCtrlUnit.IsActive) << "kept while running within its range";
+    p.Speed = 0.0;
+    driver.DecreaseForce(false);
+    EXPECT_FALSE(p.SpeedCtrlUnit.IsActive);
+}
+
+TEST_F(ControlPrimitives, TheUniversalControllerHoldsTheSpeedControlsPowerTarget)
+{
+    read(vehicle("v", "diesel", "1", -50.0));
+    auto& v = find("v");
+    auto& driver = *v.OwnDriver;
+    auto& p = *v.Physics;
+    ready_to_drive(driver, p);
+    p.EIMCtrlType = 3;
+    // position 2 neither drives nor brakes; 3 drives
+    p.UCList[0] = {.BrakePosition = 2, .TargetValue = -1.0, .FallRate = 0.0};
+    p.UCList[1] = {.BrakePosition = 2, .TargetValue = 0.5, .FallRate = 0.0};
+    p.UCList[2] = {.BrakePosition = 1, .TargetValue = 0.0, .FallRate = 0.0};
+    p.UCList[3] = {.BrakePosition = 1, .TargetValue = 1.0, .FallRate = 0.5};
+    p.SpeedCtrlPowerSet = 0.5; // 50 %
+    driver.AIControl = true;
+    driver.BrakeLevel = 0.0;
+    struct hold_case
+    {
+        int target;
+        int from;
+        int to;
+    };
+    for (auto const& c : {hold_case{40, 3, 2}, hold_case{60, 0, 2}, hold_case{50, 3, 2}, hold_case{50, 0, 2}})
+    {
+        SCOPED_TRACE(std::to_string(c.target) + " from " + std::to_string(c.from));
+        driver.ControllerTarget = c.target;
+        p.MainCtrlPos = c.from;
+        driver.SyncBrakeHandle();
+        EXPECT_EQ(p.MainCtrlPos, c.to);
+    }
+    // while the driver brakes the controller is left alone
+    driver.BrakeLevel = 1.0;
+    p.MainCtrlPos = 3;
+    driver.SyncBrakeHandle();
+    EXPECT_EQ(p.MainCtrlPos, 3);
 }
 
 } // namespace

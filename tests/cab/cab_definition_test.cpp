@@ -1,5 +1,4 @@
-// Cab definitions read from ".mmd" files in a scratch folder. The cab models are small files of the folder, read
-// through the model cache by a reader of the test that makes one node for each name in the file.
+// Cab definitions read from ".mmd" files in a scratch folder, with cab models that list their node names.
 
 #include <atomic>
 #include <cmath>
@@ -13,6 +12,7 @@
 #include "application/mouse_input.h"
 #include "model/model_cache.h"
 #include "model/model_hooks.h"
+#include "tests/cab/name_model.h"
 #include "tests/cab/train_fixture.h"
 #include "tests/model/model_test_support.h"
 #include "tests/support/files.h"
@@ -20,28 +20,6 @@
 
 namespace
 {
-
-// Models whose files list their node names: a name indented below the previous line's is its child.
-void read_name_model(TModel3d& Model, std::string const& File, bool)
-{
-    std::istringstream lines(read_file(File));
-    add_model_node(Model, nullptr, "root");
-    TSubModel* last = nullptr;
-    for (std::string line; std::getline(lines, line);)
-    {
-        if (line.empty())
-        {
-            continue;
-        }
-        bool const child = line.front() == ' ';
-        auto const name = line.substr(line.find_first_not_of(' '));
-        auto& node = add_model_node(Model, child && last != nullptr ? last : Model.root, name);
-        if (!child)
-        {
-            last = &node;
-        }
-    }
-}
 
 class CabDefinition : public train_test
 {
