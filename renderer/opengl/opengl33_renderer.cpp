@@ -248,6 +248,13 @@ bool opengl33_renderer::init_targets()
         m_env_rb = render_buffer(Global.gfx_format_depth, 1024, 1024);
         m_env_tex = std::make_unique<gl::cubemap>();
         m_env_tex->alloc(Global.gfx_format_color, 1024, 1024, GL_RGB, GL_FLOAT);
+        if (Global.gfx_usegles)
+        {
+            // no mipmaps of a half-float map on OpenGL ES: level 0 alone makes the map complete
+            glBindTexture(GL_TEXTURE_CUBE_MAP, m_env_tex->id());
+            glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+            glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+        }
         m_env_fb = std::make_unique<gl::framebuffer>();
         glClearColor(0.f, 0.f, 0.f, 1.f);
         for (int face = 0; face < 6; ++face)

@@ -266,9 +266,9 @@ void opengl33_renderer::render_colour_pass(viewport_config& viewport)
                 }
             }
             m_environmentcubetextureface = 0;
-            // a map none of whose faces could be drawn into (a colour format OpenGL ES cannot render) keeps its
-            // levels; its format may not take mipmaps either
-            if (drawn)
+            // OpenGL ES makes no mipmaps of a half-float format (its map samples level 0 only); a map none of
+            // whose faces could be drawn into keeps its levels
+            if (drawn && !Global.gfx_usegles)
             {
                 m_env_tex->generate_mipmaps();
             }

@@ -40,8 +40,6 @@ protected:
         bind_target();
         return found;
     }
-    // a frame of a loaded scenario leaves GL_INVALID_OPERATION on OpenGL ES (llvmpipe), not tracked down yet
-    bool skip_loaded_frames_on_gles() const { return gles(); }
     bool frame()
     {
         bool const drawn = renderer->render();
@@ -88,10 +86,6 @@ TEST_P(frame_test, without_a_scenario_and_with_skiprendering_the_window_is_black
 
 TEST_P(frame_test, a_smoke_particle_reaches_the_window_through_every_chain)
 {
-    if (skip_loaded_frames_on_gles())
-    {
-        GTEST_SKIP() << "a loaded scenario's frame leaves GL_INVALID_OPERATION on OpenGL ES";
-    }
     placed_smoke smoke;
     // a big particle straight before the camera, which looks down -z from the origin
     smoke.add({0.0, 0.0, -10.0}, 6.f, {0.8f, 0.5f, 0.3f}, {{0.0, 0.0, -10.0}}, 12.f, 1.f);
@@ -121,33 +115,34 @@ TEST_P(frame_test, a_smoke_particle_reaches_the_window_through_every_chain)
         ASSERT_TRUE(frame());
         EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
         auto const found = window_pixel(32, 32);
-        // The tone curve of the tone-mapping pass, applied to what the direct frame shows, is what most frames
-        // read within 6. Some frames on llvmpipe read the same hue darker (by one factor in linear light on all
-        // three channels) for a cause not found yet, so the colour is asked for by its order and hue here.
-        EXPECT_GT(found[0], found[1]);
-        EXPECT_GT(found[1], found[2]);
-        EXPECT_GT(found[2], 0);
         for (std::size_t channel = 0; channel < 3; ++channel)
         {
+            // the tone curve of the tone-mapping pass, applied to what the direct frame shows
             auto const c = linear(direct[channel]);
             auto const expected = encoded(c / (c + 1.f) * 1.6f);
-            EXPECT_LE(found[channel], expected + 6) << "channel " << channel;
+            EXPECT_NEAR(found[channel], expected, 6) << "channel " << channel;
         }
     }
     EXPECT_EQ(renderer->colour_pass().draw_stats.particles, 1u);
 }
 
-TEST_P(frame_test, shadow_cascades_reach_their_ends)
+TEST_P(frame_test, a_white_shadow_colour_leaves_the_cascades_cleared)
 {
-    if (skip_loaded_frames_on_gles())
-    {
-        GTEST_SKIP() << "a loaded scenario's frame leaves GL_INVALID_OPERATION on OpenGL ES";
-    }
     simulation::is_ready = true;
     ASSERT_TRUE(init());
     renderer->set_shadow_color(glm::vec4(1.f));
     auto* map = renderer->shadow_map();
     ASSERT_NE(map, nullptr);
+    if (!gles())
+    {
+        // the layers hold 1 before the frame
+        std::vector<float> const ones(256 * 256 * 3, 1.f);
+        glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+        glBindTexture(GL_TEXTURE_2D_ARRAY, map->id);
+        glTexSubImage3D(GL_TEXTURE_2D_ARRAY, 0, 0, 0, 0, 256, 256, 3, GL_DEPTH_COMPONENT, GL_FLOAT, ones.data());
+        glBindTexture(GL_TEXTURE_2D_ARRAY, 0);
+        opengl_texture::reset_unit_cache();
+    }
     ASSERT_TRUE(frame());
     auto const splits = renderer_opengl::shadow_splits(256, Global.shadowtune_range);
     for (int cascade = 0; cascade < 3; ++cascade)
@@ -156,14 +151,22 @@ TEST_P(frame_test, shadow_cascades_reach_their_ends)
         EXPECT_FLOAT_EQ(renderer->scene_block().cascade_end[cascade], end * end);
         EXPECT_EQ(renderer->shadow_passes()[static_cast<std::size_t>(cascade)].draw_mode, rendermode::shadows);
     }
+    if (gles())
+    {
+        return; // OpenGL ES reads no depth texture back
+    }
+    // the layers were cleared (to 0, reversed depth) and nothing was drawn into them
+    std::vector<float> depths(256 * 256 * 3, -1.f);
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+    glBindTexture(GL_TEXTURE_2D_ARRAY, map->id);
+    glGetTexImage(GL_TEXTURE_2D_ARRAY, 0, GL_DEPTH_COMPONENT, GL_FLOAT, depths.data());
+    glBindTexture(GL_TEXTURE_2D_ARRAY, 0);
+    opengl_texture::reset_unit_cache();
+    EXPECT_TRUE(std::all_of(depths.begin(), depths.end(), [](float depth) { return depth == 0.f; }));
 }
 
 TEST_P(frame_test, the_environment_map_is_redrawn_after_1000_m)
 {
-    if (skip_loaded_frames_on_gles())
-    {
-        GTEST_SKIP() << "a loaded scenario's frame leaves GL_INVALID_OPERATION on OpenGL ES";
-    }
     simulation::is_ready = true;
     // only travel counts
     Global.gfx_reflections_framerate = std::numeric_limits<double>::infinity();
@@ -220,10 +223,6 @@ std::pair<float, float> depth_span(renderpass_config const& pass)
 
 TEST_P(frame_test, passes_take_their_reach_and_planes)
 {
-    if (skip_loaded_frames_on_gles())
-    {
-        GTEST_SKIP() << "a loaded scenario's frame leaves GL_INVALID_OPERATION on OpenGL ES";
-    }
     simulation::is_ready = true;
     ASSERT_TRUE(init());
     auto& viewport = *renderer->viewports().front();
