@@ -15,6 +15,7 @@
 #include "renderer/opengl/opengl33_renderer.h"
 #include "renderer/opengl/render_pass.h"
 #include "renderer/opengl/view_cameras.h"
+#include "ui/driving_cameras.h"
 
 namespace
 {
@@ -66,25 +67,18 @@ draw_stats& draw_stats::operator+=(draw_stats const& other)
 namespace renderer_opengl
 {
 
-// --- the cameras, from the settings object's records until the driving mode publishes its own ---
+// --- the cameras the driving mode published ---
 
 namespace
 {
 
-view_camera camera_of(camera_record const& record)
+view_camera camera_of(TViewCamera const& source)
 {
     view_camera camera;
-    camera.position = record.position;
-    if (record.rotation != glm::dmat3(0.0))
-    {
-        camera.view = glm::dmat4(record.rotation);
-        return camera;
-    }
+    camera.position = source.position;
     glm::dmat4 view(1.0);
-    view = glm::rotate(view, -record.angle.z, glm::dvec3(0.0, 0.0, 1.0));
-    view = glm::rotate(view, -record.angle.x, glm::dvec3(1.0, 0.0, 0.0));
-    view = glm::rotate(view, -record.angle.y, glm::dvec3(0.0, 1.0, 0.0));
-    camera.view = view;
+    source.ViewMatrix(view);
+    camera.view = rotation_only(view);
     return camera;
 }
 
@@ -92,17 +86,17 @@ view_camera camera_of(camera_record const& record)
 
 view_camera main_camera()
 {
-    return camera_of(Global.camera);
+    return camera_of(ui::published_cameras().main);
 }
 
 view_camera debug_camera()
 {
-    return camera_of(Global.debug_camera);
+    return camera_of(ui::published_cameras().debug);
 }
 
 bool debug_camera_active()
 {
-    return false;
+    return ::debug_camera_active;
 }
 
 // --- geometry without GL ---
@@ -278,7 +272,7 @@ void opengl33_renderer::setup_pass(viewport_config& viewport, renderpass_config&
 
     bool const head_tracking = !Global.headtrack.joystick.empty();
     auto const zoom = Global.zoom_factor;
-    auto const use_debug = debug_camera_active() && !ignore_debug_camera;
+    auto const use_debug = renderer_opengl::debug_camera_active() && !ignore_debug_camera;
     auto const camera = use_debug ? debug_camera() : main_camera();
     viewport_config::screen_corners screen = viewport.screen;
     glm::dmat4 view(1.0);

@@ -1,9 +1,7 @@
 #pragma once
 
-// Where the renderer takes its view cameras from. The driving mode publishes its main and debug camera each frame;
-// the renderer reads them only through these functions, which take the settings object's camera records: the
-// position and, for the view, the world-to-view rotation when one was set, else the rotation made of the three
-// angles (-roll about z, then -pitch about x, then -yaw about y).
+// Where the renderer takes its view cameras from: the copies the driving mode publishes each frame
+// (ui/driving_cameras.h), their positions and the rotation part of `TViewCamera::ViewMatrix`.
 
 #include <glm/glm.hpp>
 

@@ -10,6 +10,7 @@
 #include "renderer/opengl/opengl33_renderer.h"
 #include "tests/renderer/opengl/renderer_fixture.h"
 #include "tests/renderer/opengl/smoke_sources.h"
+#include "ui/driving_cameras.h"
 
 namespace
 {
@@ -20,8 +21,21 @@ protected:
     void SetUp() override
     {
         renderer_test::SetUp();
-        Global.camera = camera_record{};
         Global.shadowtune_size = 256;
+        place_camera(glm::dvec3(0.0));
+    }
+    void TearDown() override
+    {
+        ui::publish_cameras(m_published.main, m_published.debug);
+        renderer_test::TearDown();
+    }
+
+    // a free camera at the position, looking down -z, published as the driving mode publishes its cameras
+    static void place_camera(glm::dvec3 const& position)
+    {
+        TViewCamera camera;
+        camera.Init(position, glm::dvec3(0.0), nullptr);
+        ui::publish_cameras(camera, camera);
     }
 
     // a renderer made anew for settings that its start reads
@@ -58,7 +72,9 @@ protected:
     }
 
     value_guard<bool> m_ready{simulation::is_ready};
+    ui::driving_cameras const m_published{ui::published_cameras()};
     value_guard<camera_record> m_camera{Global.camera};
+    value_guard<camera_record> m_debugcamera{Global.debug_camera};
     value_guard<bool> m_skiprendering{Global.gfx_skiprendering};
     value_guard<std::uint32_t> m_shadowsize{Global.shadowtune_size};
     value_guard<float> m_fog{Global.fog_end};
@@ -199,10 +215,10 @@ TEST_P(frame_test, the_environment_map_is_redrawn_after_1000_m)
             EXPECT_EQ(value[2], 0.f);
         }
     }
-    Global.camera.position = {999.0, 0.0, 0.0};
+    place_camera({999.0, 0.0, 0.0});
     ASSERT_TRUE(frame());
     EXPECT_EQ(renderer->environment_update_location(), glm::dvec3(0.0));
-    Global.camera.position = {1000.0, 0.0, 0.0};
+    place_camera({1000.0, 0.0, 0.0});
     ASSERT_TRUE(frame());
     EXPECT_EQ(renderer->environment_update_location(), glm::dvec3(1000.0, 0.0, 0.0));
 }
