@@ -242,6 +242,67 @@ public:
     // Asks for the hints that bring the engine to ready; whether it is (kept in EngineReady).
     bool PrepareEngine();
 
+    // --- the update step (update_step.cpp) ---
+
+    // The driver's work of the simulation step of dt seconds: the clocks, and at each decision step the decisions.
+    void Update(double dt);
+    // The velocity to drive at and the next one ahead, km/h (-1 none); a stop (velocity 0) keeps its reason.
+    void SetVelocityLimits(double Velocity, double VelocityNextValue, std::int32_t Reason);
+    // Shuts the engine down once the train stands; whether it is off.
+    bool ReleaseEngine();
+    void ConnectStep();
+    void UncoupleStep();
+    // The work of the current order, then a change of direction it holds.
+    void ProcessOrder();
+    void SetLightsForOrder();
+    void ManagePantographs();
+    // Acknowledges the vigilance system, works the radio after a radio stop; the radio counter.
+    double CheckVigilance(double dt);
+    // The consist's brakes, doors, lights, couplers and acceleration at the decision step.
+    void SurveyConsist();
+    void UpdatePassengerExchange();
+    void DepartureChecks();
+    // The passenger announcements of the state (1 next stop, 2 at the station, 3 departed) through the consist.
+    void SetAnnouncement(std::int32_t State);
+    // DriveFlags bit 0x40: the train is late.
+    void UpdateLateness();
+    // Steps the reverser away and back to where it stands, after the cab definition was read again.
+    void ResyncReverser();
+
+    // --- speed and brake control (speed_control.cpp) ---
+
+    // The proximity distances of the current order.
+    void SetProximityDistances();
+    // The velocity and acceleration wanted now, from the orders, the look-ahead over the range and the vehicle ahead.
+    void VelocityStep(double Range);
+
+    // --- driving controls (driving_controls.cpp) ---
+
+    // Traction and brakes towards the wish.
+    void DrivingControls();
+    // The controllers' fine adjustments after the driving controls.
+    void ControllerAdjustments();
+    // The train brake's hold position: released, or the independent brake near the handle's holding position.
+    void BrakeHoldHint();
+
+    // --- provided by the look-ahead, the command handler and the consist check ---
+
+    void TableClear();
+    // Keeps the table of points ahead current up to the range.
+    void TableCheck(double Range);
+    // The scan: the velocity now, the distance and velocity of the next limiting point and the acceleration it asks
+    // for; the action code (0 none).
+    std::int32_t TableUpdate(double& Velocity, double& ProximityDistance, double& NextVelocity, double& Acceleration);
+    // What a signal behind a stopped shunting train ahead says (0 nothing), over at most the distance.
+    std::int32_t CheckShuntSignalAhead(double MaxDistance);
+    // A command from an event, a script, the simulation or the vehicle; whether the driver took it.
+    bool HandleCommand(std::string const& Command, double Value1, double Value2, glm::dvec3 const* Location,
+                       std::int32_t Reason);
+    // The driver moves to the far cab and takes DirectionOrder.
+    void ChangeDirection();
+    // Opens (on the sides, bits 1 and 2) or closes the doors of the consist.
+    void OperateConsistDoors(bool Open, std::int32_t Sides);
+
     // The vehicles of the consist over couplings that hold the mask: the vehicle, then those ahead of it, then those
     // behind; each once, so a ring of coupled vehicles ends.
     static std::vector<TDynamicObject*> ConsistVehicles(TDynamicObject* From, int Mask);
@@ -392,6 +453,8 @@ public:
     std::array<bool, consist_feature_count> ConsistFeatures{};
     bool CouplerTension{false};
     bool Stalled{false}; // the motors took no current at a power position above 1
+    double ScanRange{750.0}; // m, of the last decision step
+    double RadioTimer{0.0};  // s, of the radio after a radio stop
     std::ofstream PhysicsLog;
     double LogTimer{0.0};
     double LogTime{0.0};
@@ -405,6 +468,12 @@ private:
     // on a rising one when it is -1; up otherwise.
     bool PedalStep(double Wish, double Sense);
     bool DecreaseDieselForce(bool AlsoSecondary);
+    // The obstacle vehicle ahead in the driving direction within the range.
+    void FindObstacle(double Range);
+    // Loose shunting against the vehicles ahead: their brakes are released.
+    void ReleaseBrakesAhead();
+    // The station work of a timetable train: the departure announcement and the driver's message.
+    void StationWork();
     // The speed-control unit takes the lower of the allowed and the next velocity when it can be set to it.
     void FollowSpeedControl();
     bool PlaceGradedHandle();

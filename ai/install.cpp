@@ -27,6 +27,7 @@ void install()
     vehicles.destroy = [](TAIDriver* Driver) { delete Driver; };
     vehicles.vehicle = [](TAIDriver const& Driver) { return Driver.Vehicle; };
     vehicles.travel_direction = [](TAIDriver const& Driver) { return static_cast<int>(Driver.Direction); };
+    vehicles.update = [](TAIDriver& Driver, double StepTime) { Driver.Update(StepTime); };
     vehicles.advance_distance = [](TAIDriver& Driver, double Distance) { Driver.TableMoved += Distance; };
     vehicles.activity = [](TAIDriver const& Driver) { return static_cast<int>(Driver.EngineState); };
     vehicles.train_name = [](TAIDriver const& Driver) { return Driver.Timetable.train_number; };
@@ -68,6 +69,10 @@ void install()
         }
     };
     cab.radio_channel = [](TAIDriver const& Driver) { return static_cast<int>(Driver.RadioChannel); };
+    cab.door_flags = [](TAIDriver const& Driver)
+    { return driver_door_flags{Driver.DoorsOpen, Driver.DoorPermits}; };
+    cab.converter_overload = [](TAIDriver const& Driver)
+    { return Driver.ConsistFeatures[feature_converter_overload]; };
 
     auto& events = event_hooks::installed();
     events.primary_driver = [](TAIDriver const& Driver) { return (Driver.DriveFlags & drive_flag::in_charge) != 0; };

@@ -323,8 +323,3 @@ void TDriverCab::RegisterControl(TCabGauge const& Control, std::string const& Ke
     }
     m_controls.insert(Key);
 }
-
-bool TDriverCab::Update(double)
-{
-    return true;
-}

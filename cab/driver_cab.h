@@ -214,16 +214,53 @@ public:
     bool ButtonReleased{true};
 
     // --- consist snapshot, taken by the per-step update ---
-    float Speedometer{0.f};    // km/h
-    float DisplayedSpeed{0.f}; // km/h, the speedometer's reading with its jitter
+    static constexpr std::size_t snapshot_vehicles = 20;
+    static constexpr std::size_t snapshot_units = 8;
+    // A vehicle of the consist with a compressor as the screens list it.
+    struct compressor_entry
+    {
+        int slot;     // 0-based vehicle slot
+        bool working; // the compressor runs
+        bool allowed; // switched on, or starting by itself
+    };
+    float Speedometer{0.f};           // km/h
+    float DisplayedSpeed{0.f};        // km/h, the speedometer's reading with its jitter, renewed once a clock second
+    float DisplayedSpeedSecond{-1.f}; // the clock second of the last renewal
+    float MovementIndicator{0.f};     // 0..3
     float HighVoltage{0.f};
     std::array<float, 4> Currents{};
     std::array<float, 3> EngineSpeeds{};
-    // per vehicle (up to 20): brake cylinder, brake pipe, supply pipe and control pressure
-    std::array<std::array<float, 4>, 20> VehiclePressures{};
+    int VehicleCount{0};     // vehicles in the snapshot
+    int PoweredUnitCount{0}; // rows of the induction-motor and diesel tables filled
+    int UnitCounter{1};      // units met so far
+    // per vehicle: brake cylinder, brake pipe, supply pipe and control pressure, auxiliary reservoir pressure, mass
+    // in tonnes, spring brake cylinder pressure
+    std::array<std::array<float, 7>, snapshot_vehicles> VehiclePressures{};
+    // per vehicle: spring brake active, shut off
+    std::array<std::array<bool, 2>, snapshot_vehicles> SpringBrakeFlags{};
+    // per vehicle: any door open, side 1 open, side 0 open, side 1 step out, side 0 step out
+    std::array<std::array<bool, 5>, snapshot_vehicles> DoorFlags{};
+    std::array<int, snapshot_vehicles> UnitNumbers{}; // 1-based; 0 for an empty slot
+    std::array<int, snapshot_vehicles> DoorCounts{};
+    std::array<char, snapshot_vehicles> CodeLetters{}; // the last character of the type name
+    std::array<bool, snapshot_vehicles> SlipFlags{};
+    std::array<std::string, snapshot_vehicles> VehicleNames;
+    // per powered unit row
+    std::array<bool, snapshot_units> UnitMainSwitch{};
+    std::array<float, snapshot_units> UnitControlVoltage{};
+    // per unit number 1..8: a front and a rear pantograph up
+    std::array<std::array<bool, 2>, snapshot_units> UnitPantographs{};
+    // per unit number 1..8: a compressor allowed, a compressor working
+    std::array<std::array<bool, 2>, snapshot_units> UnitCompressors{};
+    // per powered unit row: overload relay tripped, battery switch on, converter on, heating on
+    std::array<std::array<bool, snapshot_units>, 4> UnitStates{};
+    std::vector<compressor_entry> Compressors;
     // the induction-motor table: row 0 the train, rows 1 to 8 the units; 10 values each
     std::array<std::array<float, 10>, 9> InductionRows{};
+    // the diesel table, one row per powered unit
+    std::array<std::array<float, 10>, snapshot_units> DieselRows{};
     double BrakeControlPressure{0.0};
+    bool RadioMessage{false}; // a radio message is waiting
     // the screens' flags: 0 and 6 the driver's door flags, 1 and 2 the door lamps of the cab's left and right side,
     // 3 to 5 the reverser forward, neutral and backward
     std::array<bool, 7> ScreenFlags{};
@@ -240,6 +277,8 @@ public:
     bool HandedOver{false}; // handed over to another train's cab; the train table removes it
 
 private:
+    // The cab's sounds after the step.
+    void UpdateSounds();
     // Leaves the cab vehicle for the target (the driver goes with it).
     void LeaveVehicle(TDynamicObject& Target);
     // The sounds and the definition of the vehicle's occupied cab.

@@ -63,4 +63,22 @@ int radio_channel(TAIDriver const& Driver)
     return hook != nullptr ? hook(Driver) : 1;
 }
 
+driver_door_flags door_flags(TAIDriver const& Driver)
+{
+    auto const hook = cab_driver_hooks::installed().door_flags;
+    return hook != nullptr ? hook(Driver) : driver_door_flags{};
+}
+
+bool converter_overload(TAIDriver const& Driver)
+{
+    auto const hook = cab_driver_hooks::installed().converter_overload;
+    return hook != nullptr && hook(Driver);
+}
+
+float helper_button(TAIDriver const& Driver)
+{
+    auto const hook = cab_driver_hooks::installed().helper_button;
+    return hook != nullptr ? hook(Driver) : -1.f;
+}
+
 } // namespace cab_driver

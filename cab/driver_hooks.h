@@ -9,10 +9,19 @@
 //     cab_driver_hooks::installed().ai_mode = [](TAIDriver const& Driver) { ... };
 //
 // Until an operation is installed: no driver is in AI mode, a driver takes over nothing, moves nowhere, keeps its
-// mode, and listens on radio channel 1.
+// mode, listens on radio channel 1, has no door open or permitted, no converter overload and holds no helper button.
+
+#include <array>
 
 class TAIDriver;
 class TDynamicObject;
+
+// What a driver has gathered of its consist's doors, per vehicle side 0 and 1.
+struct driver_door_flags
+{
+    std::array<bool, 2> open{};    // some vehicle has doors not closed
+    std::array<bool, 2> permit{};  // some vehicle has its doors permitted
+};
 
 struct cab_driver_hooks
 {
@@ -28,6 +37,12 @@ struct cab_driver_hooks
     void (*set_ai_control)(TAIDriver& Driver, bool AI) = nullptr;
     // The radio channel the driver listens on.
     int (*radio_channel)(TAIDriver const& Driver) = nullptr;
+    // The driver's door flags of its consist.
+    driver_door_flags (*door_flags)(TAIDriver const& Driver) = nullptr;
+    // Some vehicle of the driver's consist has its converter overload relay tripped.
+    bool (*converter_overload)(TAIDriver const& Driver) = nullptr;
+    // The position the driver holds the cab's helper button in; negative while it holds none.
+    float (*helper_button)(TAIDriver const& Driver) = nullptr;
 
     // The one set of installed operations.
     static cab_driver_hooks& installed();
@@ -44,4 +59,7 @@ void resync_reverser(TAIDriver& Driver);
 void transfer_to_vehicle(TDynamicObject& From, TDynamicObject& To);
 void set_ai_control(TAIDriver& Driver, bool AI);
 int radio_channel(TAIDriver const& Driver);
+driver_door_flags door_flags(TAIDriver const& Driver);
+bool converter_overload(TAIDriver const& Driver);
+float helper_button(TAIDriver const& Driver);
 } // namespace cab_driver

@@ -32,6 +32,7 @@ struct vehicle_update_fields
 {
     bool HasCab{false};        // a cab object is bound to the vehicle; set by the cab
     bool LeftByDriver{false};  // the user left the cab for another vehicle of the train; set by the cab
+    float CabLightLevel{0.f};  // the light level of the cab the driver sits in, 0..1; set by the cab
     double WireVoltage{0.0};   // V from the overhead wire (or the vehicle's own supply) for this step
     double PowerLossTime{0.0}; // s without wire voltage
     double JointSpacing{-1.0}; // m between rail joints of the track the clatter points were set for; -1 none

@@ -28,6 +28,7 @@
 #include "application/subsystem_hooks.h"
 #include "application/ui_layer.h"
 #include "audio/sound_hooks.h"
+#include "cab/driver_hooks.h"
 #include "core/installs.h"
 #include "core/node_groups.h"
 #include "core/settings_hooks.h"
@@ -191,9 +192,15 @@ std::vector<row> installed_rows()
         KQ29_MEMBER("ai", vehicle_driver_hooks, vehicle),
         KQ29_MEMBER("ai", vehicle_driver_hooks, travel_direction),
         KQ29_MEMBER("ai", vehicle_driver_hooks, advance_distance),
+        KQ29_MEMBER("ai", vehicle_driver_hooks, update),
         KQ29_MEMBER("ai", vehicle_driver_hooks, activity),
         KQ29_MEMBER("ai", vehicle_driver_hooks, train_name),
         KQ29_MEMBER("ai", vehicle_driver_hooks, timetable),
+        KQ29_MEMBER("ai", cab_driver_hooks, door_flags),
+        KQ29_MEMBER("ai", cab_driver_hooks, converter_overload),
+        // the driving mode
+        {"ui", "mode 2 (the driving mode)",
+         [] { return dynamic_cast<standin::idle_mode*>(make_mode(mode_id::driver).get()) == nullptr; }},
         // the scenario
         KQ29_MEMBER("simulation", event_hooks, find_sound),
         {"simulation", "settings_hooks::set_season_and_weather",
@@ -232,14 +239,14 @@ std::vector<row> awaiting_rows()
         KQ29_MEMBER("", track_hooks, has_unit_bit),
         KQ29_MEMBER("", track_hooks, update_unit_mask),
         KQ29_MEMBER("", track_hooks, receive_radio_stop),
-        KQ29_MEMBER("", vehicle_driver_hooks, update),
+        KQ29_MEMBER("", cab_driver_hooks, helper_button),
         KQ29_MEMBER("", mouse_hooks, screen_touch),
         {"", "script screens",
          [] { return dynamic_cast<script_screens_standin*>(make_script_screen_tasks().get()) == nullptr; }},
         {"", "network manager",
          [] { return dynamic_cast<network::standin_manager*>(network::make_manager().get()) == nullptr; }},
     };
-    for (int id : {mode_id::launcher, mode_id::driver, mode_id::editor})
+    for (int id : {mode_id::launcher, mode_id::editor})
     {
         rows.push_back({"", "mode " + std::to_string(id),
                         [id] { return dynamic_cast<standin::idle_mode*>(make_mode(id).get()) == nullptr; }});
