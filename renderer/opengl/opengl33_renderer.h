@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -33,6 +34,17 @@
 #include "renderer/opengl/viewports.h"
 
 class TAnimModel;
+class TDynamicObject;
+class TModel3d;
+class TTraction;
+struct skin_set;
+namespace scene
+{
+class cell;
+class lines_node;
+class section;
+class shape_node;
+} // namespace scene
 
 // A light of the renderer: the sun, or one of the vehicle lights.
 struct opengl33_light
@@ -158,6 +170,31 @@ public:
     // the renderer's debug windows, drawn in the user interface's frame
     void debug_ui();
 
+    // --- what the passes draw of the world ---
+
+    // the sections and cells around the pass camera, their opaque scenery, models and vehicles
+    void Render_region();
+    // the translucent scenery of the colour pass's cells, farthest first
+    void Render_translucent_cells();
+    void Render_Alpha(TTraction& wire);
+    void Render_Alpha(scene::lines_node& lines);
+    void Render(TAnimModel& instance);
+    void Render_Alpha(TAnimModel& instance);
+    // walks the model's sub-models at the offset and angles (degrees, y, x, z); true when the masks let it walk
+    bool render_model(TModel3d& model, skin_set const* skins, double distance, glm::vec3 const& offset,
+                      glm::vec3 const& angles, bool translucent);
+    // the vehicle once per pass; true when it was drawn
+    bool Render(TDynamicObject& vehicle);
+    bool Render_Alpha(TDynamicObject& vehicle);
+    // the vehicle's cab model, lit by the cab light level
+    bool Render_cab(TDynamicObject const* vehicle, float cab_light, bool translucent);
+    // the sky dome, the sun and the moon; the shadow colour follows the sun
+    void Render_environment();
+    void Render_precipitation();
+    glm::vec4 const& shadow_color() const { return m_shadowcolor; }
+    // the moon's cell in its texture atlas, as last drawn
+    glm::vec2 moon_atlas_cell() const { return m_moonatlascell; }
+
     renderpass_config const& current_pass() const { return m_renderpass; }
     renderpass_config const& colour_pass() const { return m_colorpass; }
     std::array<renderpass_config, 3> const& shadow_passes() const { return m_shadowpass; }
@@ -233,17 +270,49 @@ private:
     glm::mat4 scenery_future_matrix() const;
     std::optional<glm::vec3> camera_vehicle_displacement() const;
 
-    // what the passes draw of the world
-    void Render_environment();
-    void Render_region();
-    void Render_translucent_cells();
+    // what the passes draw of the world, by their own order
+    void Render_sections();
+    void Render_cells();
+    void Render_shape(scene::shape_node& shape, bool ignore_range);
+    void Render_paths(scene::cell& cell);
+    void Render_path_picks(scene::cell& cell);
+    void render_instance(TAnimModel& instance, bool translucent);
+    bool walk_model(TModel3d& model, skin_set const* skins, double distance, bool translucent);
+    // the sub-model chain (with its siblings, or the first alone) and what lies below it, without recursion
+    void walk_submodels(TSubModel* first, bool translucent, bool with_siblings);
+    void draw_submodel(TSubModel& node, bool translucent);
+    // a text sub-model: the child of each character of the current text, one after another
+    void draw_text(TSubModel& node);
+    material_handle resolved_material(TSubModel const& node) const;
+    void draw_vehicle(TDynamicObject& vehicle, double distance, bool translucent);
+    static glm::mat4 vehicle_orientation(TDynamicObject const& vehicle);
+    TDynamicObject const* camera_vehicle() const;
+    // the user's cab in the current pass
     void Render_cab(bool translucent);
     void Render_interior(bool translucent);
     void Render_vehicle_translucent();
     void Render_vr_models();
-    void Render_precipitation();
     void Render_cab_controls();
 
+    // |(p - c) / zoom|^2 / draw-range factor, c the user camera in shadow passes
+    double scaled_distance_squared(glm::dvec3 const& point) const;
+    // the node's range, the pass's reach and the screen-size test
+    bool in_reach(double distance_squared, double range_min, double range_max, float radius) const;
+    bool visible_from_pass(glm::dvec3 const& centre, float radius) const;
+    void count_draw(std::uint32_t draw_stats::*counter);
+
+    struct current_model
+    {
+        std::uint32_t mask{0};
+        double distance{0.0};
+        TModel3d* model{nullptr};
+        skin_set const* skins{nullptr};
+    } m_currentmodel;
+    std::vector<scene::section*> m_sectionqueue;
+    std::vector<std::pair<double, scene::cell*>> m_cellqueue;
+    std::unordered_set<TDynamicObject const*> m_drawnvehicles;
+    std::unordered_set<TDynamicObject const*> m_drawnvehiclesalpha;
+    glm::vec2 m_moonatlascell{0.f, 1.f};
     opengl33_imgui_renderer m_imgui_renderer;
     renderpass_config m_renderpass;
     renderpass_config m_colorpass;

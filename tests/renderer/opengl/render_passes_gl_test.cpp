@@ -1,6 +1,7 @@
 // Whole frames of the OpenGL 3.3 renderer on OpenGL 3.3 core and ES 3.0: what reaches the window without a scenario
 // and through the post-processing chain, the shadow cascades, the environment map's redraws and the passes' set-up.
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -8,80 +9,11 @@
 #include "core/globals.h"
 #include "core/timer.h"
 #include "renderer/opengl/opengl33_renderer.h"
-#include "tests/renderer/opengl/renderer_fixture.h"
+#include "tests/renderer/opengl/frame_fixture.h"
 #include "tests/renderer/opengl/smoke_sources.h"
-#include "ui/driving_cameras.h"
 
 namespace
 {
-
-class frame_test : public renderer_test
-{
-protected:
-    void SetUp() override
-    {
-        renderer_test::SetUp();
-        Global.shadowtune_size = 256;
-        place_camera(glm::dvec3(0.0));
-    }
-    void TearDown() override
-    {
-        ui::publish_cameras(m_published.main, m_published.debug);
-        renderer_test::TearDown();
-    }
-
-    // a free camera at the position, looking down -z, published as the driving mode publishes its cameras
-    static void place_camera(glm::dvec3 const& position)
-    {
-        TViewCamera camera;
-        camera.Init(position, glm::dvec3(0.0), nullptr);
-        ui::publish_cameras(camera, camera);
-    }
-
-    // a renderer made anew for settings that its start reads
-    bool restart()
-    {
-        renderer = new opengl33_renderer;
-        current_renderer.reset(renderer);
-        return init();
-    }
-    // the window's back buffer after the frame
-    rgba window_pixel(int x, int y)
-    {
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        gl_binding_cache::reset();
-        auto const found = pixel(x, y);
-        bind_target();
-        return found;
-    }
-    bool frame()
-    {
-        bool const drawn = renderer->render();
-        return drawn;
-    }
-    static float linear(int value)
-    {
-        auto const c = static_cast<float>(value) / 255.f;
-        return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f);
-    }
-    static int encoded(float c)
-    {
-        c = std::clamp(c, 0.f, 1.f);
-        auto const e = c <= 0.0031308f ? c * 12.92f : 1.055f * std::pow(c, 1.f / 2.4f) - 0.055f;
-        return static_cast<int>(std::lround(e * 255.f));
-    }
-
-    value_guard<bool> m_ready{simulation::is_ready};
-    ui::driving_cameras const m_published{ui::published_cameras()};
-    value_guard<camera_record> m_camera{Global.camera};
-    value_guard<camera_record> m_debugcamera{Global.debug_camera};
-    value_guard<bool> m_skiprendering{Global.gfx_skiprendering};
-    value_guard<std::uint32_t> m_shadowsize{Global.shadowtune_size};
-    value_guard<float> m_fog{Global.fog_end};
-    value_guard<float> m_overcast{Global.overcast};
-    value_guard<float> m_zoom{Global.zoom_factor};
-    value_guard<double> m_reflections{Global.gfx_reflections_framerate};
-};
 
 TEST_P(frame_test, without_a_scenario_and_with_skiprendering_the_window_is_black)
 {
@@ -189,38 +121,55 @@ TEST_P(frame_test, the_environment_map_is_redrawn_after_1000_m)
     ASSERT_TRUE(init());
     auto* cube = renderer->environment_map();
     ASSERT_NE(cube, nullptr);
-    auto const face_pixel = [&](int face) {
+    // a face's centre read back, or painted with a mark
+    auto const on_face = [&](int face, std::optional<glm::vec3> mark) {
         GLuint framebuffer = 0;
         glGenFramebuffers(1, &framebuffer);
         glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_CUBE_MAP_POSITIVE_X + face,
                                cube->id(), 0);
         std::array<float, 4> value{-1.f, -1.f, -1.f, -1.f};
-        glReadPixels(512, 512, 1, 1, GL_RGBA, GL_FLOAT, value.data());
+        if (mark)
+        {
+            glClearColor(mark->r, mark->g, mark->b, 1.f);
+            glClear(GL_COLOR_BUFFER_BIT);
+        }
+        else
+        {
+            glReadPixels(512, 512, 1, 1, GL_RGBA, GL_FLOAT, value.data());
+        }
         glDeleteFramebuffers(1, &framebuffer);
         gl_binding_cache::reset();
         bind_target();
-        return value;
+        return glm::vec3(value[0], value[1], value[2]);
     };
+    glm::vec3 const mark(1.f, 0.f, 1.f);
     ASSERT_TRUE(frame());
     EXPECT_EQ(renderer->environment_update_location(), glm::dvec3(0.0));
-    if (!gles())
+    // the first frame draws the map: the sky reaches every face but the one looking down
+    for (int face : {0, 1, 2, 4, 5})
     {
-        // what the pass cleared the faces to, while nothing of the world is drawn into them
-        for (int face = 0; face < 6; ++face)
+        auto const sky = on_face(face, std::nullopt);
+        if (!gles())
         {
-            auto const value = face_pixel(face);
-            EXPECT_EQ(value[0], 0.f);
-            EXPECT_EQ(value[1], 0.f);
-            EXPECT_EQ(value[2], 0.f);
+            EXPECT_GT(sky.b, 0.f) << "face " << face;
         }
+        on_face(face, mark);
     }
     place_camera({999.0, 0.0, 0.0});
     ASSERT_TRUE(frame());
     EXPECT_EQ(renderer->environment_update_location(), glm::dvec3(0.0));
+    if (!gles())
+    {
+        EXPECT_EQ(on_face(2, std::nullopt), mark) << "redrawn before 1000 m";
+    }
     place_camera({1000.0, 0.0, 0.0});
     ASSERT_TRUE(frame());
     EXPECT_EQ(renderer->environment_update_location(), glm::dvec3(1000.0, 0.0, 0.0));
+    if (!gles())
+    {
+        EXPECT_NE(on_face(2, std::nullopt), mark) << "not redrawn at 1000 m";
+    }
 }
 
 // the nearest and farthest distance of the pass's culling frustum from its camera
