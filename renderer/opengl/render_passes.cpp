@@ -343,7 +343,10 @@ void opengl33_renderer::render_colour_pass(viewport_config& viewport)
         camera.culling = &m_renderpass.pass_camera;
         camera.rotation = glm::mat3(m_renderpass.view);
         m_smokerenderer.update(camera, 1.f);
+        // the particles face the camera whichever way their corners wind
+        glDisable(GL_CULL_FACE);
         m_renderpass.draw_stats.particles += static_cast<std::uint32_t>(m_smokerenderer.render());
+        glEnable(GL_CULL_FACE);
     }
     Render_precipitation();
 
@@ -392,6 +395,8 @@ void opengl33_renderer::render_colour_pass(viewport_config& viewport)
 
 void opengl33_renderer::post_process(viewport_config& viewport, glm::ivec2 const& output)
 {
+    // the passes' rectangles wind against the scene's front faces
+    glDisable(GL_CULL_FACE);
     if (Global.gfx_postfx_motionblur_enabled)
     {
         viewport.main_fb->clear(GL_COLOR_BUFFER_BIT);
@@ -445,6 +450,7 @@ void opengl33_renderer::post_process(viewport_config& viewport, glm::ivec2 const
         opengl_texture::unbind(0);
         gl::vao::unbind();
     }
+    glEnable(GL_CULL_FACE);
     opengl_texture::reset_unit_cache();
 }
 

@@ -1006,6 +1006,8 @@ void opengl33_renderer::Render_environment()
         return;
     }
     auto& environment = simulation::Environment;
+    // the dome is seen from inside and the bodies face the camera: neither is culled
+    glDisable(GL_CULL_FACE);
     OpenGLMatrices.push_matrix();
     OpenGLMatrices.multiply(glm::scale(glm::mat4(1.f), glm::vec3(500.f)));
     update_model_block(OpenGLMatrices.data(opengl_matrix_stacks::modelview));
@@ -1080,6 +1082,7 @@ void opengl33_renderer::Render_environment()
         glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
     }
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glEnable(GL_CULL_FACE);
     unbind_program();
     gl::vao::unbind();
     setup_sunlight_intensity(1.f);
@@ -1116,7 +1119,10 @@ void opengl33_renderer::Render_precipitation()
     m_modelubodata.param[1].x = simulation::Environment.precipitation.animation_offset;
     model_ubo->update(&m_modelubodata, 0, sizeof(m_modelubodata));
     m_precipitationrenderer.update();
+    // the shell is seen from inside
+    glDisable(GL_CULL_FACE);
     m_precipitationrenderer.render();
+    glEnable(GL_CULL_FACE);
     OpenGLMatrices.pop_matrix();
 }
 

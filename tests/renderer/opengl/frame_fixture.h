@@ -36,6 +36,13 @@ protected:
         ui::publish_cameras(camera, camera);
     }
 
+    // the renderer started with its own drawing state, face culling on as the program has it
+    bool init()
+    {
+        bool const started = renderer_test::init();
+        glEnable(GL_CULL_FACE);
+        return started;
+    }
     // a renderer made anew for settings that its start reads
     bool restart()
     {

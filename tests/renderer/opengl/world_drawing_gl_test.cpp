@@ -16,7 +16,8 @@ namespace
 // the centres of the pixels 16 and 47 of the 64 x 64 window.
 constexpr float texel_centred = 2.0710678f * 0.96875f;
 
-// a square of two triangles facing +z, centred at (0, 0, z), with texture coordinates 0..1 from its lower left
+// a square of two triangles facing +z (clockwise, the scenery's front faces), centred at (0, 0, z), with texture
+// coordinates 0..1 from its lower left
 std::string square_text(std::string const& name, std::string const& range, float z, float half,
                         std::string const& material)
 {
@@ -25,8 +26,8 @@ std::string square_text(std::string const& name, std::string const& range, float
                " " + std::to_string(v);
     };
     return "node " + range + " " + name + " triangles " + material + "\n" + corner(-half, -half, 0, 0) + " end " +
-           corner(half, half, 1, 1) + " end " + corner(-half, half, 0, 1) + " end " + corner(-half, -half, 0, 0) +
-           " end " + corner(half, -half, 1, 0) + " end " + corner(half, half, 1, 1) + " endtri\n";
+           corner(-half, half, 0, 1) + " end " + corner(half, half, 1, 1) + " end " + corner(-half, -half, 0, 0) +
+           " end " + corner(half, half, 1, 1) + " end " + corner(half, -half, 1, 0) + " endtri\n";
 }
 
 class world_test : public frame_test
