@@ -725,6 +725,7 @@ void opengl33_renderer::bind_shadow_material(material_handle handle)
 {
     if (handle != null_material_handle && m_materials.material(handle).textures[0] != null_texture_handle)
     {
+        m_unitnames[0] = 0;
         m_textures.bind(0, m_materials.material(handle).textures[0]);
         m_alpha_shadow_shader->bind();
         return;
@@ -752,6 +753,11 @@ texture_handle opengl33_renderer::fetch_texture(std::string const& name, bool lo
 
 void opengl33_renderer::bind_texture(std::size_t unit, texture_handle texture)
 {
+    // the unit no longer holds what the material binding last put there
+    if (unit < m_unitnames.size())
+    {
+        m_unitnames[unit] = 0;
+    }
     m_textures.bind(static_cast<int>(unit), texture);
     if (unit < m_unitnames.size())
     {

@@ -396,6 +396,10 @@ private:
     bool m_multibind{false};
     std::unique_ptr<vr_backend> m_vr;
     bool m_debugwindowvisible{false};
-    // the GL names bound per unit by the multi-bind path
+    // the GL names bound per unit by the multi-bind path; forgotten whenever anything else binds those units
     std::array<std::uint32_t, gl::material_texture_units> m_unitnames{};
+public:
+    // what the material binding believes its units hold is forgotten: the next binding issues its call
+    void forget_material_units() { m_unitnames.fill(0); }
+private:
 };

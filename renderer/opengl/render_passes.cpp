@@ -105,6 +105,7 @@ void opengl33_renderer::render_frame()
     }
 
     opengl_texture::reset_unit_cache();
+    forget_material_units();
     m_renderpass.draw_mode = rendermode::none;
     m_renderpass.draw_stats = {};
 
@@ -191,6 +192,9 @@ void opengl33_renderer::draw_user_interface(viewport_config const& viewport)
     unbind_program();
     debug_ui();
     Application.render_ui();
+    // the user interface binds its own textures
+    opengl_texture::reset_unit_cache();
+    forget_material_units();
 }
 
 void opengl33_renderer::render_colour_pass(viewport_config& viewport)
@@ -452,6 +456,7 @@ void opengl33_renderer::post_process(viewport_config& viewport, glm::ivec2 const
     }
     glEnable(GL_CULL_FACE);
     opengl_texture::reset_unit_cache();
+    forget_material_units();
 }
 
 void opengl33_renderer::render_shadow_pass(viewport_config& viewport)

@@ -90,6 +90,25 @@ TEST_P(world_test, a_shape_beyond_its_range_is_absent)
     EXPECT_EQ(renderer->colour_pass().draw_stats.shapes, 0u);
 }
 
+TEST_P(world_test, frames_after_the_first_show_the_same_texels_through_the_post_processing)
+{
+    Global.gfx_skippipeline = false;
+    ASSERT_TRUE(init());
+    read_scenery(square_text("wall", "-1 0", -5.f, texel_centred, "probe"));
+    // the post-processing of a frame leaves its own textures on the units the materials use
+    std::vector<std::array<rgba, 4>> frames;
+    for (int frame_number = 0; frame_number < 3; ++frame_number)
+    {
+        ASSERT_TRUE(frame());
+        frames.push_back({window_pixel(16, 16), window_pixel(47, 16), window_pixel(16, 47), window_pixel(47, 47)});
+    }
+    EXPECT_EQ(frames[1], frames[0]);
+    EXPECT_EQ(frames[2], frames[0]);
+    // red stays red through the tone curve
+    EXPECT_GT(frames[0][0][0], 200);
+    EXPECT_LT(frames[0][0][1], 20);
+}
+
 INSTANTIATE_TEST_SUITE_P(contexts, world_test, ::testing::Values(gl_context_kind::core_33, gl_context_kind::es_30),
                          drawing_test::context_name);
 
