@@ -16,6 +16,9 @@ std::vector<std::span<handler_entry const>> handler_families()
 {
     return {
         controller_handlers(),
+        brake_handlers(),
+        power_handlers(),
+        pantograph_handlers(),
     };
 }
 

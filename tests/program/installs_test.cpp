@@ -148,7 +148,6 @@ std::vector<row> installed_rows()
         // the physics
         KQ29_MEMBER("physics", startup_hooks, read_load_weights),
         // the vehicles
-        KQ29_MEMBER("vehicle", app_hooks, simulation_update),
         KQ29_MEMBER("vehicle", event_hooks, vehicle_name),
         KQ29_MEMBER("vehicle", event_hooks, own_driver),
         KQ29_MEMBER("vehicle", event_hooks, controlling_driver),
@@ -201,8 +200,12 @@ std::vector<row> installed_rows()
         // the driving mode
         {"ui", "mode 2 (the driving mode)",
          [] { return dynamic_cast<standin::idle_mode*>(make_mode(mode_id::driver).get()) == nullptr; }},
+        KQ29_MEMBER("ai", cab_driver_hooks, screen_values),
+        KQ29_MEMBER("ai", cab_driver_hooks, export_timetable),
         // the scenario
         KQ29_MEMBER("simulation", event_hooks, find_sound),
+        KQ29_MEMBER("simulation", event_hooks, radio_message),
+        KQ29_MEMBER("simulation", app_hooks, simulation_update),
         {"simulation", "settings_hooks::set_season_and_weather",
          [] {
              return settings_hooks::installed().set_season_and_weather !=
@@ -235,11 +238,12 @@ std::vector<row> awaiting_rows()
 {
     std::vector<row> rows{
         KQ29_MEMBER("", event_hooks, handle_command),
-        KQ29_MEMBER("", event_hooks, radio_message),
         KQ29_MEMBER("", track_hooks, has_unit_bit),
         KQ29_MEMBER("", track_hooks, update_unit_mask),
         KQ29_MEMBER("", track_hooks, receive_radio_stop),
         KQ29_MEMBER("", cab_driver_hooks, helper_button),
+        KQ29_MEMBER("", dictionary_hooks, export_timetable),
+        KQ29_MEMBER("", script_screen_hooks, open_window),
         KQ29_MEMBER("", mouse_hooks, screen_touch),
         {"", "script screens",
          [] { return dynamic_cast<script_screens_standin*>(make_script_screen_tasks().get()) == nullptr; }},
