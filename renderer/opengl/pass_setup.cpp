@@ -233,6 +233,64 @@ bool environment_map_due(double interval, double elapsed, double travelled)
     return !(elapsed < interval && travelled < 1000.0);
 }
 
+std::uint32_t walk_mask(std::uint32_t skin_word, bool translucent)
+{
+    auto const word = skin_word != 0 ? skin_word : 0x30300030u;
+    return translucent ? word : (word ^ 0x0F0F000Fu);
+}
+
+bool model_walked(std::uint32_t model_flags, std::uint32_t skin_word, bool translucent)
+{
+    return (model_flags & walk_mask(skin_word, translucent) & (translucent ? 0x2F2F002Fu : 0x1F1F001Fu)) != 0;
+}
+
+glm::vec3 sun_colour(float elevation)
+{
+    auto const e = std::clamp(std::abs(elevation), 0.f, 12.f) / 12.f;
+    return {0.92156863f * (1.f - e) + e, 0.54901963f * (1.f - e) + 0.9490196f * e,
+            0.14117648f * (1.f - e) + 0.90588236f * e};
+}
+
+glm::vec2 moon_atlas_cell(float phase)
+{
+    if (phase == 50.f)
+    {
+        return {0.66f, 0.333f};
+    }
+    static std::array<std::pair<float, glm::vec2>, 8> const cells{{{1.84566f, {0.f, 1.f}},
+                                                                   {5.53699f, {0.333f, 1.f}},
+                                                                   {9.22831f, {0.667f, 1.f}},
+                                                                   {12.91963f, {0.f, 0.667f}},
+                                                                   {16.61096f, {0.333f, 0.667f}},
+                                                                   {20.30228f, {0.667f, 0.667f}},
+                                                                   {23.99361f, {0.f, 0.333f}},
+                                                                   {27.68493f, {0.333f, 0.333f}}}};
+    for (auto const& [limit, cell] : cells)
+    {
+        if (phase < limit)
+        {
+            return cell;
+        }
+    }
+    return {0.f, 1.f};
+}
+
+glm::vec4 shadow_colour(float sun_elevation, float moon_elevation, float overcast)
+{
+    glm::vec4 const base(0.25f, 0.30f, 0.35f, 1.f);
+    auto const night = std::clamp(-sun_elevation, 0.f, 6.f) / 6.f;
+    glm::vec4 colour = (1.f - night) * base + night * glm::vec4(1.f);
+    if (sun_elevation < -18.f && moon_elevation > 0.f)
+    {
+        colour = base;
+    }
+    for (int channel = 0; channel < 4; ++channel)
+    {
+        colour[channel] = std::min(1.f, colour[channel] + (1.f - base[channel]) * overcast);
+    }
+    return colour;
+}
+
 } // namespace renderer_opengl
 
 // --- the pass set-up ---

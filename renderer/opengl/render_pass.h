@@ -89,4 +89,18 @@ glm::mat4 cube_face_view(int face);
 // the camera moved less than 1000 m.
 bool environment_map_due(double interval, double elapsed, double travelled);
 
+// The sub-model mask of a skin word (0 counts as 0x30300030): the word itself for translucent drawing, the word
+// XOR 0x0F0F000F for opaque drawing.
+std::uint32_t walk_mask(std::uint32_t skin_word, bool translucent);
+// Whether a model of the flags is walked: flags & mask & 0x2F2F002F translucent, & 0x1F1F001F opaque.
+bool model_walked(std::uint32_t model_flags, std::uint32_t skin_word, bool translucent);
+
+// The sun's colour at its elevation (degrees): orange at the horizon, white-yellow from 12 degrees up either way.
+glm::vec3 sun_colour(float elevation);
+// The moon's cell in its 3 x 3 texture atlas for the phase (days); exactly 50 takes (0.66, 0.333).
+glm::vec2 moon_atlas_cell(float phase);
+// The shadows' colour: the base (0.25, 0.30, 0.35, 1) by day, white as the sun sinks 6 degrees below the horizon,
+// the base again under a risen moon when the sun is below -18 degrees; the overcast lifts it towards white.
+glm::vec4 shadow_colour(float sun_elevation, float moon_elevation, float overcast);
+
 } // namespace renderer_opengl

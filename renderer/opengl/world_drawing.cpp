@@ -17,6 +17,7 @@
 #include "model/model3d.h"
 #include "renderer/opengl/matrix_stacks.h"
 #include "renderer/opengl/opengl33_renderer.h"
+#include "renderer/opengl/render_pass.h"
 #include "renderer/opengl/view_cameras.h"
 #include "scene/region.h"
 #include "simulation/world_environment.h"
@@ -584,13 +585,11 @@ bool opengl33_renderer::render_model(TModel3d& model, skin_set const* skins, dou
 bool opengl33_renderer::walk_model(TModel3d& model, skin_set const* skins, double distance, bool translucent)
 {
     std::uint32_t const word = skins != nullptr ? static_cast<std::uint32_t>(skins->SkinFlags) : 0x30300030u;
-    auto const alpha = word != 0 ? word : 0x30300030u;
-    auto const mask = translucent ? alpha : (alpha ^ 0x0F0F000Fu);
-    auto const test = translucent ? 0x2F2F002Fu : 0x1F1F001Fu;
-    if ((model.flags & mask & test) == 0 || model.root == nullptr)
+    if (!renderer_opengl::model_walked(model.flags, word, translucent) || model.root == nullptr)
     {
         return false;
     }
+    auto const mask = renderer_opengl::walk_mask(word, translucent);
     m_currentmodel = {mask, distance, &model, skins};
     walk_submodels(model.root, translucent, true);
     return true;
@@ -1031,10 +1030,7 @@ void opengl33_renderer::Render_environment()
     m_empty_vao->bind();
     auto const view = glm::mat3(m_renderpass.view);
     {
-        auto const elevation = static_cast<float>(environment.sun.elevation());
-        auto const e = std::clamp(std::abs(elevation), 0.f, 12.f) / 12.f;
-        glm::vec3 const colour(0.92156863f * (1.f - e) + e, 0.54901963f * (1.f - e) + 0.9490196f * e,
-                               0.14117648f * (1.f - e) + 0.90588236f * e);
+        auto const colour = renderer_opengl::sun_colour(static_cast<float>(environment.sun.elevation()));
         m_modelubodata.param[0] =
             glm::vec4(colour, std::clamp(1.5f - Global.overcast, 0.f, 1.f) * visibility);
         m_modelubodata.param[1] = glm::vec4(view * environment.sun.direction(), 0.00463f);
@@ -1044,31 +1040,7 @@ void opengl33_renderer::Render_environment()
         glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
     }
     {
-        auto const phase = environment.moon.phase();
-        glm::vec2 cell(0.f, 1.f);
-        if (phase == 50.f)
-        {
-            cell = {0.66f, 0.333f};
-        }
-        else
-        {
-            static std::array<std::pair<float, glm::vec2>, 8> const cells{{{1.84566f, {0.f, 1.f}},
-                                                                           {5.53699f, {0.333f, 1.f}},
-                                                                           {9.22831f, {0.667f, 1.f}},
-                                                                           {12.91963f, {0.f, 0.667f}},
-                                                                           {16.61096f, {0.333f, 0.667f}},
-                                                                           {20.30228f, {0.667f, 0.667f}},
-                                                                           {23.99361f, {0.f, 0.333f}},
-                                                                           {27.68493f, {0.333f, 0.333f}}}};
-            for (auto const& [limit, atlas] : cells)
-            {
-                if (phase < limit)
-                {
-                    cell = atlas;
-                    break;
-                }
-            }
-        }
+        auto const cell = renderer_opengl::moon_atlas_cell(environment.moon.phase());
         m_moonatlascell = cell;
         auto const moon_sun = glm::dot(environment.moon.direction(), environment.sun.direction());
         auto const alpha = std::max(0.f, 1.f - 0.5f * static_cast<float>(Global.daylight_level) -
@@ -1088,18 +1060,9 @@ void opengl33_renderer::Render_environment()
     setup_sunlight_intensity(1.f);
 
     // the shadows' colour follows the sun below the horizon
-    glm::vec4 const base(0.25f, 0.30f, 0.35f, 1.f);
-    auto const sun_elevation = static_cast<float>(environment.sun.elevation());
-    auto const night = std::clamp(-sun_elevation, 0.f, 6.f) / 6.f;
-    glm::vec4 colour = (1.f - night) * base + night * glm::vec4(1.f);
-    if (sun_elevation < -18.f && environment.moon.elevation() > 0.0)
-    {
-        colour = base;
-    }
-    for (int channel = 0; channel < 4; ++channel)
-    {
-        colour[channel] = std::min(1.f, colour[channel] + (1.f - base[channel]) * Global.overcast);
-    }
+    auto const colour = renderer_opengl::shadow_colour(static_cast<float>(environment.sun.elevation()),
+                                                       static_cast<float>(environment.moon.elevation()),
+                                                       Global.overcast);
     m_shadowcolor = colour;
     m_modelubodata.shadow_tone = std::pow(colour.r, 2.2f);
 }
