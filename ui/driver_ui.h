@@ -10,6 +10,7 @@
 // Main thread only.
 
 #include "application/ui_layer.h"
+#include "ui/driver_panels.h"
 #include "ui/drivingaid_panel.h"
 
 namespace ui
@@ -35,17 +36,17 @@ public:
     ui_panel scenario;
     ui_expandable_panel timetable;
     ui_panel debug;
-    ui_panel transcripts;
+    transcripts_panel transcripts;
     ui_panel training_report;
-    ui_panel performance;
+    perfgraph_panel performance;
 
 private:
     bool m_paused{false};
 
 public:
-    ui_panel vehicle_list;
+    vehiclelist_panel vehicle_list;
     ui_panel map;
-    ui_panel time;
+    time_panel time;
     ui_panel camera_preview;
 };
 

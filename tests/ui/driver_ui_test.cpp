@@ -105,7 +105,7 @@ TEST_F(driver_layer, the_panels_are_listed_in_order_with_the_log_hidden)
         {
             expected.push_back(&layer.transcripts);
         }
-        for (ui_panel* panel : {&layer.training_report, &layer.vehicle_list, &layer.time, &layer.map,
+        for (ui_panel* panel : std::initializer_list<ui_panel*>{&layer.training_report, &layer.vehicle_list, &layer.time, &layer.map,
                                 static_cast<ui_panel*>(&layer.log_panel), &layer.performance, &layer.camera_preview})
         {
             expected.push_back(panel);
