@@ -7,6 +7,10 @@
 #include "core/scenario_clock.h"
 #include "core/timer.h"
 #include "core/translation.h"
+#include "cab/train_table.h"
+#include "scene/region.h"
+#include "ui/driving_cameras.h"
+#include "ui/drivingaid_panel.h"
 #include "ai/driver.h"
 #include "physics/vehicle_parameters.h"
 #include "vehicle/driver_hooks.h"
@@ -55,6 +59,114 @@ bool begin_own_window(ui_panel& panel)
 }
 
 } // namespace
+
+// --- scenario ---
+
+TDynamicObject* described_vehicle()
+{
+    if (!freefly)
+    {
+        return simulation::PlayerTrain != nullptr ? simulation::PlayerTrain->Vehicle : nullptr;
+    }
+    auto const& camera = published_cameras().main;
+    if (camera.vehicle != nullptr)
+    {
+        return camera.vehicle;
+    }
+    if (!simulation::Region)
+    {
+        return nullptr;
+    }
+    return simulation::Region->find_vehicle(camera.position, 20.f, false, false).vehicle;
+}
+
+TAIDriver* shown_driver(TDynamicObject const* Vehicle)
+{
+    if (Vehicle == nullptr)
+    {
+        return nullptr;
+    }
+    if (Vehicle->OwnDriver && (Vehicle->OwnDriver->DriveFlags & drive_flag::in_charge) != 0)
+    {
+        return Vehicle->OwnDriver.get();
+    }
+    return Vehicle->ControllingDriver;
+}
+
+std::string hint_text(char const* Text, float Value)
+{
+    std::string const translated_text = translation_table_instance().lookup_cstr(Text, true);
+    auto const conversions = format_conversions(Text);
+    bool const one_float = conversions.size() == 1 && std::string_view("fFeEgGaA").find(conversions[0].back()) !=
+                                                          std::string_view::npos;
+    if (!one_float)
+    {
+        return translated_text;
+    }
+    char buffer[256];
+    std::snprintf(buffer, sizeof(buffer), checked_format(Text), static_cast<double>(Value));
+    return buffer;
+}
+
+void scenario_panel::update()
+{
+    if (!is_open)
+    {
+        return;
+    }
+    text_lines.clear();
+    m_vehicle = described_vehicle();
+    TAIDriver const* const driver = shown_driver(m_vehicle);
+    if (driver == nullptr)
+    {
+        return;
+    }
+    text_lines.push_back({translation_table_instance().lookup("Current task:", true) + "\n " +
+                              driver->OrderDescription(),
+                          Global.uitextcolor});
+}
+
+void scenario_panel::render()
+{
+    if (!is_open || text_lines.empty() || m_vehicle == nullptr)
+    {
+        return;
+    }
+    if (begin_own_window(*this))
+    {
+        TAIDriver const* const driver = shown_driver(m_vehicle);
+        if (driver != nullptr && !driver->Assignment.empty())
+        {
+            if (ImGui::CollapsingHeader(translated("Assignment")))
+            {
+                ImGui::TextWrapped("%s", driver->Assignment.c_str());
+                ImGui::Separator();
+            }
+        }
+        for (auto const& line : text_lines)
+        {
+            ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(line.color.r, line.color.g, line.color.b, line.color.a));
+            ImGui::TextUnformatted(line.data.c_str());
+            ImGui::PopStyleColor();
+        }
+        if (driver != nullptr && ImGui::CollapsingHeader(translated("Hints"), ImGuiTreeNodeFlags_DefaultOpen))
+        {
+            for (auto const& hint : driver->Hints)
+            {
+                bool const done = hint.condition && hint.condition(hint.value);
+                glm::vec4 const colour = done ? glm::vec4(84.f, 164.f, 132.f, 255.f) / 255.f : Global.uitextcolor;
+                std::string const text = hint.code >= 0 && hint.code < driver_hint_count
+                                             ? hint_text(driver_hint_texts[static_cast<std::size_t>(hint.code)],
+                                                         hint.value)
+                                             : std::string{};
+                ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(colour.r, colour.g, colour.b, colour.a));
+                ImGui::TextWrapped("%s", text.c_str());
+                ImGui::PopStyleColor();
+            }
+        }
+    }
+    ImGui::End();
+}
 
 // --- transcripts ---
 

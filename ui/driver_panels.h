@@ -8,8 +8,37 @@
 #include <array>
 #include <string>
 
+class TAIDriver;
+class TDynamicObject;
+
 namespace ui
 {
+
+// The vehicle a panel describes: the player's, or in the free view the camera's vehicle or the nearest within 20 m
+// of the camera; null for none.
+TDynamicObject* described_vehicle();
+// The driver a panel shows for the vehicle: its own when that one is in charge of the train, else the one that
+// controls it; null for none.
+TAIDriver* shown_driver(TDynamicObject const* Vehicle);
+
+// The hint's text as the panel shows it: the translated text used as a format with the value when it has exactly one
+// float conversion, else as it stands.
+std::string hint_text(char const* Text, float Value);
+
+// What the driver has to do: the current task, the scenery's assignment and the driving hints, the done ones green.
+// Draws nothing without a driver.
+class scenario_panel : public ui_panel
+{
+public:
+    using ui_panel::ui_panel;
+    void update() override;
+    void render() override;
+
+    TDynamicObject* vehicle() const { return m_vehicle; }
+
+private:
+    TDynamicObject* m_vehicle{nullptr};
+};
 
 // The texts of the spoken sounds being heard, in white; shows no window at all while none is heard.
 class transcripts_panel : public ui_panel

@@ -33,7 +33,7 @@ public:
     bool paused() const { return m_paused; }
 
     drivingaid_panel driving_aid;
-    ui_panel scenario;
+    scenario_panel scenario;
     ui_expandable_panel timetable;
     ui_panel debug;
     transcripts_panel transcripts;

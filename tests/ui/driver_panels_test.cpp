@@ -144,3 +144,76 @@ TEST_F(driving, the_vehicle_list_opens_one_parameters_window_a_vehicle)
 }
 
 } // namespace
+
+namespace
+{
+
+using namespace driving_test;
+
+class scenario : public driving
+{
+protected:
+    scenario() : panel("Scenario", true)
+    {
+        loco = &add_vehicle("loco", {0.0, 0.0, 0.0});
+        loco->OwnDriver.reset(new TAIDriver(false, loco, true));
+        cab = &add_cab(*loco);
+        simulation::PlayerTrain = cab;
+        freefly = false;
+    }
+    ~scenario() override { simulation::PlayerTrain = nullptr; }
+
+    ui::scenario_panel panel;
+    TDynamicObject* loco{nullptr};
+    TDriverCab* cab{nullptr};
+};
+
+TEST_F(scenario, the_current_task_of_the_driver_in_charge)
+{
+    TAIDriver& driver = *loco->OwnDriver;
+    driver.DriveFlags |= drive_flag::in_charge;
+    panel.update();
+    EXPECT_EQ(panel.vehicle(), loco);
+    ASSERT_EQ(panel.text_lines.size(), 1u);
+    EXPECT_EQ(panel.text_lines[0].data, "Current task:\n " + driver.OrderDescription());
+
+    // not in charge and no controlling driver: nothing to show
+    driver.DriveFlags &= ~drive_flag::in_charge;
+    panel.update();
+    EXPECT_TRUE(panel.text_lines.empty());
+    // the driver controlling the vehicle then
+    loco->ControllingDriver = &driver;
+    panel.update();
+    EXPECT_EQ(panel.text_lines.size(), 1u);
+    loco->ControllingDriver = nullptr;
+}
+
+TEST_F(scenario, in_the_free_view_the_panel_follows_the_cameras_vehicle)
+{
+    auto& other = add_vehicle("other", {0.0, 0.0, 100.0});
+    other.OwnDriver.reset(new TAIDriver(false, &other, true));
+    other.OwnDriver->DriveFlags |= drive_flag::in_charge;
+    freefly = true;
+    TViewCamera camera;
+    camera.vehicle = &other;
+    ui::publish_cameras(camera, camera);
+    panel.update();
+    EXPECT_EQ(panel.vehicle(), &other);
+    EXPECT_EQ(panel.text_lines.size(), 1u);
+
+    camera.vehicle = nullptr;
+    ui::publish_cameras(camera, camera);
+    panel.update();
+    EXPECT_EQ(panel.vehicle(), nullptr) << "no region: nothing near the camera";
+    EXPECT_TRUE(panel.text_lines.empty());
+}
+
+TEST(hint_texts, a_hint_is_a_format_only_with_one_float_conversion)
+{
+    EXPECT_EQ(ui::hint_text("Test hint: set %.0f km/h", 40.f), "Test hint: set 40 km/h");
+    EXPECT_EQ(ui::hint_text("Test hint: plain text", 1.f), "Test hint: plain text");
+    EXPECT_EQ(ui::hint_text("Test hint: %s is not a float", 1.f), "Test hint: %s is not a float");
+    EXPECT_EQ(ui::hint_text("Test hint: %d%% twice %f", 1.f), "Test hint: %d%% twice %f");
+}
+
+} // namespace

@@ -72,6 +72,8 @@ protected:
     ~driving() override
     {
         mode.reset();
+        // the published copies hold no vehicle of this test (Global's records are given back below)
+        ui::publish_cameras(TViewCamera{}, TViewCamera{});
         simulation::Vehicles.clear();
         simulation::Trains.clear();
         empty_mailbox();
