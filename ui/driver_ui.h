@@ -12,6 +12,7 @@
 #include "application/ui_layer.h"
 #include "ui/driver_panels.h"
 #include "ui/drivingaid_panel.h"
+#include "ui/timetable_panel.h"
 
 namespace ui
 {
@@ -34,7 +35,7 @@ public:
 
     drivingaid_panel driving_aid;
     scenario_panel scenario;
-    ui_expandable_panel timetable;
+    timetable_panel timetable;
     ui_panel debug;
     transcripts_panel transcripts;
     ui_panel training_report;

@@ -48,7 +48,7 @@ TEST_F(driver_layer, f1_and_f2_step_through_closed_open_and_expanded)
         bool expanded;
         bool operator==(state const&) const = default;
     };
-    for (auto* panel : {static_cast<ui_expandable_panel*>(&layer.driving_aid), &layer.timetable})
+    for (ui_expandable_panel* panel : std::initializer_list<ui_expandable_panel*>{&layer.driving_aid, &layer.timetable})
     {
         int const key = panel == &layer.driving_aid ? GLFW_KEY_F1 : GLFW_KEY_F2;
         std::vector<state> seen;
