@@ -155,23 +155,16 @@ class scenario : public driving
 protected:
     scenario() : panel("Scenario", true)
     {
-        loco = &add_vehicle("loco", {0.0, 0.0, 0.0});
-        loco->OwnDriver.reset(new TAIDriver(false, loco, true));
-        cab = &add_cab(*loco);
-        simulation::PlayerTrain = cab;
-        freefly = false;
+        loco = &add_player_train("loco");
     }
-    ~scenario() override { simulation::PlayerTrain = nullptr; }
 
     ui::scenario_panel panel;
     TDynamicObject* loco{nullptr};
-    TDriverCab* cab{nullptr};
 };
 
 TEST_F(scenario, the_current_task_of_the_driver_in_charge)
 {
     TAIDriver& driver = *loco->OwnDriver;
-    driver.DriveFlags |= drive_flag::in_charge;
     panel.update();
     EXPECT_EQ(panel.vehicle(), loco);
     ASSERT_EQ(panel.text_lines.size(), 1u);

@@ -154,13 +154,9 @@ class driving_aid : public driving
 protected:
     driving_aid() : panel("Driving Aid", true)
     {
-        vehicle = &add_vehicle("loco", {0.0, 0.0, 0.0});
-        vehicle->OwnDriver.reset(new TAIDriver(false, vehicle, true));
-        driver().ControlledPhysics = vehicle->Physics.get();
-        cab = &add_cab(*vehicle);
-        simulation::PlayerTrain = cab;
+        vehicle = &add_player_train("loco");
+        cab = simulation::PlayerTrain;
     }
-    ~driving_aid() override { simulation::PlayerTrain = nullptr; }
 
     TAIDriver& driver() { return *vehicle->OwnDriver; }
     TVehicleParameters& physics() { return *vehicle->Physics; }

@@ -30,16 +30,8 @@ class timetable : public driving
 protected:
     timetable() : panel("Timetable", true)
     {
-        loco = &add_vehicle("loco", {0.0, 0.0, 0.0});
-        loco->OwnDriver.reset(new TAIDriver(false, loco, true));
-        cab = &add_cab(*loco);
-        simulation::PlayerTrain = cab;
-        freefly = false;
-        auto& d = driver();
-        d.DriveFlags |= drive_flag::in_charge;
-        d.OccupiedPhysics = loco->Physics.get();
-        d.ControlledPhysics = loco->Physics.get();
-        auto& t = d.Timetable;
+        loco = &add_player_train("loco");
+        auto& t = driver().Timetable;
         t.train_number = "12345";
         t.relation_from = "Alpha_Town";
         t.relation_to = "Gamma";
@@ -65,7 +57,6 @@ protected:
         clock_kept.emplace(scenario_clock_instance());
         set_clock(8, 13, 0);
     }
-    ~timetable() override { simulation::PlayerTrain = nullptr; }
 
     static void set_clock(int hour, int minute, int second)
     {
@@ -88,7 +79,6 @@ protected:
 
     ui::timetable_panel panel;
     TDynamicObject* loco{nullptr};
-    TDriverCab* cab{nullptr};
     std::optional<saved_value<scenario_clock>> clock_kept;
 };
 
