@@ -1,6 +1,7 @@
 #include "ai/install.h"
 
 #include "ai/driver.h"
+#include "application/dictionary_source.h"
 #include "cab/driver_hooks.h"
 #include "cab/install.h"
 #include "core/installs.h"
@@ -76,6 +77,25 @@ void install()
     { return driver_door_flags{Driver.DoorsOpen, Driver.DoorPermits}; };
     cab.converter_overload = [](TAIDriver const& Driver)
     { return Driver.ConsistFeatures[feature_converter_overload]; };
+    cab.screen_values = [](TAIDriver const& Driver)
+    {
+        driver_screen_values values;
+        values.velocity_desired = Driver.VelDesired;
+        values.velocity_road = Driver.VelRoadLimit;
+        values.velocity_section = Driver.VelSectionLimit;
+        values.velocity_signal_last = Driver.VelSignalLast;
+        values.velocity_signal_next = Driver.VelSignalNext;
+        values.velocity_next = Driver.VelocityNext;
+        values.proximity_distance = Driver.ActualProximityDist;
+        values.at_passenger_stop = Driver.DepartureNotDue;
+        values.train_length = Driver.ConsistLength;
+        values.train_ends = {Driver.FirstVehicle, Driver.LastVehicle};
+        return values;
+    };
+    cab.export_timetable = [](TAIDriver const& Driver, dictionary_source& Output)
+    { Driver.Timetable.ExportToDictionary(Output); };
+    cab.compressor_flag = [](TAIDriver const& Driver)
+    { return Driver.ConsistFeatures[feature_compressor_switched_working]; };
 
     auto& events = event_hooks::installed();
     events.primary_driver = [](TAIDriver const& Driver) { return (Driver.DriveFlags & drive_flag::in_charge) != 0; };

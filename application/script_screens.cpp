@@ -21,3 +21,11 @@ std::unique_ptr<script_screen_tasks> make_script_screen_tasks()
     filled_by.check();
     return script_screen_slot::make();
 }
+
+script_screen_hooks& script_screen_hooks::installed()
+{
+    static script_screen_hooks hooks;
+    static installs::fillers const filled_by{"python"};
+    filled_by.check();
+    return hooks;
+}

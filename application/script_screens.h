@@ -6,13 +6,34 @@
 // `set_script_screen_factory`. Until they do, `script_screens_standin` is made: scripting is off, so every request is
 // refused and there is never a finished picture to upload.
 
+#include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "application/dictionary_source.h"
 
-class python_rt; // the render target shared by a texture and the queue
+struct ITexture;
+
+// The picture a script draws for a texture, shared by the texture's owner and the queue: the worker fills it under
+// the lock, the main thread uploads it into the owner texture.
+class python_rt
+{
+public:
+    explicit python_rt(ITexture* Owner = nullptr) : owner(Owner) {}
+
+    std::mutex lock;
+    ITexture* owner;           // the texture that shows the picture; not owned
+    int internal_format{0};    // of the picture as the graphics library takes it
+    int format{0};
+    int width{0};
+    int height{0};
+    std::vector<std::uint8_t> pixels;
+    std::chrono::steady_clock::time_point filled{}; // the last fill
+};
 
 // What a "make:" texture asks a script to draw.
 struct python_render_request
@@ -51,4 +72,15 @@ public:
     bool insert(python_render_request const&) override { return false; }
     void update() override {}
     void exit() override {}
+};
+
+// What the cab's screens need of the screen renderers besides the queue: the window that shows a screen's picture
+// on its own, opened when the "python.displaywindows" setting is on. The screen renderers install it; until then a
+// screen has no window.
+struct script_screen_hooks
+{
+    // A window showing the render target, with the title; the screen keeps it open while it holds it.
+    std::shared_ptr<void> (*open_window)(std::shared_ptr<python_rt> const& Target, std::string const& Title) = nullptr;
+
+    static script_screen_hooks& installed();
 };

@@ -261,8 +261,17 @@ bool TDriverCab::LoadCabDefinition(int OccupiedCab, std::string const& File)
         {
             ScreenUpdateTime = read_int(parser);
         }
-        // anything else, the script screens' entries among them, is passed over a token at a time
+        else if (token == "pyscreen:")
+        {
+            cab_screen screen;
+            while (ReadScreenEntryElement(screen, parser))
+            {
+            }
+            BindScreen(std::move(screen));
+        }
+        // anything else is passed over a token at a time
     }
+    SetScreenUpdateTimes();
 
     if (RadioPosition == glm::vec3(0.f))
     {

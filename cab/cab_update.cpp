@@ -264,10 +264,15 @@ void screen_flags(TDriverCab& Cab, scenario_clock const& Clock)
         flags[1] = lamp(left);
         flags[2] = lamp(1 - left);
     }
+}
+
+// The reverser's screen flags, after the commands of the step: the lit buttons and the screens show what they did.
+void reverser_flags(TDriverCab& Cab)
+{
     int const direction = Cab.Controlled->ActiveDir;
-    flags[3] = direction > 0;
-    flags[4] = direction == 0;
-    flags[5] = direction < 0;
+    Cab.ScreenFlags[3] = direction > 0;
+    Cab.ScreenFlags[4] = direction == 0;
+    Cab.ScreenFlags[5] = direction < 0;
 }
 
 void follow_cab(TDriverCab& Cab)
@@ -1103,6 +1108,7 @@ bool TDriverCab::Update(double dt)
     run_timers(*this, dt);
     screen_flags(*this, clock);
     TakeCommands();
+    reverser_flags(*this);
     follow_cab(*this);
     follow_main_controller(*this, dt);
     readings(*this, dt, clock);
@@ -1114,6 +1120,7 @@ bool TDriverCab::Update(double dt)
     converter_start(*this, dt);
 
     bool const power = low_voltage(*Occupied);
+    LampsPowered = power;
     gauge_feed feed{*this, power};
     feed_gauges(feed, clock);
     set_lamps(*this, dt, power, clock);
@@ -1129,7 +1136,7 @@ bool TDriverCab::Update(double dt)
     }
     if (this == simulation::PlayerTrain && !freefly)
     {
-        RefreshStateDictionary();
+        RefreshScreens(dt);
     }
     UpdateSounds();
     return true;

@@ -17,6 +17,8 @@ std::vector<std::span<handler_entry const>> handler_families()
     return {
         controller_handlers(),
         brake_handlers(),
+        power_handlers(),
+        pantograph_handlers(),
     };
 }
 

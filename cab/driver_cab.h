@@ -28,6 +28,7 @@
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 
+#include "application/dictionary_source.h"
 #include "audio/sound_source.h"
 #include "cab/cab_gauge.h"
 #include "cab/cab_keys.h"
@@ -39,6 +40,23 @@ class TDynamicObject;
 class TSubModel;
 class TVehicleParameters;
 struct cab_feedback_state;
+class python_rt;
+struct ITexture;
+
+// A display of the cab whose picture a screen script draws: bound to the texture of a sub-model of the cab model
+// (or to none, shown only in a window of its own), refreshed every update time with the train's state.
+struct cab_screen
+{
+    std::string renderer;       // the script renderer's name, with the vehicle's folder
+    std::string target{"none"}; // the sub-model that shows the picture, or "none"
+    double update_time{0.0};    // s between refreshes; negative: once
+    double timer{0.0};          // s since the last refresh; -1 stopped
+    std::shared_ptr<python_rt> render_target;
+    std::shared_ptr<void> window; // the screen's own window, when the settings ask for one
+    // the points picked on the screen since its last refresh, shared with its sub-model
+    std::shared_ptr<std::vector<glm::vec2>> touches;
+    dictionary_source parameters; // the entry's "parameters:"
+};
 
 // One of the three places the driver can sit in a vehicle: the head box (lower bounds of x, y, z, then upper
 // bounds), the flags the cab definition gives, the cab light, and the gauges and lamps this position alone has.
@@ -127,14 +145,31 @@ public:
     float AdvanceDistanceCounter(double Distance);
     // The vehicle a command acts on: the cab vehicle, or with the free camera the nearest vehicle along the track.
     TDynamicObject* CommandTarget(bool FreeCamera, glm::vec3 const& Location) const;
-    // Steps the pantograph preset selection of the facing end within the presets.
+    // Steps the pantograph preset selection of the facing end within the presets; a change applies at once unless
+    // the cab has a valves switch ("pantvalves_sw:"), which applies it.
     void StepPantographSelection(int Step);
-    // The cab's screens with their train-state dictionary refreshed; the cab has no screens yet.
-    std::vector<std::string> const& RefreshStateDictionary();
+    // The cab's screens, refreshed with the last simulation step.
+    std::vector<cab_screen> const& RefreshStateDictionary();
+
+    // --- screens (cab_screens.cpp, train_state.cpp) ---
+
+    // The train's state as a screen script reads it: a copy of Base with every state value appended; empty without
+    // a vehicle bound.
+    std::shared_ptr<dictionary_source> BuildStateDictionary(dictionary_source const& Base) const;
+    // One element of a "pyscreen:" entry; true while more elements follow.
+    bool ReadScreenEntryElement(cab_screen& Screen, cParser& Parser);
+    // Binds the screen just read to its sub-model's texture and keeps it; a screen that cannot be bound is logged
+    // and dropped.
+    void BindScreen(cab_screen Screen);
+    // The screens' update times from their entries, the settings and the cab's own time.
+    void SetScreenUpdateTimes();
+    // Advances the screens' timers by dt and queues a render of each screen whose time has come.
+    void RefreshScreens(double dt);
+    std::vector<cab_screen> const& Screens() const { return m_screens; }
     // The lamps and values the outside cab hardware shows.
     cab_feedback_state& ExportFeedbackState(cab_feedback_state& State) const;
 
-    // --- commands (command_intake.cpp, controllers.cpp, brake_handlers.cpp) ---
+    // --- commands (command_intake.cpp and the handler families) ---
 
     // The map from command number to handler shared by all cabs, built on first use from the handler families
     // (cab/command_handlers.h) and never changed afterwards.
@@ -155,6 +190,12 @@ public:
     void ReturnTrainBrakeHandle();
     // The brake delay flags of the vehicle; the brake-profile switches follow when it is the cab vehicle.
     void SetBrakeActingSpeed(TDynamicObject& Target, int Flags);
+    // An et41's or et42's motor connectors flag given to the vehicles coupled permanently to the controlled one
+    // (power_handlers.cpp).
+    void SetUnitMotorConnectors(bool Open);
+    // The pantographs of the facing end's selected preset raised, the others lowered (pantograph_handlers.cpp);
+    // nothing without presets.
+    void ApplyPantographSelection();
 
     // --- reading (cab_sounds.cpp, cab_definition.cpp) ---
 
@@ -219,6 +260,7 @@ public:
     float MainSwitchHoldTime{0.f};
     float ButtonHoldTimer{-1.f};
     bool ButtonReleased{true};
+    bool LampsPowered{false}; // the occupied vehicle's low-voltage supply, as the last step found it
 
     // --- consist snapshot, taken by the per-step update ---
     static constexpr std::size_t snapshot_vehicles = 20;
@@ -293,7 +335,7 @@ private:
 
     std::unordered_set<std::string> m_controls;
     std::unordered_map<TSubModel const*, std::string> m_controlnames;
-    std::vector<std::string> m_screens;
+    std::vector<cab_screen> m_screens;
     std::uint16_t m_id{0};
 };
 

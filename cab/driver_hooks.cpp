@@ -81,4 +81,18 @@ float helper_button(TAIDriver const& Driver)
     return hook != nullptr ? hook(Driver) : -1.f;
 }
 
+driver_screen_values screen_values(TAIDriver const& Driver)
+{
+    auto const hook = cab_driver_hooks::installed().screen_values;
+    return hook != nullptr ? hook(Driver) : driver_screen_values{};
+}
+
+void export_timetable(TAIDriver const& Driver, dictionary_source& Output)
+{
+    if (auto const hook = cab_driver_hooks::installed().export_timetable)
+    {
+        hook(Driver, Output);
+    }
+}
+
 } // namespace cab_driver

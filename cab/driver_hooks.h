@@ -9,18 +9,37 @@
 //     cab_driver_hooks::installed().ai_mode = [](TAIDriver const& Driver) { ... };
 //
 // Until an operation is installed: no driver is in AI mode, a driver takes over nothing, moves nowhere, keeps its
-// mode, listens on radio channel 1, has no door open or permitted, no converter overload and holds no helper button.
+// mode, listens on radio channel 1, has no door open or permitted, no converter overload, holds no helper button, shows
+// zeros on the screens and has no timetable to show.
 
 #include <array>
 
 class TAIDriver;
 class TDynamicObject;
+class dictionary_source;
 
 // What a driver has gathered of its consist's doors, per vehicle side 0 and 1.
 struct driver_door_flags
 {
     std::array<bool, 2> open{};    // some vehicle has doors not closed
     std::array<bool, 2> permit{};  // some vehicle has its doors permitted
+};
+
+// What the cab's screens show of a driver: the speeds it reckons with (km/h), the distance to the next of them (m),
+// whether the train waits at a passenger stop, the train's length (m) and its two end vehicles, the first one in the
+// driver's direction first.
+struct driver_screen_values
+{
+    double velocity_desired{0.0};
+    double velocity_road{0.0};
+    double velocity_section{0.0};
+    double velocity_signal_last{0.0};
+    double velocity_signal_next{0.0};
+    double velocity_next{0.0};
+    double proximity_distance{0.0};
+    bool at_passenger_stop{false};
+    double train_length{0.0};
+    std::array<TDynamicObject*, 2> train_ends{};
 };
 
 struct cab_driver_hooks
@@ -43,6 +62,13 @@ struct cab_driver_hooks
     bool (*converter_overload)(TAIDriver const& Driver) = nullptr;
     // The position the driver holds the cab's helper button in; negative while it holds none.
     float (*helper_button)(TAIDriver const& Driver) = nullptr;
+    // What the cab's screens show of the driver.
+    driver_screen_values (*screen_values)(TAIDriver const& Driver) = nullptr;
+    // Appends the driver's timetable to a screen's values.
+    void (*export_timetable)(TAIDriver const& Driver, dictionary_source& Output) = nullptr;
+    // Some vehicle of the driver's consist has its compressor switched on and allowed locally. Until installed the
+    // cab takes the occupied vehicle's own compressor switch.
+    bool (*compressor_flag)(TAIDriver const& Driver) = nullptr;
 
     // The one set of installed operations.
     static cab_driver_hooks& installed();
@@ -62,4 +88,6 @@ int radio_channel(TAIDriver const& Driver);
 driver_door_flags door_flags(TAIDriver const& Driver);
 bool converter_overload(TAIDriver const& Driver);
 float helper_button(TAIDriver const& Driver);
+driver_screen_values screen_values(TAIDriver const& Driver);
+void export_timetable(TAIDriver const& Driver, dictionary_source& Output);
 } // namespace cab_driver

@@ -17,23 +17,6 @@ namespace
 // Joins the context and the message of an entry that has a context.
 constexpr char context_separator = '\x1D';
 
-int hex_digit(char c)
-{
-    if (c >= '0' && c <= '9')
-    {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f')
-    {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F')
-    {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
 // Appends the text between the double quotes of a .po line, with its escapes
 // resolved; what stands outside the quotes (keyword, blanks, a carriage
 // return) is dropped.
@@ -82,8 +65,8 @@ void append_quoted(std::string const& Line, std::string& Text)
         {
             // exactly the next two characters, as hex digits; an escape cut
             // short by the end of the line, or with other characters, gives nothing
-            int const high = (i + 1 < Line.size()) ? hex_digit(Line[i + 1]) : -1;
-            int const low = (i + 2 < Line.size()) ? hex_digit(Line[i + 2]) : -1;
+            int const high = (i + 1 < Line.size()) ? hex_digit_value(Line[i + 1]) : -1;
+            int const low = (i + 2 < Line.size()) ? hex_digit_value(Line[i + 2]) : -1;
             if (high >= 0 && low >= 0)
             {
                 Text.push_back(static_cast<char>(high * 16 + low));

@@ -1,4 +1,5 @@
 #include "core/utilities.h"
+#include "core/replace_file.h"
 
 #include <algorithm>
 #include <cctype>
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <iomanip>
 #include <locale>
 #include <memory>
@@ -489,6 +491,33 @@ void erase_leading_slashes(std::string& path)
     path.erase(0, path.find_first_not_of('/'));
 }
 
+bool replace_file(std::string const& path, std::string_view bytes)
+{
+    std::string const temporary = path + ".tmp";
+    bool written = false;
+    {
+        std::ofstream output(temporary, std::ios::binary | std::ios::trunc);
+        if (output)
+        {
+            output.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+            output.close();
+            written = !output.fail();
+        }
+    }
+    std::error_code failed;
+    if (written)
+    {
+        std::filesystem::rename(temporary, path, failed);
+    }
+    if (!written || failed)
+    {
+        std::error_code ignored;
+        std::filesystem::remove(temporary, ignored);
+        return false;
+    }
+    return true;
+}
+
 bool inside_data_tree(std::string_view path)
 {
     if (!path.empty() && (path.front() == '/' || path.front() == '\\'))
@@ -620,6 +649,23 @@ std::string to_hex_string(int value, int width)
     stream << "0x" << std::uppercase << std::hex << std::setfill('0') << std::setw(width)
            << static_cast<std::uint32_t>(value);
     return stream.str();
+}
+
+int hex_digit_value(char c)
+{
+    if (c >= '0' && c <= '9')
+    {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f')
+    {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F')
+    {
+        return c - 'A' + 10;
+    }
+    return -1;
 }
 
 std::string location_to_string(const glm::dvec3& position)

@@ -110,6 +110,8 @@ std::string to_string_fixed(double value, int decimals);
 std::string to_string_fixed_padded(double value, int decimals, int width);
 // "0x" and the value's 32-bit pattern in upper-case hex, zero-padded to `width`.
 std::string to_hex_string(int value, int width);
+// The value of a hexadecimal digit (either case); -1 for any other character.
+int hex_digit_value(char c);
 // "x, y, z" with two decimals each.
 std::string location_to_string(const glm::dvec3& position);
 // Whole minutes right-aligned in width - 1 (two digits with a leading zero

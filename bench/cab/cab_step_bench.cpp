@@ -9,6 +9,7 @@
 // BM_CabFrame: one frame, with the commands (each frame the controller goes up and down again, the brake handle
 // likewise, and the battery switch is pressed and released).
 // BM_CabFrameQuiet: one frame without commands.
+// BM_StateDictionary: the train's state for one screen refresh, built after a frame; entries: its size.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -137,5 +138,23 @@ void BM_CabFrameQuiet(benchmark::State& State)
     State.counters["vehicles"] = unit.cab->VehicleCount;
 }
 BENCHMARK(BM_CabFrameQuiet);
+
+void BM_StateDictionary(benchmark::State& State)
+{
+    temp_folder folder("kq29-bench-");
+    working_folder inside(folder.path());
+    unit_cab unit;
+    unit.cab->Update(frame);
+    dictionary_source const parameters("mode=day&units=metric");
+    std::size_t entries = 0;
+    for (auto _ : State)
+    {
+        auto values = unit.cab->BuildStateDictionary(parameters);
+        entries = values->floats.size() + values->integers.size() + values->bools.size() + values->strings.size();
+        benchmark::DoNotOptimize(values);
+    }
+    State.counters["entries"] = static_cast<double>(entries);
+}
+BENCHMARK(BM_StateDictionary);
 
 } // namespace

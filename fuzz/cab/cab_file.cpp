@@ -6,6 +6,7 @@
 
 #include "cab/driver_cab.h"
 #include "core/globals.h"
+#include "core/utilities.h"
 #include "gfx/null_renderer.h"
 #include "gfx/renderer.h"
 #include "model/model3d.h"
@@ -91,6 +92,13 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* Data, std::size_t Size
         {
             lamp.Update(true);
         }
+        // the screens read keep their names inside the data tree and refresh
+        for (auto const& screen : cab.Screens())
+        {
+            KQ29_FUZZ_CHECK(inside_data_tree(screen.renderer));
+            KQ29_FUZZ_CHECK(screen.render_target != nullptr && screen.touches != nullptr);
+        }
+        cab.RefreshScreens(1.0);
     }
     return 0;
 }

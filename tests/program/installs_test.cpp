@@ -200,6 +200,8 @@ std::vector<row> installed_rows()
         // the driving mode
         {"ui", "mode 2 (the driving mode)",
          [] { return dynamic_cast<standin::idle_mode*>(make_mode(mode_id::driver).get()) == nullptr; }},
+        KQ29_MEMBER("ai", cab_driver_hooks, screen_values),
+        KQ29_MEMBER("ai", cab_driver_hooks, export_timetable),
         // the scenario
         KQ29_MEMBER("simulation", event_hooks, find_sound),
         KQ29_MEMBER("simulation", event_hooks, radio_message),
@@ -232,6 +234,8 @@ std::vector<row> awaiting_rows()
         KQ29_MEMBER("", track_hooks, update_unit_mask),
         KQ29_MEMBER("", track_hooks, receive_radio_stop),
         KQ29_MEMBER("", cab_driver_hooks, helper_button),
+        KQ29_MEMBER("", dictionary_hooks, export_timetable),
+        KQ29_MEMBER("", script_screen_hooks, open_window),
         KQ29_MEMBER("", mouse_hooks, screen_touch),
         {"", "script screens",
          [] { return dynamic_cast<script_screens_standin*>(make_script_screen_tasks().get()) == nullptr; }},
