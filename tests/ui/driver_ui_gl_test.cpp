@@ -5,6 +5,7 @@
 
 #include "application/command.h"
 #include "application/command_queue.h"
+#include "audio/sound_transcripts.h"
 #include "tests/support/saved_value.h"
 #include "ui/driver_ui.h"
 
@@ -89,6 +90,9 @@ TEST_F(driver_ui_frames, in_debug_mode_the_pause_dialog_never_shows)
 TEST_F(driver_ui_frames, an_unlisted_transcripts_panel_is_never_drawn)
 {
     start();
+    saved_value<sound_transcripts> lines{audio::Transcripts, sound_transcripts{}};
+    saved_value<double> clock{Global.day_angle, 100.0};
+    audio::Transcripts.add("Train one departs", 0.f, 2400.f);
     for (bool listed : {true, false})
     {
         Global.gui_showtranscripts = listed;
@@ -110,6 +114,27 @@ TEST_F(driver_ui_frames, a_desync_shows_the_network_window)
     Global.desync = 0.25f;
     frames(layer, 2);
     EXPECT_NE(shown_window("network"), nullptr);
+}
+
+TEST_F(driver_ui_frames, the_transcripts_window_goes_with_the_last_line_and_comes_back_with_the_next)
+{
+    start();
+    saved_value<sound_transcripts> lines{audio::Transcripts, sound_transcripts{}};
+    saved_value<double> clock{Global.day_angle, 359.0};
+    ui::driver_ui layer;
+    audio::Transcripts.add("before midnight", 0.f, 2400.f);
+    frames(layer, 2);
+    EXPECT_NE(shown_window("Transcripts###Transcripts"), nullptr);
+    Global.day_angle = 1.0; // after midnight the line started at 359 degrees is still shown
+    frames(layer, 2);
+    EXPECT_NE(shown_window("Transcripts###Transcripts"), nullptr);
+    audio::Transcripts = sound_transcripts{};
+    frames(layer, 2);
+    EXPECT_EQ(shown_window("Transcripts###Transcripts"), nullptr);
+    EXPECT_TRUE(layer.transcripts.is_open);
+    audio::Transcripts.add("the next", 0.f, 2400.f);
+    frames(layer, 2);
+    EXPECT_NE(shown_window("Transcripts###Transcripts"), nullptr);
 }
 
 } // namespace
