@@ -7,7 +7,12 @@
 #include "application/command_queue.h"
 #include "audio/sound_transcripts.h"
 #include "tests/support/saved_value.h"
+#include "ai/driver.h"
+#include "cab/train_table.h"
+#include "physics/vehicle_parameters.h"
 #include "ui/driver_ui.h"
+#include "vehicle/dynamic_object.h"
+#include "vehicle/vehicle_table.h"
 
 #include <vector>
 
@@ -135,6 +140,65 @@ TEST_F(driver_ui_frames, the_transcripts_window_goes_with_the_last_line_and_come
     audio::Transcripts.add("the next", 0.f, 2400.f);
     frames(layer, 2);
     EXPECT_NE(shown_window("Transcripts###Transcripts"), nullptr);
+}
+
+// The user's train for the panels that describe it: a vehicle with its own driver in charge and its cab.
+class driven_frames : public driver_ui_frames
+{
+protected:
+    driven_frames()
+    {
+        auto vehicle = std::make_unique<TDynamicObject>();
+        vehicle->Name = "loco";
+        vehicle->Physics = std::make_unique<TVehicleParameters>(0.0, "test", "loco", 1);
+        vehicle->OwnDriver.reset(new TAIDriver(false, vehicle.get(), true));
+        vehicle->OwnDriver->DriveFlags |= drive_flag::in_charge;
+        loco = vehicle.get();
+        simulation::Vehicles.insert(std::move(vehicle));
+        auto cab = std::make_unique<TDriverCab>();
+        cab->Vehicle = loco;
+        simulation::PlayerTrain = cab.get();
+        simulation::Trains.insert(std::move(cab), "loco");
+    }
+    ~driven_frames() override
+    {
+        simulation::Vehicles.clear();
+        simulation::Trains.clear();
+    }
+
+    saved_value<bool> fly{freefly, false};
+    saved_value<float> fontsize{Global.ui_fontsize};
+    TDynamicObject* loco{nullptr};
+};
+
+TEST_F(driven_frames, the_scenario_panel_shows_only_with_a_driver)
+{
+    start();
+    ui::driver_ui layer;
+    layer.scenario.is_open = true;
+    frames(layer, 2);
+    EXPECT_NE(shown_window("Scenario###Scenario"), nullptr);
+    loco->OwnDriver->DriveFlags &= ~drive_flag::in_charge; // no driver in charge, none controlling
+    frames(layer, 2);
+    EXPECT_EQ(shown_window("Scenario###Scenario"), nullptr) << "open, but nothing to say";
+    EXPECT_TRUE(layer.scenario.is_open);
+}
+
+TEST_F(driven_frames, the_timetable_window_widens_with_the_font)
+{
+    start();
+    ui::driver_ui layer;
+    layer.timetable.is_open = true;
+    layer.timetable.is_expanded = true;
+    Global.ui_fontsize = 13.f;
+    frames(layer, 3);
+    ImGuiWindow const* window = ImGui::FindWindowByName("###Timetable");
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(window->Active);
+    EXPECT_LT(window->Size.x, 870.f);
+    Global.ui_fontsize = 26.f;
+    frames(layer, 3);
+    EXPECT_GE(window->Size.x, 870.f) << "twice the 435 of the limits at 13 pixels";
 }
 
 } // namespace
