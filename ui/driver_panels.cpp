@@ -108,6 +108,16 @@ std::string hint_text(char const* Text, float Value)
     return buffer;
 }
 
+text_line hint_line(hint_record const& Hint)
+{
+    bool const done = Hint.condition && Hint.condition(Hint.value);
+    glm::vec4 const colour = done ? glm::vec4(84.f, 164.f, 132.f, 255.f) / 255.f : Global.uitextcolor;
+    std::string const text = Hint.code >= 0 && Hint.code < driver_hint_count
+                                 ? hint_text(driver_hint_texts[static_cast<std::size_t>(Hint.code)], Hint.value)
+                                 : std::string{};
+    return {text, colour};
+}
+
 void scenario_panel::update()
 {
     if (!is_open)
@@ -153,14 +163,9 @@ void scenario_panel::render()
         {
             for (auto const& hint : driver->Hints)
             {
-                bool const done = hint.condition && hint.condition(hint.value);
-                glm::vec4 const colour = done ? glm::vec4(84.f, 164.f, 132.f, 255.f) / 255.f : Global.uitextcolor;
-                std::string const text = hint.code >= 0 && hint.code < driver_hint_count
-                                             ? hint_text(driver_hint_texts[static_cast<std::size_t>(hint.code)],
-                                                         hint.value)
-                                             : std::string{};
-                ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(colour.r, colour.g, colour.b, colour.a));
-                ImGui::TextWrapped("%s", text.c_str());
+                text_line const line = hint_line(hint);
+                ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(line.color.r, line.color.g, line.color.b, line.color.a));
+                ImGui::TextWrapped("%s", line.data.c_str());
                 ImGui::PopStyleColor();
             }
         }
@@ -334,25 +339,38 @@ bool vehiclelist_panel::first_use()
     return true;
 }
 
+std::vector<TDynamicObject*> vehiclelist_panel::listed()
+{
+    std::vector<TDynamicObject*> vehicles;
+    for (auto const& vehicle : simulation::Vehicles)
+    {
+        if (vehicle && vehicle->OwnDriver)
+        {
+            vehicles.push_back(vehicle.get());
+        }
+    }
+    return vehicles;
+}
+
+std::string vehiclelist_panel::button_label(TDynamicObject const& Vehicle)
+{
+    double const speed = Vehicle.Physics ? Vehicle.Physics->Speed : 0.0;
+    char speed_text[64];
+    std::snprintf(speed_text, sizeof(speed_text), "%f", speed);
+    std::string const train = Vehicle.OwnDriver ? driver::train_name(*Vehicle.OwnDriver) : std::string{};
+    return Vehicle.Name + ", " + train + ", " + speed_text + " km/h###";
+}
+
 void vehiclelist_panel::render_contents()
 {
     if (first_use())
     {
         return;
     }
-    for (auto const& vehicle : simulation::Vehicles)
+    for (TDynamicObject* vehicle : listed())
     {
-        if (!vehicle || !vehicle->OwnDriver)
-        {
-            continue;
-        }
-        double const speed = vehicle->Physics ? vehicle->Physics->Speed : 0.0;
-        char speed_text[64];
-        std::snprintf(speed_text, sizeof(speed_text), "%f", speed);
-        std::string const label =
-            vehicle->Name + ", " + driver::train_name(*vehicle->OwnDriver) + ", " + speed_text + " km/h###";
-        ImGui::PushID(vehicle.get());
-        if (ImGui::Button(label.c_str()))
+        ImGui::PushID(vehicle);
+        if (ImGui::Button(button_label(*vehicle).c_str()))
         {
             open_parameters(vehicle->Name);
         }

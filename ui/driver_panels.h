@@ -7,9 +7,11 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 class TAIDriver;
 class TDynamicObject;
+struct hint_record;
 
 namespace ui
 {
@@ -24,6 +26,8 @@ TAIDriver* shown_driver(TDynamicObject const* Vehicle);
 // The hint's text as the panel shows it: the translated text used as a format with the value when it has exactly one
 // float conversion, else as it stands.
 std::string hint_text(char const* Text, float Value);
+// A queued hint as the scenario panel draws it: its text, green once its condition holds for its value.
+text_line hint_line(hint_record const& Hint);
 
 // What the driver has to do: the current task, the scenery's assignment and the driving hints, the done ones green.
 // Draws nothing without a driver.
@@ -99,6 +103,10 @@ public:
     // On the first use with "gui.trainingdefault": the user's vehicle's parameters window, and the list closes.
     // True when it ran.
     bool first_use();
+    // The vehicles listed, in table order: those with a driver of their own.
+    static std::vector<TDynamicObject*> listed();
+    // "name, train, speed km/h###": the visible part of a vehicle's button, with an empty identifier after it.
+    static std::string button_label(TDynamicObject const& Vehicle);
 
 private:
     ui_layer& m_owner;

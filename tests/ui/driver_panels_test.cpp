@@ -141,6 +141,12 @@ TEST_F(driving, the_vehicle_list_opens_one_parameters_window_a_vehicle)
     layer.vehicle_list.open_parameters("ep07-101");
     layer.vehicle_list.open_parameters("ep07-101");
     EXPECT_EQ(layer.owned_panels.size(), 1u) << "one window a name";
+
+    // the list: only the vehicles with a driver of their own, each button with its speed and an empty identifier
+    EXPECT_EQ(ui::vehiclelist_panel::listed(), std::vector<TDynamicObject*>{&mine});
+    mine.Physics->Speed = 42.5;
+    mine.OwnDriver->Timetable.train_number = "IC 1234";
+    EXPECT_EQ(ui::vehiclelist_panel::button_label(mine), "ep07-101, IC 1234, 42.500000 km/h###");
 }
 
 } // namespace
@@ -199,6 +205,22 @@ TEST_F(scenario, in_the_free_view_the_panel_follows_the_cameras_vehicle)
     panel.update();
     EXPECT_EQ(panel.vehicle(), nullptr) << "no region: nothing near the camera";
     EXPECT_TRUE(panel.text_lines.empty());
+}
+
+TEST(hint_texts, a_hint_turns_green_once_its_condition_holds)
+{
+    float limit = 40.f;
+    hint_record hint;
+    hint.code = 0;
+    hint.value = 40.f;
+    hint.condition = [&limit](float Value) { return limit <= Value; };
+    glm::vec4 const green = glm::vec4(84.f, 164.f, 132.f, 255.f) / 255.f;
+    EXPECT_EQ(ui::hint_line(hint).color, green);
+    limit = 60.f;
+    EXPECT_EQ(ui::hint_line(hint).color, Global.uitextcolor) << "judged when drawn";
+    EXPECT_FALSE(ui::hint_line(hint).data.empty());
+    hint.code = driver_hint_count;
+    EXPECT_TRUE(ui::hint_line(hint).data.empty()) << "a code outside the table has no text";
 }
 
 TEST(hint_texts, a_hint_is_a_format_only_with_one_float_conversion)
