@@ -35,6 +35,7 @@ void install()
     vehicles.speed_table_event_state = [](TAIDriver const& Driver, TTrack const& Crossing)
     { return static_cast<int>(Driver.SpeedTableEventState(Crossing)); };
     vehicles.timetable = [](TAIDriver const& Driver) { return &Driver.Timetable; };
+    vehicles.set_assignment = [](TAIDriver& Driver, std::string const& Text) { Driver.Assignment = Text; };
 
     vehicles.current_stop = [](TTimetable const& Timetable)
     {
