@@ -38,6 +38,12 @@ struct handler_entry
 
 // The master, secondary and joint controllers and the reverser (cab/controllers.cpp).
 std::span<handler_entry const> controller_handlers();
+// The doors, the mirrors and the departure signal (cab/door_light_handlers.cpp).
+std::span<handler_entry const> door_handlers();
+// The exterior lights: headlights, red markers, end signals, presets and dimming (cab/door_light_handlers.cpp).
+std::span<handler_entry const> light_handlers();
+// The cab's own lights, the compartment lights, the wipers and the generic toggles (cab/door_light_handlers.cpp).
+std::span<handler_entry const> cab_light_handlers();
 
 // Every family's list, in the order the map is built.
 std::vector<std::span<handler_entry const>> handler_families();

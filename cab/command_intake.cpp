@@ -16,6 +16,9 @@ std::vector<std::span<handler_entry const>> handler_families()
 {
     return {
         controller_handlers(),
+        door_handlers(),
+        light_handlers(),
+        cab_light_handlers(),
     };
 }
 
