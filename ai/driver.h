@@ -65,6 +65,9 @@ enum consist_feature : std::size_t
 };
 
 // One point of the speed table: a track, a switch, the end of the tracks or an event with a driving command.
+//
+// Distances are metres along the route from the head of the train (negative behind it); velocities km/h, -1 none. The
+// flag bits are those of speed_point_flag; the top four bits hold the signed route code taken through a crossing.
 struct TSpeedPoint
 {
     double distance{0.0}; // from the head of the train along the route
@@ -76,7 +79,69 @@ struct TSpeedPoint
     glm::dvec3 location{0.0};
     TTrack* track{nullptr};
     basic_event* event{nullptr};
+
+    // Back to a new point: no bit 0x1, removed by the next garbage collection.
+    void Clear() { *this = TSpeedPoint{}; }
+    // A point of the track entered at the distance: its limit (0 closed; with 0x40, the end of the tracks, 0 on rail
+    // and 20 on roads and rivers), its switch state and the end point it is entered by.
+    void SetTrack(TTrack* Track, double Distance, std::uint32_t ExtraFlags);
+    // A point of the event at the distance; whether it is a stop for the order that ends the trace. An event already
+    // behind the whole train (other than a passenger stop) stays disabled.
+    bool SetEvent(basic_event* Event, double Distance, double TrainLength, std::int32_t Order);
+    // The command bits and velocity from the event's input as it stands.
+    void UpdateFromEvent();
+    // Refreshes an enabled point before a scan; true when a switch traced ahead has been thrown since.
+    bool Update();
+    // The line of the points-of-interest panel; "Empty" for a disabled point.
+    std::string Text() const;
+    // The track's name, or the event's name with its two values.
+    std::string Description() const;
+    // The route code kept in the top four bits, -8..7.
+    std::int32_t RouteCode() const { return static_cast<std::int32_t>(flags) >> 28; }
 };
+
+// The bits of TSpeedPoint::flags.
+namespace speed_point_flag
+{
+inline constexpr std::uint32_t enabled = 0x1;
+inline constexpr std::uint32_t track = 0x2;
+inline constexpr std::uint32_t reversed = 0x4; // traced against the track's own direction
+inline constexpr std::uint32_t switch_like = 0x8;
+inline constexpr std::uint32_t switch_state = 0x10;
+inline constexpr std::uint32_t passed = 0x20;
+inline constexpr std::uint32_t end_of_tracks = 0x40;
+inline constexpr std::uint32_t curve = 0x80;
+inline constexpr std::uint32_t event = 0x100;
+inline constexpr std::uint32_t shunt_velocity = 0x200;
+inline constexpr std::uint32_t stop_point = 0x400;
+inline constexpr std::uint32_t stop_then_proceed = 0x800;
+inline constexpr std::uint32_t outside_station = 0x2000;
+inline constexpr std::uint32_t set_velocity = 0x4000;
+inline constexpr std::uint32_t road_velocity = 0x8000;
+inline constexpr std::uint32_t section_velocity = 0x20000;
+inline constexpr std::uint32_t proximity_velocity = 0x40000;
+inline constexpr std::uint32_t route_code = 0xF0000000u;
+} // namespace speed_point_flag
+
+// The command kinds of the events' input, as the speed table reads them.
+namespace input_kind
+{
+inline constexpr std::uint32_t set_velocity = 2;
+inline constexpr std::uint32_t road_velocity = 3;
+inline constexpr std::uint32_t section_velocity = 4;
+inline constexpr std::uint32_t shunt_velocity = 5;
+inline constexpr std::uint32_t proximity_velocity = 6;
+inline constexpr std::uint32_t change_direction = 7;
+inline constexpr std::uint32_t stop_point = 8;
+inline constexpr std::uint32_t outside_station = 9;
+inline constexpr std::uint32_t emergency_brake = 10;
+inline constexpr std::uint32_t cab_signal = 11;
+} // namespace input_kind
+
+// A value of an event's input as a number the table can use: what is not finite counts as 0.
+double finite_input_value(basic_event const& Event, int Index);
+// Whether an event of a track's list takes part: bound and not ignored.
+bool event_enabled(basic_event const* Event);
 
 // A queued driving hint: done once its condition holds for its value.
 struct hint_record
@@ -285,16 +350,8 @@ public:
     // The train brake's hold position: released, or the independent brake near the handle's holding position.
     void BrakeHoldHint();
 
-    // --- provided by the look-ahead, the command handler and the consist check ---
+    // --- provided by the command handler and the consist check ---
 
-    void TableClear();
-    // Keeps the table of points ahead current up to the range.
-    void TableCheck(double Range);
-    // The scan: the velocity now, the distance and velocity of the next limiting point and the acceleration it asks
-    // for; the action code (0 none).
-    std::int32_t TableUpdate(double& Velocity, double& ProximityDistance, double& NextVelocity, double& Acceleration);
-    // What a signal behind a stopped shunting train ahead says (0 nothing), over at most the distance.
-    std::int32_t CheckShuntSignalAhead(double MaxDistance);
     // A command from an event, a script, the simulation or the vehicle; whether the driver took it.
     bool HandleCommand(std::string const& Command, double Value1, double Value2, glm::dvec3 const* Location,
                        std::int32_t Reason);
@@ -306,6 +363,72 @@ public:
     // The vehicles of the consist over couplings that hold the mask: the vehicle, then those ahead of it, then those
     // behind; each once, so a ring of coupled vehicles ends.
     static std::vector<TDynamicObject*> ConsistVehicles(TDynamicObject* From, int Mask);
+
+    // --- the speed table (speed_table.cpp) ---
+    //
+    // The points ahead along the route, traced from the rear of the train in the driving direction up to the scan
+    // range (or the first stop signal for the order) and kept current as the train moves. Its lines are logged under
+    // bit 8 of the "debuglog" setting.
+
+    void TableClear();
+    // Appends a new point; true.
+    bool TableAddNew();
+    // Whether the event met at the distance wants a new point: none holds it yet, or the one that does lies more than
+    // 100 m before it (a ring met again).
+    bool TableNotFound(basic_event const* Event, double Distance) const;
+    // Extends the table up to the range, or traces it afresh from the vehicle's rear axle when the direction changed.
+    void TableTraceRoute(double Range, TDynamicObject* Reference);
+    // One ordering pass; the end marker stays last.
+    void TableSort();
+    // Removes the emptied points, keeping SemNextIndex and SemNextStopIndex on theirs.
+    void TableGarbageCollect();
+    // The per-step upkeep: shift by TableMoved, switch changes, points the train has left, the extension up to the
+    // range and the garbage collection.
+    void TableCheck(double Range);
+    // The text of a point for the points-of-interest panel; empty past the end.
+    std::string SpeedTableEntryText(std::size_t Index) const;
+    // The route the table has chosen through the crossing (the top four bits of its enabled track point); 0 when the
+    // crossing is not in the table.
+    std::int32_t SpeedTableEventState(TTrack const& Crossing) const;
+
+    // --- the scan of the table (speed_table_scan.cpp) ---
+
+    // The scan at a decision step: the velocity to drive at now, the next limiting point with its velocity, distance
+    // and the acceleration it asks for; the signals, limits and stops the train reaches act. The action code: 0 none,
+    // 1 a station stop done, 2 a SetVelocity signal, 5 a ShuntVelocity signal, 12 a stop that can hand over a command.
+    std::int32_t TableUpdate(double& Velocity, double& ProximityDistance, double& NextVelocity,
+                             double& Acceleration);
+    // An event point in the scan; true when the scan skips it. V is the velocity it stands for, changed here.
+    bool TableUpdateEvent(double& V, std::int32_t& Code, TSpeedPoint& Point, double& SignalRange, std::size_t Index);
+    // A passenger stop in the scan; true when the scan skips it.
+    bool TableUpdateStopPoint(std::int32_t& Code, TSpeedPoint& Point, double SignalRange);
+
+    // --- looking along the route (route_helpers.cpp) ---
+
+    // Whether a vehicle of another driver is on the track: anywhere for 0, else nearer than |Distance| to the end the
+    // sign points to (above 0 the end point).
+    bool TrackOccupiedAhead(TTrack const* Track, double Distance) const;
+    // The first enabled getvalues event of the track's list for the sense that lies ahead of the vehicle's end (behind
+    // its other end with OtherEnd); null when none.
+    basic_event* FindEventOnTrack(double Direction, TTrack const* Track, TDynamicObject const* From, int Side,
+                                  bool OtherEnd) const;
+    // Walks from the vehicle along the tracks (Direction along its track) up to MaxDistance for such an event; the
+    // track it is on, null when none is met. MaxDistance becomes the distance walked, Direction the sense on the
+    // track where the walk stopped. A closed or (with CheckOccupied) occupied track ends the walk.
+    TTrack* ScanForEvent(double& MaxDistance, double& Direction, TDynamicObject const* From, basic_event*& Event,
+                         int Side, bool OtherEnd, bool CheckOccupied) const;
+    // A shunting train stopped ahead: what a signal behind it says (0 nothing, 2 a velocity, 5 a shunting velocity,
+    // 12 an event to carry out), over at most MaxDistance.
+    std::int32_t CheckShuntSignalAhead(double MaxDistance);
+    // Whether a vehicle other than this driver's stands within the distance from the rear axle of LastVehicle along
+    // the driving direction.
+    bool VehicleAlongRoute(double Distance) const;
+
+    // --- shared by the scan and the update step ---
+
+    // How much longer than planned a stop needs at the velocity: 3 at 5 km/h down to 1 from 65 km/h, over the
+    // weather's friction.
+    double BrakingDistanceFactor(double Velocity) const;
 
     // --- members, with their starting values ---
     bool AIControl{false};

@@ -32,6 +32,8 @@ void install()
     vehicles.advance_distance = [](TAIDriver& Driver, double Distance) { Driver.TableMoved += Distance; };
     vehicles.activity = [](TAIDriver const& Driver) { return static_cast<int>(Driver.EngineState); };
     vehicles.train_name = [](TAIDriver const& Driver) { return Driver.Timetable.train_number; };
+    vehicles.speed_table_event_state = [](TAIDriver const& Driver, TTrack const& Crossing)
+    { return static_cast<int>(Driver.SpeedTableEventState(Crossing)); };
     vehicles.timetable = [](TAIDriver const& Driver) { return &Driver.Timetable; };
 
     vehicles.current_stop = [](TTimetable const& Timetable)

@@ -58,7 +58,8 @@ public:
     bool RouteFinished() const { return current_index > station_count || current_index > max_stations; }
     // "[End of route]" once the route is finished, else the next station's name.
     std::string NextStationName() const;
-    int NextEntry() const { return current_index + 1; }
+    // On to the next entry; its index.
+    int NextEntry() { return ++current_index; }
     // Makes the entry of the name current ("PassengerStopPoint:" and a name compare in lower case).
     bool SelectStation(std::string const& Name);
     // Arrival at the station of the name at the time: the minutes to departure, the next station and its speed.

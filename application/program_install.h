@@ -9,11 +9,13 @@
 
 #include "renderer/opengl/install.h"
 #include "simulation/install.h"
+#include "ui/install.h"
 #include "vehicle/install.h"
 
 inline void install_program_folders()
 {
     vehicle::install();
     simulation::install();
+    ui::install();
     renderer_opengl::install();
 }

@@ -37,7 +37,7 @@ void set_simulation_view(simulation_view* view)
 simulation_view& simulation_tables()
 {
     static empty_simulation_view standin;
-    static installs::fillers const filled_by{"track"};
+    static installs::fillers const filled_by{"track", "simulation"};
     filled_by.check();
     simulation_view* const view = installed_view();
     return view != nullptr ? *view : standin;

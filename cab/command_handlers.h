@@ -44,6 +44,8 @@ std::span<handler_entry const> door_handlers();
 std::span<handler_entry const> light_handlers();
 // The cab's own lights, the compartment lights, the wipers and the generic toggles (cab/door_light_handlers.cpp).
 std::span<handler_entry const> cab_light_handlers();
+// The train brake handle, the other brakes and sanding (cab/brake_handlers.cpp).
+std::span<handler_entry const> brake_handlers();
 
 // Every family's list, in the order the map is built.
 std::vector<std::span<handler_entry const>> handler_families();

@@ -168,7 +168,7 @@ public:
     // The lamps and values the outside cab hardware shows.
     cab_feedback_state& ExportFeedbackState(cab_feedback_state& State) const;
 
-    // --- commands (command_intake.cpp, controllers.cpp) ---
+    // --- commands (command_intake.cpp, controllers.cpp, brake_handlers.cpp) ---
 
     // The map from command number to handler shared by all cabs, built on first use from the handler families
     // (cab/command_handlers.h) and never changed afterwards.
@@ -182,6 +182,13 @@ public:
     // the first notch that fails or does not move the lever, and after as many notches as the lever has
     // positions; a position that is no finite number moves nothing.
     void SetMainControllerPosition(double Position);
+    // The occupied vehicle's train brake handle to the position; an electro-pneumatic unit's valves click as the
+    // handle moves through the service notches (brake_handlers.cpp).
+    void SetTrainBrakeHandle(double Position);
+    // A self-returning handle comes back from the charging notch to running, unless the AI or cab hardware holds it.
+    void ReturnTrainBrakeHandle();
+    // The brake delay flags of the vehicle; the brake-profile switches follow when it is the cab vehicle.
+    void SetBrakeActingSpeed(TDynamicObject& Target, int Flags);
 
     // --- reading (cab_sounds.cpp, cab_definition.cpp) ---
 

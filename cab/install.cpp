@@ -4,6 +4,7 @@
 #include "application/simulation_view.h"
 #include "brakes/driver_handle.h"
 #include "cab/train_table.h"
+#include "cab/vehicle_controls.h"
 #include "core/installs.h"
 #include "physics/vehicle_parameters.h"
 #include "track/install.h"
@@ -11,7 +12,7 @@
 #include "vehicle/dynamic_object.h"
 #include "vehicle/install.h"
 
-namespace
+namespace cab
 {
 
 vehicle_controls controls_of(TVehicleParameters const& Physics)
@@ -30,6 +31,13 @@ vehicle_controls controls_of(TVehicleParameters const& Physics)
     }
     return controls;
 }
+
+} // namespace cab
+
+namespace
+{
+
+using cab::controls_of;
 
 // The player train as the application shell reaches it.
 class player_train_view final : public player_cab

@@ -105,6 +105,17 @@ void basic_event::deserialize_targets(std::string const& Field)
     }
 }
 
+void basic_event::forget_node(scene::basic_node const* Node)
+{
+    for (auto& target : m_targets)
+    {
+        if (target.node == Node)
+        {
+            target.node = nullptr;
+        }
+    }
+}
+
 void basic_event::missing_target(event_target const& Target, std::string_view KindWord, bool LogMisses)
 {
     m_ignored = true;

@@ -101,6 +101,8 @@ public:
     // NaN while not set.
     double departure_delay() const { return m_departure_delay; }
     std::vector<event_target> const& targets() const { return m_targets; }
+    // A target object is deleted while the simulation runs: the targets bound to it are bound to nothing.
+    void forget_node(scene::basic_node const* Node);
     // The vehicle that caused the current launch, or null.
     TDynamicObject* activator() const { return m_activator; }
     // Simulation time at which the queued event is due.

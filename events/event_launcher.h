@@ -65,6 +65,8 @@ public:
     std::uint32_t condition_mask() const { return m_condition_mask; }
     // The square of the radius; negative: in range from anywhere.
     double squared_radius() const { return m_squared_radius; }
+    // A radius of 0: the launcher is never in range again.
+    void disarm() { m_squared_radius = 0.0; }
     bool train_triggered() const { return m_train_triggered; }
     int key() const { return m_key; }
     double interval() const { return m_interval; }

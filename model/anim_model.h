@@ -148,6 +148,18 @@ namespace simulation
 class instance_table : public named_table<TAnimModel>
 {
 public:
+    // Deletes the model, leaving its slot empty, so that its name finds nothing; nothing for a model not held.
+    void erase(TAnimModel const* Model)
+    {
+        for (auto& slot : m_items)
+        {
+            if (slot.get() == Model)
+            {
+                slot.reset();
+                return;
+            }
+        }
+    }
     // The scenario ends: every model goes.
     void clear()
     {

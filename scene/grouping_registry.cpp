@@ -66,6 +66,17 @@ void grouping_registry::insert_node(group_handle Group, basic_node* Node)
     }
 }
 
+void grouping_registry::erase_node(group_handle Group, basic_node* Node)
+{
+    Node->group(0);
+    auto const found = m_groups.find(Group);
+    if (found == m_groups.end() || found->second.members.erase(Node) == 0)
+    {
+        return;
+    }
+    std::erase(found->second.nodes, Node);
+}
+
 void grouping_registry::insert_event(group_handle Group, basic_event* Event)
 {
     if (auto const set_group = kind_hooks::installed().set_event_group)

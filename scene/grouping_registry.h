@@ -33,6 +33,8 @@ public:
     // Put the node or event into the group (0: into none) and set its group handle. A member is listed once.
     void insert_node(group_handle Group, basic_node* Node);
     void insert_event(group_handle Group, basic_event* Event);
+    // Takes the node out of its group (a node deleted while the simulation runs); its group handle becomes 0.
+    void erase_node(group_handle Group, basic_node* Node);
 
     // Writes every group's members that belong to this file: with Modified set the nodes whose dirty flag is set,
     // else the others and the groups' events. A group with nothing to write writes nothing.

@@ -1,9 +1,12 @@
 #include "ui/install.h"
 
+#include "application/application_mode.h"
 #include "application/install.h"
 #include "application/ui_layer.h"
 #include "core/installs.h"
 #include "gfx/install.h"
+#include "simulation/install.h"
+#include "ui/driver_mode.h"
 #include "ui/imgui_backend.h"
 
 #include <memory>
@@ -20,7 +23,9 @@ void install()
     }
     application::install();
     gfx::install();
+    simulation::install();
     ui_layer::install_backend(std::make_unique<imgui_backend>());
+    register_mode_factory(mode_id::driver, []() { return std::make_shared<driver_mode>(); });
 }
 
 } // namespace ui

@@ -10,6 +10,7 @@
 #include "core/timer.h"
 #include "fake_cab.h"
 #include "tests/support/log_lines.h"
+#include "tests/support/mailbox.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/support/test_clock.h"
 
@@ -34,16 +35,7 @@ inline fake_cab& driven_cab()
     return cab;
 }
 
-inline std::vector<queued_command> pop_all(command_recipient recipient)
-{
-    std::vector<queued_command> records;
-    queued_command record;
-    while (command_mailbox_instance().pop(recipient, record))
-    {
-        records.push_back(record);
-    }
-    return records;
-}
+using ::pop_all;
 
 class environment : public testing::Test
 {

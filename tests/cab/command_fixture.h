@@ -118,7 +118,8 @@ protected:
     {
         post_command(binding_command(std::string(Command)), Param1, 0.0, Action, Cab, glm::vec3(0.f));
     }
-    // One step of the main loop for the commands: the pending ones are delivered and every cab takes its own.
+    // One step of the main loop for the commands: the pending ones are delivered, every cab takes its own, and the
+    // held ones are repeated for the next step.
     void step()
     {
         auto& mailbox = command_mailbox_instance();
@@ -127,6 +128,7 @@ protected:
         {
             cab->TakeCommands();
         }
+        mailbox.repeat_held();
     }
     // A press, a repeat or a release, and the step that runs it.
     void press(std::string_view Command, double Param1 = 0.0, std::uint16_t Cab = 0)
@@ -149,6 +151,14 @@ protected:
     {
         press(Command, Param1, Cab);
         release(Command, Param1, Cab);
+    }
+
+    // A press and its release within one step, as a key tapped within a frame: a held command gets no repeat.
+    void tap(std::string_view Command, double Param1 = 0.0, std::uint16_t Cab = 0)
+    {
+        post(Command, command_press, Param1, Cab);
+        post(Command, command_release, Param1, Cab);
+        step();
     }
 
     // Every queued command dropped, pending and live.

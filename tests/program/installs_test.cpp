@@ -147,7 +147,6 @@ std::vector<row> installed_rows()
         // the physics
         KQ29_MEMBER("physics", startup_hooks, read_load_weights),
         // the vehicles
-        KQ29_MEMBER("vehicle", app_hooks, simulation_update),
         KQ29_MEMBER("vehicle", event_hooks, vehicle_name),
         KQ29_MEMBER("vehicle", event_hooks, own_driver),
         KQ29_MEMBER("vehicle", event_hooks, controlling_driver),
@@ -199,8 +198,13 @@ std::vector<row> installed_rows()
         KQ29_MEMBER("ai", cab_driver_hooks, converter_overload),
         KQ29_MEMBER("ai", cab_driver_hooks, screen_values),
         KQ29_MEMBER("ai", cab_driver_hooks, export_timetable),
+        // the driving mode
+        {"ui", "mode 2 (the driving mode)",
+         [] { return dynamic_cast<standin::idle_mode*>(make_mode(mode_id::driver).get()) == nullptr; }},
         // the scenario
         KQ29_MEMBER("simulation", event_hooks, find_sound),
+        KQ29_MEMBER("simulation", event_hooks, radio_message),
+        KQ29_MEMBER("simulation", app_hooks, simulation_update),
         {"simulation", "settings_hooks::set_season_and_weather",
          [] {
              return settings_hooks::installed().set_season_and_weather !=
@@ -225,7 +229,6 @@ std::vector<row> awaiting_rows()
 {
     std::vector<row> rows{
         KQ29_MEMBER("", event_hooks, handle_command),
-        KQ29_MEMBER("", event_hooks, radio_message),
         KQ29_MEMBER("", track_hooks, has_unit_bit),
         KQ29_MEMBER("", track_hooks, update_unit_mask),
         KQ29_MEMBER("", track_hooks, receive_radio_stop),
@@ -238,7 +241,7 @@ std::vector<row> awaiting_rows()
         {"", "network manager",
          [] { return dynamic_cast<network::standin_manager*>(network::make_manager().get()) == nullptr; }},
     };
-    for (int id : {mode_id::launcher, mode_id::driver, mode_id::editor})
+    for (int id : {mode_id::launcher, mode_id::editor})
     {
         rows.push_back({"", "mode " + std::to_string(id),
                         [id] { return dynamic_cast<standin::idle_mode*>(make_mode(id).get()) == nullptr; }});

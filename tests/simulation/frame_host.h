@@ -1,0 +1,24 @@
+// A frame of the main loop in the driving mode, for the tests that carry commands through it.
+#pragma once
+
+#include "application/main_loop.h"
+#include "application/standin_modes.h"
+
+// The window, the input and the network as a driving frame needs them: none of them, and the stand-in driving mode
+// on top of the mode stack.
+class frame_host final : public main_loop_host
+{
+public:
+    bool close_requested() override { return false; }
+    void poll_events() override {}
+    application_mode* current_mode() override { return &mode; }
+    void poll_head_tracking() override {}
+    void begin_ui_frame() override {}
+    void set_progress(float, float) override {}
+    void upload_script_screens() override {}
+    void reset_texture_units() override {}
+    bool take_screenshot_request() override { return false; }
+    network::manager* network() override { return nullptr; }
+
+    standin::driver_mode mode;
+};
