@@ -44,6 +44,9 @@ std::span<handler_entry const> door_handlers();
 std::span<handler_entry const> light_handlers();
 // The cab's own lights, the compartment lights, the wipers and the generic toggles (cab/door_light_handlers.cpp).
 std::span<handler_entry const> cab_light_handlers();
+// The vigilance acknowledgement, the horns, the radio, the distance counter and the unit's indicators
+// (cab/safety_handlers.cpp).
+std::span<handler_entry const> safety_handlers();
 // The train brake handle, the other brakes and sanding (cab/brake_handlers.cpp).
 std::span<handler_entry const> brake_handlers();
 

@@ -19,6 +19,7 @@ std::vector<std::span<handler_entry const>> handler_families()
         door_handlers(),
         light_handlers(),
         cab_light_handlers(),
+        safety_handlers(),
         brake_handlers(),
     };
 }
