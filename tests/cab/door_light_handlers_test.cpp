@@ -78,7 +78,7 @@ protected:
 
 TEST_F(DoorLightHandlers, OpeningTheLeftDoorsOpensTheSideOnTheDriversLeft)
 {
-    for (auto const [occupied, side] : {std::pair{1, 1}, std::pair{-1, 0}})
+    for (auto const& [occupied, side] : {std::pair{1, 1}, std::pair{-1, 0}})
     {
         SCOPED_TRACE(occupied);
         simulation::Trains.clear();
