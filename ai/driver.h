@@ -350,6 +350,17 @@ public:
     // The train brake's hold position: released, or the independent brake near the handle's holding position.
     void BrakeHoldHint();
 
+    // --- the look-ahead, as the update step uses it (speed_table.cpp, speed_table_scan.cpp, route_helpers.cpp) ---
+
+    void TableClear();
+    // Keeps the table of points ahead current up to the range.
+    void TableCheck(double Range);
+    // The scan: the velocity now, the distance and velocity of the next limiting point and the acceleration it asks
+    // for; the action code (0 none).
+    std::int32_t TableUpdate(double& Velocity, double& ProximityDistance, double& NextVelocity, double& Acceleration);
+    // What a signal behind a stopped shunting train ahead says (0 nothing), over at most the distance.
+    std::int32_t CheckShuntSignalAhead(double MaxDistance);
+
     // --- provided by the command handler and the consist check ---
 
     // A command from an event, a script, the simulation or the vehicle; whether the driver took it.
@@ -368,9 +379,11 @@ public:
     //
     // The points ahead along the route, traced from the rear of the train in the driving direction up to the scan
     // range (or the first stop signal for the order) and kept current as the train moves. Its lines are logged under
-    // bit 8 of the "debuglog" setting.
+    // bit 8 of the "debuglog" setting. TableClear, TableCheck (the per-step upkeep: shift by TableMoved, switch
+    // changes, points the train has left, the extension up to the range, the garbage collection), TableUpdate (the
+    // scan: action code 0 none, 1 a station stop done, 2 a SetVelocity signal, 5 a ShuntVelocity signal, 12 a stop
+    // that can hand over a command) and CheckShuntSignalAhead are declared with the update step above.
 
-    void TableClear();
     // Appends a new point; true.
     bool TableAddNew();
     // Whether the event met at the distance wants a new point: none holds it yet, or the one that does lies more than
@@ -382,9 +395,6 @@ public:
     void TableSort();
     // Removes the emptied points, keeping SemNextIndex and SemNextStopIndex on theirs.
     void TableGarbageCollect();
-    // The per-step upkeep: shift by TableMoved, switch changes, points the train has left, the extension up to the
-    // range and the garbage collection.
-    void TableCheck(double Range);
     // The text of a point for the points-of-interest panel; empty past the end.
     std::string SpeedTableEntryText(std::size_t Index) const;
     // The route the table has chosen through the crossing (the top four bits of its enabled track point); 0 when the
@@ -393,11 +403,6 @@ public:
 
     // --- the scan of the table (speed_table_scan.cpp) ---
 
-    // The scan at a decision step: the velocity to drive at now, the next limiting point with its velocity, distance
-    // and the acceleration it asks for; the signals, limits and stops the train reaches act. The action code: 0 none,
-    // 1 a station stop done, 2 a SetVelocity signal, 5 a ShuntVelocity signal, 12 a stop that can hand over a command.
-    std::int32_t TableUpdate(double& Velocity, double& ProximityDistance, double& NextVelocity,
-                             double& Acceleration);
     // An event point in the scan; true when the scan skips it. V is the velocity it stands for, changed here.
     bool TableUpdateEvent(double& V, std::int32_t& Code, TSpeedPoint& Point, double& SignalRange, std::size_t Index);
     // A passenger stop in the scan; true when the scan skips it.
@@ -417,9 +422,6 @@ public:
     // track where the walk stopped. A closed or (with CheckOccupied) occupied track ends the walk.
     TTrack* ScanForEvent(double& MaxDistance, double& Direction, TDynamicObject const* From, basic_event*& Event,
                          int Side, bool OtherEnd, bool CheckOccupied) const;
-    // A shunting train stopped ahead: what a signal behind it says (0 nothing, 2 a velocity, 5 a shunting velocity,
-    // 12 an event to carry out), over at most MaxDistance.
-    std::int32_t CheckShuntSignalAhead(double MaxDistance);
     // Whether a vehicle other than this driver's stands within the distance from the rear axle of LastVehicle along
     // the driving direction.
     bool VehicleAlongRoute(double Distance) const;

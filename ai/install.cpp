@@ -94,6 +94,8 @@ void install()
     };
     cab.export_timetable = [](TAIDriver const& Driver, dictionary_source& Output)
     { Driver.Timetable.ExportToDictionary(Output); };
+    cab.compressor_flag = [](TAIDriver const& Driver)
+    { return Driver.ConsistFeatures[feature_compressor_switched_working]; };
 
     auto& events = event_hooks::installed();
     events.primary_driver = [](TAIDriver const& Driver) { return (Driver.DriveFlags & drive_flag::in_charge) != 0; };

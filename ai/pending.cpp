@@ -1,5 +1,5 @@
-// Stand-ins for what the command handler and the consist check provide, until they are built: no command taken,
-// no change of cab and no doors worked. Each goes when its real definition lands.
+// Stand-ins for what the command handler and the consist check provide, until they are built: no command taken, no
+// change of cab and no doors worked. Each goes when its real definition lands.
 
 #include "ai/driver.h"
 

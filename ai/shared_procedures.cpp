@@ -1,5 +1,4 @@
-// Small procedures that the speed-table scan and the update step both use: the braking-distance factor, the
-// passenger announcements and the lateness flag.
+// The braking-distance factor, which the speed-table scan and the speed control both use.
 
 #include <algorithm>
 
@@ -35,4 +34,3 @@ double TAIDriver::BrakingDistanceFactor(double Velocity) const
     }
     return f;
 }
-

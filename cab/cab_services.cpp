@@ -81,7 +81,12 @@ void TDriverCab::StepPantographSelection(int Step)
     }
     auto& selected = Occupied->PantographPresetSelection[Cab == 2 ? 1 : 0];
     int const last = std::max(static_cast<int>(Occupied->PantographPresets.size()) - 1, 0);
+    int const before = selected;
     selected = std::clamp(selected + Step, 0, last);
+    if (selected != before && !HasControl("pantvalves_sw:"))
+    {
+        ApplyPantographSelection();
+    }
 }
 
 cab_feedback_state& TDriverCab::ExportFeedbackState(cab_feedback_state& State) const

@@ -49,6 +49,10 @@ std::span<handler_entry const> cab_light_handlers();
 std::span<handler_entry const> safety_handlers();
 // The train brake handle, the other brakes and sanding (cab/brake_handlers.cpp).
 std::span<handler_entry const> brake_handlers();
+// The battery, line breaker, converter, compressor and the rest of the traction circuit (cab/power_handlers.cpp).
+std::span<handler_entry const> power_handlers();
+// The pantographs, their presets, valves and compressor (cab/pantograph_handlers.cpp).
+std::span<handler_entry const> pantograph_handlers();
 
 // Every family's list, in the order the map is built.
 std::vector<std::span<handler_entry const>> handler_families();

@@ -21,6 +21,8 @@ std::vector<std::span<handler_entry const>> handler_families()
         cab_light_handlers(),
         safety_handlers(),
         brake_handlers(),
+        power_handlers(),
+        pantograph_handlers(),
     };
 }
 

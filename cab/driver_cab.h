@@ -156,7 +156,8 @@ public:
     float AdvanceDistanceCounter(double Distance);
     // The vehicle a command acts on: the cab vehicle, or with the free camera the nearest vehicle along the track.
     TDynamicObject* CommandTarget(bool FreeCamera, glm::vec3 const& Location) const;
-    // Steps the pantograph preset selection of the facing end within the presets.
+    // Steps the pantograph preset selection of the facing end within the presets; a change applies at once unless
+    // the cab has a valves switch ("pantvalves_sw:"), which applies it.
     void StepPantographSelection(int Step);
     // The cab's screens, refreshed with the last simulation step.
     std::vector<cab_screen> const& RefreshStateDictionary();
@@ -179,7 +180,7 @@ public:
     // The lamps and values the outside cab hardware shows.
     cab_feedback_state& ExportFeedbackState(cab_feedback_state& State) const;
 
-    // --- commands (command_intake.cpp, controllers.cpp, brake_handlers.cpp) ---
+    // --- commands (command_intake.cpp and the handler families) ---
 
     // The map from command number to handler shared by all cabs, built on first use from the handler families
     // (cab/command_handlers.h) and never changed afterwards.
@@ -200,6 +201,12 @@ public:
     void ReturnTrainBrakeHandle();
     // The brake delay flags of the vehicle; the brake-profile switches follow when it is the cab vehicle.
     void SetBrakeActingSpeed(TDynamicObject& Target, int Flags);
+    // An et41's or et42's motor connectors flag given to the vehicles coupled permanently to the controlled one
+    // (power_handlers.cpp).
+    void SetUnitMotorConnectors(bool Open);
+    // The pantographs of the facing end's selected preset raised, the others lowered (pantograph_handlers.cpp);
+    // nothing without presets.
+    void ApplyPantographSelection();
 
     // --- reading (cab_sounds.cpp, cab_definition.cpp) ---
 

@@ -68,6 +68,9 @@ struct cab_driver_hooks
     driver_screen_values (*screen_values)(TAIDriver const& Driver) = nullptr;
     // Appends the driver's timetable to a screen's values.
     void (*export_timetable)(TAIDriver const& Driver, dictionary_source& Output) = nullptr;
+    // Some vehicle of the driver's consist has its compressor switched on and allowed locally. Until installed the
+    // cab takes the occupied vehicle's own compressor switch.
+    bool (*compressor_flag)(TAIDriver const& Driver) = nullptr;
 
     // The one set of installed operations.
     static cab_driver_hooks& installed();

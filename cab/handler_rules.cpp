@@ -85,7 +85,9 @@ bool control_present(TDriverCab const& Cab, std::string_view Key)
 
 void move_control(TDriverCab& Cab, TCabGauge& Control, float Value, std::size_t FallbackSlot)
 {
-    if (auto* fallback = Cab.Sound(FallbackSlot))
+    // a control the cab model lacks makes no click
+    auto* fallback = Control.SubModel() != nullptr ? Cab.Sound(FallbackSlot) : nullptr;
+    if (fallback != nullptr)
     {
         Control.UpdateValue(Value, *fallback);
     }

@@ -59,7 +59,7 @@ TCabGauge& control(TDriverCab& Cab, std::string_view Key);
 // Whether the cab definition bound the control to a sub-model.
 bool control_present(TDriverCab const& Cab, std::string_view Key);
 // Moves the control to the value; when the control has no sound of its own for the move, the cab's sound of the
-// slot plays (the switch click unless another is given).
+// slot plays (the switch click unless another is given), for a control bound to a sub-model.
 void move_control(TDriverCab& Cab, TCabGauge& Control, float Value, std::size_t FallbackSlot = 9);
 void move_control(TDriverCab& Cab, std::string_view Key, float Value, std::size_t FallbackSlot = 9);
 

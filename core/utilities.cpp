@@ -1,4 +1,5 @@
 #include "core/utilities.h"
+#include "core/replace_file.h"
 
 #include <algorithm>
 #include <cctype>
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <iomanip>
 #include <locale>
 #include <memory>
@@ -487,6 +489,33 @@ bool erase_extension(std::string& path)
 void erase_leading_slashes(std::string& path)
 {
     path.erase(0, path.find_first_not_of('/'));
+}
+
+bool replace_file(std::string const& path, std::string_view bytes)
+{
+    std::string const temporary = path + ".tmp";
+    bool written = false;
+    {
+        std::ofstream output(temporary, std::ios::binary | std::ios::trunc);
+        if (output)
+        {
+            output.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+            output.close();
+            written = !output.fail();
+        }
+    }
+    std::error_code failed;
+    if (written)
+    {
+        std::filesystem::rename(temporary, path, failed);
+    }
+    if (!written || failed)
+    {
+        std::error_code ignored;
+        std::filesystem::remove(temporary, ignored);
+        return false;
+    }
+    return true;
 }
 
 bool inside_data_tree(std::string_view path)

@@ -26,6 +26,7 @@
 #include "core/binary_stream.h"
 #include "core/globals.h"
 #include "core/log.h"
+#include "core/replace_file.h"
 #include "core/utilities.h"
 #include "gfx/renderer.h"
 #include "model/model3d.h"
@@ -1023,20 +1024,8 @@ void TModel3d::WriteBinaryModel(std::string const& file)
         patch_length(bytes, start, end);
     }
     // into a file beside it, which replaces the old one only once it is whole
-    std::string const path = resolve_path(file);
-    std::string const temporary = path + ".tmp";
-    std::ofstream written(temporary, std::ios::binary | std::ios::trunc);
-    written.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    written.close();
-    std::error_code failed;
-    if (written)
+    if (!replace_file(resolve_path(file), bytes))
     {
-        std::filesystem::rename(temporary, path, failed);
-    }
-    if (!written || failed)
-    {
-        std::error_code ignored;
-        std::filesystem::remove(temporary, ignored);
         throw std::runtime_error("cannot write \"" + file + "\"");
     }
     write_log("..done.", log_type::generic);

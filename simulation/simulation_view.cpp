@@ -114,7 +114,12 @@ vehicle_state vehicle_view::state() const
     state.main_pipe_pressure = physics.ScndPipePress;
     state.brake_cylinder_pressure = physics.BrakePress;
     state.main_reservoir_pressure = physics.MainResPress;
+    state.motor_current = physics.MotorCurrent;
+    state.traction_voltage = physics.PantographVoltage;
     state.controls = cab::controls_of(physics);
+    state.main_controller_actual = physics.ResistorStepIndex;
+    state.overload_relay_tripped = physics.MotorOverloadRelay;
+    state.battery_on = physics.BatterySwitch;
     state.converter_running = physics.ConverterFlag;
     state.compressor_running = physics.CompressorFlag;
     state.line_breaker_closed = physics.Mains;

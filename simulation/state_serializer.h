@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <exception>
 #include <functional>
+#include <iosfwd>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -89,6 +90,16 @@ public:
     TAnimModel* create_model(std::string const& Src, std::string const& Name, glm::dvec3 const& Position);
     // The same for an event launcher, whose first event is bound at once; it goes into the region whatever its kind.
     TEventLauncher* create_eventlauncher(std::string const& Src, std::string const& Name, glm::dvec3 const& Position);
+
+    // --- export (scenery_export.cpp) ---
+    // Writes the loaded scenery as scenery text into three files of the scenery folder named after the scenario
+    // (its leading "$" and its extension dropped) followed by "_export": "_dirty.scm" the objects made while the
+    // simulation ran, ".scm" the objects read from the scenery with the sounds and an include of the first file,
+    // ".ctr" the memory cells and the events. Each file is replaced whole or not at all.
+    void export_as_text(std::string const& Scenario) const;
+    // The node sections of the objects whose run-time mark is Dirty: the node groups, the tracks, the overhead
+    // wires, the power sources and the scenery models, each under its heading.
+    void export_nodes(std::ostream& Output, bool Dirty) const;
 
 private:
     void register_handlers(deserializer_state& State);

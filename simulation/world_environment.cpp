@@ -139,6 +139,8 @@ void world_environment::update_weather_keyword()
 
 void world_environment::init()
 {
+    // a scenario that sets no weather has the weather of its overcast, not the settings' unset turbidity
+    update_weather_keyword();
     sun.init();
     moon.init();
     stars.init();

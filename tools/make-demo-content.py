@@ -189,6 +189,11 @@ def write_textures():
     coach_windows = [(14 + 30 * i, 36 + 30 * i) for i in range(8)]
     write_bytes("dynamic/kq29demo/c1/c1_body.tga",
                 body_texture((40, 92, 58), (220, 220, 200), coach_windows, 22))
+    # the materials that models name without a texture of their own: "colored" for a sub-model whose map is "none"
+    # (its colours are its own, a white texture keeps them) and "stars" for the points of the star sphere
+    white = tga(4, 4, lambda x, y: (255, 255, 255))
+    write_bytes("textures/colored.tga", white)
+    write_bytes("textures/stars.tga", white)
 
 
 # --------------------------------------------------------------------------------------------------------------------
@@ -224,6 +229,9 @@ def write_sounds():
     sox("sounds/rainsound_default.wav", "synth", "3", "pinknoise", "vol", "0.2", "highpass", "800", "tremolo", "5",
         "30")
     sox("sounds/wescie_na_drugi_uklad.wav", *click)
+    # the world's rain, when no sound override names another
+    sox("sounds/rain-sound-loop.wav", "synth", "4", "pinknoise", "vol", "0.25", "highpass", "600", "lowpass", "6000",
+        "tremolo", "3", "20")
     # the locomotive
     e1 = "dynamic/kq29demo/e1/"
     sox(e1 + "motor.wav", "synth", "2", "sawtooth", "90", "sine", "180", "vol", "0.4", "lowpass", "900")
@@ -481,7 +489,40 @@ def buffer_model():
     return m
 
 
+def star_sphere_model(count, radius, seed):
+    """The stars of the night sky: points spread evenly over a sphere, each with a colour of its own between
+    white, pale blue and pale yellow, drawn while the daylight stays below the self-illumination threshold."""
+    rnd = Random(seed)
+    lines = ["// the stars of the night sky", "",
+             "parent: none type: stars name: stars anim: false",
+             "diffuse: 255 255 255",
+             "selfillum: 0.4",
+             "maxdistance: -1 mindistance: 0 transform:",
+             nums(IDENTITY, 4),
+             f"numverts: {count}"]
+    row = []
+    for _ in range(count):
+        z = rnd.between(-1.0, 1.0)
+        angle = rnd.between(0.0, 2.0 * math.pi)
+        ring = math.sqrt(max(0.0, 1.0 - z * z))
+        brightness = rnd.between(0.55, 1.0)
+        tint = rnd.between(-1.0, 1.0)
+        r = clamp_byte(255 * brightness * (1.0 + 0.12 * max(tint, 0.0)))
+        g = clamp_byte(255 * brightness)
+        b = clamp_byte(255 * brightness * (1.0 + 0.12 * max(-tint, 0.0)))
+        colour = r | (g << 8) | (b << 16)
+        row.append(f"{nums((radius * ring * math.cos(angle), radius * ring * math.sin(angle), radius * z))} {colour} 0")
+        if len(row) == 3:
+            lines.append("-1  " + "   ".join(row))
+            row = []
+    if row:
+        lines.append("-1  " + "   ".join(row))
+    lines.append("")
+    return "\n".join(lines)
+
+
 def write_scenery_models():
+    write_text("models/skydome_stars.t3d", star_sphere_model(600, 1000.0, 31))
     write_model("models/kq29demo/mast.t3d", mast_model())
     write_model("models/kq29demo/signal.t3d", signal_model())
     write_model("models/kq29demo/shelter.t3d", shelter_model())

@@ -46,7 +46,9 @@ protected:
         namespace fs = std::filesystem;
         fs::create_directories("dynamic/test");
         fs::path const physics = fs::path(KQ29_SOURCE_DIR) / "tests/physics/data";
-        auto const series = read_file(physics / "series.fiz");
+        // with a battery, which a vehicle without its voltage cannot switch
+        std::string const battery = "Light: Light=Accumulator LMaxVoltage=110\n";
+        auto const series = read_file(physics / "series.fiz") + battery;
         write_file("dynamic/test/loco.fiz", series);
         auto ezt = series;
         ezt.replace(ezt.find("Param. "), 7, "Param. Type=ezt ");
@@ -56,7 +58,7 @@ protected:
                                                  "Cntrl. MCPN=6 SCPN=1 EIMCtrlType=1 DirChangeMaxPos=3\n");
         write_file("dynamic/test/unit.fiz", read_file(physics / "emu.fiz") +
                                                 "Dimensions: L=25 H=4 W=3\nWheels: D=1 Axle=4 Ad=16 Bd=2.5\n"
-                                                "Cntrl. MCPN=4 SCPN=1\n");
+                                                "Cntrl. MCPN=4 SCPN=1\n" + battery);
         write_file("dynamic/test/diesel.fiz", read_file(physics / "de.fiz") +
                                                   "Dimensions: L=15 H=4 W=3\nCntrl. MCPN=4 SCPN=2\n");
         write_file("dynamic/test/pedals.fiz", "Param. Category=train M=300 Vmax=20 PWR=0.3\n"

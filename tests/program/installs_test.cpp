@@ -197,11 +197,11 @@ std::vector<row> installed_rows()
         KQ29_MEMBER("ai", cab_driver_hooks, set_radio_channel),
         KQ29_MEMBER("ai", cab_driver_hooks, door_flags),
         KQ29_MEMBER("ai", cab_driver_hooks, converter_overload),
-        KQ29_MEMBER("ai", cab_driver_hooks, screen_values),
-        KQ29_MEMBER("ai", cab_driver_hooks, export_timetable),
         // the driving mode
         {"ui", "mode 2 (the driving mode)",
          [] { return dynamic_cast<standin::idle_mode*>(make_mode(mode_id::driver).get()) == nullptr; }},
+        KQ29_MEMBER("ai", cab_driver_hooks, screen_values),
+        KQ29_MEMBER("ai", cab_driver_hooks, export_timetable),
         // the scenario
         KQ29_MEMBER("simulation", event_hooks, find_sound),
         KQ29_MEMBER("simulation", event_hooks, radio_message),

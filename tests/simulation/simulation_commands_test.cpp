@@ -628,6 +628,22 @@ TEST_F(SimulationCommands, TheShellSeesTheLoadedVehiclesAndEventsAndThePlayersCa
     ASSERT_TRUE(a->driver().has_value());
     EXPECT_FALSE(simulation_tables().find_vehicle("b")->driver().has_value());
     EXPECT_EQ(simulation_tables().find_vehicle("nobody"), nullptr);
+    // what the outside links read is the vehicle's physics as it stands
+    auto& physics = *vehicle("a").Physics;
+    physics.Velocity = 3.5;
+    physics.MotorCurrent = 120.0;
+    physics.PipePress = 4.5;
+    physics.BatterySwitch = true;
+    physics.Doors[1].Permit = true;
+    auto const state = a->state();
+    EXPECT_EQ(state.physics_position, physics.Location);
+    EXPECT_EQ(state.speed, 3.5);
+    EXPECT_EQ(state.motor_current, 120.0);
+    EXPECT_EQ(state.brake_pipe_pressure, 4.5);
+    EXPECT_TRUE(state.battery_on);
+    EXPECT_FALSE(state.doors[0].permit);
+    EXPECT_TRUE(state.doors[1].permit);
+    EXPECT_EQ(state.controls.main_controller_positions, physics.MCPN);
     EXPECT_EQ(simulation_tables().track_occupied("t"), true) << "the tracks are the track network's";
     EXPECT_EQ(simulation_tables().track_occupied("e"), false);
     auto const lit = simulation_tables().find_event("go");

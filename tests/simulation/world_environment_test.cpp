@@ -118,6 +118,19 @@ TEST_F(environment, WeatherKeywordAndTurbidityFromTheOvercast)
     }
 }
 
+TEST_F(environment, AScenarioThatSetsNoWeatherStartsWithTheWeatherOfItsOvercast)
+{
+    // as the program starts: the settings' weather keyword and turbidity not yet set from any overcast
+    Global.weather = "cloudy:";
+    Global.sky_turbidity = 128.f;
+    Global.overcast = 0.6f;
+    Global.scenario_weather_temperature = 15.f;
+    world_environment world;
+    world.init();
+    EXPECT_EQ(Global.weather, "broken:");
+    EXPECT_EQ(Global.sky_turbidity, 5.f);
+}
+
 TEST_F(environment, DayAndNightKeywordAndRailFriction)
 {
     set_date(2024, 3, 20);

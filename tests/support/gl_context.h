@@ -33,12 +33,32 @@ inline std::string gl_context_name(gl_context_kind kind)
     return "unknown";
 }
 
+// The X display refuses a connection now and then while the machine is busy ("Failed to open display"): the
+// start is tried again for a few seconds before the test fails with GLFW's own reason.
+inline void start_glfw_retrying()
+{
+    static std::string reason;
+    glfwSetErrorCallback([](int, char const* Text) { reason = Text != nullptr ? Text : ""; });
+    for (int attempt = 0; attempt < 50; ++attempt)
+    {
+        reason.clear();
+        if (glfwInit() == GLFW_TRUE)
+        {
+            glfwSetErrorCallback(nullptr);
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    glfwSetErrorCallback(nullptr);
+    throw std::runtime_error("GLFW cannot start: " + reason);
+}
+
 class test_gl_context
 {
 public:
     explicit test_gl_context(gl_context_kind kind)
     {
-        start_glfw();
+        start_glfw_retrying();
         glfwDefaultWindowHints();
         glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
         if (kind == gl_context_kind::es_30)
@@ -80,25 +100,5 @@ public:
     GLFWwindow* window() const { return m_window; }
 
 private:
-    // The X display refuses a connection now and then while the machine is busy ("Failed to open display"): the
-    // start is tried again for a few seconds before the test fails with GLFW's own reason.
-    static void start_glfw()
-    {
-        static std::string reason;
-        glfwSetErrorCallback([](int, char const* Text) { reason = Text != nullptr ? Text : ""; });
-        for (int attempt = 0; attempt < 50; ++attempt)
-        {
-            reason.clear();
-            if (glfwInit() == GLFW_TRUE)
-            {
-                glfwSetErrorCallback(nullptr);
-                return;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        glfwSetErrorCallback(nullptr);
-        throw std::runtime_error("GLFW cannot start: " + reason);
-    }
-
     GLFWwindow* m_window{nullptr};
 };

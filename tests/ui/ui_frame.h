@@ -9,6 +9,8 @@
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
 
+#include "tests/support/gl_context.h"
+
 #include <backends/imgui_impl_glfw.h>
 #include <backends/imgui_impl_opengl3.h>
 #include <imgui.h>
@@ -101,8 +103,7 @@ class ui_window
 public:
     ui_window(int width, int height)
     {
-        if (glfwInit() != GLFW_TRUE)
-            throw std::runtime_error("GLFW cannot start");
+        start_glfw_retrying();
         glfwDefaultWindowHints();
         glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
         glfwWindowHint(GLFW_OPENGL_FORWARD_COMPAT, GLFW_TRUE);
