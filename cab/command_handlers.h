@@ -38,6 +38,15 @@ struct handler_entry
 
 // The master, secondary and joint controllers and the reverser (cab/controllers.cpp).
 std::span<handler_entry const> controller_handlers();
+// The doors, the mirrors and the departure signal (cab/door_light_handlers.cpp).
+std::span<handler_entry const> door_handlers();
+// The exterior lights: headlights, red markers, end signals, presets and dimming (cab/door_light_handlers.cpp).
+std::span<handler_entry const> light_handlers();
+// The cab's own lights, the compartment lights, the wipers and the generic toggles (cab/door_light_handlers.cpp).
+std::span<handler_entry const> cab_light_handlers();
+// The vigilance acknowledgement, the horns, the radio, the distance counter and the unit's indicators
+// (cab/safety_handlers.cpp).
+std::span<handler_entry const> safety_handlers();
 // The train brake handle, the other brakes and sanding (cab/brake_handlers.cpp).
 std::span<handler_entry const> brake_handlers();
 // The battery, line breaker, converter, compressor and the rest of the traction circuit (cab/power_handlers.cpp).
