@@ -40,6 +40,7 @@ void install()
     { Driver.HandleCommand(Command, Value1, Value2, Location, Reason); };
     vehicles.check_consist = [](TAIDriver& Driver, int Reason) { Driver.CheckConsist(Reason); };
     vehicles.init_direction_from_motion = [](TAIDriver& Driver) { Driver.InitDirectionFromMotion(); };
+    vehicles.set_assignment = [](TAIDriver& Driver, std::string const& Text) { Driver.Assignment = Text; };
 
     vehicles.current_stop = [](TTimetable const& Timetable)
     {
@@ -79,6 +80,7 @@ void install()
     cab.set_ai_control = [](TAIDriver& Driver, bool AI) { Driver.SetAIControl(AI, false); };
     cab.sync_direction = [](TAIDriver& Driver) { Driver.SyncDirection(); };
     cab.radio_channel = [](TAIDriver const& Driver) { return static_cast<int>(Driver.RadioChannel); };
+    cab.set_radio_channel = [](TAIDriver& Driver, int Channel) { Driver.RadioChannel = Channel; };
     cab.door_flags = [](TAIDriver const& Driver)
     { return driver_door_flags{Driver.DoorsOpen, Driver.DoorPermits}; };
     cab.converter_overload = [](TAIDriver const& Driver)

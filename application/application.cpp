@@ -224,7 +224,10 @@ int application::init(int argc, char const* const* argv)
         return result;
 
     if (!ui_layer::init(m_windows.front()))
+    {
+        write_error_log("Bad init: the user interface did not start");
         return -1;
+    }
 
     install_callbacks(m_windows.front());
 

@@ -326,7 +326,16 @@ char const* translation_table::lookup_format(char const* Format, bool Remember)
     {
         return translated;
     }
-    return format_conversions(translated) == format_conversions(Format) ? translated : Format;
+    if (format_conversions(translated) == format_conversions(Format))
+    {
+        return translated;
+    }
+    if (m_refused.insert(Format).second)
+    {
+        write_log(std::string("translation: \"") + translated + "\" takes other values than \"" + Format +
+                  "\"; the English text is shown");
+    }
+    return Format;
 }
 
 std::vector<std::string> format_conversions(std::string_view Format)

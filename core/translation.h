@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 class translation_table
@@ -31,8 +32,8 @@ public:
     char const* lookup_cstr(char const* Text, bool Remember);
     std::string const& lookup(std::string const& Text, bool Remember);
     // The translation of a printf format only when it holds the same conversions as the English format, in the
-    // same order; otherwise the English format. Translations are data: a format that takes other arguments than the
-    // code passes is never used.
+    // same order; otherwise the English format, with one "translation: " line in the log for each such format.
+    // Translations are data: a format that takes other arguments than the code passes is never used.
     char const* lookup_format(char const* Format, bool Remember);
 
     // The translated label of a clickable cab control ("mainctrl:" and the
@@ -49,6 +50,8 @@ private:
     std::unordered_map<std::string, std::string, text_hash, std::equal_to<>> m_strings;
     // caller's text address -> the translation given for it (nullptr: the text itself)
     std::unordered_map<void const*, std::string const*> m_remembered;
+    // the English formats whose translation was refused and logged
+    std::unordered_set<std::string> m_refused;
 };
 
 // The conversions of a printf format, each as written ("%d", "%5.1f"); "%%" is none.

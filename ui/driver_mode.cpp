@@ -17,9 +17,11 @@
 #include "model/particles.h"
 #include "scene/region.h"
 #include "scene/scene_node.h"
+#include "simulation/simulation_state.h"
+#include "simulation/system_memcells.h"
 #include "simulation/world_environment.h"
+#include "ui/driver_ui.h"
 #include "ui/driving_cameras.h"
-#include "ui/frame_steps.h"
 #include "vehicle/dynamic_object.h"
 #include "vehicle/light_array.h"
 #include "vehicle/vehicle_table.h"
@@ -139,6 +141,7 @@ std::vector<sub_step> split_frame_time(double dt, bool full_physics)
 
 driver_mode::driver_mode()
 {
+    m_userinterface = std::make_shared<driver_ui>();
     PoKeys::Init();
 }
 
@@ -226,8 +229,18 @@ void driver_mode::forget_removed_vehicles()
     {
         keep(view.vehicle);
     }
+    // the panels read the published copies before this frame publishes anew
+    auto republish = [this]
+    {
+        auto const& published = published_cameras();
+        if (published.main.vehicle != m_main_camera.vehicle || published.debug.vehicle != m_debug_camera.vehicle)
+        {
+            publish_cameras(m_main_camera, m_debug_camera);
+        }
+    };
     if (kept.empty())
     {
+        republish();
         return;
     }
     std::vector<TDynamicObject*> present;
@@ -253,6 +266,7 @@ void driver_mode::forget_removed_vehicles()
     {
         forget(view.vehicle);
     }
+    republish();
 }
 
 void driver_mode::take_over_pending_train()
@@ -282,8 +296,8 @@ bool driver_mode::update()
     forget_removed_vehicles();
 
     // 2. clock, cells, sky
-    frame_steps::publish_clock();
-    frame_steps::refresh_system_memcells();
+    simulation::publish_clock();
+    simulation::refresh_system_memcells();
     simulation::Environment.update();
 
     // 3. the simulated time
@@ -296,7 +310,7 @@ bool driver_mode::update()
         std::int64_t const physics_start = timer_clock_now();
         for (auto const& step : steps)
         {
-            frame_steps::simulate(step.step, step.iterations);
+            simulation::update(step.step, step.iterations);
         }
         m_physics_time = static_cast<double>(microseconds_since(physics_start)) / 1000.0 + 0.95 * m_physics_time;
         forget_removed_vehicles();
@@ -333,7 +347,7 @@ bool driver_mode::update()
 
     // 4. the simulation's commands
     double const rt = timer_real_delta();
-    frame_steps::process_commands();
+    simulation::process_commands();
     // the report of a pause runs on real time: a paused simulation has no simulated time to run it on
     m_pause_watch.update(rt);
 

@@ -14,6 +14,8 @@
 // its main camera and a debug camera, driven in its place while `debug_camera_active` is set, and publishes both
 // every frame (ui/driving_cameras.h).
 //
+// The mode owns the driver's user-interface layer (ui/driver_ui.h).
+//
 // Main thread only.
 
 #include "application/application_mode.h"

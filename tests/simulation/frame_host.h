@@ -4,9 +4,10 @@
 #include "application/main_loop.h"
 #include "application/standin_modes.h"
 
-// The window, the input and the network as a driving frame needs them: none of them, and the stand-in driving mode
-// on top of the mode stack.
-class frame_host final : public main_loop_host
+// The window, the input and the network as a driving frame needs them: none of them, and a driving mode (the
+// stand-in here, the real one in the tests of the folders above) on top of the mode stack.
+template <typename Mode>
+class frame_host_of final : public main_loop_host
 {
 public:
     bool close_requested() override { return false; }
@@ -20,5 +21,7 @@ public:
     bool take_screenshot_request() override { return false; }
     network::manager* network() override { return nullptr; }
 
-    standin::driver_mode mode;
+    Mode mode;
 };
+
+using frame_host = frame_host_of<standin::driver_mode>;

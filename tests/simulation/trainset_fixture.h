@@ -24,7 +24,8 @@ protected:
     {
         current_renderer = std::make_unique<null_renderer>();
         namespace fs = std::filesystem;
-        fs::path const data(KQ29_TEST_DATA_DIR);
+        // the simulation tests' data, also for the tests of the folders above that drive these trainsets
+        fs::path const data = fs::path(KQ29_SOURCE_DIR) / "tests/simulation/data";
         fs::copy(data / "dynamic", "dynamic", fs::copy_options::recursive);
         write_file("dynamic/test/loco.fiz", read_file(fs::path(KQ29_SOURCE_DIR) / "tests/physics/data/emu.fiz") +
                                                 "Dimensions: L=25 H=4 W=3\nWheels: D=1 Axle=4 Ad=16 Bd=2.5\n");

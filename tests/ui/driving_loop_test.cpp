@@ -1,0 +1,149 @@
+// The driving mode in the main loop's frames on a loaded scenario: the player's locomotive taken over once the
+// simulation has made its cab, a key of the bindings reaching that cab, and the pause key stopping the
+// scenario while the camera goes on.
+
+#include "ai/driver.h"
+#include "application/command.h"
+#include "application/command_queue.h"
+#include "application/keyboard_input.h"
+#include "cab/train_table.h"
+#include "core/globals.h"
+#include "core/scenario_clock.h"
+#include "core/timer.h"
+#include "physics/vehicle_parameters.h"
+#include "tests/simulation/frame_host.h"
+#include "tests/simulation/trainset_fixture.h"
+#include "tests/support/log_lines.h"
+#include "tests/support/saved_value.h"
+#include "tests/support/test_clock.h"
+#include "ui/driver_mode.h"
+
+#include <GLFW/glfw3.h>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+using driving_host = frame_host_of<ui::driver_mode>;
+
+void empty_queues()
+{
+    command_mailbox_instance().take_pending();
+    queued_command record;
+    for (auto kind : {command_recipient_kind::simulation, command_recipient_kind::camera})
+    {
+        while (command_mailbox_instance().pop(make_recipient(kind), record))
+        {
+        }
+    }
+}
+
+class driving_loop : public TrainsetScenery
+{
+protected:
+    driving_loop()
+    {
+        empty_queues();
+        keyboard_input::reset_key_state();
+        timer_reset();
+        load_with_tracks("trainset express t 100 0\n"
+                         "node -1 0 a dynamic " +
+                         loco() +
+                         "-1 headdriver 3 0 enddynamic\n"
+                         "node -1 0 b dynamic " +
+                         wagon() +
+                         "-1 nobody 0 0 enddynamic\n"
+                         "endtrainset\n");
+        host = std::make_unique<driving_host>();
+        host->mode.init();
+        host->mode.enter();
+    }
+    ~driving_loop() override
+    {
+        host.reset();
+        empty_queues();
+        keyboard_input::reset_key_state();
+        timer_reset();
+    }
+
+    void frame(double seconds = 0.02)
+    {
+        test_clock::advance(seconds);
+        main_loop(*host).frame();
+    }
+    void key(int code, int action, int mods = 0) { host->mode.on_key(code, 0, action, mods); }
+    static double clock_seconds()
+    {
+        auto const& clock = scenario_clock_instance();
+        return (clock.hour * 60.0 + clock.minute) * 60.0 + clock.second + clock.millisecond * 0.001;
+    }
+
+    test_clock clock;
+    saved_value<std::string> wanted{Global.humanctrlvehicle, std::string("a")};
+    saved_value<bool> fly{freefly};
+    saved_value<bool> ready{simulation::is_ready, false};
+    saved_value<TDynamicObject*> driven{player_vehicle};
+    saved_value<std::uint32_t> pause{Global.pause_state, 0u};
+    saved_value<bool> gamepad{Global.input_gamepad, false};
+    saved_value<bool> capture{Global.captureonstart, false};
+    saved_value<bool> picking{Global.cab_control_mouse_mode, true};
+    saved_value<std::array<glm::dvec3, 10>> slots{Global.freefly_positions};
+    saved_value<camera_record> published{Global.camera};
+    std::unique_ptr<driving_host> host;
+};
+
+TEST_F(driving_loop, the_player_train_is_taken_over_and_a_bound_key_reaches_its_cab)
+{
+    frame(); // the simulation makes the cab for "entervehicle"
+    frame(); // the mode takes it over
+    ASSERT_NE(simulation::PlayerTrain, nullptr);
+    EXPECT_EQ(simulation::PlayerTrain->Vehicle, &vehicle("a"));
+    EXPECT_FALSE(freefly);
+    EXPECT_EQ(player_vehicle, &vehicle("a"));
+    frame();
+
+    // num_+ through the bindings and the main loop's step reaches the cab's command intake, once
+    log_lines const log;
+    key(GLFW_KEY_KP_ADD, GLFW_PRESS);
+    frame();
+    key(GLFW_KEY_KP_ADD, GLFW_RELEASE);
+    frame();
+    EXPECT_EQ(log.count_starting_with("a received command: [mastercontrollerincrease]"), 1u);
+}
+
+TEST_F(driving_loop, esc_pauses_the_scenario_while_the_camera_moves_on_and_esc_again_resumes)
+{
+    frame();
+    frame();
+    ASSERT_NE(simulation::PlayerTrain, nullptr);
+    key(GLFW_KEY_F4, GLFW_PRESS); // out into the free view
+    key(GLFW_KEY_F4, GLFW_RELEASE);
+    frame();
+
+    key(GLFW_KEY_ESCAPE, GLFW_PRESS);
+    key(GLFW_KEY_ESCAPE, GLFW_RELEASE);
+    frame();
+    ASSERT_NE(Global.pause_state, 0u);
+    double const stopped = clock_seconds();
+    glm::dvec3 const train = vehicle("a").Position;
+    glm::dvec3 const camera = host->mode.main_camera().position;
+    key(GLFW_KEY_UP, GLFW_PRESS); // forward
+    for (int i = 0; i < 10; ++i)
+    {
+        frame();
+    }
+    key(GLFW_KEY_UP, GLFW_RELEASE);
+    EXPECT_EQ(clock_seconds(), stopped) << "the scenario clock stands";
+    EXPECT_EQ(vehicle("a").Position, train);
+    EXPECT_NE(host->mode.main_camera().position, camera) << "the free camera flies while paused";
+
+    key(GLFW_KEY_ESCAPE, GLFW_PRESS);
+    key(GLFW_KEY_ESCAPE, GLFW_RELEASE);
+    frame();
+    EXPECT_EQ(Global.pause_state, 0u);
+    frame(0.5);
+    EXPECT_GT(clock_seconds(), stopped) << "the clock runs again";
+}
+
+} // namespace
