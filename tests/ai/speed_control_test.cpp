@@ -65,6 +65,7 @@ TEST_F(SpeedControl, ProximityDistancesOfTheOrders)
     auto& v = find("v");
     auto& driver = *v.OwnDriver;
     driver.ConsistVehicleCount = 3;
+    driver.OrdersClear(); // what the vehicle's timetable queued
     driver.OrderNext(Shunt);
     driver.SetProximityDistances();
     EXPECT_EQ(driver.MinProximityDist, 8.0);
@@ -175,6 +176,7 @@ TEST_F(SpeedControl, FollowingAStandingVehicleAndIgnoringAFasterOne)
     auto& v = find("v");
     auto& ahead = find("ahead");
     auto& driver = *v.OwnDriver;
+    driver.OrdersClear(); // what the vehicle's timetable queued
     driver.OrderNext(Obey_train);
     moving(v, 60.0);
     driver.BrakingDistance = 60.0 * 60.0 / 25.92 / 0.2;
@@ -217,6 +219,7 @@ TEST_F(SpeedControl, TheBrakeTestRunsOnceNearTheTimetableSpeed)
     auto& v = find("v");
     auto& driver = *v.OwnDriver;
     driver.AIControl = true;
+    driver.OrdersClear(); // what the vehicle's timetable queued
     driver.OrderNext(Obey_train);
     driver.Timetable.max_velocity = 80.0;
     driver.ConsistBrakeDeceleration = 0.0;
