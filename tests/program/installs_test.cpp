@@ -211,6 +211,9 @@ std::vector<row> installed_rows()
                     &settings_hooks::stand_in_set_season_and_weather;
          }},
         {"simulation", "mode 1 (the scenario loader)", [] { return make_mode(mode_id::scenarioloader) != nullptr; }},
+        // the multiplayer network
+        {"network", "network manager",
+         [] { return dynamic_cast<network::standin_manager*>(network::make_manager().get()) == nullptr; }},
     };
     for (char const* keyword :
          {"addvalues", "animation", "copyvalues", "friction", "getvalues", "lights", "logvalues", "message", "multiple",
@@ -238,8 +241,6 @@ std::vector<row> awaiting_rows()
         KQ29_MEMBER("", mouse_hooks, screen_touch),
         {"", "script screens",
          [] { return dynamic_cast<script_screens_standin*>(make_script_screen_tasks().get()) == nullptr; }},
-        {"", "network manager",
-         [] { return dynamic_cast<network::standin_manager*>(network::make_manager().get()) == nullptr; }},
     };
     for (int id : {mode_id::launcher, mode_id::editor})
     {
