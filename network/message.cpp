@@ -249,7 +249,16 @@ message_ptr decode_message(std::istream& input, std::uint64_t limit, std::uint64
 
 message_ptr decode_message(std::string_view payload)
 {
-    std::istringstream input{std::string(payload)};
+    // reads the payload where it stands
+    struct view_buffer : std::streambuf
+    {
+        explicit view_buffer(std::string_view bytes)
+        {
+            auto* begin = const_cast<char*>(bytes.data());
+            setg(begin, begin, begin + bytes.size());
+        }
+    } buffer(payload);
+    std::istream input(&buffer);
     std::uint64_t consumed = 0;
     return decode_message(input, payload.size(), consumed);
 }
