@@ -186,6 +186,14 @@ void connection::replay_backbuffer()
 
 // server
 
+server::~server()
+{
+    for (auto const& peer : connections_)
+    {
+        peer->set_handler({});
+    }
+}
+
 void server::accept(std::shared_ptr<connection> peer)
 {
     peer->set_handler([this](connection& from, message_ptr const& message) { handle_message(from, message); });
@@ -320,6 +328,14 @@ void server::send_to_all(message_ptr const& frame)
 }
 
 // client
+
+client::~client()
+{
+    if (current_)
+    {
+        current_->set_handler({});
+    }
+}
 
 void client::use_connection(std::shared_ptr<connection> peer)
 {

@@ -102,7 +102,8 @@ public:
     static constexpr std::size_t max_waiting_bytes = 64 * 1024;
 
     explicit server(std::shared_ptr<backbuffer> frames) : frames_(std::move(frames)) {}
-    virtual ~server() = default;
+    // Its connections no longer reach it: the transport may still hold them.
+    virtual ~server();
 
     // The transport hands over each accepted peer.
     void accept(std::shared_ptr<connection> peer);
@@ -136,6 +137,8 @@ class client : public link_client
 {
 public:
     static constexpr int reconnect_interval = 60;
+
+    ~client() override;
 
     // Makes a new connection to the server and hands it to `use_connection`.
     virtual void connect() = 0;

@@ -548,3 +548,24 @@ TEST_F(network_session, past_its_bound_the_backbuffer_refuses_new_clients_and_th
 }
 
 } // namespace
+
+namespace
+{
+
+TEST_F(network_session, messages_still_in_flight_reach_no_server_or_client_that_is_gone)
+{
+    auto server = make_server();
+    auto client = make_client();
+    poll(4, server, client);
+    command_batch batch;
+    batch[other_train].push_back(vehicle_command());
+    client->client()->send_commands(batch);
+    step(*server, 1);
+    server.reset();
+    client.reset();
+    backend.poll(); // the request and the frame are delivered to connections whose owners are gone
+    backend.poll();
+    SUCCEED();
+}
+
+} // namespace
