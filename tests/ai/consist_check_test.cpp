@@ -97,6 +97,23 @@ TEST_F(ConsistCheck, TheLowestVehicleLimitIsTheConsistsLimit)
     EXPECT_EQ(driver.LastVehicle, &find("w1"));
 }
 
+TEST_F(ConsistCheck, ARingOfCoupledVehiclesIsCountedOnce)
+{
+    // the last wagon coupled back to the locomotive: the walk meets the locomotive again and stops
+    train("series", 2);
+    find("w1").CoupleTo(&find("loco"), coupling_coupler);
+    ASSERT_NE(find("w1").Physics->Couplers[0].Connected, nullptr);
+    ASSERT_NE(find("w1").Physics->Couplers[1].Connected, nullptr);
+    auto& driver = *find("loco").OwnDriver;
+    driver.CheckConsist(0);
+    EXPECT_EQ(driver.ConsistVehicleCount, 3);
+    EXPECT_EQ(driver.ConsistLength, 48.0);
+    for (auto const* name : {"loco", "w0", "w1"})
+    {
+        EXPECT_EQ(find(name).ControllingDriver, &driver) << name;
+    }
+}
+
 TEST_F(ConsistCheck, BrakeDelaysByMode)
 {
     // ten wagons that have R behind an engine: mode 20, R on each
