@@ -487,6 +487,9 @@ void application::install_callbacks(GLFWwindow* window)
 
 void application::exit()
 {
+    // the screen scripts' worker goes first: the textures it draws into belong to the renderer and the windows
+    if (m_pyscreens)
+        m_pyscreens->exit();
     for (auto& mode : m_modes)
         mode.reset();
     if (current_renderer)
@@ -498,7 +501,6 @@ void application::exit()
     for (GLFWwindow* window : m_windows)
         glfwDestroyWindow(window);
     m_windows.clear();
-    script_screens().exit();
     if (m_glfwready)
     {
         glfwTerminate();
