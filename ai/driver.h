@@ -548,6 +548,7 @@ public:
     double DrivingValue{0.0};
     std::int32_t EngineState{0};
     std::list<hint_record> Hints;
+    std::string Assignment; // the scenery's task text for the driver's trainset, in the user's language
     std::string CommandText;
     glm::dvec3 CommandLocation{0.0};
     std::array<std::int32_t, 64> Orders{};
