@@ -2,12 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "ai/driver.h"
 #include "application/dictionary_source.h"
 #include "tests/support/saved_value.h"
+#include "vehicle/dynamic_object.h"
+#include "vehicle/driver_hooks.h"
+#include "vehicle/vehicle_table.h"
 
 namespace
 {
@@ -62,13 +68,45 @@ TEST(request_text, the_timetable_directive_asks_for_the_vehicle_as_written)
     EXPECT_EQ(values.strings, (texts{{"x", "1"}}));
 }
 
-TEST(request_text, an_unknown_vehicle_adds_nothing)
+// The vehicle table's vehicles for one test, deleted with it.
+struct table_vehicles
 {
-    // the installed hook, with no vehicle of that name in the table
-    dictionary_source const values("$timetable=no_such_vehicle");
-    EXPECT_TRUE(values.strings.empty());
-    EXPECT_TRUE(values.integers.empty());
-    EXPECT_TRUE(values.floats.empty());
+    ~table_vehicles() { simulation::Vehicles.clear(); }
+
+    TDynamicObject& add(std::string const& Name, bool Driver)
+    {
+        auto vehicle = std::make_unique<TDynamicObject>();
+        vehicle->Name = Name;
+        if (Driver)
+        {
+            vehicle->OwnDriver.reset(vehicle_driver_hooks::installed().create(*vehicle, true, true));
+        }
+        auto& kept = *vehicle;
+        simulation::Vehicles.insert(std::move(vehicle));
+        return kept;
+    }
+};
+
+TEST(request_text, the_timetable_comes_from_the_named_vehicles_driver)
+{
+    table_vehicles vehicles;
+    auto& driven = vehicles.add("a&b", true);
+    ASSERT_NE(driven.OwnDriver, nullptr);
+    driven.OwnDriver->Timetable.train_number = "4711";
+    vehicles.add("empty", false);
+
+    dictionary_source const found("$timetable=a%26b");
+    auto const number = std::find(found.strings.begin(), found.strings.end(),
+                                  std::pair<std::string, std::string>{"trainnumber", "4711"});
+    EXPECT_NE(number, found.strings.end());
+    EXPECT_FALSE(found.integers.empty());
+
+    // a vehicle without a driver, an unknown one and one whose name differs in case add nothing
+    for (char const* request : {"$timetable=empty", "$timetable=no_such_vehicle", "$timetable=A%26B"})
+    {
+        dictionary_source const values(request);
+        EXPECT_TRUE(values.strings.empty() && values.integers.empty() && values.floats.empty()) << request;
+    }
 }
 
 } // namespace
