@@ -222,6 +222,9 @@ std::vector<row> installed_rows()
              ui_layer::install_backend(std::move(current));
              return real;
          }},
+        // the multiplayer network
+        {"network", "network manager",
+         [] { return dynamic_cast<network::standin_manager*>(network::make_manager().get()) == nullptr; }},
         // the screen scripts
         KQ29_MEMBER("python", dictionary_hooks, export_timetable),
         {"python", "script screens",
@@ -250,8 +253,6 @@ std::vector<row> awaiting_rows()
         KQ29_MEMBER("", cab_driver_hooks, helper_button),
         KQ29_MEMBER("", script_screen_hooks, open_window),
         KQ29_MEMBER("", mouse_hooks, screen_touch),
-        {"", "network manager",
-         [] { return dynamic_cast<network::standin_manager*>(network::make_manager().get()) == nullptr; }},
     };
     for (int id : {mode_id::launcher, mode_id::editor})
     {
