@@ -73,6 +73,7 @@ void install()
         }
     };
     cab.radio_channel = [](TAIDriver const& Driver) { return static_cast<int>(Driver.RadioChannel); };
+    cab.set_radio_channel = [](TAIDriver& Driver, int Channel) { Driver.RadioChannel = Channel; };
     cab.door_flags = [](TAIDriver const& Driver)
     { return driver_door_flags{Driver.DoorsOpen, Driver.DoorPermits}; };
     cab.converter_overload = [](TAIDriver const& Driver)

@@ -26,6 +26,7 @@
 #include "application/simulation_view.h"
 #include "application/standin_modes.h"
 #include "application/subsystem_hooks.h"
+#include "application/ui_layer.h"
 #include "audio/sound_hooks.h"
 #include "cab/driver_hooks.h"
 #include "core/installs.h"
@@ -195,6 +196,7 @@ std::vector<row> installed_rows()
         KQ29_MEMBER("ai", vehicle_driver_hooks, train_name),
         KQ29_MEMBER("ai", vehicle_driver_hooks, timetable),
         KQ29_MEMBER("ai", vehicle_driver_hooks, set_assignment),
+        KQ29_MEMBER("ai", cab_driver_hooks, set_radio_channel),
         KQ29_MEMBER("ai", cab_driver_hooks, door_flags),
         KQ29_MEMBER("ai", cab_driver_hooks, converter_overload),
         // the driving mode
@@ -212,6 +214,14 @@ std::vector<row> installed_rows()
                     &settings_hooks::stand_in_set_season_and_weather;
          }},
         {"simulation", "mode 1 (the scenario loader)", [] { return make_mode(mode_id::scenarioloader) != nullptr; }},
+        // the user interface's library
+        {"ui", "the user-interface layers' back-end",
+         [] {
+             auto current = ui_layer::install_backend(nullptr);
+             bool const real = dynamic_cast<ui_backend_standin*>(current.get()) == nullptr;
+             ui_layer::install_backend(std::move(current));
+             return real;
+         }},
     };
     for (char const* keyword :
          {"addvalues", "animation", "copyvalues", "friction", "getvalues", "lights", "logvalues", "message", "multiple",
