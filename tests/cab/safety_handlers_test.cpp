@@ -185,4 +185,17 @@ TEST(CabHandlerMap, OnlyVehicleCommandsHaveHandlers)
     EXPECT_EQ(seen.size(), handlers.size());
 }
 
+TEST(CabHandlerMap, EveryVehicleCommandButOneHasItsHandler)
+{
+    auto const& handlers = TDriverCab::CommandHandlers();
+    for (std::size_t command = 0; command < command_table.size(); ++command)
+    {
+        if (command_table[command].recipient != command_recipient_kind::vehicle ||
+            static_cast<command_id>(command) == command_named("occupiedcarcouplingdisconnectback"))
+            continue;
+        EXPECT_EQ(handlers.count(static_cast<command_id>(command)), 1u) << command_table[command].name;
+    }
+    EXPECT_EQ(handlers.size(), 318u);
+}
+
 } // namespace
