@@ -703,6 +703,7 @@ def loco_cab_model():
     button("aware_reset", -0.45, 2.25, (240, 200, 40))
     button("horn", -0.55, 2.25, (200, 200, 200))
     button("battery", 0.0, 2.3, (90, 90, 90))
+    button("cabactivation", 0.1, 2.3, (40, 120, 200))
     button("pantfront", -0.05, 2.4, (90, 90, 90))
     button("pantrear", 0.05, 2.4, (90, 90, 90))
 
@@ -858,6 +859,7 @@ main_off_bt: main_off mov 0.01 0 0
 security_reset_bt: aware_reset mov 0.01 0 0
 horn_bt: horn mov 0.01 0 0
 battery_sw: battery mov 0.01 0 0
+cabactivation_sw: cabactivation mov 0.01 0 0
 pantfront_sw: pantfront mov 0.01 0 0
 pantrear_sw: pantrear mov 0.01 0 0
 tachometer: speedometer rot -0.0025 0 0.2
