@@ -10,12 +10,14 @@
 //      battery <0|1> pantograph <volts> mains <0|1> compressor <0|1> reservoir <bar> tank <bar> cylinder <bar>
 //      pipe <bar>
 //   top <km/h>          the highest speed seen while the simulation ran on
+//   driver <vehicle> timetable <train> speed <km/h> odometer <km>   for each other vehicle with a driver
 //     demo_drive <scenario> <vehicle> <step>...
 #include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
 
+#include "ai/driver.h"
 #include "application/command_queue.h"
 #include "cab/driver_cab.h"
 #include "cab/train_table.h"
@@ -144,6 +146,14 @@ int main(int argc, char** argv)
     }
     report(physics);
     std::printf("top %.2f\n", top_speed);
+    for (auto const& other : simulation::Vehicles)
+    {
+        if (auto const* driver = other->OwnDriver.get(); driver != nullptr && other.get() != vehicle)
+        {
+            std::printf("driver %s timetable %s speed %.2f odometer %.3f\n", other->Name.c_str(),
+                        driver->Timetable.train_number.c_str(), other->Physics->Speed, other->Physics->Odometer);
+        }
+    }
     std::fflush(stdout);
     simulation::Trains.clear();
     log_service_drain();
