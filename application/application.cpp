@@ -453,8 +453,17 @@ bool application::init_network()
     {
         m_network.reset();
         m_network = network::make_manager();
-        for (auto const& [backend, address] : Global.network_server)
-            m_network->create_server(backend, address);
+        try
+        {
+            for (auto const& [backend, address] : Global.network_server)
+                m_network->create_server(backend, address);
+        }
+        catch (std::exception const& failure)
+        {
+            // a server asked for that cannot be made: its backbuffer or its address
+            write_error_log(failure.what(), log_type::net);
+            return false;
+        }
         if (Global.network_client)
         {
             m_network->create_client(Global.network_client->first, Global.network_client->second);

@@ -346,6 +346,29 @@ TEST_F(InitNetwork, ServersAreMadeInOrderAndAClientTakesItsSeedFromTheServer)
     EXPECT_FALSE(Global.start_time_ready);
 }
 
+TEST_F(InitNetwork, AServerThatCannotBeMadeEndsStartUpWithItsLine)
+{
+    struct refusing_network : recording_network
+    {
+        void create_server(std::string const& backend, std::string const& address) override
+        {
+            recording_network::create_server(backend, address);
+            throw std::runtime_error("net: the address " + address + " cannot be used");
+        }
+    };
+    network::set_manager_factory([] { return std::make_unique<refusing_network>(); });
+    Global.network_server = {{"tcp", "0.0.0.0:7424"}, {"tcp", "0.0.0.0:7425"}};
+    log_lines const log;
+    {
+        application app;
+        EXPECT_FALSE(app.init_network());
+    }
+    EXPECT_EQ(log.count_starting_with("net: the address 0.0.0.0:7424 cannot be used"), 1u);
+    // the second server is not tried and no seed is set
+    EXPECT_EQ(calls().entries, (std::vector<std::string>{"network.server tcp 0.0.0.0:7424", "network.destroy"}));
+    EXPECT_FALSE(Global.start_time_ready);
+}
+
 TEST(NetworkStandin, KnowsNoBackend)
 {
     network::standin_manager manager;

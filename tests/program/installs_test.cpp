@@ -222,6 +222,9 @@ std::vector<row> installed_rows()
              ui_layer::install_backend(std::move(current));
              return real;
          }},
+        // the multiplayer network
+        {"network", "network manager",
+         [] { return dynamic_cast<network::standin_manager*>(network::make_manager().get()) == nullptr; }},
     };
     for (char const* keyword :
          {"addvalues", "animation", "copyvalues", "friction", "getvalues", "lights", "logvalues", "message", "multiple",
@@ -249,8 +252,6 @@ std::vector<row> awaiting_rows()
         KQ29_MEMBER("", mouse_hooks, screen_touch),
         {"", "script screens",
          [] { return dynamic_cast<script_screens_standin*>(make_script_screen_tasks().get()) == nullptr; }},
-        {"", "network manager",
-         [] { return dynamic_cast<network::standin_manager*>(network::make_manager().get()) == nullptr; }},
     };
     for (int id : {mode_id::launcher, mode_id::editor})
     {
