@@ -220,6 +220,7 @@ struct global_config
     // the last OpenGL error the renderer drained: its code, " (", its name, ")"
     std::string last_gl_error;
     std::string weather = "cloudy:";
+    bool side_view = false; // the user looks out of the cab's side window
     std::string scenery_path = "scenery/";
     std::string texture_path = "textures/";
     std::string current_asset_path;

@@ -195,6 +195,8 @@ std::vector<row> installed_rows()
         KQ29_MEMBER("ai", vehicle_driver_hooks, activity),
         KQ29_MEMBER("ai", vehicle_driver_hooks, train_name),
         KQ29_MEMBER("ai", vehicle_driver_hooks, timetable),
+        KQ29_MEMBER("ai", vehicle_driver_hooks, set_assignment),
+        KQ29_MEMBER("ai", cab_driver_hooks, set_radio_channel),
         KQ29_MEMBER("ai", cab_driver_hooks, door_flags),
         KQ29_MEMBER("ai", cab_driver_hooks, converter_overload),
         // the driving mode
