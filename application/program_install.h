@@ -8,6 +8,7 @@
 // Only the program's main and its test include this file: the application library itself links none of these.
 
 #include "network/install.h"
+#include "python/install.h"
 #include "renderer/opengl/install.h"
 #include "simulation/install.h"
 #include "ui/install.h"
@@ -20,4 +21,5 @@ inline void install_program_folders()
     ui::install();
     renderer_opengl::install();
     network::install();
+    python::install();
 }

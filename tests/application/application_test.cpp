@@ -398,14 +398,21 @@ TEST(Shutdown, ReleasesEverythingInOrderAndRunsTheExitCommandLast)
         ASSERT_TRUE(app.push_mode(mode_id::editor));
         ASSERT_TRUE(app.init_network());
         current_renderer = std::make_unique<recording_renderer>();
-        Global.execonexit = "echo done > exit_command.txt";
+        app.script_screens(); // made by the first request
+        // a program with its words, no shell: the ">" and ";" reach "touch" as names
+        Global.execonexit = "touch exit_command.txt > redirected;touched";
         calls().clear();
 
         app.exit();
         EXPECT_TRUE(fs::exists(folder.path() / "exit_command.txt"));
+        EXPECT_TRUE(fs::exists(folder.path() / ">"));
+        EXPECT_TRUE(fs::exists(folder.path() / "redirected;touched"));
+        EXPECT_FALSE(fs::exists(folder.path() / "redirected"));
         EXPECT_EQ(calls().entries,
-                  (std::vector<std::string>{"mode0.destroy", "mode2.destroy", "mode3.destroy", "renderer.shutdown",
-                                            "network.destroy", "region.release", "ui_layer.shutdown", "python.exit"}));
+                  // the screen scripts stop before the textures they draw into can go
+                  (std::vector<std::string>{"python.exit", "mode0.destroy", "mode2.destroy", "mode3.destroy",
+                                            "renderer.shutdown", "network.destroy", "region.release",
+                                            "ui_layer.shutdown"}));
         EXPECT_NE(current_renderer, nullptr); // shut down, not destroyed
     }
 

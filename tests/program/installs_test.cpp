@@ -234,6 +234,10 @@ std::vector<row> installed_rows()
         // the multiplayer network
         {"network", "network manager",
          [] { return dynamic_cast<network::standin_manager*>(network::make_manager().get()) == nullptr; }},
+        // the screen scripts
+        KQ29_MEMBER("python", dictionary_hooks, export_timetable),
+        {"python", "script screens",
+         [] { return dynamic_cast<script_screens_standin*>(make_script_screen_tasks().get()) == nullptr; }},
     };
     for (char const* keyword :
          {"addvalues", "animation", "copyvalues", "friction", "getvalues", "lights", "logvalues", "message", "multiple",
@@ -253,11 +257,8 @@ std::vector<row> awaiting_rows()
     std::vector<row> rows{
         KQ29_MEMBER("", track_hooks, receive_radio_stop),
         KQ29_MEMBER("", cab_driver_hooks, helper_button),
-        KQ29_MEMBER("", dictionary_hooks, export_timetable),
         KQ29_MEMBER("", script_screen_hooks, open_window),
         KQ29_MEMBER("", mouse_hooks, screen_touch),
-        {"", "script screens",
-         [] { return dynamic_cast<script_screens_standin*>(make_script_screen_tasks().get()) == nullptr; }},
     };
     for (int id : {mode_id::launcher, mode_id::editor})
     {
