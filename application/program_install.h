@@ -7,6 +7,7 @@
 //
 // Only the program's main and its test include this file: the application library itself links none of these.
 
+#include "launcher/install.h"
 #include "renderer/opengl/install.h"
 #include "simulation/install.h"
 #include "ui/install.h"
@@ -18,4 +19,5 @@ inline void install_program_folders()
     simulation::install();
     ui::install();
     renderer_opengl::install();
+    launcher::install();
 }

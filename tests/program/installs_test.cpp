@@ -211,6 +211,9 @@ std::vector<row> installed_rows()
                     &settings_hooks::stand_in_set_season_and_weather;
          }},
         {"simulation", "mode 1 (the scenario loader)", [] { return make_mode(mode_id::scenarioloader) != nullptr; }},
+        // the launcher
+        {"launcher", "mode 0 (the launcher)",
+         [] { return dynamic_cast<standin::idle_mode*>(make_mode(mode_id::launcher).get()) == nullptr; }},
     };
     for (char const* keyword :
          {"addvalues", "animation", "copyvalues", "friction", "getvalues", "lights", "logvalues", "message", "multiple",
@@ -241,11 +244,9 @@ std::vector<row> awaiting_rows()
         {"", "network manager",
          [] { return dynamic_cast<network::standin_manager*>(network::make_manager().get()) == nullptr; }},
     };
-    for (int id : {mode_id::launcher, mode_id::editor})
-    {
-        rows.push_back({"", "mode " + std::to_string(id),
-                        [id] { return dynamic_cast<standin::idle_mode*>(make_mode(id).get()) == nullptr; }});
-    }
+    rows.push_back({"", "mode 3 (the editor)", [] {
+                        return dynamic_cast<standin::idle_mode*>(make_mode(mode_id::editor).get()) == nullptr;
+                    }});
     return rows;
 }
 
