@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <system_error>
 
@@ -84,6 +85,7 @@ void scenery_scanner::add_scenery(std::filesystem::path const& path)
     {
         // below the folder, as the scenario loader reads it, so that its includes are found where the loader finds them
         cParser parser(path.generic_string(), cParser::buffer_FILE, "scenery/", true);
+        parser.setIncludeFilter([this](std::string const& included) { return may_hold_trainsets(included); });
         for (std::string token = parser.readString(); !token.empty(); token = parser.readString())
         {
             if (token == "trainset")
@@ -93,6 +95,21 @@ void scenery_scanner::add_scenery(std::filesystem::path const& path)
         }
     }
     parse_header_lines(scenarios.back(), resolve_path(file));
+}
+
+bool scenery_scanner::may_hold_trainsets(std::string const& path)
+{
+    auto const [known, added] = m_included.try_emplace(path, true);
+    if (added)
+    {
+        std::ifstream input(resolve_path(path), std::ios::binary);
+        if (input)
+        {
+            std::string const text = to_lower_copy(std::string(std::istreambuf_iterator<char>(input), {}));
+            known->second = contains(text, "trainset") || contains(text, "include") || contains(text, "(p");
+        }
+    }
+    return known->second;
 }
 
 void scenery_scanner::parse_header_lines(scenery_desc& scenario, std::filesystem::path const& file)

@@ -7,6 +7,9 @@
 //   n  the name, d  one line of the description, i  the picture below "scenery/images/",
 //   f  a link (a word, the target, and the label: the rest of the line), o  the description of the trainset whose
 //      lines hold it.
+// An included file is tokenized only when it may hold a trainset (it names "trainset", "include" or a parameter);
+// what the scan learns of a file is kept for the scan's scenarios, so a route file shared by many scenarios is looked
+// at once.
 // Each vehicle of a trainset is resolved against a vehicle catalogue; a type or skin it lacks is logged and the
 // vehicle stays without it. Texts shown to the user are converted from windows-1250 to UTF-8.
 //
@@ -19,6 +22,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class cParser;
@@ -86,8 +90,12 @@ public:
 private:
     void parse_header_lines(scenery_desc& scenario, std::filesystem::path const& file);
     void parse_vehicle(cParser& parser, dynamic_desc& vehicle);
+    // false for an included file whose tokens can hold no trainset; true for one that cannot be read (the
+    // tokenizer reports it)
+    bool may_hold_trainsets(std::string const& path);
 
     vehicle_scanner& m_vehicles;
+    std::unordered_map<std::string, bool> m_included;
 };
 
 } // namespace ui

@@ -215,6 +215,29 @@ TEST_F(scenario_catalogue, TrainsetOfAnIncludedFileHasThatFilesLines)
     EXPECT_EQ(lines_containing("Bad include"), 0u);
 }
 
+TEST_F(scenario_catalogue, TrainsetsOfIncludedFilesAreFoundWhateverWayTheyCome)
+{
+    // a shared route file without trainsets, a file that only includes another, and a trainset keyword that comes
+    // in as an include's parameter
+    tree.put("scenery/route.scm", "node -1 0 t1 track normal 25 endtrack\n");
+    tree.put("scenery/outer.inc", "include inner.inc end\n");
+    tree.put("scenery/inner.inc", "TrainSet inner track 0 0\nendtrainset\n");
+    tree.put("scenery/param.inc", "(p1) param track 0 0\nendtrainset\n");
+    tree.put("scenery/a.scn", "include route.scm end\ninclude outer.inc end\ninclude param.inc trainset end\n"
+                              "include missing.inc end\n");
+    tree.put("scenery/b.scn", "include route.scm end\ninclude outer.inc end\n");
+    scenarios.scan();
+    ASSERT_EQ(scenarios.scenarios.size(), 2u);
+    auto const& first = scenarios.scenarios[0].trainsets;
+    ASSERT_EQ(first.size(), 2u);
+    EXPECT_EQ(first[0].name, "inner");
+    EXPECT_EQ(first[1].name, "param");
+    ASSERT_EQ(scenarios.scenarios[1].trainsets.size(), 1u);
+    EXPECT_EQ(scenarios.scenarios[1].trainsets[0].name, "inner");
+    // a missing file is the tokenizer's to report
+    EXPECT_EQ(lines_containing("Bad include: can't open file \"missing.inc\""), 1u);
+}
+
 TEST_F(scenario_catalogue, ScenarioThatCannotBeReadIsStillListed)
 {
     // a link to a file that is not there
