@@ -340,6 +340,15 @@ public:
     void SetProximityDistances();
     // The velocity and acceleration wanted now, from the orders, the look-ahead over the range and the vehicle ahead.
     void VelocityStep(double Range);
+    // The decision interval, the departure wait and the highest acceleration of a rail or road vehicle.
+    void SetDrivingConstants();
+    // The parts of the velocity step, in their order.
+    void FollowVehicleAhead();
+    void ApplySpeedLimits();
+    void BrakeToTarget(double Range);
+    void AdjustAcceleration();
+    // The running brake test of a timetable train: coasting, braking 8 km/h off the speed, releasing.
+    void BrakeTest();
 
     // --- driving controls (driving_controls.cpp) ---
 
@@ -349,6 +358,16 @@ public:
     void ControllerAdjustments();
     // The train brake's hold position: released, or the independent brake near the handle's holding position.
     void BrakeHoldHint();
+    void TractionControl();
+    // Notching of an engine without its own kind, gear changes of a diesel; only under AI control.
+    void ControllerStep();
+    // The diesel's gear for the speed: up above three quarters of the gear's top speed, down below its lowest.
+    void GearStep();
+    void BrakeControl();
+    // Pipe filling of loco-hauled trains.
+    void BrakePipeControl();
+    // The speed-control unit set to the velocity, km/h.
+    void SpeedControlStep(double Velocity);
 
     // --- the look-ahead, as the update step uses it (speed_table.cpp, speed_table_scan.cpp, route_helpers.cpp) ---
 
@@ -529,6 +548,7 @@ public:
     double DrivingValue{0.0};
     std::int32_t EngineState{0};
     std::list<hint_record> Hints;
+    std::string Assignment; // the scenery's task text for the driver's trainset, in the user's language
     std::string CommandText;
     glm::dvec3 CommandLocation{0.0};
     std::array<std::int32_t, 64> Orders{};

@@ -35,6 +35,7 @@ void install()
     vehicles.speed_table_event_state = [](TAIDriver const& Driver, TTrack const& Crossing)
     { return static_cast<int>(Driver.SpeedTableEventState(Crossing)); };
     vehicles.timetable = [](TAIDriver const& Driver) { return &Driver.Timetable; };
+    vehicles.set_assignment = [](TAIDriver& Driver, std::string const& Text) { Driver.Assignment = Text; };
 
     vehicles.current_stop = [](TTimetable const& Timetable)
     {
@@ -72,6 +73,7 @@ void install()
         }
     };
     cab.radio_channel = [](TAIDriver const& Driver) { return static_cast<int>(Driver.RadioChannel); };
+    cab.set_radio_channel = [](TAIDriver& Driver, int Channel) { Driver.RadioChannel = Channel; };
     cab.door_flags = [](TAIDriver const& Driver)
     { return driver_door_flags{Driver.DoorsOpen, Driver.DoorPermits}; };
     cab.converter_overload = [](TAIDriver const& Driver)

@@ -6,6 +6,7 @@
 #include <limits>
 #include <numbers>
 
+#include "ai/controller_steps.h"
 #include "ai/driver.h"
 #include "brakes/brake.h"
 #include "brakes/driver_handle.h"
@@ -15,27 +16,8 @@
 namespace
 {
 
-// Moves the main controller up to the position; whether it rose.
-bool main_controller_up_to(TVehicleParameters& Vehicle, int Position)
-{
-    bool rose = false;
-    while (Vehicle.MainCtrlPos < Position && Vehicle.MainControllerIncrease(1))
-    {
-        rose = true;
-    }
-    return rose;
-}
-
-// Moves the main controller down to the position; whether it fell.
-bool main_controller_down_to(TVehicleParameters& Vehicle, int Position)
-{
-    bool fell = false;
-    while (Vehicle.MainCtrlPos > Position && Vehicle.MainControllerDecrease(1))
-    {
-        fell = true;
-    }
-    return fell;
-}
+using ai_controls::main_controller_down_to;
+using ai_controls::main_controller_up_to;
 
 // The RList row of the main controller's position.
 ResistorStep const& engine_row(TVehicleParameters const& Vehicle, int Offset = 0)

@@ -63,14 +63,23 @@ TDynamicObject* TDriverCab::CommandTarget(bool FreeCamera, glm::vec3 const&) con
     {
         return Vehicle;
     }
-    constexpr double range = 1500.0;
     int end = 0;
+    return VehicleAlongTrack(end);
+}
+
+TDynamicObject* TDriverCab::VehicleAlongTrack(int& End) const
+{
+    if (Vehicle == nullptr)
+    {
+        return nullptr;
+    }
+    constexpr double range = 1500.0;
     auto const leading = static_cast<std::size_t>(Vehicle->DirectionFlag != 0 ? 1 : 0);
-    if (auto* found = Vehicle->FindVehicleAlongTrack(Vehicle->Axle[leading].Track, 1, range, end))
+    if (auto* found = Vehicle->FindVehicleAlongTrack(Vehicle->Axle[leading].Track, 1, range, End))
     {
         return found;
     }
-    return Vehicle->FindVehicleAlongTrack(Vehicle->Axle[1 - leading].Track, -1, range, end);
+    return Vehicle->FindVehicleAlongTrack(Vehicle->Axle[1 - leading].Track, -1, range, End);
 }
 
 void TDriverCab::StepPantographSelection(int Step)

@@ -1075,9 +1075,6 @@ void compartment_lights(TDriverCab& Cab)
 
 } // namespace
 
-// The cab's sounds follow with their playback; until then they stand as the handlers leave them.
-void TDriverCab::UpdateSounds() {}
-
 namespace cab
 {
 
@@ -1138,6 +1135,6 @@ bool TDriverCab::Update(double dt)
     {
         RefreshScreens(dt);
     }
-    UpdateSounds();
+    UpdateSounds(dt);
     return true;
 }

@@ -38,12 +38,27 @@ struct handler_entry
 
 // The master, secondary and joint controllers and the reverser (cab/controllers.cpp).
 std::span<handler_entry const> controller_handlers();
+// The doors, the mirrors and the departure signal (cab/door_light_handlers.cpp).
+std::span<handler_entry const> door_handlers();
+// The exterior lights: headlights, red markers, end signals, presets and dimming (cab/door_light_handlers.cpp).
+std::span<handler_entry const> light_handlers();
+// The cab's own lights, the compartment lights, the wipers and the generic toggles (cab/door_light_handlers.cpp).
+std::span<handler_entry const> cab_light_handlers();
+// The vigilance acknowledgement, the horns, the radio, the distance counter and the unit's indicators
+// (cab/safety_handlers.cpp).
+std::span<handler_entry const> safety_handlers();
 // The train brake handle, the other brakes and sanding (cab/brake_handlers.cpp).
 std::span<handler_entry const> brake_handlers();
 // The battery, line breaker, converter, compressor and the rest of the traction circuit (cab/power_handlers.cpp).
 std::span<handler_entry const> power_handlers();
 // The pantographs, their presets, valves and compressor (cab/pantograph_handlers.cpp).
 std::span<handler_entry const> pantograph_handlers();
+// Speed control, cab activation and change, the AI driver's switch and the debugging moves (cab/drive_handlers.cpp).
+std::span<handler_entry const> drive_handlers();
+// A diesel vehicle's pumps, water heater and circuits, and the train heating (cab/auxiliary_handlers.cpp).
+std::span<handler_entry const> auxiliary_handlers();
+// Coupling and uncoupling, coupler adapters (cab/coupling_handlers.cpp).
+std::span<handler_entry const> coupling_handlers();
 
 // Every family's list, in the order the map is built.
 std::vector<std::span<handler_entry const>> handler_families();

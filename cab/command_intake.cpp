@@ -16,9 +16,16 @@ std::vector<std::span<handler_entry const>> handler_families()
 {
     return {
         controller_handlers(),
+        door_handlers(),
+        light_handlers(),
+        cab_light_handlers(),
+        safety_handlers(),
         brake_handlers(),
         power_handlers(),
         pantograph_handlers(),
+        drive_handlers(),
+        auxiliary_handlers(),
+        coupling_handlers(),
     };
 }
 

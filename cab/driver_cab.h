@@ -77,14 +77,25 @@ namespace cab_sound
 inline constexpr std::size_t ctrl = 0;
 inline constexpr std::size_t ctrlscnd = 1;
 inline constexpr std::size_t reverserkey = 2;
+inline constexpr std::size_t buzzer = 3;
+inline constexpr std::size_t buzzershp = 4;
+inline constexpr std::size_t radiostop = 5;
+inline constexpr std::size_t slipalarm = 6;
+inline constexpr std::size_t distancecounter = 7;
 inline constexpr std::size_t tachoclock = 8;
 inline constexpr std::size_t switch_click = 9;
 inline constexpr std::size_t pneumatic_switch = 10;
 inline constexpr std::size_t airsound = 11;
 inline constexpr std::size_t airsound2 = 12;
+inline constexpr std::size_t airsound3 = 13;
 inline constexpr std::size_t localbrakesound = 16;
 inline constexpr std::size_t localbrakesound2 = 17;
 inline constexpr std::size_t brakesound = 18;
+inline constexpr std::size_t fadesound = 19;
+inline constexpr std::size_t runningnoise = 20;
+inline constexpr std::size_t resonancenoise = 21;
+inline constexpr std::size_t windsound = 22;
+inline constexpr std::size_t huntingnoise = 23;
 inline constexpr std::size_t rainsound = 24;
 inline constexpr std::size_t count = 25;
 } // namespace cab_sound
@@ -145,6 +156,9 @@ public:
     float AdvanceDistanceCounter(double Distance);
     // The vehicle a command acts on: the cab vehicle, or with the free camera the nearest vehicle along the track.
     TDynamicObject* CommandTarget(bool FreeCamera, glm::vec3 const& Location) const;
+    // The nearest vehicle along the track within 1500 m, looking from the cab vehicle's leading end first, then its
+    // trailing end; End becomes its end facing the search. Null when there is none.
+    TDynamicObject* VehicleAlongTrack(int& End) const;
     // Steps the pantograph preset selection of the facing end within the presets; a change applies at once unless
     // the cab has a valves switch ("pantvalves_sw:"), which applies it.
     void StepPantographSelection(int Step);
@@ -221,6 +235,26 @@ public:
 
     sound_source* Sound(std::size_t Slot) { return Sounds[Slot] ? &*Sounds[Slot] : nullptr; }
 
+    // --- sound playback (cab_sound_playback.cpp) ---
+
+    // A radio message on its channel, as the cab's loudspeaker plays it.
+    struct radio_message
+    {
+        int channel;
+        std::shared_ptr<sound_source> sound;
+    };
+    // Every frame: the cab's sounds follow the occupied vehicle, dt the step, s; then the radio.
+    void UpdateSounds(double dt);
+    // Takes a radio message (a copy of the sound) for the channel, unless it was sent out of the cab's reach; it
+    // plays at once, heard only while the radio works and listens on its channel.
+    void QueueRadioMessage(sound_source const& Message, int Channel);
+    // Drops the messages that ended and gives the others their gains.
+    void UpdateRadio();
+    // The radio is switched on and has low voltage.
+    bool RadioUsable() const;
+    // The cab vehicle's driver listens on the channel.
+    bool ListensTo(int Channel) const;
+
     // --- bindings ---
     bool CurrentIndicatorOtherSource{false};
     TDynamicObject* Vehicle{nullptr};             // the cab vehicle
@@ -245,6 +279,10 @@ public:
     std::array<std::optional<sound_source>, cab_sound::count> Sounds;
     std::vector<saved_offset> SoundOffsets;
     sound_source RadioTemplate{sound_placement::internal, 15.f};
+    std::vector<radio_message> RadioMessages;
+    float LocalBrakePressure{-1.f}; // the independent brake's pressure of the last frame; -1 none yet
+    float LocalBrakeRate{0.f};      // its smoothed change
+    std::array<float, 2> AirFlows{}; // the smoothed flows of the first two brake valve sounds
 
     // --- cab positions and state ---
     std::array<cab_position, 3> Positions;
@@ -326,8 +364,6 @@ public:
     bool HandedOver{false}; // handed over to another train's cab; the train table removes it
 
 private:
-    // The cab's sounds after the step.
-    void UpdateSounds();
     // Leaves the cab vehicle for the target (the driver goes with it).
     void LeaveVehicle(TDynamicObject& Target);
     // The sounds and the definition of the vehicle's occupied cab.

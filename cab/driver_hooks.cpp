@@ -63,6 +63,14 @@ int radio_channel(TAIDriver const& Driver)
     return hook != nullptr ? hook(Driver) : 1;
 }
 
+void set_radio_channel(TAIDriver& Driver, int Channel)
+{
+    if (auto const hook = cab_driver_hooks::installed().set_radio_channel)
+    {
+        hook(Driver, Channel);
+    }
+}
+
 driver_door_flags door_flags(TAIDriver const& Driver)
 {
     auto const hook = cab_driver_hooks::installed().door_flags;

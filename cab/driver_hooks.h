@@ -9,7 +9,7 @@
 //     cab_driver_hooks::installed().ai_mode = [](TAIDriver const& Driver) { ... };
 //
 // Until an operation is installed: no driver is in AI mode, a driver takes over nothing, moves nowhere, keeps its
-// mode, listens on radio channel 1, has no door open or permitted, no converter overload, holds no helper button, shows
+// mode, listens on radio channel 1 (and is not tuned), has no door open or permitted, no converter overload, holds no helper button, shows
 // zeros on the screens and has no timetable to show.
 
 #include <array>
@@ -56,6 +56,8 @@ struct cab_driver_hooks
     void (*set_ai_control)(TAIDriver& Driver, bool AI) = nullptr;
     // The radio channel the driver listens on.
     int (*radio_channel)(TAIDriver const& Driver) = nullptr;
+    // Tunes the driver's radio to the channel (1 to 10).
+    void (*set_radio_channel)(TAIDriver& Driver, int Channel) = nullptr;
     // The driver's door flags of its consist.
     driver_door_flags (*door_flags)(TAIDriver const& Driver) = nullptr;
     // Some vehicle of the driver's consist has its converter overload relay tripped.
@@ -85,6 +87,7 @@ void resync_reverser(TAIDriver& Driver);
 void transfer_to_vehicle(TDynamicObject& From, TDynamicObject& To);
 void set_ai_control(TAIDriver& Driver, bool AI);
 int radio_channel(TAIDriver const& Driver);
+void set_radio_channel(TAIDriver& Driver, int Channel);
 driver_door_flags door_flags(TAIDriver const& Driver);
 bool converter_overload(TAIDriver const& Driver);
 float helper_button(TAIDriver const& Driver);

@@ -7,6 +7,7 @@
 #include "cab/vehicle_controls.h"
 #include "core/installs.h"
 #include "physics/vehicle_parameters.h"
+#include "track/install.h"
 #include "vehicle/cab_hooks.h"
 #include "vehicle/dynamic_object.h"
 #include "vehicle/install.h"
@@ -94,6 +95,8 @@ void install()
         return;
     }
     vehicle::install();
+    // the free-camera commands find vehicles on the tracks of the region
+    track::install();
     auto& vehicles = vehicle_cab_hooks::installed();
     vehicles.release_cab = &release_vehicle_cab;
     vehicles.release_cabs = [] { simulation::Trains.clear(); };

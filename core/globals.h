@@ -218,6 +218,7 @@ struct global_config
     // the debug switch "Update Item Materials": scenery models follow the season
     bool update_item_materials = true;
     std::string weather = "cloudy:";
+    bool side_view = false; // the user looks out of the cab's side window
     std::string scenery_path = "scenery/";
     std::string texture_path = "textures/";
     std::string current_asset_path;

@@ -62,9 +62,12 @@ void update(double Dt, int Iterations)
     Vehicles.update(Dt, Iterations);
 }
 
-void radio_message(sound_source&, int)
+void radio_message(sound_source& Sound, int Channel)
 {
-    // The cab's radio queue takes the message once the cab plays its sounds; until then a driven train hears none.
+    if (PlayerTrain != nullptr)
+    {
+        PlayerTrain->QueueRadioMessage(Sound, Channel);
+    }
 }
 
 TAnimModel* insert_model_node(std::string const& NodeText, std::string const& Name, glm::dvec3 const& Location)

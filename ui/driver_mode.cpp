@@ -229,8 +229,18 @@ void driver_mode::forget_removed_vehicles()
     {
         keep(view.vehicle);
     }
+    // the panels read the published copies before this frame publishes anew
+    auto republish = [this]
+    {
+        auto const& published = published_cameras();
+        if (published.main.vehicle != m_main_camera.vehicle || published.debug.vehicle != m_debug_camera.vehicle)
+        {
+            publish_cameras(m_main_camera, m_debug_camera);
+        }
+    };
     if (kept.empty())
     {
+        republish();
         return;
     }
     std::vector<TDynamicObject*> present;
@@ -256,6 +266,7 @@ void driver_mode::forget_removed_vehicles()
     {
         forget(view.vehicle);
     }
+    republish();
 }
 
 void driver_mode::take_over_pending_train()

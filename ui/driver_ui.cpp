@@ -48,16 +48,17 @@ driver_ui::driver_ui()
     : driving_aid("Driving Aid", Global.gui_defaultwindows), scenario("Scenario", Global.gui_defaultwindows),
       timetable("Timetable", false), debug("Debug Data", false), transcripts("Transcripts", true),
       training_report("Training report", Global.gui_trainingdefault), performance("Performance", false),
-      vehicle_list(translated("Vehicle list"), Global.gui_trainingdefault), map("Map", Global.gui_trainingdefault),
-      time(translated("Time and environment"), false), camera_preview("Camera preview", false)
+      vehicle_list(translated("Vehicle list"), *this), map("Map", Global.gui_trainingdefault),
+      time(translated("Time and environment")), camera_preview("Camera preview", false)
 {
+    vehicle_list.is_open = Global.gui_trainingdefault;
     clear_panels();
     panels = {&driving_aid, &scenario, &timetable, &debug};
     if (Global.gui_showtranscripts)
     {
         panels.push_back(&transcripts);
     }
-    for (ui_panel* panel : {&training_report, &vehicle_list, &time, &map, static_cast<ui_panel*>(&log_panel),
+    for (ui_panel* panel : std::initializer_list<ui_panel*>{&training_report, &vehicle_list, &time, &map, static_cast<ui_panel*>(&log_panel),
                             &performance, &camera_preview})
     {
         panels.push_back(panel);
@@ -182,8 +183,7 @@ void driver_ui::render_menu()
     }
     if (ImGui::MenuItem(time.name.c_str()))
     {
-        // the time panel loads the current time and weather when it opens
-        time.is_open = true;
+        time.open();
     }
     ImGui::EndMenu();
 }

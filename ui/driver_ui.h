@@ -10,7 +10,9 @@
 // Main thread only.
 
 #include "application/ui_layer.h"
+#include "ui/driver_panels.h"
 #include "ui/drivingaid_panel.h"
+#include "ui/timetable_panel.h"
 
 namespace ui
 {
@@ -32,20 +34,20 @@ public:
     bool paused() const { return m_paused; }
 
     drivingaid_panel driving_aid;
-    ui_panel scenario;
-    ui_expandable_panel timetable;
+    scenario_panel scenario;
+    timetable_panel timetable;
     ui_panel debug;
-    ui_panel transcripts;
+    transcripts_panel transcripts;
     ui_panel training_report;
-    ui_panel performance;
+    perfgraph_panel performance;
 
 private:
     bool m_paused{false};
 
 public:
-    ui_panel vehicle_list;
+    vehiclelist_panel vehicle_list;
     ui_panel map;
-    ui_panel time;
+    time_panel time;
     ui_panel camera_preview;
 };
 

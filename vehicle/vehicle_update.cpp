@@ -26,8 +26,10 @@ constexpr double wire_loss_hold = 0.2;
 
 void TDynamicObject::UpdateStep(double dt, double StepTime)
 {
-    if (StepTime == 0.0 || Physics == nullptr || (!Physics->PhysicsActive && !HasCab) || CurrentTrack == nullptr ||
-        !Enabled)
+    // parked stock sleeps, but not a vehicle whose driver is in charge of a train: it has to wake it
+    bool const drives_train = OwnDriver != nullptr && driver::is_train_driver(*OwnDriver);
+    if (StepTime == 0.0 || Physics == nullptr || (!Physics->PhysicsActive && !HasCab && !drives_train) ||
+        CurrentTrack == nullptr || !Enabled)
     {
         return;
     }

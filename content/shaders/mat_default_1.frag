@@ -10,6 +10,12 @@ in vec3 f_normal;
 in vec2 f_coord;
 
 layout(location = 0) out vec4 out_color;
+#if MOTIONBLUR_ENABLED
+// the screen motion of the fragment for the motion blur, in texture units a frame
+layout(location = 1) out vec4 out_motion;
+#endif
+in vec4 f_clip_pos;
+in vec4 f_clip_future_pos;
 
 void main()
 {
@@ -18,4 +24,7 @@ void main()
         discard;
     out_color = FBOUT(vec4(colour.rgb * sun_light(normalize(f_normal)) + colour.rgb * alpha_mult * emission,
                            colour.a));
+#if MOTIONBLUR_ENABLED
+    out_motion = vec4((f_clip_future_pos.xy / f_clip_future_pos.w - f_clip_pos.xy / f_clip_pos.w) * 0.5, 0.0, 0.0);
+#endif
 }

@@ -13,6 +13,12 @@ in vec2 f_coord;
 in vec4 f_tangent;
 
 layout(location = 0) out vec4 out_color;
+#if MOTIONBLUR_ENABLED
+// the screen motion of the fragment for the motion blur, in texture units a frame
+layout(location = 1) out vec4 out_motion;
+#endif
+in vec4 f_clip_pos;
+in vec4 f_clip_future_pos;
 
 void main()
 {
@@ -22,4 +28,7 @@ void main()
     vec3 bump = texture(normalmap, f_coord).rgb * 2.0 - 1.0;
     vec3 normal = normalize(f_normal + (f_tangent.w != 0.0 ? bump.x * f_tangent.xyz : vec3(0.0)));
     out_color = FBOUT(vec4(colour.rgb * sun_light(normal) + colour.rgb * alpha_mult * emission, colour.a));
+#if MOTIONBLUR_ENABLED
+    out_motion = vec4((f_clip_future_pos.xy / f_clip_future_pos.w - f_clip_pos.xy / f_clip_pos.w) * 0.5, 0.0, 0.0);
+#endif
 }

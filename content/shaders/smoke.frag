@@ -1,4 +1,5 @@
 // A particle in its colour, its opacity shaped by the smoke texture's alpha.
+#include <common>
 #texture (tex1, 0, sRGB_A)
 uniform sampler2D tex1;
 
@@ -6,8 +7,15 @@ in vec4 f_color;
 in vec2 f_coord;
 
 layout(location = 0) out vec4 out_color;
+#if MOTIONBLUR_ENABLED
+// the screen motion of the fragment for the motion blur, in texture units a frame
+layout(location = 1) out vec4 out_motion;
+#endif
 
 void main()
 {
     out_color = FBOUT(vec4(f_color.rgb, f_color.a * texture(tex1, f_coord).a));
+#if MOTIONBLUR_ENABLED
+    out_motion = vec4(0.0);
+#endif
 }

@@ -1,5 +1,5 @@
 // The vertex shader of every material: positions and normals into view space, texture coordinates and tangents
-// passed on, the position in the first shadow cascade.
+// passed on, the position in the first shadow cascade, and the clip positions now and a frame on for the motion blur.
 #include <common>
 
 layout(location = 0) in vec3 v_vert;
@@ -12,6 +12,9 @@ out vec2 f_coord;
 out vec4 f_pos;
 out vec4 f_tangent;
 out vec4 f_light_pos;
+// where the vertex is drawn and where the scenery's motion carries it by the next frame
+out vec4 f_clip_pos;
+out vec4 f_clip_future_pos;
 
 void main()
 {
@@ -20,5 +23,7 @@ void main()
     f_tangent = v_tangent;
     f_pos = modelview * vec4(v_vert, 1.0);
     f_light_pos = lightview[0] * inv_view * f_pos;
-    gl_Position = projection * f_pos;
+    f_clip_pos = projection * f_pos;
+    f_clip_future_pos = projection * future * f_pos;
+    gl_Position = f_clip_pos;
 }

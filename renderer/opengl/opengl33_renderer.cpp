@@ -14,6 +14,7 @@
 #include <algorithm>
 
 #include <epoxy/gl.h>
+#include <imgui.h>
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
 
@@ -25,6 +26,7 @@
 #include "model/model3d.h"
 #include "renderer/opengl/context_helpers.h"
 #include "renderer/opengl/geometry_banks.h"
+#include "renderer/opengl/imgui_opengl3.h"
 #include "renderer/opengl/matrix_stacks.h"
 #include "renderer/opengl/shader_programs.h"
 #include "scene/shape.h"
@@ -246,6 +248,13 @@ bool opengl33_renderer::init_targets()
         m_env_rb = render_buffer(Global.gfx_format_depth, 1024, 1024);
         m_env_tex = std::make_unique<gl::cubemap>();
         m_env_tex->alloc(Global.gfx_format_color, 1024, 1024, GL_RGB, GL_FLOAT);
+        if (Global.gfx_usegles)
+        {
+            // no mipmaps of a half-float map on OpenGL ES: level 0 alone makes the map complete
+            glBindTexture(GL_TEXTURE_CUBE_MAP, m_env_tex->id());
+            glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+            glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+        }
         m_env_fb = std::make_unique<gl::framebuffer>();
         glClearColor(0.f, 0.f, 0.f, 1.f);
         for (int face = 0; face < 6; ++face)
@@ -716,6 +725,7 @@ void opengl33_renderer::bind_shadow_material(material_handle handle)
 {
     if (handle != null_material_handle && m_materials.material(handle).textures[0] != null_texture_handle)
     {
+        m_unitnames[0] = 0;
         m_textures.bind(0, m_materials.material(handle).textures[0]);
         m_alpha_shadow_shader->bind();
         return;
@@ -743,6 +753,11 @@ texture_handle opengl33_renderer::fetch_texture(std::string const& name, bool lo
 
 void opengl33_renderer::bind_texture(std::size_t unit, texture_handle texture)
 {
+    // the unit no longer holds what the material binding last put there
+    if (unit < m_unitnames.size())
+    {
+        m_unitnames[unit] = 0;
+    }
     m_textures.bind(static_cast<int>(unit), texture);
     if (unit < m_unitnames.size())
     {
@@ -762,15 +777,9 @@ ITexture const& opengl33_renderer::texture_const(texture_handle texture) const
 
 // --- frame ---
 
-bool opengl33_renderer::render()
+void opengl33_renderer::shutdown()
 {
-    make_current(m_window);
-    unbind_framebuffer();
-    glClearColor(0.2f, 0.4f, 0.33333334f, 1.f);
-    clear_depth_zero();
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    ++m_framestamp;
-    return true;
+    m_vr.reset();
 }
 
 void opengl33_renderer::swap_buffers()
@@ -791,4 +800,29 @@ bool opengl33_renderer::debug_window_visible(std::optional<bool> visible)
         m_debugwindowvisible = *visible;
     }
     return m_debugwindowvisible;
+}
+
+// --- the user interface's drawing back-end ---
+
+bool opengl33_renderer::opengl33_imgui_renderer::init()
+{
+    return renderer_opengl::imgui_gl3::ImGui_ImplOpenGL3_Init(Global.gfx_usegles
+                                                                  ? "#version 300 es\nprecision highp float;"
+                                                                  : "#version 330 core");
+}
+
+void opengl33_renderer::opengl33_imgui_renderer::shutdown()
+{
+    renderer_opengl::imgui_gl3::ImGui_ImplOpenGL3_Shutdown();
+}
+
+void opengl33_renderer::opengl33_imgui_renderer::begin_frame()
+{
+    renderer_opengl::imgui_gl3::ImGui_ImplOpenGL3_NewFrame();
+}
+
+void opengl33_renderer::opengl33_imgui_renderer::render()
+{
+    gl::buffer::unbind(gl::buffer_target::array);
+    renderer_opengl::imgui_gl3::ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
 }

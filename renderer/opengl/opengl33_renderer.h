@@ -10,11 +10,13 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include <glm/glm.hpp>
 
 #include "gfx/geometry_bank.h"
+#include "gfx/imgui_renderer.h"
 #include "gfx/gl/buffer.h"
 #include "gfx/gl/cubemap.h"
 #include "gfx/gl/framebuffer.h"
@@ -28,9 +30,21 @@
 #include "gfx/renderer.h"
 #include "gfx/texture_manager.h"
 #include "renderer/opengl/effect_drawers.h"
+#include "renderer/opengl/render_pass.h"
 #include "renderer/opengl/viewports.h"
 
 class TAnimModel;
+class TDynamicObject;
+class TModel3d;
+class TTraction;
+struct skin_set;
+namespace scene
+{
+class cell;
+class lines_node;
+class section;
+class shape_node;
+} // namespace scene
 
 // A light of the renderer: the sun, or one of the vehicle lights.
 struct opengl33_light
@@ -72,8 +86,9 @@ public:
 
     bool init(GLFWwindow* window) override;
     bool add_viewport(extraviewport_config const& config) override;
-    void shutdown() override {}
-    // the frame's passes come with the drawing code; until then a frame only clears the main window
+    // the VR back-end goes
+    void shutdown() override;
+    // one frame: a colour pass for every viewport; false when drawing ran out of memory
     bool render() override;
     void swap_buffers() override;
     float framerate() override { return m_framerate; }
@@ -120,10 +135,79 @@ public:
     bool debug_window_visible(std::optional<bool> visible = std::nullopt) override;
     std::string const& frame_timing_text() const override { return m_frametimingtext; }
     std::string const& frame_stats_text() const override { return m_framestatstext; }
-    imgui_renderer* ui_renderer() override { return nullptr; }
+    imgui_renderer* ui_renderer() override { return &m_imgui_renderer; }
     void save_screenshot() override {}
 
     // --- operations beside the interface ---
+
+    // The user interface's drawing back-end: the renderer's own copy of the library's OpenGL 3 back-end.
+    class opengl33_imgui_renderer : public imgui_renderer
+    {
+    public:
+        // "#version 300 es" with the precision line on GLES, else "#version 330 core"
+        bool init() override;
+        void shutdown() override;
+        void begin_frame() override;
+        // the array-buffer target unbound in the binding cache first
+        void render() override;
+    };
+
+    // --- the passes ---
+
+    // draws the viewport in the mode, after `setup_pass` described it
+    void Render_pass(viewport_config& viewport, rendermode mode);
+    // describes a pass of the mode: near and far of 1 or less are fractions of its range (0: the default near)
+    void setup_pass(viewport_config& viewport, renderpass_config& config, rendermode mode, float znear, float zfar,
+                    bool ignore_debug_camera);
+    // the current pass's projection and rotation-only view into the matrix stacks
+    void setup_matrices();
+    // translucent: blending on, depth writes off; opaque the other way; culls front faces for shadows only
+    void setup_drawing(bool translucent);
+    // the shadow map on its unit and the cascades' matrices from the current view into the scene block
+    void setup_shadow_bind_map();
+    // the sun and the nearest vehicle lights, and the fog, into the light and model blocks
+    void Update_Lights();
+    // the renderer's debug windows, drawn in the user interface's frame
+    void debug_ui();
+
+    // --- what the passes draw of the world ---
+
+    // the sections and cells around the pass camera, their opaque scenery, models and vehicles
+    void Render_region();
+    // the translucent scenery of the colour pass's cells, farthest first
+    void Render_translucent_cells();
+    void Render_Alpha(TTraction& wire);
+    void Render_Alpha(scene::lines_node& lines);
+    void Render(TAnimModel& instance);
+    void Render_Alpha(TAnimModel& instance);
+    // walks the model's sub-models at the offset and angles (degrees, y, x, z); true when the masks let it walk
+    bool render_model(TModel3d& model, skin_set const* skins, double distance, glm::vec3 const& offset,
+                      glm::vec3 const& angles, bool translucent);
+    // the vehicle once per pass; true when it was drawn
+    bool Render(TDynamicObject& vehicle);
+    bool Render_Alpha(TDynamicObject& vehicle);
+    // the vehicle's cab model, lit by the cab light level
+    bool Render_cab(TDynamicObject const* vehicle, float cab_light, bool translucent);
+    // the sky dome, the sun and the moon; the shadow colour follows the sun
+    void Render_environment();
+    void Render_precipitation();
+    glm::vec4 const& shadow_color() const { return m_shadowcolor; }
+    // the moon's cell in its texture atlas, as last drawn
+    glm::vec2 moon_atlas_cell() const { return m_moonatlascell; }
+
+    renderpass_config const& current_pass() const { return m_renderpass; }
+    renderpass_config const& colour_pass() const { return m_colorpass; }
+    std::array<renderpass_config, 3> const& shadow_passes() const { return m_shadowpass; }
+    gl::scene_ubo_data const& scene_block() const { return m_sceneubodata; }
+    float fog_range() const { return m_fogrange; }
+    void set_shadow_color(glm::vec4 const& color) { m_shadowcolor = color; }
+    // the environment map's cube face the reflection pass draws
+    void set_environment_face(int face) { m_environmentcubetextureface = face; }
+    gl::cubemap* environment_map() const { return m_env_tex.get(); }
+    opengl_texture* shadow_map() const { return m_shadow_tex.get(); }
+    // when the environment map was last drawn (real time) and where the camera stood
+    double environment_update_time() const { return m_environmentupdatetime; }
+    glm::dvec3 const& environment_update_location() const { return m_environmentupdatelocation; }
 
     // draws the chunks with positions, normals and texture coordinates, the uniform blocks as they are
     void Draw_Geometry(gfx::geometry_handle handle);
@@ -173,6 +257,76 @@ public:
 
 private:
     bool init_targets();
+    void render_frame();
+    void render_colour_pass(viewport_config& viewport);
+    void render_shadow_pass(viewport_config& viewport);
+    void render_reflection_pass();
+    void post_process(viewport_config& viewport, glm::ivec2 const& output);
+    void prepare_pick_target();
+    void draw_user_interface(viewport_config const& viewport);
+    // the size of what the viewport shows: the main window's framebuffer, else the viewport's own
+    glm::ivec2 output_size(viewport_config const& viewport) const;
+    // the scenery's motion against the vehicle the camera rides in, for the motion blur
+    glm::mat4 scenery_future_matrix() const;
+    std::optional<glm::vec3> camera_vehicle_displacement() const;
+
+    // what the passes draw of the world, by their own order
+    void Render_sections();
+    void Render_cells();
+    void Render_shape(scene::shape_node& shape, bool ignore_range);
+    void Render_paths(scene::cell& cell);
+    void Render_path_picks(scene::cell& cell);
+    void render_instance(TAnimModel& instance, bool translucent);
+    bool walk_model(TModel3d& model, skin_set const* skins, double distance, bool translucent);
+    // the sub-model chain (with its siblings, or the first alone) and what lies below it, without recursion
+    void walk_submodels(TSubModel* first, bool translucent, bool with_siblings);
+    void draw_submodel(TSubModel& node, bool translucent);
+    // a text sub-model: the child of each character of the current text, one after another
+    void draw_text(TSubModel& node);
+    material_handle resolved_material(TSubModel const& node) const;
+    void draw_vehicle(TDynamicObject& vehicle, double distance, bool translucent);
+    static glm::mat4 vehicle_orientation(TDynamicObject const& vehicle);
+    TDynamicObject const* camera_vehicle() const;
+    // the user's cab in the current pass
+    void Render_cab(bool translucent);
+    void Render_interior(bool translucent);
+    void Render_vehicle_translucent();
+    void Render_vr_models();
+    void Render_cab_controls();
+
+    // |(p - c) / zoom|^2 / draw-range factor, c the user camera in shadow passes
+    double scaled_distance_squared(glm::dvec3 const& point) const;
+    // the node's range, the pass's reach and the screen-size test
+    bool in_reach(double distance_squared, double range_min, double range_max, float radius) const;
+    bool visible_from_pass(glm::dvec3 const& centre, float radius) const;
+    void count_draw(std::uint32_t draw_stats::*counter);
+
+    struct current_model
+    {
+        std::uint32_t mask{0};
+        double distance{0.0};
+        TModel3d* model{nullptr};
+        skin_set const* skins{nullptr};
+    } m_currentmodel;
+    std::vector<scene::section*> m_sectionqueue;
+    std::vector<std::pair<double, scene::cell*>> m_cellqueue;
+    std::unordered_set<TDynamicObject const*> m_drawnvehicles;
+    std::unordered_set<TDynamicObject const*> m_drawnvehiclesalpha;
+    glm::vec2 m_moonatlascell{0.f, 1.f};
+    opengl33_imgui_renderer m_imgui_renderer;
+    renderpass_config m_renderpass;
+    renderpass_config m_colorpass;
+    std::array<renderpass_config, 3> m_shadowpass;
+    viewport_config* m_current_viewport{nullptr};
+    float m_fogrange{2000.f};
+    int m_environmentcubetextureface{0};
+    double m_environmentupdatetime{0.0};
+    glm::dvec3 m_environmentupdatelocation{0.0};
+    // the first colour pass draws the map whatever the interval
+    bool m_environmentdrawn{false};
+    std::vector<TSubModel*> m_pickcontrolsitems;
+    std::vector<TSubModel*> m_picksurfaceitems;
+    std::vector<scene::basic_node*> m_picksceneryitems;
 
     GLFWwindow* m_window{nullptr};
     gfx::geometrybank_manager m_geometry;
@@ -242,6 +396,10 @@ private:
     bool m_multibind{false};
     std::unique_ptr<vr_backend> m_vr;
     bool m_debugwindowvisible{false};
-    // the GL names bound per unit by the multi-bind path
+    // the GL names bound per unit by the multi-bind path; forgotten whenever anything else binds those units
     std::array<std::uint32_t, gl::material_texture_units> m_unitnames{};
+public:
+    // what the material binding believes its units hold is forgotten: the next binding issues its call
+    void forget_material_units() { m_unitnames.fill(0); }
+private:
 };

@@ -16,7 +16,9 @@ std::vector<smoke_source const*> visible_smoke_sources(effect_camera const& came
     std::multimap<double, smoke_source const*> sorted;
     for (auto const& source : simulation::Particles.sources())
     {
-        if (camera.culling != nullptr && !camera.culling->visible(source.bounds_centre, source.bounds_radius))
+        // the culling frustum is relative to the camera
+        if (camera.culling != nullptr &&
+            !camera.culling->visible(source.bounds_centre - camera.position, source.bounds_radius))
         {
             continue;
         }

@@ -268,7 +268,12 @@ TEST_F(UpdateStep, ReleaseEngineWaitsForTheTrainToStandThenShutsDown)
     EXPECT_EQ(driver.DecisionInterval, 0.5);
 
     p.Speed = 0.0;
-    bool done = false;
+    bool done = driver.ReleaseEngine();
+    EXPECT_EQ(driver.DecisionInterval, 2.0); // the shutdown takes its time
+    if (done)
+    {
+        driver.JumpToNextOrder(false); // as the order's procedure does
+    }
     for (int i = 0; i < 200 && !done; ++i)
     {
         decide(driver);
@@ -281,7 +286,6 @@ TEST_F(UpdateStep, ReleaseEngineWaitsForTheTrainToStandThenShutsDown)
     EXPECT_TRUE(done);
     EXPECT_FALSE(p.BatterySwitch);
     EXPECT_EQ(driver.CurrentOrder(), Wait_for_orders);
-    EXPECT_EQ(driver.DecisionInterval, 2.0);
     EXPECT_EQ(driver::activity(driver), 4); // the vehicle hides its driver figure
 }
 
@@ -342,6 +346,21 @@ TEST_F(UpdateStep, VelocityLimitsStopReasonsAndTheDepartureRequest)
     driver.StopReason = stop_time;
     driver.SetVelocityLimits(0.0, 0.0, 0);
     EXPECT_EQ(driver.StopReason, stop_time);
+}
+
+TEST_F(UpdateStep, AStandingTrainsDriverIsUpdatedAfterItsVehicleWentToSleep)
+{
+    read(vehicle("v", "series", "1", -50.0) + vehicle("parked", "series", "0", -300.0));
+    auto& v = find("v");
+    auto& driver = *v.OwnDriver;
+    v.Physics->ActiveCab = 0;
+    for (int step = 0; step < 1000; ++step)
+    {
+        simulation::Vehicles.update(0.01, 1);
+    }
+    EXPECT_FALSE(v.Physics->PhysicsActive); // parked for 5 s and more
+    EXPECT_NEAR(driver.LogTime, 10.0, 1e-6);
+    EXPECT_FALSE(find("parked").Physics->PhysicsActive);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // with the train's air stepped as the simulation steps it; the independent brake on its own and on a joint lever;
 // the brake acting speed, the hand brake from the free camera, the alarm chain, the EP brake control and sanding.
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -19,6 +20,7 @@
 #include "tests/cab/command_fixture.h"
 #include "tests/support/air_train.h"
 #include "tests/support/log_lines.h"
+#include "tests/support/saved_value.h"
 
 namespace
 {
@@ -225,6 +227,52 @@ TEST_F(BrakeCommands, SelfReturningHandlesComeBackFromCharging)
         release("trainbrakecharging");
         EXPECT_EQ(cab.Occupied->BrakeCtrlPosNo, c.expected);
         fake_cab_driver_hooks::ai().clear();
+    }
+}
+
+TEST_F(BrakeCommands, AnElectroPneumaticUnitsValvesClickThroughTheServiceNotches)
+{
+    struct
+    {
+        char const* what;
+        bool ezt, ep_valve, battery, ep_control;
+        int direction, from, to;
+        bool clicks;
+    } const cases[] = {
+        {"all there", true, true, true, true, 1, 0, 1, true},
+        {"from a service notch to running", true, true, true, true, 1, 3, 0, true},
+        {"no multiple unit", false, true, true, true, 1, 0, 1, false},
+        {"no EP valve", true, false, true, true, 1, 0, 1, false},
+        {"battery off", true, true, false, true, 1, 0, 1, false},
+        {"EP control off", true, true, true, false, 1, 0, 1, false},
+        {"reverser at neutral", true, true, true, true, 0, 0, 1, false},
+        {"past the service notches", true, true, true, true, 1, 0, 5, false},
+    };
+    for (auto const& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        start_over();
+        auto& cab = drive_train("FV4a", 0);
+        write_file("dynamic/test/loco_FV4a7.mmd",
+                   read_file("dynamic/test/loco_FV4a7.mmd") + "internaldata:\n  pneumaticswitch: a.wav\n");
+        ASSERT_TRUE(cab.LoadCabSounds("loco_FV4a7.mmd"));
+        auto* const click_sound = cab.Sound(cab_sound::pneumatic_switch);
+        ASSERT_NE(click_sound, nullptr);
+        // the listener in the cab
+        saved_value const listener(Global.camera.position, cab.Vehicle->Position);
+        auto& v = *cab.Occupied;
+        v.TrainType = c.ezt ? trainkind_ezt : 0;
+        v.BrakeSubsystem = c.ep_valve ? 5 : 0;
+        v.BatterySwitch = c.battery;
+        v.EpBrakeControl = c.ep_control;
+        v.ActiveDir = c.direction;
+        cab.SetTrainBrakeHandle(c.from);
+        ASSERT_EQ(v.BrakeCtrlPosNo, c.from);
+        audio.log.clear();
+        cab.SetTrainBrakeHandle(c.to);
+        auto const clicks = std::count_if(audio.log.begin(), audio.log.end(), [&](sound_log_entry const& Entry)
+                                          { return Entry.sound == click_sound && Entry.kind == sound_log_entry::play; });
+        EXPECT_EQ(clicks > 0, c.clicks);
     }
 }
 

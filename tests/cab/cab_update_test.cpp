@@ -33,7 +33,7 @@ TEST_F(CabUpdate, HoldingTheMainSwitchButtonClosesItOnceTheHoldTimePassed)
         int engine;
         bool closes; // a series-motor vehicle waits for the button's own handler
     };
-    for (auto const [engine, closes] : {row{enginekind_none, true}, row{enginekind_series_motor, false}})
+    for (auto const& [engine, closes] : {row{enginekind_none, true}, row{enginekind_series_motor, false}})
     {
         SCOPED_TRACE(engine);
         simulation::Trains.clear();
@@ -355,7 +355,7 @@ TEST_F(CabUpdate, ThePanelsMasterControllerStepsToItsInputAndStopsAtTheLastNotch
     physics.ActiveDir = 1;
     // the calibrated value is the constant plus the reading, which stands at 0
     PoKeys::Device()->analog_inputs[2] = 0.f;
-    for (auto const [input, expected] : {std::pair{0.6, 3}, std::pair{0.0, 0}, std::pair{4.0, 5}})
+    for (auto const& [input, expected] : {std::pair{0.6, 3}, std::pair{0.0, 0}, std::pair{4.0, 5}})
     {
         SCOPED_TRACE(input);
         Global.calibratein[2] = {input, 1, 0, 0, 0, 0};
@@ -383,7 +383,7 @@ TEST_F(CabUpdate, TheCabSectionLightFollowsTheSwitchAndTheConverterAndIsSetOnlyO
         bool converter;
         float level;
     };
-    for (auto const [light, dimmed, converter, level] :
+    for (auto const& [light, dimmed, converter, level] :
          {row{true, false, true, 1.f}, row{true, true, true, 0.4f}, row{true, true, false, 0.2f},
           row{true, false, false, 0.5f}, row{false, false, true, 0.f}})
     {

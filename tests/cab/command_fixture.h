@@ -74,14 +74,23 @@ protected:
         simulation::PlayerTrain = nullptr;
     }
 
-    // The cab definition of the type: its front cab's controls, in the model of their names. Written before the
+    // The cab definition of the type: both cabs with the controls, in the model of their names. Written before the
     // type's first vehicle is read.
     void define_cab(std::string_view Type, std::string const& Controls, std::string const& Nodes)
     {
         std::string const model = "m" + std::to_string(++models()) + ".t3d";
         write_file("dynamic/test/" + model, Nodes);
-        write_file("dynamic/test/" + std::string(Type) + ".mmd",
-                   "cab1definition: -1 0 -1 1 2 1 cab1model: " + model + "\n" + Controls + "\n");
+        // the front cab's block ends at the engine room's header, the rear cab's at the end of the file
+        std::string text;
+        for (char const* cab : {"1", "0", "2"})
+        {
+            text += "cab" + std::string(cab) + "definition: -1 0 -1 1 2 1 cab" + cab + "model: " + model + "\n";
+            if (std::string_view(cab) != "0")
+            {
+                text += Controls + "\n";
+            }
+        }
+        write_file("dynamic/test/" + std::string(Type) + ".mmd", text);
     }
 
     // A vehicle of the type read from its definition, placed on the line at the offset, its front cab occupied and

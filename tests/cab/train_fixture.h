@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -36,12 +37,19 @@ public:
             To.OwnDriver = std::move(From.OwnDriver);
             To.OwnDriver->vehicle = &To;
         };
-        hooks.radio_channel = [](TAIDriver const& Driver) { return Driver.direction; };
+        // a driver listens on the channel it was tuned to, else on the one its direction gives
+        hooks.radio_channel = [](TAIDriver const& Driver)
+        {
+            auto const tuned = channels().find(&Driver);
+            return tuned != channels().end() ? tuned->second : Driver.direction;
+        };
+        hooks.set_radio_channel = [](TAIDriver& Driver, int Channel) { channels()[&Driver] = Channel; };
     }
     ~fake_cab_driver_hooks()
     {
         cab_driver_hooks::installed() = cab_driver_hooks{};
         ai().clear();
+        channels().clear();
     }
     fake_cab_driver_hooks(fake_cab_driver_hooks const&) = delete;
     fake_cab_driver_hooks& operator=(fake_cab_driver_hooks const&) = delete;
@@ -50,6 +58,11 @@ public:
     {
         static std::set<TAIDriver const*> drivers;
         return drivers;
+    }
+    static std::map<TAIDriver const*, int>& channels()
+    {
+        static std::map<TAIDriver const*, int> tuned;
+        return tuned;
     }
 };
 

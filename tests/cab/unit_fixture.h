@@ -34,7 +34,8 @@ class panel_scope
 public:
     panel_scope() : m_mode(Global.feedbackmode), m_calibration(Global.calibratein)
     {
-        PoKeys::SetDevices({.pokeys55 = [] { return std::unique_ptr<hid_link>(new silent_board); }});
+        PoKeys::SetDevices(
+            {.keyboard = {}, .parallel_port = {}, .pokeys55 = [] { return std::unique_ptr<hid_link>(new silent_board); }});
         PoKeys::ModeSet(4, 0);
         PoKeys::Init();
         PoKeys::Open();

@@ -16,3 +16,10 @@ target_link_libraries(tests_content_demo_load PRIVATE kq29_simulation kq29_ai)
 add_test(NAME content.demo_load
     COMMAND bash ${CMAKE_SOURCE_DIR}/tests/content/demo_load_test.sh $<TARGET_FILE:tests_content_demo_load>
             ${CMAKE_SOURCE_DIR})
+
+# The demo's locomotive driven off from its cab by the commands a user's keys post.
+add_executable(tests_content_demo_drive ${CMAKE_SOURCE_DIR}/tests/content/program/demo_drive.cpp)
+target_link_libraries(tests_content_demo_drive PRIVATE kq29_simulation kq29_ai)
+add_test(NAME content.demo_drive
+    COMMAND bash ${CMAKE_SOURCE_DIR}/tests/content/demo_drive_test.sh $<TARGET_FILE:tests_content_demo_drive>
+            ${CMAKE_SOURCE_DIR})

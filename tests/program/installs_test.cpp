@@ -26,6 +26,7 @@
 #include "application/simulation_view.h"
 #include "application/standin_modes.h"
 #include "application/subsystem_hooks.h"
+#include "application/ui_layer.h"
 #include "audio/sound_hooks.h"
 #include "cab/driver_hooks.h"
 #include "core/installs.h"
@@ -194,6 +195,8 @@ std::vector<row> installed_rows()
         KQ29_MEMBER("ai", vehicle_driver_hooks, activity),
         KQ29_MEMBER("ai", vehicle_driver_hooks, train_name),
         KQ29_MEMBER("ai", vehicle_driver_hooks, timetable),
+        KQ29_MEMBER("ai", vehicle_driver_hooks, set_assignment),
+        KQ29_MEMBER("ai", cab_driver_hooks, set_radio_channel),
         KQ29_MEMBER("ai", cab_driver_hooks, door_flags),
         KQ29_MEMBER("ai", cab_driver_hooks, converter_overload),
         // the driving mode
@@ -211,9 +214,15 @@ std::vector<row> installed_rows()
                     &settings_hooks::stand_in_set_season_and_weather;
          }},
         {"simulation", "mode 1 (the scenario loader)", [] { return make_mode(mode_id::scenarioloader) != nullptr; }},
-        // the launcher
-        {"launcher", "mode 0 (the launcher)",
-         [] { return dynamic_cast<standin::idle_mode*>(make_mode(mode_id::launcher).get()) == nullptr; }},
+        // the user interface's library
+        {"ui", "the user-interface layers' back-end",
+         [] {
+             auto current = ui_layer::install_backend(nullptr);
+             bool const real = dynamic_cast<ui_backend_standin*>(current.get()) == nullptr;
+             ui_layer::install_backend(std::move(current));
+             return real;
+         }},
+>>>>>>> main
     };
     for (char const* keyword :
          {"addvalues", "animation", "copyvalues", "friction", "getvalues", "lights", "logvalues", "message", "multiple",

@@ -80,6 +80,8 @@ public:
             glfwWindowHint(GLFW_OPENGL_FORWARD_COMPAT, GLFW_TRUE);
             glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
             glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
+            // the window's framebuffer encodes sRGB when asked to, as the program's main window does
+            glfwWindowHint(GLFW_SRGB_CAPABLE, GLFW_TRUE);
         }
         m_window = glfwCreateWindow(64, 64, "kq29 test", nullptr, nullptr);
         if (m_window == nullptr)

@@ -1,11 +1,10 @@
 // The names the driving mode's log gives the keys: the window system's name of a printable key in the keyboard's
 // layout, the mode's own names for the keys the window system does not name, none for the rest.
 
+#include "tests/support/gl_context.h"
 #include "tests/ui/driving_fixture.h"
 
 #include "tests/support/log_lines.h"
-
-#include <GLFW/glfw3.h>
 
 #include <algorithm>
 
@@ -17,14 +16,12 @@ using namespace driving_test;
 class driving_keys : public driving
 {
 protected:
-    driving_keys() { initialised = glfwInit() == GLFW_TRUE; }
+    driving_keys() { start_glfw_retrying(); }
     ~driving_keys() override { glfwTerminate(); }
-    bool initialised{false};
 };
 
 TEST_F(driving_keys, the_log_names_printable_keys_as_the_layout_does)
 {
-    ASSERT_TRUE(initialised);
     mode->enter();
     log_lines const log;
     key(GLFW_KEY_A);

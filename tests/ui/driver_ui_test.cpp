@@ -48,7 +48,7 @@ TEST_F(driver_layer, f1_and_f2_step_through_closed_open_and_expanded)
         bool expanded;
         bool operator==(state const&) const = default;
     };
-    for (auto* panel : {static_cast<ui_expandable_panel*>(&layer.driving_aid), &layer.timetable})
+    for (ui_expandable_panel* panel : std::initializer_list<ui_expandable_panel*>{&layer.driving_aid, &layer.timetable})
     {
         int const key = panel == &layer.driving_aid ? GLFW_KEY_F1 : GLFW_KEY_F2;
         std::vector<state> seen;
@@ -105,7 +105,7 @@ TEST_F(driver_layer, the_panels_are_listed_in_order_with_the_log_hidden)
         {
             expected.push_back(&layer.transcripts);
         }
-        for (ui_panel* panel : {&layer.training_report, &layer.vehicle_list, &layer.time, &layer.map,
+        for (ui_panel* panel : std::initializer_list<ui_panel*>{&layer.training_report, &layer.vehicle_list, &layer.time, &layer.map,
                                 static_cast<ui_panel*>(&layer.log_panel), &layer.performance, &layer.camera_preview})
         {
             expected.push_back(panel);
@@ -154,13 +154,9 @@ class driving_aid : public driving
 protected:
     driving_aid() : panel("Driving Aid", true)
     {
-        vehicle = &add_vehicle("loco", {0.0, 0.0, 0.0});
-        vehicle->OwnDriver.reset(new TAIDriver(false, vehicle, true));
-        driver().ControlledPhysics = vehicle->Physics.get();
-        cab = &add_cab(*vehicle);
-        simulation::PlayerTrain = cab;
+        vehicle = &add_player_train("loco");
+        cab = simulation::PlayerTrain;
     }
-    ~driving_aid() override { simulation::PlayerTrain = nullptr; }
 
     TAIDriver& driver() { return *vehicle->OwnDriver; }
     TVehicleParameters& physics() { return *vehicle->Physics; }

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ai/driver.h"
 #include "application/command.h"
 #include "application/command_queue.h"
 #include "application/keyboard_input.h"
@@ -72,6 +73,8 @@ protected:
     ~driving() override
     {
         mode.reset();
+        // the published copies hold no vehicle of this test (Global's records are given back below)
+        ui::publish_cameras(TViewCamera{}, TViewCamera{});
         simulation::Vehicles.clear();
         simulation::Trains.clear();
         empty_mailbox();
@@ -106,6 +109,19 @@ protected:
         auto& kept = *cab;
         simulation::Trains.insert(std::move(cab), vehicle.Name);
         return kept;
+    }
+
+    // The user's train: the vehicle with its own driver in charge of it, controlling it, and its cab as the player's.
+    TDynamicObject& add_player_train(std::string const& name)
+    {
+        auto& vehicle = add_vehicle(name, {0.0, 0.0, 0.0});
+        vehicle.OwnDriver.reset(new TAIDriver(false, &vehicle, true));
+        vehicle.OwnDriver->DriveFlags |= drive_flag::in_charge;
+        vehicle.OwnDriver->OccupiedPhysics = vehicle.Physics.get();
+        vehicle.OwnDriver->ControlledPhysics = vehicle.Physics.get();
+        simulation::PlayerTrain = &add_cab(vehicle);
+        freefly = false;
+        return vehicle;
     }
 
     // One frame of the real duration (the simulated one is the same unless paused).

@@ -87,6 +87,7 @@ TEST_F(VehicleUpdate, AParkedWagonWithoutACabRunsNothingAndADriverGetsTheWholeSt
 {
     auto vehicle = wagon("v1", line, 100.0);
     auto& driver = give_driver(*vehicle);
+    driver.train_driver = false; // not in charge of a train: nothing keeps the parked wagon awake for it
     vehicle->Physics->DerailCause = 2;
     vehicle->Physics->TrackData.Friction = 0.5;
     log_lines log;
@@ -118,6 +119,12 @@ TEST_F(VehicleUpdate, AParkedWagonWithoutACabRunsNothingAndADriverGetsTheWholeSt
     vehicle->UpdateStep(0.01, 0.25);
     ASSERT_EQ(driver.updates.size(), 2u);
     EXPECT_DOUBLE_EQ(driver.updates[1], 0.25);
+
+    // and a driver in charge of its train keeps it running parked, to prepare and start it
+    vehicle->Physics->PhysicsActive = false;
+    driver.train_driver = true;
+    vehicle->UpdateStep(0.01, 0.1);
+    ASSERT_EQ(driver.updates.size(), 3u);
 }
 
 TEST_F(VehicleUpdate, TheTrackShapeComesFromTheAxleHeadingsAndTheFrictionFromTrackSettingAndWeather)

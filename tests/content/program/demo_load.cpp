@@ -12,13 +12,9 @@
 #include <glm/geometric.hpp>
 
 #include "ai/driver.h"
-#include "ai/install.h"
 #include "core/globals.h"
 #include "core/log.h"
-#include "gfx/null_renderer.h"
-#include "gfx/renderer.h"
-#include "simulation/install.h"
-#include "simulation/state_serializer.h"
+#include "tests/content/program/scenario_load.h"
 #include "track/track.h"
 #include "vehicle/dynamic_object.h"
 #include "vehicle/vehicle_table.h"
@@ -30,24 +26,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: %s <scenario> <vehicle>\n", argv[0]);
         return 2;
     }
-    Global.debuglog = 1; // log.txt and errors.txt in the working folder, nothing on the terminal
-    log_service_start();
-    Global.sceneryfile = argv[1];
-    Global.humanctrlvehicle = argv[2];
-    ai::install();
-    simulation::install();
-    current_renderer = std::make_unique<null_renderer>();
-    try
+    if (!load_scenario(argv[1], argv[2]))
     {
-        auto load = simulation::Serializer.deserialize_begin(Global.sceneryfile);
-        while (simulation::Serializer.deserialize_continue(load))
-        {
-        }
-    }
-    catch (simulation::invalid_scenery_exception const& failure)
-    {
-        std::fprintf(stderr, "%s\n", failure.what());
-        log_service_drain();
         return 1;
     }
     for (auto const& vehicle : simulation::Vehicles)

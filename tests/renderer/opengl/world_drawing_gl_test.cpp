@@ -1,0 +1,115 @@
+// The world as the OpenGL 3.3 renderer draws it, on OpenGL 3.3 core and ES 3.0: scenery shapes read through the
+// scenery-text harness, models and their sub-model walks, and the sky, drawn through `render` and read back.
+#include <gtest/gtest.h>
+
+#include "core/globals.h"
+#include "model/model3d.h"
+#include "simulation/world_environment.h"
+#include "tests/renderer/opengl/frame_fixture.h"
+#include "tests/scene/static_geometry_kinds.h"
+#include "tests/support/scenery_text.h"
+
+namespace
+{
+
+// The half height of a square 5 m before the camera (45 degrees) whose 2 x 2 texels are sampled at their centres by
+// the centres of the pixels 16 and 47 of the 64 x 64 window.
+constexpr float texel_centred = 2.0710678f * 0.96875f;
+
+// a square of two triangles facing +z (clockwise, the scenery's front faces), centred at (0, 0, z), with texture
+// coordinates 0..1 from its lower left
+std::string square_text(std::string const& name, std::string const& range, float z, float half,
+                        std::string const& material)
+{
+    auto const corner = [&](float x, float y, float u, float v) {
+        return std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(z) + " 0 0 1 " + std::to_string(u) +
+               " " + std::to_string(v);
+    };
+    return "node " + range + " " + name + " triangles " + material + "\n" + corner(-half, -half, 0, 0) + " end " +
+           corner(-half, half, 0, 1) + " end " + corner(half, half, 1, 1) + " end " + corner(-half, -half, 0, 0) +
+           " end " + corner(half, half, 1, 1) + " end " + corner(half, -half, 1, 0) + " endtri\n";
+}
+
+class world_test : public frame_test
+{
+protected:
+    void SetUp() override
+    {
+        frame_test::SetUp();
+        simulation::is_ready = true;
+        Global.gfx_skippipeline = true;
+        Global.gfx_shadowmap_enabled = false;
+        Global.gfx_envmap_enabled = false;
+    }
+    void TearDown() override
+    {
+        simulation::Region.reset();
+        frame_test::TearDown();
+    }
+    void expect_window_pixel(int x, int y, rgba const& expected)
+    {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        gl_binding_cache::reset();
+        expect_pixel(x, y, expected);
+        bind_target();
+    }
+    void read_scenery(std::string const& text)
+    {
+        auto const summary = scenery_text::read(text);
+        ASSERT_EQ(summary.unknown_kinds, 0);
+    }
+
+    value_guard<bool> m_shadows{Global.gfx_shadowmap_enabled};
+    value_guard<bool> m_envmap{Global.gfx_envmap_enabled};
+};
+
+TEST_P(world_test, a_textured_square_shows_its_texels)
+{
+    ASSERT_TRUE(init());
+    read_scenery(square_text("wall", "-1 0", -5.f, texel_centred, "probe"));
+    ASSERT_TRUE(frame());
+    // the camera looks down -z at the square's middle: its four texels show in the four quarters of the window
+    expect_window_pixel(16, 16, renderer_fixture::checker[0]);
+    expect_window_pixel(47, 16, renderer_fixture::checker[1]);
+    expect_window_pixel(16, 47, renderer_fixture::checker[2]);
+    expect_window_pixel(47, 47, renderer_fixture::checker[3]);
+    EXPECT_GE(renderer->colour_pass().draw_stats.shapes, 1u);
+}
+
+TEST_P(world_test, a_shape_beyond_its_range_is_absent)
+{
+    ASSERT_TRUE(init());
+    // seen up to 20 m
+    read_scenery(square_text("wall", "20 0", -5.f, texel_centred, "probe"));
+    ASSERT_TRUE(frame());
+    expect_window_pixel(16, 16, renderer_fixture::checker[0]);
+    // 25 m before it: out of its range
+    place_camera({0.0, 0.0, 20.0});
+    ASSERT_TRUE(frame());
+    EXPECT_NE(window_pixel(16, 16), renderer_fixture::checker[0]);
+    EXPECT_EQ(renderer->colour_pass().draw_stats.shapes, 0u);
+}
+
+TEST_P(world_test, frames_after_the_first_show_the_same_texels_through_the_post_processing)
+{
+    Global.gfx_skippipeline = false;
+    ASSERT_TRUE(init());
+    read_scenery(square_text("wall", "-1 0", -5.f, texel_centred, "probe"));
+    // the post-processing of a frame leaves its own textures on the units the materials use
+    std::vector<std::array<rgba, 4>> frames;
+    for (int frame_number = 0; frame_number < 3; ++frame_number)
+    {
+        ASSERT_TRUE(frame());
+        frames.push_back({window_pixel(16, 16), window_pixel(47, 16), window_pixel(16, 47), window_pixel(47, 47)});
+    }
+    EXPECT_EQ(frames[1], frames[0]);
+    EXPECT_EQ(frames[2], frames[0]);
+    // red stays red through the tone curve
+    EXPECT_GT(frames[0][0][0], 200);
+    EXPECT_LT(frames[0][0][1], 20);
+}
+
+INSTANTIATE_TEST_SUITE_P(contexts, world_test, ::testing::Values(gl_context_kind::core_33, gl_context_kind::es_30),
+                         drawing_test::context_name);
+
+} // namespace

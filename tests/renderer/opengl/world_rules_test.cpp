@@ -1,0 +1,86 @@
+// The rules of the world's drawing that need no GL: which models the opaque and translucent walks take by their
+// flags and skin word, the sun's colour by its elevation, the moon's atlas cell by its phase and the shadows' colour.
+#include <gtest/gtest.h>
+
+#include "renderer/opengl/render_pass.h"
+
+namespace
+{
+
+using namespace renderer_opengl;
+
+TEST(model_walks, masks_follow_the_skin_word)
+{
+    struct row
+    {
+        std::uint32_t flags;
+        std::uint32_t word;
+        bool opaque;
+        bool translucent;
+    };
+    for (auto const& [flags, word, opaque, translucent] : {
+             // plain opaque and plain translucent geometry under the default word
+             row{0x10, 0x30300030, true, false},
+             row{0x20, 0x30300030, false, true},
+             row{0x30, 0x30300030, true, true},
+             // geometry of replaceable skin 1: opaque by default, translucent once the word marks skin 1 so
+             row{0x01, 0x30300030, true, false},
+             row{0x01, 0x31300031, false, true},
+             // children and siblings count in their bytes
+             row{0x100000, 0x30300030, true, false},
+             row{0x20000000, 0x30300030, false, true},
+             // 0 stands for the default word
+             row{0x10, 0, true, false},
+         })
+    {
+        EXPECT_EQ(model_walked(flags, word, false), opaque) << std::hex << flags << " " << word;
+        EXPECT_EQ(model_walked(flags, word, true), translucent) << std::hex << flags << " " << word;
+    }
+    EXPECT_EQ(walk_mask(0x30300030, true), 0x30300030u);
+    EXPECT_EQ(walk_mask(0x30300030, false), 0x3F3F003Fu);
+}
+
+TEST(sky_bodies, the_sun_turns_white_yellow_from_12_degrees_and_the_moon_takes_its_cell)
+{
+    for (float const elevation : {12.f, 45.f, -12.f})
+    {
+        auto const colour = sun_colour(elevation);
+        EXPECT_NEAR(colour.r, 1.f, 1e-6f);
+        EXPECT_NEAR(colour.g, 0.949f, 1e-3f);
+        EXPECT_NEAR(colour.b, 0.906f, 1e-3f);
+    }
+    auto const horizon = sun_colour(0.f);
+    EXPECT_NEAR(horizon.r, 0.9216f, 1e-3f);
+    EXPECT_NEAR(horizon.g, 0.549f, 1e-3f);
+    EXPECT_NEAR(horizon.b, 0.141f, 1e-3f);
+
+    struct row
+    {
+        float phase;
+        glm::vec2 cell;
+    };
+    for (auto const& [phase, cell] : {row{0.f, {0.f, 1.f}}, row{3.f, {0.333f, 1.f}}, row{14.f, {0.333f, 0.667f}},
+                                      row{27.f, {0.333f, 0.333f}}, row{29.f, {0.f, 1.f}}, row{50.f, {0.66f, 0.333f}}})
+    {
+        EXPECT_EQ(moon_atlas_cell(phase), cell) << phase;
+    }
+}
+
+TEST(sky_bodies, the_shadow_colour_follows_the_sun_and_the_overcast)
+{
+    glm::vec4 const base(0.25f, 0.30f, 0.35f, 1.f);
+    EXPECT_EQ(shadow_colour(30.f, -10.f, 0.f), base);
+    // half way down the six degrees below the horizon
+    auto const dusk = shadow_colour(-3.f, -10.f, 0.f);
+    EXPECT_NEAR(dusk.r, 0.625f, 1e-6f);
+    EXPECT_EQ(shadow_colour(-10.f, -10.f, 0.f), glm::vec4(1.f));
+    // a risen moon at deep night brings the base back
+    EXPECT_EQ(shadow_colour(-20.f, 5.f, 0.f), base);
+    // the overcast lifts each channel by its distance to white
+    auto const overcast = shadow_colour(30.f, -10.f, 0.5f);
+    EXPECT_NEAR(overcast.r, 0.625f, 1e-6f);
+    EXPECT_NEAR(overcast.b, 0.675f, 1e-6f);
+    EXPECT_EQ(shadow_colour(30.f, -10.f, 2.f), glm::vec4(1.f));
+}
+
+} // namespace
