@@ -222,7 +222,9 @@ std::vector<row> installed_rows()
              ui_layer::install_backend(std::move(current));
              return real;
          }},
->>>>>>> main
+        // the launcher
+        {"launcher", "mode 0 (the launcher)",
+         [] { return dynamic_cast<standin::idle_mode*>(make_mode(mode_id::launcher).get()) == nullptr; }},
     };
     for (char const* keyword :
          {"addvalues", "animation", "copyvalues", "friction", "getvalues", "lights", "logvalues", "message", "multiple",
