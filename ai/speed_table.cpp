@@ -422,17 +422,14 @@ void TAIDriver::TableTraceRoute(double Range, TDynamicObject* Reference)
         {
             VelSignalLast = -1.0;
         }
-        TableDirection = Direction;
-        if (Direction == 0 || Reference == nullptr)
+        // without a vehicle on a track there is no table yet: the next upkeep tries again
+        if (Direction == 0 || Reference == nullptr || reference_axle(*Reference).Track == nullptr)
         {
             return;
         }
+        TableDirection = Direction;
         auto const& axle = reference_axle(*Reference);
         track = axle.Track;
-        if (track == nullptr)
-        {
-            return;
-        }
         d = (Reference->DirectionFlag != 0 ? 1.0 : -1.0) * (axle.Direction < 0.0 ? -1.0 : 1.0);
         double const length = length_of(track);
         double const m = d < 0.0 ? length - axle.Distance : axle.Distance;

@@ -453,8 +453,17 @@ bool application::init_network()
     {
         m_network.reset();
         m_network = network::make_manager();
-        for (auto const& [backend, address] : Global.network_server)
-            m_network->create_server(backend, address);
+        try
+        {
+            for (auto const& [backend, address] : Global.network_server)
+                m_network->create_server(backend, address);
+        }
+        catch (std::exception const& failure)
+        {
+            // a server asked for that cannot be made: its backbuffer or its address
+            write_error_log(failure.what(), log_type::net);
+            return false;
+        }
         if (Global.network_client)
         {
             m_network->create_client(Global.network_client->first, Global.network_client->second);
@@ -487,6 +496,9 @@ void application::install_callbacks(GLFWwindow* window)
 
 void application::exit()
 {
+    // the screen scripts' worker goes first: the textures it draws into belong to the renderer and the windows
+    if (m_pyscreens)
+        m_pyscreens->exit();
     for (auto& mode : m_modes)
         mode.reset();
     if (current_renderer)
@@ -498,7 +510,6 @@ void application::exit()
     for (GLFWwindow* window : m_windows)
         glfwDestroyWindow(window);
     m_windows.clear();
-    script_screens().exit();
     if (m_glfwready)
     {
         glfwTerminate();

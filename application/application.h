@@ -109,7 +109,7 @@ public:
 
     // the run-time GLFW library's version, major * 10000 + minor * 101
     int glfw_version() const { return m_glfwversion; }
-    network::manager* network_manager() const { return m_network.get(); }
+    network::link_manager* network_manager() const { return m_network.get(); }
     script_screen_tasks& script_screens();
 
     // routes the window's input and size callbacks to this object
@@ -125,7 +125,7 @@ private:
     std::vector<GLFWwindow*> m_windows;               // element 0 is the main window
     int m_glfwversion = 0;
     bool m_glfwready = false;
-    std::unique_ptr<network::manager> m_network; // present only when a network role is configured
+    std::unique_ptr<network::link_manager> m_network; // present only when a network role is configured
     headtrack_joystick m_headtrack;
     bool m_headtrackactive = false;
     std::unordered_map<std::string, std::string> m_soundoverrides;

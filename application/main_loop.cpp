@@ -299,7 +299,7 @@ int application::run()
         void upload_script_screens() override { app.script_screens().update(); }
         void reset_texture_units() override { main_loop_hooks::reset_texture_units(); }
         bool take_screenshot_request() override { return std::exchange(app.m_screenshotrequested, false); }
-        network::manager* network() override { return app.m_network.get(); }
+        network::link_manager* network() override { return app.m_network.get(); }
 
     private:
         application& app;

@@ -48,7 +48,7 @@ public:
     // True once after a screenshot was requested; clears the request.
     virtual bool take_screenshot_request() = 0;
     // The network manager; null without a network role.
-    virtual network::manager* network() = 0;
+    virtual network::link_manager* network() = 0;
 };
 
 // Operations of subsystems built later, installed by them; until then they do nothing.

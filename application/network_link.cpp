@@ -10,7 +10,7 @@ namespace network
 namespace
 {
 
-using manager_slot = installable_factory<manager, standin_manager>;
+using manager_slot = installable_factory<link_manager, standin_manager>;
 
 } // namespace
 
@@ -19,7 +19,7 @@ void set_manager_factory(manager_factory factory)
     manager_slot::install(std::move(factory));
 }
 
-std::unique_ptr<manager> make_manager()
+std::unique_ptr<link_manager> make_manager()
 {
     static installs::fillers const filled_by{"network"};
     filled_by.check();

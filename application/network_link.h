@@ -27,10 +27,10 @@ struct frame_record
     command_batch commands;
 };
 
-class client
+class link_client
 {
 public:
-    virtual ~client() = default;
+    virtual ~link_client() = default;
 
     // The oldest received record when one is due by the client's pacing, removed from the queue; otherwise an
     // empty record with time step 0 and checksum 0. `step` is the number of the step within the frame, 1 first.
@@ -42,10 +42,10 @@ public:
     virtual std::size_t frames_waiting() const = 0;
 };
 
-class manager
+class link_manager
 {
 public:
-    virtual ~manager() = default;
+    virtual ~link_manager() = default;
 
     // Opens the frame backbuffer and a server through the named backend.
     virtual void create_server(std::string const& backend, std::string const& address) = 0;
@@ -59,20 +59,20 @@ public:
     // Services every backend and the client.
     virtual void poll() = 0;
     // The client, or null when this process is none.
-    virtual network::client* client() = 0;
+    virtual link_client* client() = 0;
     // True when this process serves clients: at least one server was created.
     virtual bool has_servers() const = 0;
 };
 
-using manager_factory = std::function<std::unique_ptr<manager>()>;
+using manager_factory = std::function<std::unique_ptr<link_manager>()>;
 
 // Installs the maker of the network manager; an empty one restores the stand-in.
 void set_manager_factory(manager_factory factory);
 // A new manager from the installed maker.
-std::unique_ptr<manager> make_manager();
+std::unique_ptr<link_manager> make_manager();
 
 // A manager without backends.
-class standin_manager : public manager
+class standin_manager : public link_manager
 {
 public:
     void create_server(std::string const& backend, std::string const& address) override;
@@ -80,7 +80,7 @@ public:
     command_batch pop_commands() override { return {}; }
     void push_delta(double, double, double, command_batch const&) override {}
     void poll() override {}
-    network::client* client() override { return nullptr; }
+    link_client* client() override { return nullptr; }
     bool has_servers() const override { return false; }
 };
 

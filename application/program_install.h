@@ -8,6 +8,8 @@
 // Only the program's main and its test include this file: the application library itself links none of these.
 
 #include "launcher/install.h"
+#include "network/install.h"
+#include "python/install.h"
 #include "renderer/opengl/install.h"
 #include "simulation/install.h"
 #include "ui/install.h"
@@ -19,5 +21,7 @@ inline void install_program_folders()
     simulation::install();
     ui::install();
     renderer_opengl::install();
+    network::install();
     launcher::install();
+    python::install();
 }

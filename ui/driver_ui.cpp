@@ -160,6 +160,26 @@ void driver_ui::update()
     ui_layer::update();
 }
 
+std::vector<driver_ui::menu_item> driver_ui::mode_window_items()
+{
+    std::vector<menu_item> items{
+        {driving_aid.title, "F1", &driving_aid},
+        {scenario.title, "F3", &scenario},
+        {translated("Timetable"), "F2", &timetable},
+        {debug.name, "F12", &debug},
+        {map.name, "Tab", &map},
+        {vehicle_list.name, nullptr, &vehicle_list},
+        {training_report.name, nullptr, &training_report},
+        {camera_preview.name, nullptr, &camera_preview},
+    };
+    if (debugmode)
+    {
+        items.push_back({performance.name, nullptr, &performance});
+    }
+    items.push_back({time.name, nullptr, &time, false});
+    return items;
+}
+
 void driver_ui::render_menu()
 {
     ui_layer::render_menu();
@@ -167,23 +187,17 @@ void driver_ui::render_menu()
     {
         return;
     }
-    auto item = [](ui_panel& panel, std::string const& label, char const* shortcut)
-    { ImGui::MenuItem(label.c_str(), shortcut, &panel.is_open); };
-    item(driving_aid, driving_aid.title, "F1");
-    item(scenario, scenario.title, "F3");
-    item(timetable, translated("Timetable"), "F2");
-    item(debug, debug.name, "F12");
-    item(map, map.name, "Tab");
-    item(vehicle_list, vehicle_list.name, nullptr);
-    item(training_report, training_report.name, nullptr);
-    item(camera_preview, camera_preview.name, nullptr);
-    if (debugmode)
+    for (auto const& item : mode_window_items())
     {
-        item(performance, performance.name, nullptr);
-    }
-    if (ImGui::MenuItem(time.name.c_str()))
-    {
-        time.open();
+        if (item.check)
+        {
+            ImGui::MenuItem(item.label.c_str(), item.shortcut, &item.panel->is_open);
+        }
+        else if (ImGui::MenuItem(item.label.c_str(), item.shortcut))
+        {
+            // the time panel loads the current time and weather when it opens
+            time.open();
+        }
     }
     ImGui::EndMenu();
 }

@@ -14,6 +14,9 @@
 #include "ui/drivingaid_panel.h"
 #include "ui/timetable_panel.h"
 
+#include <string>
+#include <vector>
+
 namespace ui
 {
 
@@ -32,6 +35,18 @@ public:
     void render_content() override;
 
     bool paused() const { return m_paused; }
+
+    // One item of the "Mode windows" menu: a check mark bound to the panel's open flag, or (the time panel) a plain
+    // item that opens the panel with the current time and weather.
+    struct menu_item
+    {
+        std::string label;
+        char const* shortcut{nullptr};
+        ui_panel* panel{nullptr};
+        bool check{true};
+    };
+    // The items in their order; the performance panel only in debug mode.
+    std::vector<menu_item> mode_window_items();
 
     drivingaid_panel driving_aid;
     scenario_panel scenario;

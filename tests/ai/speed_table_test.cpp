@@ -314,4 +314,20 @@ TEST_F(SpeedTable, EveryTraceEndsOnRings)
     }
 }
 
+TEST_F(SpeedTable, WithoutItsRearVehicleTheTableIsTracedOnceTheVehicleIsKnown)
+{
+    line_scenery line;
+    line.track("a", 1000, 80);
+    read_line(line, line_scenery::vehicle("loco", "series", "a", 500));
+    auto& driver = driver_of("loco");
+    driver.LastVehicle = nullptr;
+    driver.TableCheck(1500.0);
+    EXPECT_EQ(driver.TableDirection, 0);
+    EXPECT_TRUE(driver.SpeedTable.empty());
+    driver.LastVehicle = &find("loco");
+    driver.TableCheck(1500.0);
+    EXPECT_EQ(driver.TableDirection, 1);
+    EXPECT_TRUE(traced(driver, "a"));
+}
+
 } // namespace

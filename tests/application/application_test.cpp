@@ -346,6 +346,29 @@ TEST_F(InitNetwork, ServersAreMadeInOrderAndAClientTakesItsSeedFromTheServer)
     EXPECT_FALSE(Global.start_time_ready);
 }
 
+TEST_F(InitNetwork, AServerThatCannotBeMadeEndsStartUpWithItsLine)
+{
+    struct refusing_network : recording_network
+    {
+        void create_server(std::string const& backend, std::string const& address) override
+        {
+            recording_network::create_server(backend, address);
+            throw std::runtime_error("net: the address " + address + " cannot be used");
+        }
+    };
+    network::set_manager_factory([] { return std::make_unique<refusing_network>(); });
+    Global.network_server = {{"tcp", "0.0.0.0:7424"}, {"tcp", "0.0.0.0:7425"}};
+    log_lines const log;
+    {
+        application app;
+        EXPECT_FALSE(app.init_network());
+    }
+    EXPECT_EQ(log.count_starting_with("net: the address 0.0.0.0:7424 cannot be used"), 1u);
+    // the second server is not tried and no seed is set
+    EXPECT_EQ(calls().entries, (std::vector<std::string>{"network.server tcp 0.0.0.0:7424", "network.destroy"}));
+    EXPECT_FALSE(Global.start_time_ready);
+}
+
 TEST(NetworkStandin, KnowsNoBackend)
 {
     network::standin_manager manager;
@@ -375,14 +398,17 @@ TEST(Shutdown, ReleasesEverythingInOrderAndRunsTheExitCommandLast)
         ASSERT_TRUE(app.push_mode(mode_id::editor));
         ASSERT_TRUE(app.init_network());
         current_renderer = std::make_unique<recording_renderer>();
+        app.script_screens(); // made by the first request
         Global.execonexit = "echo done > exit_command.txt";
         calls().clear();
 
         app.exit();
         EXPECT_TRUE(fs::exists(folder.path() / "exit_command.txt"));
         EXPECT_EQ(calls().entries,
-                  (std::vector<std::string>{"mode0.destroy", "mode2.destroy", "mode3.destroy", "renderer.shutdown",
-                                            "network.destroy", "region.release", "ui_layer.shutdown", "python.exit"}));
+                  // the screen scripts stop before the textures they draw into can go
+                  (std::vector<std::string>{"python.exit", "mode0.destroy", "mode2.destroy", "mode3.destroy",
+                                            "renderer.shutdown", "network.destroy", "region.release",
+                                            "ui_layer.shutdown"}));
         EXPECT_NE(current_renderer, nullptr); // shut down, not destroyed
     }
 

@@ -62,7 +62,7 @@ public:
     std::vector<queued_command> simulation_records;
 };
 
-class fake_client : public network::client
+class fake_client : public network::link_client
 {
 public:
     network::frame_record get_next_delta(int step) override
@@ -86,7 +86,7 @@ public:
     std::vector<command_batch> sent;
 };
 
-class fake_network : public network::manager
+class fake_network : public network::link_manager
 {
 public:
     void create_server(std::string const&, std::string const&) override {}
@@ -97,7 +97,7 @@ public:
         pushed.push_back({frame_time, time_step, checksum, commands});
     }
     void poll() override { ++polls; }
-    network::client* client() override { return is_client ? &the_client : nullptr; }
+    network::link_client* client() override { return is_client ? &the_client : nullptr; }
     bool has_servers() const override { return server; }
 
     bool server = false;
@@ -131,12 +131,12 @@ public:
     void upload_script_screens() override {}
     void reset_texture_units() override {}
     bool take_screenshot_request() override { return std::exchange(screenshot, false); }
-    network::manager* network() override { return net; }
+    network::link_manager* network() override { return net; }
 
     bool close = false;
     int frames_left = 1; // the window is asked to close after this many frames
     application_mode* mode = nullptr;
-    network::manager* net = nullptr;
+    network::link_manager* net = nullptr;
     bool screenshot = false;
     std::function<void()> on_events;
     int event_polls = 0;

@@ -222,6 +222,13 @@ std::vector<row> installed_rows()
              ui_layer::install_backend(std::move(current));
              return real;
          }},
+        // the multiplayer network
+        {"network", "network manager",
+         [] { return dynamic_cast<network::standin_manager*>(network::make_manager().get()) == nullptr; }},
+        // the screen scripts
+        KQ29_MEMBER("python", dictionary_hooks, export_timetable),
+        {"python", "script screens",
+         [] { return dynamic_cast<script_screens_standin*>(make_script_screen_tasks().get()) == nullptr; }},
         // the launcher
         {"launcher", "mode 0 (the launcher)",
          [] { return dynamic_cast<standin::idle_mode*>(make_mode(mode_id::launcher).get()) == nullptr; }},
@@ -247,13 +254,8 @@ std::vector<row> awaiting_rows()
         KQ29_MEMBER("", track_hooks, update_unit_mask),
         KQ29_MEMBER("", track_hooks, receive_radio_stop),
         KQ29_MEMBER("", cab_driver_hooks, helper_button),
-        KQ29_MEMBER("", dictionary_hooks, export_timetable),
         KQ29_MEMBER("", script_screen_hooks, open_window),
         KQ29_MEMBER("", mouse_hooks, screen_touch),
-        {"", "script screens",
-         [] { return dynamic_cast<script_screens_standin*>(make_script_screen_tasks().get()) == nullptr; }},
-        {"", "network manager",
-         [] { return dynamic_cast<network::standin_manager*>(network::make_manager().get()) == nullptr; }},
     };
     rows.push_back({"", "mode 3 (the editor)", [] {
                         return dynamic_cast<standin::idle_mode*>(make_mode(mode_id::editor).get()) == nullptr;

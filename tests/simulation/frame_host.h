@@ -19,7 +19,7 @@ public:
     void upload_script_screens() override {}
     void reset_texture_units() override {}
     bool take_screenshot_request() override { return false; }
-    network::manager* network() override { return nullptr; }
+    network::link_manager* network() override { return nullptr; }
 
     Mode mode;
 };

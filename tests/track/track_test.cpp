@@ -19,6 +19,7 @@
 #include "tests/track/track_fixture.h"
 #include "tests/track/track_kind.h"
 #include "tests/support/saved_value.h"
+#include "tests/support/idle_texture.h"
 #include "track/isolated.h"
 #include "track/switch_extension.h"
 #include "track/track.h"
@@ -568,25 +569,12 @@ TEST(TrackQueries, HalfWidthFrictionAndBedRaise)
 class sized_renderer : public null_renderer
 {
 public:
-    struct fake_texture : ITexture
+    struct fake_texture : idle_texture
     {
         int w = 0;
         int h = 0;
-        bool create(bool) override { return true; }
         int width() const override { return w; }
         int height() const override { return h; }
-        unsigned int native_handle() const override { return 0; }
-        void release() override {}
-        void make_stub() override {}
-        std::string_view traits() const override { return {}; }
-        std::string_view name() const override { return {}; }
-        std::string_view type() const override { return {}; }
-        bool is_stub() const override { return false; }
-        bool has_alpha() const override { return false; }
-        bool is_ready() const override { return true; }
-        void set_format_hint(int) override {}
-        void make_from_memory(int, int, unsigned char const*) override {}
-        void update_from_memory(int, int, unsigned char const*) override {}
     };
     struct fake_material : opengl_material
     {

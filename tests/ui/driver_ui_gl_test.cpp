@@ -110,6 +110,16 @@ TEST_F(driver_ui_frames, an_unlisted_transcripts_panel_is_never_drawn)
     }
 }
 
+TEST_F(driver_ui_frames, the_menu_bar_is_drawn_with_the_mode_windows_menu)
+{
+    start();
+    saved_value<std::array<int, 2>> cursor{Global.cursor_position, std::array<int, 2>{640, 10}};
+    ui::driver_ui layer;
+    frames(layer, 2);
+    // the bar is drawn with the base menus and the driver's one after them (its items: mode_window_items)
+    EXPECT_NE(shown_window("##MainMenuBar"), nullptr) << "the cursor at the top shows the bar";
+}
+
 TEST_F(driver_ui_frames, a_desync_shows_the_network_window)
 {
     start();

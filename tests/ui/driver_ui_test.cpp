@@ -127,6 +127,32 @@ TEST_F(driver_layer, the_panels_are_listed_in_order_with_the_log_hidden)
     EXPECT_FALSE(layer.timetable.is_open);
 }
 
+TEST_F(driver_layer, the_mode_windows_menu_lists_the_performance_panel_only_in_debug_mode)
+{
+    ui::driver_ui layer;
+    auto labels = [&layer]
+    {
+        std::vector<std::string> shown;
+        for (auto const& item : layer.mode_window_items())
+        {
+            shown.push_back(item.label + (item.shortcut != nullptr ? std::string(" ") + item.shortcut : "") +
+                            (item.check ? "" : " (opens)"));
+        }
+        return shown;
+    };
+    std::vector<std::string> expected{"Driving Aid F1", "Scenario F3",    "Timetable F2",    "Debug Data F12",
+                                      "Map Tab",        "Vehicle list",   "Training report", "Camera preview",
+                                      "Time and environment (opens)"};
+    EXPECT_EQ(labels(), expected);
+    debugmode = true;
+    expected.insert(expected.end() - 1, "Performance");
+    EXPECT_EQ(labels(), expected);
+    for (auto const& item : layer.mode_window_items())
+    {
+        EXPECT_NE(item.panel, nullptr) << item.label;
+    }
+}
+
 TEST_F(driver_layer, the_pause_is_due_outside_debug_mode_for_the_user_and_command_bits)
 {
     ui::driver_ui layer;

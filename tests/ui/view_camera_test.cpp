@@ -10,6 +10,8 @@
 #include "core/timer.h"
 #include "tests/support/saved_value.h"
 #include "tests/support/test_clock.h"
+#include "ai/driver.h"
+#include "physics/vehicle_parameters.h"
 #include "vehicle/dynamic_object.h"
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -219,6 +221,25 @@ TEST_F(view_camera, a_tied_camera_moves_its_offset_in_the_vehicle)
     frame(0.5);
     EXPECT_EQ(camera.offset, offset);
     EXPECT_NEAR(camera.position.z, 2.5, 1e-12);
+}
+
+TEST_F(view_camera, a_camera_in_a_train_driven_from_the_rear_cab_moves_the_other_way)
+{
+    TDynamicObject vehicle;
+    vehicle.Physics = std::make_unique<TVehicleParameters>(0.0, "test", "loco", -1);
+    vehicle.OwnDriver.reset(new TAIDriver(false, &vehicle, true));
+    camera.vehicle = &vehicle;
+    for (int cab : {1, -1})
+    {
+        vehicle.Physics->CabOccupied = cab;
+        camera.offset = glm::dvec3{0.0};
+        camera.velocity = {1.0, 1.0, 1.0};
+        camera.move_rate = {1.0, 1.0, 1.0};
+        frame(0.5);
+        EXPECT_NEAR(camera.offset.x, -1.0 * cab, 1e-12) << cab;
+        EXPECT_NEAR(camera.offset.y, 1.0, 1e-12) << cab << ": up stays up";
+        EXPECT_NEAR(camera.offset.z, -1.0 * cab, 1e-12) << cab;
+    }
 }
 
 TEST_F(view_camera, facing_a_target)

@@ -1,0 +1,1 @@
+../../../../../content/python/local/abstractscreenrenderer.py

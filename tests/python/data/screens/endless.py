@@ -1,0 +1,5 @@
+# Never ends a render by itself.
+class endless(abstractscreenrenderer):
+    def render(self, state):
+        while True:
+            pass

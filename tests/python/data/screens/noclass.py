@@ -1,0 +1,3 @@
+# Defines no class of its name.
+class something_else(abstractscreenrenderer):
+    pass

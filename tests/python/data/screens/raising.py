@@ -1,0 +1,4 @@
+# Fails every render.
+class raising(abstractscreenrenderer):
+    def render(self, state):
+        raise ValueError("the raising screen failed with " + ",".join(sorted(state)))
