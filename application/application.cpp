@@ -21,6 +21,7 @@
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -29,6 +30,12 @@
 #include <sstream>
 #include <string_view>
 #include <thread>
+#include <vector>
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char** environ;
 
 application Application;
 
@@ -494,6 +501,38 @@ void application::install_callbacks(GLFWwindow* window)
 
 // --- shutdown ---
 
+namespace
+{
+
+// Runs the program of a command line split at blanks (the first word found on PATH) and waits for it; no shell
+// reads the line, so its quotes, semicolons and redirections are plain words. The program's exit status, or -1 when
+// it did not start or did not end normally.
+int run_program(std::string const& CommandLine)
+{
+    std::vector<std::string> words;
+    std::istringstream line(CommandLine);
+    for (std::string word; line >> word;)
+        words.push_back(word);
+    if (words.empty())
+        return -1;
+    std::vector<char*> arguments;
+    for (auto& word : words)
+        arguments.push_back(word.data());
+    arguments.push_back(nullptr);
+    pid_t child = 0;
+    if (posix_spawnp(&child, arguments.front(), nullptr, nullptr, arguments.data(), environ) != 0)
+        return -1;
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0)
+    {
+        if (errno != EINTR)
+            return -1;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+} // namespace
+
 void application::exit()
 {
     // the screen scripts' worker goes first: the textures it draws into belong to the renderer and the windows
@@ -518,7 +557,7 @@ void application::exit()
     if (!Global.execonexit.empty())
     {
         write_log("execonexit: running \"" + Global.execonexit + "\"");
-        int const status = std::system(Global.execonexit.c_str());
+        int const status = run_program(Global.execonexit);
         write_log("execonexit: finished with status " + std::to_string(status));
     }
 }

@@ -703,6 +703,7 @@ def loco_cab_model():
     button("aware_reset", -0.45, 2.25, (240, 200, 40))
     button("horn", -0.55, 2.25, (200, 200, 200))
     button("battery", 0.0, 2.3, (90, 90, 90))
+    button("cabactivation", 0.1, 2.3, (40, 120, 200))
     button("pantfront", -0.05, 2.4, (90, 90, 90))
     button("pantrear", 0.05, 2.4, (90, 90, 90))
 
@@ -761,9 +762,9 @@ LOCO_FIZ = """\
 Param. Category=train M=80000 Vmax=120 PWR=2000 Type=E1
 Dimensions: L=16 H=4.2 W=3 Cx=0.3 Floor=1.25
 Wheels: D=1.25 Axle=Bo'Bo' Ad=9 Bd=2.6 BearingType=Roll
-Brake: BrakeValve=ESt3 NBpA=4 MBF=100 Size=14 MaxBP=3.8 BCN=4 BCR=0.178 BCD=0.1 BM=P10-Bg HiPP=5.0 MinCP=7 MaxCP=8 CompressorSpeed=0.04 CompressorPower=Main AirLeakRate=1
-BuffCoupl. CType=Screw kC=20 DmaxC=0.1 FmaxC=850 kB=5 DmaxB=0.1 FmaxB=1500 beta=0.3 AllowedFlag=127
-Cntrl. BrakeSystem=Pneumatic BCPN=6 BrakeHandle=FV4a LocBrakeHandle=FD1 MCPN=7 SCPN=2 IniCDelay=0.5 SCDelay=0.3 AutoRelay=Optional
+Brake: BrakeValve=ESt3 NBpA=4 MBF=100 Size=14 MaxBP=3.8 BCN=4 BCR=0.178 BCD=0.1 BCM=3 BM=P10-Bg HiPP=5.0 MinCP=7 MaxCP=8 CompressorSpeed=0.04 CompressorPower=Main AirLeakRate=1 Vv=0.8
+BuffCoupl. CType=Screw kC=15000 DmaxC=0.1 FmaxC=850 kB=5000 DmaxB=0.1 FmaxB=1500 beta=0.3 AllowedFlag=127
+Cntrl. BrakeSystem=Pneumatic BCPN=6 BrakeHandle=FV4a LocBrakeHandle=FD1 MCPN=7 SCPN=2 IniCDelay=0.5 SCDelay=0.3 AutoRelay=Yes CompressorStart=Automatic PantCompressorStart=Automatic PantAutoValve=Yes GroundRelayStart=Automatic
 -2 -1 -1 0 Pneumatic
 0 0 0 0 Pneumatic
 1 0.3 0 0 Pneumatic
@@ -774,13 +775,13 @@ Engine: EngineType=ElectricSeriesMotor Trans=18:79 Volt=3000 WindingRes=0.2 nmax
 Circuit: CircuitRes=0.1 IminLo=250 IminHi=300 ImaxLo=450 ImaxHi=550
 RList: Size=7 RVent=Automatic RVentnmax=1200 RVentCutOff=1 RVentMinI=100 RVentSpeed=0.5
 0 0 0 0 0
-1 10 1 4 0
-2 6 1 4 0
-3 3 1 4 0
-4 0 1 4 0
-5 4 2 2 0
-6 2 2 2 0
-7 0 2 2 0
+1 10 1 4 1
+2 6 1 4 1
+3 3.5 1 4 1
+4 2 1 4 1
+5 1 1 4 1
+6 0.4 1 4 1
+7 0 1 4 0
 END-RL
 MotorParamTable:
 0 12 300 80 300 0
@@ -788,6 +789,7 @@ MotorParamTable:
 2 12 150 55 150 1
 END-MPT
 Switches: Pantograph=Impulse
+Light: LMaxVoltage=110
 LightsList: Size=2 Default=1
 21 1
 21 2
@@ -800,8 +802,8 @@ Param. Category=train M=40000 Vmax=140 PWR=0 Type=C1
 Load: LoadAccepted=passengers MaxLoad=66 LoadQ=passengers
 Dimensions: L=24.5 H=4.3 W=2.9 Cx=0.3 Floor=1.1
 Wheels: D=0.92 Axle=2'2' Ad=17 Bd=2.5 BearingType=Roll
-Brake: BrakeValve=ESt3 NBpA=8 MBF=80 Size=14 MaxBP=3.8 BCN=2 BCR=0.178 BCD=0.1 BM=P10-Bg
-BuffCoupl. CType=Screw kC=20 DmaxC=0.1 FmaxC=850 kB=5 DmaxB=0.1 FmaxB=1500 beta=0.3 AllowedFlag=127
+Brake: BrakeValve=ESt3 NBpA=8 MBF=80 Size=14 MaxBP=3.8 BCN=2 BCR=0.178 BCD=0.1 BCM=3 BM=P10-Bg
+BuffCoupl. CType=Screw kC=15000 DmaxC=0.1 FmaxC=850 kB=5000 DmaxB=0.1 FmaxB=1500 beta=0.3 AllowedFlag=127
 Cntrl. BrakeSystem=Pneumatic BCPN=0
 """
 
@@ -857,6 +859,7 @@ main_off_bt: main_off mov 0.01 0 0
 security_reset_bt: aware_reset mov 0.01 0 0
 horn_bt: horn mov 0.01 0 0
 battery_sw: battery mov 0.01 0 0
+cabactivation_sw: cabactivation mov 0.01 0 0
 pantfront_sw: pantfront mov 0.01 0 0
 pantrear_sw: pantrear mov 0.01 0 0
 tachometer: speedometer rot -0.0025 0 0.2

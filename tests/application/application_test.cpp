@@ -399,11 +399,15 @@ TEST(Shutdown, ReleasesEverythingInOrderAndRunsTheExitCommandLast)
         ASSERT_TRUE(app.init_network());
         current_renderer = std::make_unique<recording_renderer>();
         app.script_screens(); // made by the first request
-        Global.execonexit = "echo done > exit_command.txt";
+        // a program with its words, no shell: the ">" and ";" reach "touch" as names
+        Global.execonexit = "touch exit_command.txt > redirected;touched";
         calls().clear();
 
         app.exit();
         EXPECT_TRUE(fs::exists(folder.path() / "exit_command.txt"));
+        EXPECT_TRUE(fs::exists(folder.path() / ">"));
+        EXPECT_TRUE(fs::exists(folder.path() / "redirected;touched"));
+        EXPECT_FALSE(fs::exists(folder.path() / "redirected"));
         EXPECT_EQ(calls().entries,
                   // the screen scripts stop before the textures they draw into can go
                   (std::vector<std::string>{"python.exit", "mode0.destroy", "mode2.destroy", "mode3.destroy",

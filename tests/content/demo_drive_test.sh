@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Drives the demo's locomotive kq29-101 from its cab in a scratch copy of content/: after the driver switches the
-# cab on, the reverser goes forward, the train brake handle to running and the master controller up three notches,
-# each by the command its key posts.
+# Drives the demo's locomotive kq29-101 from its cab in a scratch copy of content/, by the commands of the keys and
+# the cab switch that the README's start-up sequence names: the cab switched on, battery, front pantograph up, the
+# main switch held closed, reverser forward, train brake released; once the brakes are off the master controller goes
+# up notch by notch, the train runs past 40 km/h, the controller goes back to zero and the train brake stops it.
 #   demo_drive_test.sh <demo_drive program> <source folder>
 set -u
 program=$(realpath "$1")
@@ -12,17 +13,46 @@ source "$source_dir/tests/support/script_checks.sh"
 cp -r "$source_dir/content" "$work/content"
 rm -f "$work/content/log.txt" "$work/content/errors.txt" "$work/content/scenery/"*.sbt
 cd "$work/content" || exit 1
-"$program" kq29demo.scn kq29-101 10 3 >"$work/facts.txt" 2>"$work/stderr.txt" || fail "the drive failed: $(cat "$work/stderr.txt")"
+up=() down=()
+for _ in 1 2 3 4 5 6; do
+    up+=(mastercontrollerincrease)
+done
+for _ in 1 2 3 4 5 6 7; do
+    down+=(mastercontrollerdecrease)
+done
+"$program" kq29demo.scn kq29-101 \
+    cabactivationtoggle batterytoggle pantographtogglefront wait=20 linebreakertoggle@3 wait=30 \
+    reverserincrease trainbrakerelease wait=60 \
+    mastercontrollerincrease wait=5 "${up[@]}" wait=80 \
+    "${down[@]}" trainbrakefullservice wait=60 \
+    >"$work/facts.txt" 2>"$work/stderr.txt" || fail "the drive failed: $(cat "$work/stderr.txt")"
 
 facts=$(cat "$work/facts.txt")
 grep -qxF "entered kq29-101" <<<"$facts" || fail "the vehicle was not entered:
 $facts"
-grep -q "^at 0 speed [0-9.]* controller 3 reverser 1 handle 0 cab 1 " <<<"$facts" ||
-    fail "the controls did not follow the commands:
+# the cab switched on, the battery on, the pantograph at the wire's 3000 V before the main switch closed
+grep -q "^at 20 .* cab 1 battery 1 pantograph 3000 mains 0 " <<<"$facts" ||
+    fail "the pantograph did not reach the live wire:
 $facts"
-for command in cabactivationenable reverserforward trainbrakerelease mastercontrollerincrease; do
+grep -q "^at 33 .* mains 1 compressor 1 " <<<"$facts" || fail "the main switch did not close:
+$facts"
+# the brakes are off before the driver takes power: the pipe charged, the cylinder empty
+grep -q "^at 113 .* reverser 1 handle 0 .* cylinder 0\.[01][0-9] pipe 4\.9[0-9]$" <<<"$facts" ||
+    fail "the brakes did not release:
+$facts"
+top=$(sed -n 's/^top //p' <<<"$facts")
+awk -v top="$top" 'BEGIN { exit !(top > 40.0) }' || fail "the train ran no faster than $top km/h:
+$facts"
+last=$(grep "^at " <<<"$facts" | tail -n 1)
+grep -q " speed 0\.00 controller 0 .* handle 5 " <<<"$last" || fail "the train brake did not stop the train:
+$facts"
+for command in cabactivationtoggle batterytoggle pantographtogglefront linebreakertoggle reverserincrease \
+    trainbrakerelease mastercontrollerincrease mastercontrollerdecrease trainbrakefullservice; do
     grep -qF "kq29-101 received command: [$command]" log.txt || fail "no \"$command\" in log.txt"
 done
+if grep -h "Bad " log.txt errors.txt 2>/dev/null; then
+    fail "the drive logged a \"Bad \" line"
+fi
 
 if [ $failures -ne 0 ]; then
     exit 1
