@@ -217,6 +217,8 @@ struct global_config
     float zenith_tint = 0.5f;
     // the debug switch "Update Item Materials": scenery models follow the season
     bool update_item_materials = true;
+    // the last OpenGL error the renderer drained: its code, " (", its name, ")"
+    std::string last_gl_error;
     std::string weather = "cloudy:";
     bool side_view = false; // the user looks out of the cab's side window
     std::string scenery_path = "scenery/";

@@ -132,6 +132,8 @@ public:
 
     std::size_t bank_count() const { return m_geometrybanks.size(); }
     std::int64_t primitives_count() const { return m_primitivecount; }
+    // the count starts again: the renderers reset it at the start of every frame
+    void reset_primitives_count() { m_primitivecount = 0; }
 
     static constexpr std::int64_t idle_limit_ns = 60'000'000'000;
     static constexpr std::int64_t banks_per_sweep = 120;

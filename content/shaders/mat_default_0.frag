@@ -1,4 +1,5 @@
-// Materials without a texture: the drawn object's diffuse colour.
+// Materials without a texture: the drawn object's diffuse colour, opaque (the models' diffuse colours carry no
+// opacity of their own: theirs is the sub-model's).
 #include <common>
 #include <lighting.glsl>
 
@@ -17,7 +18,7 @@ in vec4 f_clip_future_pos;
 
 void main()
 {
-    vec4 colour = param[0];
+    vec4 colour = vec4(param[0].rgb, 1.0);
     if (alpha_rejected(colour.a))
         discard;
     out_color = FBOUT(vec4(colour.rgb * sun_light(normalize(f_normal)) + colour.rgb * alpha_mult * emission,

@@ -782,17 +782,6 @@ void opengl33_renderer::shutdown()
     m_vr.reset();
 }
 
-void opengl33_renderer::swap_buffers()
-{
-    for (auto const& viewport : m_viewports)
-    {
-        if (viewport->real_window && viewport->window != nullptr)
-        {
-            glfwSwapBuffers(viewport->window);
-        }
-    }
-}
-
 bool opengl33_renderer::debug_window_visible(std::optional<bool> visible)
 {
     if (visible)

@@ -127,7 +127,9 @@ public:
     scene::basic_node* last_picked_node() const override { return nullptr; }
     glm::dvec3 mouse_world_position() const override { return glm::dvec3(0.0); }
 
-    void update(double) override {}
+    // resolves the pending picks; once a second measures the frame rate, adapts the draw range, follows the season
+    // and the weather, sweeps idle resources and drains the GL error queue
+    void update(double dt) override;
     void resolve_control_pick() override {}
     void resolve_node_pick() override {}
     glm::dvec3 resolve_mouse_world_position() override { return glm::dvec3(0.0); }
@@ -343,6 +345,8 @@ private:
     int m_framestamp{0};
     float m_framerate{0.f};
     double m_updateaccumulator{0.0};
+    // the (weather, season) seen last; empty until the first once-a-second step
+    std::pair<std::string, std::string> m_weatherseason;
     std::string m_frametimingtext;
     std::string m_framestatstext;
     opengl33_sky_dome_drawer m_skydomerenderer;

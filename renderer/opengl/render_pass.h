@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -102,5 +103,31 @@ glm::vec2 moon_atlas_cell(float phase);
 // The shadows' colour: the base (0.25, 0.30, 0.35, 1) by day, white as the sun sinks 6 degrees below the horizon,
 // the base again under a risen moon when the sun is below -18 degrees; the overcast lifts it towards white.
 glm::vec4 shadow_colour(float sun_elevation, float moon_elevation, float overcast);
+
+// What the timing text shows: the stopwatches' means in milliseconds, the colour pass's section count, the GPU frame
+// time (nanoseconds, 0 for none) and the texture store's line (empty for none).
+struct frame_timings
+{
+    float colour{0.f};
+    float shadows{0.f};
+    float swap{0.f};
+    float user_interface{0.f};
+    std::size_t sections{0};
+    std::uint64_t gpu_nanoseconds{0};
+    bool shadowmap{true};
+    bool gles{false};
+    std::string textures;
+};
+std::string frame_timing_text(frame_timings const& timings);
+// The statistics text: the frame's triangles, then the colour pass's counters with the three shadow passes' sum.
+std::string frame_stats_text(std::int64_t triangles, draw_stats const& colour, draw_stats const& shadows);
+
+// One step of the draw-range factor for the measured frame rate (see the settings "targetfps", "fpsaverage",
+// "fpsdeviation", "gfx.drawrange.factor.max"); a lowering step never raises a factor below its floor.
+float adapted_draw_range(float factor, float framerate, float target, float average, float deviation,
+                         float factor_max);
+
+// "<code> (<name>)", the name empty for a code without one.
+std::string gl_error_text(std::uint32_t code);
 
 } // namespace renderer_opengl

@@ -106,6 +106,8 @@ void opengl33_renderer::render_frame()
 
     opengl_texture::reset_unit_cache();
     forget_material_units();
+    // the statistics count the triangles of one frame
+    m_geometry.reset_primitives_count();
     m_renderpass.draw_mode = rendermode::none;
     m_renderpass.draw_stats = {};
 

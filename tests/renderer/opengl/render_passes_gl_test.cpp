@@ -228,3 +228,38 @@ INSTANTIATE_TEST_SUITE_P(contexts, frame_test, ::testing::Values(gl_context_kind
                          drawing_test::context_name);
 
 } // namespace
+
+namespace
+{
+
+// What the update's once-a-second step leaves: the draw-range factor adapted and the last GL error drained.
+TEST_P(frame_test, the_update_adapts_once_a_second_and_keeps_the_last_gl_error)
+{
+    ASSERT_TRUE(init());
+    value_guard<float> factor(Global.heightbase, 1.f);
+    value_guard<float> target(Global.targetfps, 50.f);
+    value_guard<float> average(Global.fpsaverage, 0.f);
+    value_guard<std::string> error(Global.last_gl_error, std::string("1285 (GL_OUT_OF_MEMORY)"));
+    // frames of 20 ms: 50 per second, the target itself, which raises the factor
+    value_guard<float> frame_time(stopwatches::mainloop_total.accumulator, 400.f);
+    // the accumulator reaches a second at the 63rd step of 0.016 s
+    for (int step = 0; step < 62; ++step)
+    {
+        renderer->update(0.016);
+    }
+    EXPECT_FLOAT_EQ(Global.heightbase, 1.f);
+    // Mesa keeps one error at a time: the drained one replaces the text of an earlier one
+    glLineWidth(-1.f);
+    renderer->update(0.016);
+    EXPECT_FLOAT_EQ(Global.heightbase, 1.05f);
+    EXPECT_FLOAT_EQ(renderer->framerate(), 50.f);
+    EXPECT_EQ(Global.last_gl_error, "1281 (GL_INVALID_VALUE)");
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    for (int step = 0; step < 62; ++step)
+    {
+        renderer->update(0.016);
+    }
+    EXPECT_FLOAT_EQ(Global.heightbase, 1.05f);
+}
+
+} // namespace
