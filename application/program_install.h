@@ -7,6 +7,7 @@
 //
 // Only the program's main and its test include this file: the application library itself links none of these.
 
+#include "launcher/install.h"
 #include "network/install.h"
 #include "python/install.h"
 #include "renderer/opengl/install.h"
@@ -21,5 +22,6 @@ inline void install_program_folders()
     ui::install();
     renderer_opengl::install();
     network::install();
+    launcher::install();
     python::install();
 }

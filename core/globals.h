@@ -235,6 +235,8 @@ struct global_config
     bool cab_control_mouse_mode = true;
     std::array<int, 2> framebuffer_size{0, 0};
     std::string version_text;
+    // the main window's title while no scenario is loaded; not a setting
+    std::string app_title = "KQ29";
     glm::vec3 head_offset{0.f};
     glm::mat3 head_rotation{1.f};
     float desync = 0.f;

@@ -910,6 +910,10 @@ void cParser::openInclude(std::string const& Name, std::vector<std::string> Para
     {
         return; // reported when it was passed
     }
+    if (state.include_filter && !state.include_filter(m_path + Name))
+    {
+        return;
+    }
     m_includeparser =
         std::make_shared<cParser>(Name, buffer_FILE, m_path, m_loadtraction, std::move(Parameters), m_allowrandom);
     state.included += static_cast<std::uint64_t>(m_includeparser->m_size);
@@ -928,6 +932,11 @@ void cParser::openInclude(std::string const& Name, std::vector<std::string> Para
         // left in place: it yields nothing and goes at the next read
         write_error_log("Bad include: can't open file \"" + Name + "\"", log_type::generic);
     }
+}
+
+void cParser::setIncludeFilter(std::function<bool(std::string const& Path)> Filter)
+{
+    reading().include_filter = std::move(Filter);
 }
 
 void cParser::refuseNested(std::string const& Name)

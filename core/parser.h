@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -121,6 +122,9 @@ public:
     {
         return m_discardqueued;
     }
+    // Asked with the path of every file this reading is about to include (after the bounds and the name check); an
+    // include it answers false for is passed over as if the file held nothing. Shared with the nested parsers.
+    void setIncludeFilter(std::function<bool(std::string const& Path)> Filter);
     // Comment markers are ordinary characters while this is off.
     void setSkipComments(bool Skip)
     {
@@ -179,6 +183,7 @@ private:
         std::uint64_t substituted = 0;
         std::uint64_t dropped = 0; // tokens dropped for their length
         unsigned reported = 0;     // bits of the bounds already reported
+        std::function<bool(std::string const&)> include_filter;
     };
     enum bound : unsigned
     {

@@ -64,6 +64,13 @@ bool scenarioloader_mode::update()
         m_state.reset();
         write_error_log("Bad init: scenario loading failed");
         Application.pop_mode();
+        // back to the launcher, unless the program runs in a network role: there the program ends with its failure
+        bool const networked = !Global.network_server.empty() || Global.network_client.has_value();
+        if (Application.mode_stack_depth() == 0 && !networked)
+        {
+            write_log("Scenario loading failed, back to the launcher");
+            Application.push_mode(mode_id::launcher);
+        }
         return true;
     }
     auto const seconds =

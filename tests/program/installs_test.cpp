@@ -238,6 +238,9 @@ std::vector<row> installed_rows()
         KQ29_MEMBER("python", dictionary_hooks, export_timetable),
         {"python", "script screens",
          [] { return dynamic_cast<script_screens_standin*>(make_script_screen_tasks().get()) == nullptr; }},
+        // the launcher
+        {"launcher", "mode 0 (the launcher)",
+         [] { return dynamic_cast<standin::idle_mode*>(make_mode(mode_id::launcher).get()) == nullptr; }},
     };
     for (char const* keyword :
          {"addvalues", "animation", "copyvalues", "friction", "getvalues", "lights", "logvalues", "message", "multiple",
@@ -260,11 +263,9 @@ std::vector<row> awaiting_rows()
         KQ29_MEMBER("", script_screen_hooks, open_window),
         KQ29_MEMBER("", mouse_hooks, screen_touch),
     };
-    for (int id : {mode_id::launcher, mode_id::editor})
-    {
-        rows.push_back({"", "mode " + std::to_string(id),
-                        [id] { return dynamic_cast<standin::idle_mode*>(make_mode(id).get()) == nullptr; }});
-    }
+    rows.push_back({"", "mode 3 (the editor)", [] {
+                        return dynamic_cast<standin::idle_mode*>(make_mode(mode_id::editor).get()) == nullptr;
+                    }});
     return rows;
 }
 

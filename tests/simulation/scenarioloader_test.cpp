@@ -15,6 +15,7 @@
 #include "simulation/scenarioloader_mode.h"
 #include "tests/simulation/scenery_fixture.h"
 #include "tests/support/log_lines.h"
+#include "tests/support/restored.h"
 
 namespace
 {
@@ -145,13 +146,25 @@ TEST_F(ScenarioLoader, ALoadOfSeveralSlicesLeavesOneRisingPairOfProgressValuesPe
     EXPECT_NE(simulation::Events.find_event("e" + std::to_string(events / 2 - 1)), nullptr);
 }
 
-TEST_F(ScenarioLoader, AMissingScenarioIsReportedAndTheLoaderLeaves)
+TEST_F(ScenarioLoader, AMissingScenarioIsReportedAndTheLoaderGoesBackToTheLauncher)
 {
     Global.sceneryfile = "missing.scn";
     ASSERT_TRUE(Application.push_mode(mode_id::scenarioloader));
     log_lines log;
     EXPECT_TRUE(Application.current_mode()->update());
     EXPECT_THAT(log.take(), Contains("Bad init: scenario loading failed"));
+    EXPECT_EQ(Application.mode_stack_depth(), 1u);
+    EXPECT_EQ(Application.current_mode_id(), mode_id::launcher);
+    EXPECT_EQ(driver_entered, 0);
+}
+
+TEST_F(ScenarioLoader, InANetworkRoleAMissingScenarioLeavesNoMode)
+{
+    restored<std::vector<std::pair<std::string, std::string>>> const server(Global.network_server);
+    Global.network_server = {{"tcp", "127.0.0.1:0"}};
+    Global.sceneryfile = "missing.scn";
+    ASSERT_TRUE(Application.push_mode(mode_id::scenarioloader));
+    EXPECT_TRUE(Application.current_mode()->update());
     EXPECT_EQ(Application.mode_stack_depth(), 0u);
     EXPECT_EQ(driver_entered, 0);
 }

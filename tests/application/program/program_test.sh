@@ -17,6 +17,15 @@ run() {
     (cd "$work/$name" && timeout 60 "$@" >stdout.txt 2>stderr.txt)
     echo $? >"$work/$name/rc"
 }
+# run_for <seconds> <case> <program> <arguments...>: the same with a shorter time limit, for a run that is meant to
+# last (its exit code is then 124)
+run_for() {
+    local seconds=$1 name=$2
+    shift 2
+    mkdir -p "$work/$name"
+    (cd "$work/$name" && timeout "$seconds" "$@" >stdout.txt 2>stderr.txt)
+    echo $? >"$work/$name/rc"
+}
 rc() { cat "$work/$1/rc"; }
 has() { grep -qF -- "$3" "$work/$1/$2" 2>/dev/null; }
 ini() {
@@ -83,21 +92,31 @@ elif [ "$mode" = startup ]; then
     [ "$(rc network)" != 0 ] || fail "network: exit code 0"
     has network errors.txt "launcher mode is currently not supported in network mode" || fail "network: no message"
 
+    # the first mode is the scenario loader: the scenario is missing, and the program goes on in the launcher, which
+    # waits for its window to close (the run ends by its time limit)
     ini firstmode "width 320" "height 240" "execonexit touch_exit.flag"
-    run firstmode "$with_renderer" -s Missing.SCN
-    # the first mode is the scenario loader: the scenario is missing, it leaves the stack empty and the program fails
-    [ "$(rc firstmode)" != 0 ] || fail "firstmode: exit code 0 after a failed load"
-    has firstmode errors.txt "Bad init: scenario loading failed" || fail "firstmode: the scenario loader did not run"
-    has firstmode log.txt "execonexit: running" || fail "firstmode: the exit command is not logged"
-    [ -f "$work/firstmode/exit.flag" ] || fail "firstmode: the exit command did not run"
+    run_for 10 firstmode "$with_renderer" -s Missing.SCN
+    [ "$(rc firstmode)" = 124 ] || fail "firstmode: the program ended ($(rc firstmode)) after a failed load"
+    in_order firstmode log.txt "Bad init: scenario loading failed" "Scenario loading failed, back to the launcher" ||
+        fail "firstmode: the failed load did not go back to the launcher"
     ! has firstmode errors.txt "no renderer found!" || fail "firstmode: no renderer"
+
+    # in a network role a failed load still ends the program with a failure, and the exit command runs
+    ini networkload "width 320" "height 240" "execonexit touch_exit.flag" "network.server tcp 127.0.0.1:0"
+    run networkload "$with_renderer" -s Missing.SCN
+    [ "$(rc networkload)" != 0 ] && [ "$(rc networkload)" != 124 ] ||
+        fail "networkload: exit code $(rc networkload) after a failed load"
+    has networkload errors.txt "Bad init: scenario loading failed" || fail "networkload: the scenario loader did not run"
+    ! has networkload log.txt "back to the launcher" || fail "networkload: went back to the launcher"
+    has networkload log.txt "execonexit: running" || fail "networkload: the exit command is not logged"
+    [ -f "$work/networkload/exit.flag" ] || fail "networkload: the exit command did not run"
 
     # an empty settings file and a negative width start like the shipped file: the monitor gives the size
     mkdir -p "$work/emptyini" && : >"$work/emptyini/kq29.ini"
     ini negativewidth "width -100" "height 240"
     for name in emptyini negativewidth; do
-        run "$name" "$with_renderer" -s Missing.SCN
-        [ "$(rc "$name")" != 0 ] || fail "$name: exit code 0 after a failed load"
+        run_for 10 "$name" "$with_renderer" -s Missing.SCN
+        [ "$(rc "$name")" = 124 ] || fail "$name: the program ended ($(rc "$name")) after a failed load"
         ! has "$name" errors.txt "failed to create glfw window" || fail "$name: no window"
         has "$name" errors.txt "Bad init: scenario loading failed" || fail "$name: start-up did not get past the window"
     done

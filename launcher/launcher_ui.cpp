@@ -1,0 +1,75 @@
+#include "launcher/launcher_ui.h"
+
+#include "application/application.h"
+#include "core/globals.h"
+#include "core/translation.h"
+
+#include <imgui.h>
+
+namespace launcher
+{
+
+namespace
+{
+
+char const* translated(char const* text)
+{
+    return translation_table_instance().lookup_cstr(text, true);
+}
+
+std::string translated_name(char const* text)
+{
+    return translation_table_instance().lookup(text, false);
+}
+
+} // namespace
+
+launcher_ui::launcher_ui()
+    : m_scenarios(m_vehicles), m_scenario_list(translated_name("Scenario list"), false),
+      m_keymapper(translated_name("Keymapper"), false), m_vehicle_picker(translated_name("Select vehicle"), false)
+{
+    // the picker's catalogue is read as the picker is made, before the layer's own
+    m_picker_vehicles.scan();
+    m_vehicles.scan();
+    m_scenarios.scan();
+    panels.push_back(&m_scenario_list);
+    panels.push_back(&m_keymapper);
+    panels.push_back(&m_vehicle_picker);
+    pick_random_logo();
+}
+
+bool launcher_ui::on_key(int key, int action)
+{
+    return ui_layer::on_key(key, action);
+}
+
+void launcher_ui::render_content()
+{
+    ImGuiIO const& io = ImGui::GetIO();
+    ImGui::SetNextWindowPos(ImVec2(io.DisplaySize.x * 0.66f, io.DisplaySize.y * 0.5f));
+    ImGui::SetNextWindowSize(ImVec2(200.f * Global.ui_scale, -1.f));
+    if (ImGui::Begin(translated("Main menu"), nullptr,
+                     ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoScrollbar |
+                         ImGuiWindowFlags_NoCollapse))
+    {
+        if (ImGui::Button(translated("Scenario list"), ImVec2(-1.f, 0.f)))
+        {
+            m_scenario_list.is_open = !m_scenario_list.is_open;
+        }
+        if (ImGui::Button(translated("Vehicle list"), ImVec2(-1.f, 0.f)))
+        {
+            m_vehicle_picker.is_open = !m_vehicle_picker.is_open;
+        }
+        if (ImGui::Button(translated("Keymapper"), ImVec2(-1.f, 0.f)))
+        {
+            m_keymapper.is_open = !m_keymapper.is_open;
+        }
+        if (ImGui::Button(translated("Quit"), ImVec2(-1.f, 0.f)))
+        {
+            Application.request_quit(false);
+        }
+    }
+    ImGui::End();
+}
+
+} // namespace launcher

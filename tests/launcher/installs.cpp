@@ -1,0 +1,7 @@
+#include "launcher/install.h"
+#include "tests/support/installs.h"
+
+void install_linked_folders()
+{
+    launcher::install();
+}
