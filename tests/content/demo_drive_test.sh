@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Drives the demo's locomotive kq29-101 from its cab in a scratch copy of content/, by the commands of the keys and
-# the cab switch that the README's start-up sequence names: the cab switched on, battery, front pantograph up, the
-# main switch held closed, reverser forward, train brake released; once the brakes are off the master controller goes
+# Drives the demo's locomotive kq29-101 from its cab in a scratch copy of content/, by the commands of the keys that
+# the README's start-up sequence names: the cab on as it is entered, battery, front pantograph up, the main switch held
+# closed, reverser forward, train brake released; once the brakes are off the master controller goes
 # up notch by notch, the train runs past 40 km/h, the controller goes back to zero and the train brake stops it.
 #   demo_drive_test.sh <demo_drive program> <source folder>
 set -u
@@ -21,7 +21,7 @@ for _ in 1 2 3 4 5 6 7; do
     down+=(mastercontrollerdecrease)
 done
 "$program" kq29demo.scn kq29-101 \
-    cabactivationtoggle batterytoggle pantographtogglefront wait=20 linebreakertoggle@3 wait=30 \
+    batterytoggle pantographtogglefront wait=20 linebreakertoggle@3 wait=30 \
     reverserincrease trainbrakerelease wait=60 \
     mastercontrollerincrease wait=5 "${up[@]}" wait=80 \
     "${down[@]}" trainbrakefullservice wait=60 \
@@ -46,7 +46,7 @@ $facts"
 last=$(grep "^at " <<<"$facts" | tail -n 1)
 grep -q " speed 0\.00 controller 0 .* handle 5 " <<<"$last" || fail "the train brake did not stop the train:
 $facts"
-for command in cabactivationtoggle batterytoggle pantographtogglefront linebreakertoggle reverserincrease \
+for command in batterytoggle pantographtogglefront linebreakertoggle reverserincrease \
     trainbrakerelease mastercontrollerincrease mastercontrollerdecrease trainbrakefullservice; do
     grep -qF "kq29-101 received command: [$command]" log.txt || fail "no \"$command\" in log.txt"
 done
