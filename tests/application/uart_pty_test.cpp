@@ -322,8 +322,10 @@ TEST_F(uart_pty, another_rate_reopens_the_port_and_zeroes_the_counters)
     EXPECT_EQ(uart_status.baud, 57600u);
     EXPECT_EQ(uart_status.active_baud, 7);
     EXPECT_EQ(panel.speed(), B57600);
-    EXPECT_EQ(uart_status.packets_received, 0u);
-    EXPECT_LE(uart_status.packets_sent, 1u); // the same poll may send the first frame at the new rate
+    // the counters start again from zero; the same poll may send the first frame at the new rate, and may read the
+    // panel's late answer to the last frame before the reopen (the panel answers on its own thread, after the flush)
+    EXPECT_LE(uart_status.packets_received, 1u);
+    EXPECT_LE(uart_status.packets_sent, 1u);
     EXPECT_TRUE(uart_status.connected);
     ASSERT_TRUE(poll_until(*link, [] { return uart_status.packets_received >= 1; }));
 }
