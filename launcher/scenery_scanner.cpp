@@ -105,8 +105,15 @@ bool scenery_scanner::may_hold_trainsets(std::string const& path)
         std::ifstream input(resolve_path(path), std::ios::binary);
         if (input)
         {
-            std::string const text = to_lower_copy(std::string(std::istreambuf_iterator<char>(input), {}));
-            known->second = contains(text, "trainset") || contains(text, "include") || contains(text, "(p");
+            try
+            {
+                std::string const text = to_lower_copy(std::string(std::istreambuf_iterator<char>(input), {}));
+                known->second = contains(text, "trainset") || contains(text, "include") || contains(text, "(p");
+            }
+            catch (std::ios_base::failure const&)
+            {
+                // a folder opens as a stream on this system and fails at the first read: left to the tokenizer
+            }
         }
     }
     return known->second;
