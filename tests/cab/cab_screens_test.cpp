@@ -16,6 +16,7 @@
 #include "model/model3d.h"
 #include "tests/cab/recorded_screens.h"
 #include "tests/cab/unit_fixture.h"
+#include "tests/support/idle_texture.h"
 #include "tests/support/log_lines.h"
 #include "tests/support/model_tree.h"
 
@@ -46,9 +47,8 @@ std::optional<Value> one(dictionary_source::entries<Value> const& List, std::str
 }
 
 // A texture that counts how often it was made on the graphics card.
-class counted_texture final : public ITexture
+struct counted_texture final : idle_texture
 {
-public:
     bool create(bool) override
     {
         ++created;
@@ -56,18 +56,7 @@ public:
     }
     int width() const override { return 1; }
     int height() const override { return 1; }
-    unsigned int native_handle() const override { return 0; }
-    void release() override {}
-    void make_stub() override {}
-    std::string_view traits() const override { return {}; }
     std::string_view name() const override { return "screen"; }
-    std::string_view type() const override { return {}; }
-    bool is_stub() const override { return false; }
-    bool has_alpha() const override { return false; }
-    bool is_ready() const override { return true; }
-    void set_format_hint(int) override {}
-    void make_from_memory(int, int, unsigned char const*) override {}
-    void update_from_memory(int, int, unsigned char const*) override {}
 
     int created{0};
 };
