@@ -106,6 +106,7 @@ private:
     bool m_rendering = false;
     graphics_state m_graphics;
     bool m_graphics_valid = false;
+    bool m_volatile_written = false;
     vk_pipeline_base* m_bound = nullptr; // the pipeline push constants go to
     vk_buffer* m_indirect = nullptr;
     std::vector<std::pair<vk_buffer*, std::uint32_t>> m_volatile_in_list; // writes per buffer in this recording
@@ -469,6 +470,7 @@ void vk_command_list::write_buffer(buffer_handle const& Buffer, void const* Data
         std::memcpy(static_cast<char*>(buffer->m_memory.mapped) + version * buffer->m_version_size + Offset, Data,
                     Size);
         buffer->m_current_version = version;
+        m_volatile_written = true;
         m_volatile_in_list.emplace_back(buffer, version);
         m_volatile_versions.emplace_back(buffer, version);
         return;
@@ -666,8 +668,39 @@ void vk_command_list::bind_sets(std::vector<binding_set_handle> const& Sets, VkP
     }
 }
 
+namespace
+{
+
+bool same_viewport(viewport const& A, viewport const& B)
+{
+    return A.min_x == B.min_x && A.max_x == B.max_x && A.min_y == B.min_y && A.max_y == B.max_y &&
+           A.min_z == B.min_z && A.max_z == B.max_z;
+}
+
+// The same state as before: nothing to bind again.
+bool same_state(graphics_state const& A, graphics_state const& B)
+{
+    auto const same_vertex = [](vertex_buffer_binding const& X, vertex_buffer_binding const& Y) {
+        return X.buffer == Y.buffer && X.slot == Y.slot && X.offset == Y.offset;
+    };
+    return A.pipeline == B.pipeline && A.framebuffer == B.framebuffer && A.bindings == B.bindings &&
+           A.indirect_params == B.indirect_params && A.index_buffer.buffer == B.index_buffer.buffer &&
+           A.index_buffer.offset == B.index_buffer.offset && A.index_buffer.format == B.index_buffer.format &&
+           std::equal(A.vertex_buffers.begin(), A.vertex_buffers.end(), B.vertex_buffers.begin(),
+                      B.vertex_buffers.end(), same_vertex) &&
+           std::equal(A.viewports.begin(), A.viewports.end(), B.viewports.begin(), B.viewports.end(), same_viewport);
+}
+
+} // namespace
+
 void vk_command_list::set_graphics_state(graphics_state const& State)
 {
+    // a volatile buffer written since takes its new version with a new binding
+    if (m_graphics_valid && m_rendering && !m_volatile_written && same_state(State, m_graphics))
+    {
+        return;
+    }
+    m_volatile_written = false;
     auto* pipeline = static_cast<vk_graphics_pipeline*>(State.pipeline.get());
     auto* framebuffer = static_cast<vk_framebuffer*>(State.framebuffer.get());
     m_graphics = State;
