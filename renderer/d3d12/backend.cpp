@@ -390,6 +390,8 @@ void NvRendererBackend_D3D12::destroy_swapchain()
         return;
     }
     auto* device = as<VkDevice>(nvrhi_device->native_device());
+    // presentation is not among the queue's submissions: only an idle device has let go of its semaphores
+    vkDeviceWaitIdle(device);
     nvrhi_device->collect_garbage();
     for (auto semaphore : m_acquire_semaphores)
     {
@@ -507,6 +509,7 @@ bool NvRendererBackend_D3D12::recreate_swapchain()
         return false;
     }
     nvrhi_device->wait_for_idle();
+    vkDeviceWaitIdle(as<VkDevice>(nvrhi_device->native_device())); // the images still being presented
     framebuffers.clear();
     back_buffer_textures.clear();
     nvrhi_device->collect_garbage();

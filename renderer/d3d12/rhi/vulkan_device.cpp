@@ -434,12 +434,16 @@ bool vulkan_device::init(device_desc const& Desc, std::string& Error)
 
     VkPhysicalDeviceFeatures supported{};
     vkGetPhysicalDeviceFeatures(m_physical, &supported);
+    VkPhysicalDeviceVulkan12Features supported12{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_VULKAN_1_2_FEATURES};
+    VkPhysicalDeviceFeatures2 supported_all{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_FEATURES_2};
+    supported_all.pNext = &supported12;
+    vkGetPhysicalDeviceFeatures2(m_physical, &supported_all);
     VkPhysicalDeviceVulkan13Features features13{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_VULKAN_1_3_FEATURES};
     features13.dynamicRendering = VK_TRUE;
     features13.synchronization2 = VK_TRUE;
     VkPhysicalDeviceVulkan12Features features12{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_VULKAN_1_2_FEATURES};
     features12.timelineSemaphore = VK_TRUE;
-    features12.samplerFilterMinmax = VK_TRUE;
+    features12.samplerFilterMinmax = supported12.samplerFilterMinmax;
     features12.pNext = &features13;
     VkPhysicalDeviceFeatures2 features{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_FEATURES_2};
     features.pNext = &features12;
@@ -784,7 +788,8 @@ bool vulkan_device::create_image(vk_texture& Texture)
     {
         image.usage |= VK_IMAGE_USAGE_SAMPLED_BIT;
     }
-    if (desc.is_render_target)
+    // a depth texture is read in the depth layouts, which only depth attachments may take
+    if (desc.is_render_target || info.depth)
     {
         image.usage |= info.depth ? VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT : VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT;
     }

@@ -297,6 +297,101 @@ TEST_F(layer, block_compressed_texture_samples_its_colour)
     EXPECT_EQ(rgba_at(read_back(*m_device, colour), 4, 2, 2), (std::array<std::uint8_t, 4>{0, 0, 255, 255}));
 }
 
+// The value the sampler gives at the centre of the texture, drawn into a half-float target.
+float sampled_at_centre(rhi::device& Device, rhi::texture_handle const& Texture, rhi::sampler_desc const& Sampler,
+                        std::string const& Shader)
+{
+    rhi::texture_desc target_desc;
+    target_desc.width = target_desc.height = 2;
+    target_desc.format = pixel_format::rgba16_float;
+    target_desc.is_render_target = true;
+    auto colour = Device.create_texture(target_desc);
+    rhi::framebuffer_desc framebuffer_desc;
+    framebuffer_desc.colour.push_back({colour});
+    auto fb = Device.create_framebuffer(framebuffer_desc);
+    rhi::binding_layout_desc layout_desc;
+    layout_desc.visibility = rhi::shader_stages::pixel;
+    layout_desc.items = {{rhi::binding_kind::texture_srv, 0}, {rhi::binding_kind::sampler, 0}};
+    auto layout = Device.create_binding_layout(layout_desc);
+    auto set = Device.create_binding_set(
+        {{rhi::binding_set_item::texture_srv(0, Texture), rhi::binding_set_item::sampler(0, Device.create_sampler(Sampler))}},
+        layout);
+    rhi::graphics_pipeline_desc pipeline_desc;
+    pipeline_desc.vs = load_shader(Device, "fullscreen_vs", rhi::shader_type::vertex);
+    pipeline_desc.ps = load_shader(Device, Shader, rhi::shader_type::pixel);
+    pipeline_desc.binding_layouts = {layout};
+    auto pipeline = Device.create_graphics_pipeline(pipeline_desc, fb->info());
+    auto list = Device.create_command_list();
+    list->open();
+    rhi::graphics_state state;
+    state.pipeline = pipeline;
+    state.framebuffer = fb;
+    state.bindings = {set};
+    list->set_graphics_state(state);
+    list->draw({3});
+    list->close();
+    run(Device, *list);
+    auto const pixels = read_back(Device, colour);
+    std::uint16_t half = 0;
+    std::memcpy(&half, pixels.data(), 2);
+    return half_to_float(half);
+}
+
+TEST_F(layer, comparison_and_maximum_samplers_filter_as_asked)
+{
+    // comparison: 0.5 against the depth, with greater (reversed depth)
+    rhi::sampler_desc comparison;
+    comparison.reduction = rhi::sampler_reduction::comparison;
+    comparison.comparison = rhi::compare_op::greater;
+    for (auto const& [depth, expected] : {std::pair{.25f, 1.f}, std::pair{.75f, 0.f}})
+    {
+        rhi::texture_desc desc;
+        desc.width = desc.height = 2;
+        desc.format = pixel_format::d32;
+        desc.clear_value = {depth, 0.f, 0.f, 0.f};
+        auto texture = m_device->create_texture(desc);
+        EXPECT_EQ(sampled_at_centre(*m_device, texture, comparison, "compare_ps"), expected) << depth;
+    }
+    // maximum: the largest of the four texels around the centre, where a plain linear filter gives their mean
+    rhi::texture_desc desc;
+    desc.width = desc.height = 2;
+    desc.format = pixel_format::r32_float;
+    auto texture = m_device->create_texture(desc);
+    std::array<float, 4> const texels{.125f, .5f, .25f, .375f};
+    m_list->open();
+    m_list->write_texture(texture, 0, 0, texels.data(), 8);
+    m_list->close();
+    run(*m_device, *m_list);
+    rhi::sampler_desc linear;
+    EXPECT_EQ(sampled_at_centre(*m_device, texture, linear, "sample_ps"), .3125f);
+    rhi::sampler_desc maximum;
+    maximum.reduction = rhi::sampler_reduction::maximum;
+    EXPECT_EQ(sampled_at_centre(*m_device, texture, maximum, "sample_ps"), .5f);
+}
+
+TEST_F(layer, timer_query_measures_the_work_between_its_ends)
+{
+    auto texture = target(pixel_format::rgba16_float, 256, 256);
+    auto query = m_device->create_timer_query();
+    ASSERT_NE(query, nullptr);
+    EXPECT_FALSE(m_device->poll_timer_query(query));
+    m_list->open();
+    m_list->begin_timer_query(query);
+    for (int clear = 0; clear < 8; ++clear)
+    {
+        m_list->clear_texture_float(texture, rhi::all_subresources, {clear / 8.f, 0.f, 0.f, 1.f});
+    }
+    m_list->end_timer_query(query);
+    m_list->close();
+    run(*m_device, *m_list);
+    EXPECT_TRUE(m_device->poll_timer_query(query));
+    auto const seconds = m_device->timer_query_seconds(query);
+    EXPECT_GT(seconds, 0.f);
+    EXPECT_LT(seconds, 10.f);
+    m_device->reset_timer_query(query);
+    EXPECT_FALSE(m_device->poll_timer_query(query));
+}
+
 TEST_F(layer, two_indirect_records_both_draw)
 {
     auto colour = target(pixel_format::rgba8_unorm, 8, 8);

@@ -70,3 +70,12 @@ void bytes_cs(uint3 id : SV_DispatchThreadID)
 {
     bytes[id.xy] = (id.x + id.y * 16) & 255;
 }
+
+// The comparison of 0.5 with the depth at the centre: 1 where 0.5 is greater.
+Texture2D<float> compared : register(t0);
+SamplerComparisonState comparison_sampler : register(s0);
+
+float4 compare_ps(float4 position : SV_Position) : SV_Target0
+{
+    return compared.SampleCmpLevelZero(comparison_sampler, float2(0.5, 0.5), 0.5).xxxx;
+}
