@@ -130,6 +130,10 @@ std::string new_vehicle_name(std::string const& skin)
 scenerylist_panel::scenerylist_panel(scenery_scanner& scenarios)
     : ui_panel(launcher::translated_name("Scenario list"), false), m_scenarios(scenarios)
 {
+    // the regions take their heights from the window's, which would otherwise fit the regions: the window opens
+    // big enough for the lists and can be made larger
+    size_min = {800, 500};
+    size_max = {16384, 16384};
     hand_over = []
     {
         Application.pop_mode();

@@ -52,7 +52,6 @@ protected:
         panel = std::make_unique<scenerylist_panel>(scenarios);
         panel->hand_over = [this] { ++hand_overs; };
         panel->is_open = true;
-        panel->size = {1100, 640};
         layer.panels.push_back(panel.get());
     }
 
@@ -338,6 +337,7 @@ TEST_F(scenario_list_frames, ChosenTrainsetShowsItsTextVerbatimAndLaunchWithoutD
     EXPECT_NE(text.find("Coal train, 50% %s %d full"), std::string::npos) << text;
     EXPECT_NE(text.find("The route"), std::string::npos) << text;
     EXPECT_NE(text.find("Runs 100% on time"), std::string::npos) << text;
+    frames(layer, 2);
 
     // the third trainset has nobody aboard: clicking its row chooses it, "Launch" opens the popup
     ImVec2 const row = in_row(2, 300);
@@ -371,6 +371,214 @@ TEST_F(scenario_list_frames, ChosenTrainsetShowsItsTextVerbatimAndLaunchWithoutD
         glfwSwapBuffers(window.get());
         std::system((std::string("import -window root ") + shot).c_str());
     }
+}
+
+// --- the edit popup ---
+
+class edit_popup_frames : public scenario_list_frames
+{
+protected:
+    // the popup of the vehicle at that place of a row, opened by a right click on its picture
+    void right_click(ImVec2 at)
+    {
+        glfwSetCursorPos(window.get(), at.x, at.y);
+        frames(layer, 2);
+        ui_layer::mouse_button_callback(GLFW_MOUSE_BUTTON_RIGHT, GLFW_PRESS, 0);
+        frame(layer);
+        ui_layer::mouse_button_callback(GLFW_MOUSE_BUTTON_RIGHT, GLFW_RELEASE, 0);
+        frames(layer, 3);
+    }
+    static ImGuiWindow* popup_window()
+    {
+        for (ImGuiWindow* window : GImGui->Windows)
+        {
+            if (window->Active && std::string(window->Name).rfind("##Popup_", 0) == 0)
+            {
+                return window;
+            }
+        }
+        return nullptr;
+    }
+    // The rows of the popup's items, found by moving the pointer down its left side: item identifier to the middle
+    // of its row.
+    std::map<ImGuiID, ImVec2> popup_items()
+    {
+        std::map<ImGuiID, ImVec2> rows;
+        ImGuiWindow* popup = popup_window();
+        if (popup == nullptr)
+        {
+            return rows;
+        }
+        ImVec2 const top = popup->Pos;
+        float const bottom = popup->Pos.y + popup->Size.y;
+        std::map<ImGuiID, std::pair<float, float>> spans;
+        for (float y = top.y + 1.f; y < bottom; y += 2.f)
+        {
+            glfwSetCursorPos(window.get(), top.x + 14.f, y);
+            frame(layer);
+            if (ImGuiID const hovered = GImGui->HoveredId; hovered != 0)
+            {
+                auto [span, added] = spans.try_emplace(hovered, y, y);
+                span->second.second = y;
+            }
+        }
+        for (auto const& [id, span] : spans)
+        {
+            rows[id] = ImVec2(top.x + 14.f, (span.first + span.second) * 0.5f);
+        }
+        return rows;
+    }
+    static ImGuiID item(char const* label)
+    {
+        ImGuiWindow* popup = popup_window();
+        return popup != nullptr ? popup->GetIDNoKeepAlive(label) : 0;
+    }
+    // the text field of an integer input
+    static ImGuiID number_field(char const* label)
+    {
+        return ImHashStr("", 0, item(label));
+    }
+    void key(int code)
+    {
+        ui_layer::key_callback(code, glfwGetKeyScancode(code), GLFW_PRESS, 0);
+        frame(layer);
+        ui_layer::key_callback(code, glfwGetKeyScancode(code), GLFW_RELEASE, 0);
+        frame(layer);
+    }
+    void type(std::string const& text)
+    {
+        for (char c : text)
+        {
+            ui_layer::char_callback(static_cast<unsigned char>(c));
+            frame(layer);
+        }
+    }
+    // a click into the text field of that row, then its cursor at the end
+    void edit(ImVec2 row)
+    {
+        click(layer, row.x, row.y);
+        key(GLFW_KEY_END);
+    }
+};
+
+TEST_F(edit_popup_frames, RightClickOpensThePopupWhoseFieldsTakeNoBlanksAndClearingTheLoadEmptiesIt)
+{
+    open(route_files);
+    scenery_desc& route = choose_route();
+    dynamic_desc& vehicle = route.trainsets[0].vehicles[0];
+    vehicle.load_type = "coal";
+    vehicle.load_count = 5;
+    right_click(in_row(0, 45));
+    ASSERT_EQ(panel->popups.size(), 1u);
+    ASSERT_NE(popup_window(), nullptr);
+    auto const rows = popup_items();
+    for (ImGuiID const id : {item("Name"), item("Skin"), item("Occupancy"), item("Load type"),
+                             number_field("Load count"), item("Parameters"), item("coupler")})
+    {
+        ASSERT_EQ(rows.count(id), 1u) << id;
+    }
+
+    edit(rows.at(item("Name")));
+    type(" x;\ty");
+    EXPECT_EQ(vehicle.name, "axy");
+    edit(rows.at(item("Parameters")));
+    type("p q");
+    EXPECT_EQ(vehicle.parameters, "pq");
+
+    // clearing the load type: "none" and no count in the frame of the last key
+    edit(rows.at(item("Load type")));
+    for (int left = 4; left > 0; --left)
+    {
+        ASSERT_EQ(vehicle.load_count, 5) << left;
+        key(GLFW_KEY_BACKSPACE);
+    }
+    EXPECT_EQ(vehicle.load_type, "none");
+    EXPECT_EQ(vehicle.load_count, 0);
+    // the count's field has gone
+    auto const after = popup_items();
+    EXPECT_EQ(after.count(number_field("Load count")), 0u);
+    EXPECT_EQ(after.count(item("Parameters")), 1u);
+    EXPECT_EQ(panel->popups.size(), 1u);
+}
+
+TEST_F(edit_popup_frames, NegativeCountBecomesNoneAndCouplingBoxesFlipTheirBits)
+{
+    open(route_files);
+    scenery_desc& route = choose_route();
+    dynamic_desc& vehicle = route.trainsets[0].vehicles[1];
+    vehicle.load_type = "coal";
+    vehicle.load_count = 5;
+    vehicle.coupling = 0;
+    right_click(in_row(0, 105));
+    auto const rows = popup_items();
+    ASSERT_EQ(rows.count(number_field("Load count")), 1u);
+    edit(rows.at(number_field("Load count")));
+    key(GLFW_KEY_BACKSPACE);
+    type("-3");
+    EXPECT_EQ(vehicle.load_count, 0);
+
+    click(layer, rows.at(item("coupler")).x, rows.at(item("coupler")).y);
+    EXPECT_EQ(vehicle.coupling, 1u);
+    click(layer, rows.at(item("brake hose")).x, rows.at(item("brake hose")).y);
+    EXPECT_EQ(vehicle.coupling, 3u);
+    click(layer, rows.at(item("coupler")).x, rows.at(item("coupler")).y);
+    EXPECT_EQ(vehicle.coupling, 2u);
+}
+
+TEST_F(edit_popup_frames, SkinAndOccupancyComboBoxes)
+{
+    open(route_files);
+    scenery_desc& route = choose_route();
+    dynamic_desc& vehicle = route.trainsets[0].vehicles[2];
+    vehicle.occupancy = "guard";
+    // an occupancy that is none of the choices is the preview (the contents drawn alone, in a window of their own,
+    // so that their texts can be read); choosing one sets it
+    dynamic_edit_popup probe(*panel, vehicle);
+    std::string const text = drawn_text([&] { probe.render_content(); });
+    EXPECT_NE(text.find("Type: loco/e1"), std::string::npos) << text;
+    EXPECT_NE(text.find("blue"), std::string::npos) << text;
+    EXPECT_NE(text.find("guard"), std::string::npos) << text;
+    frames(layer, 2);
+    right_click(in_row(0, 165));
+    auto const rows = popup_items();
+
+    ImVec2 const occupancy = rows.at(item("Occupancy"));
+    click(layer, occupancy.x, occupancy.y);
+    EXPECT_EQ(vehicle.occupancy, "guard");
+    // the list opens below the box: "headdriver", "reardriver", "passenger", "nobody"
+    float const pitch = ImGui::GetTextLineHeight() + ImGui::GetStyle().ItemSpacing.y;
+    float const list_top = occupancy.y + ImGui::GetFrameHeight() * 0.5f + ImGui::GetStyle().WindowPadding.y;
+    click(layer, occupancy.x, list_top + pitch * 2.5f);
+    EXPECT_EQ(vehicle.occupancy, "passenger");
+
+    ImVec2 const skin = rows.at(item("Skin"));
+    click(layer, skin.x, skin.y);
+    // the vehicle type's skins in their order: red, green, blue
+    click(layer, skin.x, skin.y + ImGui::GetFrameHeight() * 0.5f + ImGui::GetStyle().WindowPadding.y + pitch * 0.5f);
+    ASSERT_NE(vehicle.skin, nullptr);
+    EXPECT_EQ(vehicle.skin->skin, "red");
+}
+
+TEST_F(edit_popup_frames, VehicleWithoutTypeHasNoTypeLineAndNoSkinBox)
+{
+    open(route_files);
+    scenery_desc& route = choose_route();
+    dynamic_desc& vehicle = route.trainsets[1].vehicles[0];
+    // its type is known, its skin is not
+    ASSERT_EQ(vehicle.skin, nullptr);
+    dynamic_edit_popup probe(*panel, vehicle);
+    std::string const text = drawn_text([&] { probe.render_content(); });
+    EXPECT_EQ(text.find("Type:"), std::string::npos) << text;
+    EXPECT_NE(text.find("Occupancy"), std::string::npos) << text;
+    frames(layer, 2);
+    right_click(in_row(1, 30));
+    auto const rows = popup_items();
+    EXPECT_EQ(rows.count(item("Skin")), 0u);
+    EXPECT_EQ(rows.count(item("Name")), 1u);
+    EXPECT_EQ(rows.count(item("Occupancy")), 1u);
+    // the other controls work
+    click(layer, rows.at(item("heating")).x, rows.at(item("heating")).y);
+    EXPECT_EQ(vehicle.coupling, 1u | 64u);
 }
 
 } // namespace

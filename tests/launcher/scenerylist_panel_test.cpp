@@ -3,6 +3,8 @@
 
 #include "launcher/scenerylist_panel.h"
 
+#include "launcher/dynamic_edit_popup.h"
+
 #include "core/globals.h"
 #include "tests/launcher/data_tree.h"
 #include "tests/support/log_lines.h"
@@ -135,6 +137,21 @@ TEST_F(trainset_texts, VehiclesThatCannotBeWrittenAreLeftOutAndLogged)
                     "endtrainset\n");
     EXPECT_EQ(lines_containing(log, "trainset contains invalid vehicle "), 7u);
     EXPECT_EQ(lines_containing(log, "trainset contains invalid vehicle bare"), 1u);
+}
+
+TEST_F(trainset_texts, EditPopupCutsLongTextsInTheRecordItself)
+{
+    dynamic_desc member = vehicle(std::string(200, 'n'));
+    member.load_type = std::string(130, 'l');
+    member.load_count = 1;
+    member.parameters = std::string(127, 'p');
+    ui_panel owner("owner", true);
+    dynamic_edit_popup const popup(owner, member);
+    EXPECT_EQ(member.name, std::string(127, 'n'));
+    EXPECT_EQ(member.load_type, std::string(127, 'l'));
+    EXPECT_EQ(member.parameters, std::string(127, 'p'));
+    std::string const text = trainset_text(trainset({member}));
+    EXPECT_NE(text.find("node -1 0 " + std::string(127, 'n') + " dynamic "), std::string::npos) << text;
 }
 
 TEST(ScenarioGroups, AreTheStemUpToTheFirstDashOrUnderscore)
