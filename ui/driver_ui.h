@@ -12,6 +12,7 @@
 #include "application/ui_layer.h"
 #include "ui/driver_panels.h"
 #include "ui/drivingaid_panel.h"
+#include "ui/map_panel.h"
 #include "ui/timetable_panel.h"
 
 #include <string>
@@ -61,7 +62,7 @@ private:
 
 public:
     vehiclelist_panel vehicle_list;
-    ui_panel map;
+    map_panel map;
     time_panel time;
     ui_panel camera_preview;
 };
