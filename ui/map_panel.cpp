@@ -8,6 +8,7 @@
 // pass in its colour, then the icons of the map objects as points grown by the point program.
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -311,6 +312,8 @@ void map_panel::render_contents()
     }
     glm::mat4 const projection_matrix = projection(size);
     draw_map(projection_matrix, size);
+    m_last_projection = projection_matrix;
+    m_last_size = size;
 
     ImVec2 const cursor = ImGui::GetCursorPos();
     ImVec2 const image = ImGui::GetCursorScreenPos();
@@ -456,8 +459,17 @@ void map_panel::draw_map(glm::mat4 const& Projection, glm::vec2 Size)
     collect(Projection);
 
     glDisable(GL_DEPTH_TEST);
+    // the map's own background, and lines drawn as they are whatever the user interface left set
+    GLboolean const blending = glIsEnabled(GL_BLEND);
+    GLboolean const culling = glIsEnabled(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    std::array<GLfloat, 4> clear_colour{};
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, clear_colour.data());
+    glClearColor(0.f, 0.f, 0.f, 1.f);
     gl::framebuffer& target = m_multisample_framebuffer ? *m_multisample_framebuffer : *m_framebuffer;
     target.clear(GL_COLOR_BUFFER_BIT);
+    glClearColor(clear_colour[0], clear_colour[1], clear_colour[2], clear_colour[3]);
     target.bind();
     m_map_program->bind();
     glViewport(0, 0, static_cast<GLsizei>(Size.x), static_cast<GLsizei>(Size.y));
@@ -479,6 +491,14 @@ void map_panel::draw_map(glm::mat4 const& Projection, glm::vec2 Size)
     {
         m_framebuffer->blit_from(m_multisample_framebuffer.get(), static_cast<int>(Size.x), static_cast<int>(Size.y),
                                  GL_COLOR_BUFFER_BIT, GL_COLOR_ATTACHMENT0);
+    }
+    if (blending == GL_TRUE)
+    {
+        glEnable(GL_BLEND);
+    }
+    if (culling == GL_TRUE)
+    {
+        glEnable(GL_CULL_FACE);
     }
     unbind_all();
 }

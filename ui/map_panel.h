@@ -119,6 +119,9 @@ public:
     opengl_texture const* map_texture() const { return m_texture.get(); }
     map::line_lists const& lists() const { return m_lines; }
     std::vector<gfx::geometry_handle> const& section_lines() const { return m_section_lines; }
+    // the projection and the image size of the last frame drawn
+    glm::mat4 const& last_projection() const { return m_last_projection; }
+    glm::vec2 last_size() const { return m_last_size; }
 
     glm::vec2 pan{0.f};
     float zoom{0.001f};
@@ -146,6 +149,8 @@ private:
     gl::scene_ubo_data m_scene_data;
     std::vector<gfx::geometry_handle> m_section_lines;
     map::line_lists m_lines;
+    glm::mat4 m_last_projection{1.f};
+    glm::vec2 m_last_size{0.f};
     bool m_wide_lines{false};
     bool m_ready{false};
 };
