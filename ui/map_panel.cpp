@@ -68,6 +68,57 @@ scene::section* existing_section(glm::dvec3 const& Point)
 
 } // namespace
 
+void collect_lines(glm::mat4 const& Projection, std::vector<switch_highlight> const& Highlighted,
+                   std::vector<gfx::geometry_handle>& Sections, line_lists& Lines)
+{
+    view_frustum frustum;
+    frustum.build(Projection, glm::mat4(1.f));
+    Sections.clear();
+    Lines.clear();
+    if (simulation::Region)
+    {
+        for (auto const& [slot, section] : simulation::Region->made_sections())
+        {
+            auto const& centre = section->area.center;
+            if (section->map_geometry == gfx::null_handle ||
+                frustum.sphere_distance(static_cast<float>(centre.x), static_cast<float>(centre.y),
+                                        static_cast<float>(centre.z), section->area.radius) <= 0.f)
+            {
+                continue;
+            }
+            Sections.push_back(section->map_geometry);
+            section->collect_switch_geometry(Lines.switches);
+        }
+    }
+    for (auto const& track : simulation::path_table)
+    {
+        track->CollectOccupiedMapGeometry(Lines.tracks);
+    }
+    for (auto const& highlight : Highlighted)
+    {
+        if (highlight.track != nullptr)
+        {
+            highlight.track->CollectSwitchBranchGeometry(Lines.tracks, highlight.branch ? 1 : 0);
+        }
+    }
+}
+
+void update_points()
+{
+    if (!objects_changed || !simulation::Region)
+    {
+        return;
+    }
+    objects_changed = false;
+    gfx::vertex_array points;
+    points.reserve(objects.size());
+    for (auto const& object : objects)
+    {
+        points.push_back(object->vertex());
+    }
+    simulation::Region->update_map_points(std::move(points));
+}
+
 click_target pick_at(glm::vec3 const& Point, float Zoom)
 {
     click_target target;
@@ -370,40 +421,6 @@ void map_panel::show_tooltip(map::map_object const& Object)
     ImGui::EndTooltip();
 }
 
-void map_panel::collect(glm::mat4 const& Projection)
-{
-    view_frustum frustum;
-    frustum.build(Projection, glm::mat4(1.f));
-    m_section_lines.clear();
-    m_lines.clear();
-    if (simulation::Region)
-    {
-        for (auto const& [slot, section] : simulation::Region->made_sections())
-        {
-            auto const& centre = section->area.center;
-            if (section->map_geometry == gfx::null_handle ||
-                frustum.sphere_distance(static_cast<float>(centre.x), static_cast<float>(centre.y),
-                                        static_cast<float>(centre.z), section->area.radius) <= 0.f)
-            {
-                continue;
-            }
-            m_section_lines.push_back(section->map_geometry);
-            section->collect_switch_geometry(m_lines.switches);
-        }
-    }
-    for (auto const& track : simulation::path_table)
-    {
-        track->CollectOccupiedMapGeometry(m_lines.tracks);
-    }
-    for (auto const& highlight : highlighted_branches)
-    {
-        if (highlight.track != nullptr)
-        {
-            highlight.track->CollectSwitchBranchGeometry(m_lines.tracks, highlight.branch ? 1 : 0);
-        }
-    }
-}
-
 void map_panel::draw_pass(std::vector<gfx::geometry_handle> const& List, glm::vec3 const& Colour, float Width)
 {
     m_scene_data.cascade_end = Colour;
@@ -431,17 +448,7 @@ void map_panel::draw_icons(glm::vec2 Size)
         m_point_program->bind();
         m_scene_data.cascade_end = glm::vec3(200.f / Size.x, 200.f / Size.y, 1.f);
     }
-    if (map::objects_changed)
-    {
-        map::objects_changed = false;
-        gfx::vertex_array points;
-        points.reserve(map::objects.size());
-        for (auto const& object : map::objects)
-        {
-            points.push_back(object->vertex());
-        }
-        region->update_map_points(std::move(points));
-    }
+    map::update_points();
     m_scene_block->update(&m_scene_data, 0, static_cast<std::ptrdiff_t>(sizeof(m_scene_data)));
     if (region->map_points != gfx::null_handle)
     {
@@ -456,7 +463,7 @@ void map_panel::draw_map(glm::mat4 const& Projection, glm::vec2 Size)
     {
         return;
     }
-    collect(Projection);
+    map::collect_lines(Projection, highlighted_branches, m_section_lines, m_lines);
 
     glDisable(GL_DEPTH_TEST);
     // the map's own background, and lines drawn as they are whatever the user interface left set

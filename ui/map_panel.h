@@ -53,6 +53,13 @@ struct line_lists
     void clear();
 };
 
+// What the map draws for the projection: the map lines of the made sections in view with their switches' current
+// branches, every occupied track with the tracks around it, and the highlighted branches.
+void collect_lines(glm::mat4 const& Projection, std::vector<switch_highlight> const& Highlighted,
+                   std::vector<gfx::geometry_handle>& Sections, line_lists& Lines);
+// While `objects_changed` is set: clears it and hands the objects' icons to the region's map points.
+void update_points();
+
 // What a right click on the map picks.
 struct click_target
 {
@@ -134,7 +141,6 @@ private:
     // shows the name of the object under the cursor
     void show_tooltip(map::map_object const& Object);
     void hover(glm::mat4 const& Projection, glm::mat4 const& Aspect, glm::vec2 Origin, glm::vec2 Size);
-    void collect(glm::mat4 const& Projection);
     void draw_pass(std::vector<gfx::geometry_handle> const& List, glm::vec3 const& Colour, float Width);
     void draw_icons(glm::vec2 Size);
 
