@@ -10,7 +10,11 @@
 
 #include "gfx/null_renderer.h"
 #include "gfx/renderer.h"
+#include "core/globals.h"
 #include "tests/support/log_lines.h"
+#include "tests/support/saved_value.h"
+#include "ui/driver_mode.h"
+#include "vehicle/dynamic_object.h"
 #include "ui/map_panel.h"
 
 namespace
@@ -116,6 +120,49 @@ TEST_F(map_view, a_drag_in_pan_mode_moves_the_map_with_the_mouse)
     // a drag right and up moves the point right and up, the vertical in the window's downward pixels
     EXPECT_GT(after.x, before.x);
     EXPECT_GT(after.y, before.y);
+}
+
+TEST_F(map_view, the_follow_modes_centre_the_camera_or_the_driven_vehicle_and_undo_a_drag)
+{
+    saved_value<camera_record> camera{Global.camera};
+    saved_value<bool> free_camera{freefly, true};
+    saved_value<TDynamicObject*> driven{player_vehicle, nullptr};
+    glm::vec2 const size{400.f, 400.f};
+    ui::map_panel panel("Map", false);
+    Global.camera.position = {300.0, 10.0, -120.0};
+    Global.camera.angle = {0.0, 0.0, 0.0};
+
+    panel.mode = ui::map_panel::mode_follow_camera;
+    panel.drag({40.f, 40.f}, size);
+    glm::mat4 projection = panel.projection(size);
+    glm::vec2 const centre = on_map(projection, glm::vec3(Global.camera.position));
+    EXPECT_NEAR(centre.x, 0.f, 1e-5f);
+    EXPECT_NEAR(centre.y, 0.f, 1e-5f);
+    // the free camera turns the map by pi: a point ahead of the camera (+z) shows below the centre
+    EXPECT_LT(on_map(projection, {300.f, 0.f, -20.f}).y, 0.f);
+    // without the free camera and without a driven vehicle, the same turn
+    freefly = false;
+    EXPECT_EQ(panel.projection(size), projection);
+
+    // following the driven vehicle: its heading points up the map
+    TDynamicObject vehicle;
+    vehicle.Position = {-500.0, 0.0, 800.0};
+    vehicle.VectorFront = {1.0, 0.0, 0.0};
+    vehicle.DirectionFlag = 1;
+    player_vehicle = &vehicle;
+    panel.mode = ui::map_panel::mode_follow_vehicle;
+    panel.drag({-30.f, 10.f}, size);
+    projection = panel.projection(size);
+    glm::vec2 const on_vehicle = on_map(projection, glm::vec3(vehicle.Position));
+    EXPECT_NEAR(on_vehicle.x, 0.f, 1e-5f);
+    EXPECT_NEAR(on_vehicle.y, 0.f, 1e-5f);
+    glm::vec2 const ahead = on_map(projection, glm::vec3(vehicle.Position) + glm::vec3(50.f, 0.f, 0.f));
+    EXPECT_NEAR(ahead.x, 0.f, 1e-4f);
+    EXPECT_GT(ahead.y, 0.f);
+    // reversed in its train, its front is the other way
+    vehicle.DirectionFlag = 0;
+    glm::vec2 const behind = on_map(panel.projection(size), glm::vec3(vehicle.Position) + glm::vec3(50.f, 0.f, 0.f));
+    EXPECT_LT(behind.y, 0.f);
 }
 
 TEST_F(map_view, the_map_keeps_square_proportions)
