@@ -105,6 +105,15 @@ void connection::disconnect()
     }
 }
 
+void connection::close()
+{
+    state = connection_state::dropped;
+    hold_reading = {};
+    set_handler({});
+    frames.reset();
+    close_socket();
+}
+
 void connection::send_messages(std::vector<message_ptr> const& messages)
 {
     if (messages.empty() || state == connection_state::dropped)
@@ -261,9 +270,7 @@ server::~server()
     // the peers' outstanding reads end with their sockets
     for (auto const& peer : connections())
     {
-        auto& own = static_cast<connection&>(*peer);
-        own.hold_reading = {};
-        own.socket.close(ignored);
+        static_cast<connection&>(*peer).close();
     }
 }
 
@@ -307,9 +314,7 @@ client::~client()
 {
     if (auto* peer = static_cast<connection*>(current()))
     {
-        peer->hold_reading = {};
-        std::error_code ignored;
-        peer->socket.close(ignored);
+        peer->close();
     }
 }
 

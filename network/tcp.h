@@ -53,6 +53,9 @@ public:
     void send_messages(std::vector<message_ptr> const& messages) override;
     // Drops the peer and closes the socket, so that every outstanding operation ends.
     void disconnect() override;
+    // Ends the connection without a word, when its owner goes: what its outstanding operations find is a dropped
+    // connection holding nothing of the owner's.
+    void close();
 
     // While this answers true after a frame was handled, the next frame is not read; `resume_reading` asks again.
     std::function<bool()> hold_reading;
