@@ -125,7 +125,9 @@ void connection::send_messages(std::vector<message_ptr> const& messages)
     {
         return;
     }
-    if (waiting_bytes_ + framed.size() > max_waiting_bytes_)
+    // one write is always taken (a replay sends its next batch only when the last one is written): the peer falls
+    // behind only when what still waits for it passes the bound
+    if (waiting_bytes_ > max_waiting_bytes_)
     {
         write_log("net: Bad peer: " + std::to_string(waiting_bytes_) + " bytes wait for it to read", log_type::net);
         disconnect();

@@ -6,10 +6,11 @@
 // `asio_manager::poll`, on the main thread; nothing here starts a thread.
 //
 // Peers are held to bounds: a header announcing a length the frame format does not allow drops the peer before any
-// body byte is read; a peer that does not read what is written to it is dropped once `limits::max_waiting_bytes`
-// wait for it; a client stops reading while more than `limits::max_queued_frames` frames wait for its steps; one
-// poll runs at most `limits::handlers_per_poll` handlers, so a peer that streams without pause cannot hold the
-// main loop. A dropped connection's socket is shut down and closed at once, which ends its outstanding operations.
+// body byte is read; a peer that does not read what is written to it is dropped when more is sent to it while over
+// `limits::max_waiting_bytes` wait; a client stops reading while more than `limits::max_queued_frames` frames wait
+// for its steps; one poll runs at most `limits::handlers_per_poll` handlers, so a peer that streams without pause
+// cannot hold the main loop. A dropped connection's socket is shut down and closed at once, which ends its
+// outstanding operations.
 
 #include "network/manager.h"
 

@@ -230,7 +230,7 @@ TEST_F(tcp_session, literal_addresses_listen_and_others_are_refused_naming_the_s
           row{"", ": address: "}, row{"127.0.0.1:" + std::to_string(port), ": bind: "}})
     {
         SCOPED_TRACE(text);
-        manager refused;
+        manager refused({.backbuffer_path = folder.path() / "refused.bin"});
         try
         {
             refused.create_server("tcp", text);
