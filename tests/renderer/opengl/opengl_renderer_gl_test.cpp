@@ -440,6 +440,27 @@ TEST_P(legacy_renderer_test, the_draw_range_follows_the_frame_rate_once_a_second
     EXPECT_NEAR(Global.heightbase, 1.45f, 1e-5f);
 }
 
+TEST_P(legacy_renderer_test, the_first_season_seen_is_only_recorded)
+{
+    ASSERT_TRUE(init());
+    renderer_fixture::write_tga("textures/other.tga", renderer_fixture::checker);
+    renderer_fixture::write_text("textures/seasonal.mat", "texture1: checker winter: { texture1: other }\n");
+    Global.season = "spring:";
+    auto const seasonal = renderer->fetch_material("seasonal");
+    auto const first_texture = [&]() {
+        return renderer->textures().texture(renderer->materials().material(seasonal).textures[0]).name();
+    };
+    ASSERT_NE(first_texture().find("checker"), std::string::npos);
+    Global.season = "winter:";
+    renderer->update(1.0);
+    EXPECT_NE(first_texture().find("checker"), std::string::npos);
+    Global.season = "spring:";
+    renderer->update(1.0);
+    Global.season = "winter:";
+    renderer->update(1.0);
+    EXPECT_NE(first_texture().find("other"), std::string::npos);
+}
+
 INSTANTIATE_TEST_SUITE_P(contexts, legacy_renderer_test, ::testing::Values(gl_context_kind::compat_21),
                          drawing_test::context_name);
 
