@@ -83,27 +83,20 @@ bool legacy_light_first(simulation::vehicle_light const& a, simulation::vehicle_
 
 } // namespace renderer_opengl
 
-namespace
-{
-
-constexpr int pick_target_size = 1024;
-
-glm::ivec2 window_size(GLFWwindow* window)
+glm::ivec2 opengl_renderer::window_size() const
 {
     glm::ivec2 size(0);
-    if (window != nullptr)
+    if (m_window != nullptr)
     {
-        glfwGetWindowSize(window, &size.x, &size.y);
+        glfwGetWindowSize(m_window, &size.x, &size.y);
     }
     return size;
 }
 
-glm::ivec2 framebuffer_size()
+glm::ivec2 opengl_renderer::framebuffer_size()
 {
     return {Global.framebuffer_size[0], Global.framebuffer_size[1]};
 }
-
-} // namespace
 
 // --- the frame ---
 
@@ -132,18 +125,8 @@ bool opengl_renderer::render()
     Render_pass(rendermode::color);
     stopwatches::gfx_color.stop();
 
-    // the user interface draws on the diffuse unit with nothing else enabled
-    for (int const unit : {m_environmentunit, m_shadowunit, m_helpertextureunit})
-    {
-        if (unit >= 0 && unit != m_diffusetextureunit)
-        {
-            opengl_texture::set_active_unit(unit);
-            glDisable(GL_TEXTURE_2D);
-            glDisable(GL_TEXTURE_CUBE_MAP);
-        }
-    }
-    opengl_texture::set_active_unit(m_diffusetextureunit);
-    glEnable(GL_TEXTURE_2D);
+    // the user interface draws on the diffuse unit alone
+    setup_units(true, false, false);
 
     glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
     glClientActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(m_diffusetextureunit));
@@ -273,7 +256,7 @@ void opengl_renderer::update(double dt)
 
 std::size_t opengl_renderer::picked_index() const
 {
-    auto const window = window_size(m_window);
+    auto const window = window_size();
     if (window.x <= 0 || window.y <= 0)
     {
         // a window with no area has nothing under the cursor
@@ -339,7 +322,7 @@ void opengl_renderer::resolve_node_pick()
 
 glm::dvec3 opengl_renderer::resolve_mouse_world_position()
 {
-    auto const window = window_size(m_window);
+    auto const window = window_size();
     auto const buffer = framebuffer_size();
     if (window.x > 0 && window.y > 0 && buffer.x > 0 && buffer.y > 0)
     {
@@ -403,128 +386,5 @@ void opengl_renderer::Update_Lights(simulation::light_array& lights)
     for (; slot != m_lights.end(); ++slot)
     {
         glDisable(slot->id);
-    }
-}
-
-// --- the passes ---
-
-void opengl_renderer::setup_pass(renderpass_config& config, rendermode mode, float znear, float zfar,
-                                 bool ignore_debug)
-{
-    using namespace renderer_opengl;
-
-    config.draw_mode = mode;
-    if (!simulation::is_ready)
-    {
-        return;
-    }
-    switch (mode)
-    {
-    case rendermode::color:
-        config.draw_range = Global.basedrawrange * Global.heightbase;
-        break;
-    case rendermode::shadows:
-        config.draw_range = Global.shadowtune_range;
-        break;
-    case rendermode::reflections:
-        config.draw_range = Global.basedrawrange;
-        break;
-    case rendermode::pickcontrols:
-        config.draw_range = 50.f;
-        break;
-    case rendermode::pickscenery:
-        config.draw_range = Global.basedrawrange * 0.5f;
-        break;
-    default:
-        config.draw_range = 0.f;
-        break;
-    }
-    config.projection = glm::mat4(1.f);
-    glm::dmat4 view(1.0);
-    auto const zoom = Global.zoom_factor > 0.f ? Global.zoom_factor : 1.f;
-    auto const window = window_size(m_window);
-    auto const aspect = static_cast<float>(std::max(window.x, 1)) / static_cast<float>(std::max(window.y, 1));
-    auto const perspective = [&](float near, float far) {
-        return glm::perspective(glm::radians(Global.fieldofview / zoom), aspect, near, far);
-    };
-    switch (mode)
-    {
-    case rendermode::color:
-    {
-        auto const camera = ::debug_camera_active && !ignore_debug ? debug_camera() : main_camera();
-        config.camera_position = camera.position;
-        view = camera.view;
-        config.draw_range = std::max(2000.f, std::min(2.f * m_fogrange, config.draw_range));
-        if (zfar <= 1.f)
-        {
-            zfar = config.draw_range * zfar;
-        }
-        if (znear <= 1.f)
-        {
-            znear = znear > 0.f ? znear * zfar : 0.1f * zoom;
-        }
-        config.projection = perspective(znear, zfar);
-        break;
-    }
-    case rendermode::pickcontrols:
-    case rendermode::pickscenery:
-    {
-        auto const camera = main_camera();
-        config.camera_position = camera.position;
-        view = camera.view;
-        config.projection = perspective(0.1f * zoom, Global.heightbase * config.draw_range);
-        break;
-    }
-    default:
-        break;
-    }
-    config.modelview = glm::mat4(view);
-    config.camera.update_frustum(config.projection, config.modelview);
-}
-
-void opengl_renderer::Render_pass(rendermode mode)
-{
-    setup_pass(m_renderpass, mode);
-    switch (mode)
-    {
-    case rendermode::color:
-    {
-        m_colorpass = m_renderpass;
-        auto const size = framebuffer_size();
-        glViewport(0, 0, std::max(size.x, 1), std::max(size.y, 1));
-        glClearColor(0.2f, 0.4f, 0.33333334f, 1.f);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        if (!simulation::is_ready || Global.gfx_skiprendering)
-        {
-            return;
-        }
-        OpenGLMatrices.mode(opengl_matrix_stacks::projection);
-        OpenGLMatrices.load_matrix(m_renderpass.projection);
-        OpenGLMatrices.mode(opengl_matrix_stacks::modelview);
-        OpenGLMatrices.load_matrix(glm::mat4(glm::mat3(m_renderpass.modelview)));
-        Update_Lights(simulation::Lights);
-        m_colorpass.draw_stats = m_renderpass.draw_stats;
-        break;
-    }
-    case rendermode::pickcontrols:
-    case rendermode::pickscenery:
-        if (!simulation::is_ready)
-        {
-            return;
-        }
-        glViewport(0, 0, pick_target_size, pick_target_size);
-        glClearColor(0.f, 0.f, 0.f, 1.f);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        if (mode == rendermode::pickcontrols)
-        {
-            m_pickcontrolsitems.clear();
-        }
-        else
-        {
-            m_picksceneryitems.clear();
-        }
-        break;
-    default:
-        break;
     }
 }

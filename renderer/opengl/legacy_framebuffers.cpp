@@ -100,6 +100,12 @@ target depth_target(int size)
 {
     target made;
     made.colour = texture_2d(GL_DEPTH_COMPONENT24, size, size, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, GL_LINEAR);
+    // a lookup compares the generated depth with the stored one: 1 lit, 0 shadowed
+    glBindTexture(GL_TEXTURE_2D, made.colour);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_R_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    glTexParameteri(GL_TEXTURE_2D, GL_DEPTH_TEXTURE_MODE, GL_LUMINANCE);
+    glBindTexture(GL_TEXTURE_2D, 0);
     gen_framebuffer(made.framebuffer);
     bind(made.framebuffer);
     attach_texture(GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, made.colour);

@@ -23,7 +23,8 @@ bool select_entry_points();
 
 // A size x size RGBA8 texture with a 24-bit depth renderbuffer.
 target colour_target(int width, int height, int filter);
-// A size x size 24-bit depth texture, linearly filtered, with no colour buffer drawn or read.
+// A size x size 24-bit depth texture, linearly filtered and compared (lit 1, shadowed 0), with no colour buffer
+// drawn or read.
 target depth_target(int size);
 // A cube of six size x size RGBA8 faces (linear, clamped to the edges) and a depth renderbuffer, the +X face
 // attached.

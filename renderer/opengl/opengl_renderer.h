@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -27,6 +28,7 @@ namespace scene
 {
 class section;
 } // namespace scene
+class TDynamicObject;
 namespace simulation
 {
 struct vehicle_light;
@@ -180,6 +182,42 @@ public:
                     bool ignore_debug = false);
     // the vehicle lights, nearest for their strength first, into the GL lights after the sun
     void Update_Lights(simulation::light_array& lights);
+    // the current pass's projection and rotation-only model-view into the matrix stacks, and the reflection unit's
+    // texture matrix in the colour pass
+    void setup_matrices();
+    // blending and the alpha test for translucent or opaque drawing; lighting, shading and fog for the pass kind
+    void setup_drawing(bool alpha);
+    // the combiners of every texture unit for what the drawing takes: the diffuse texture, the shadow map and the
+    // reflections
+    void setup_units(bool diffuse, bool shadows, bool reflections);
+    // only which units take part
+    void switch_units(bool diffuse, bool shadows, bool reflections);
+    // the shadow depth texture on the shadow unit, with the eye planes of its texture matrix
+    void setup_shadow_map(std::uint32_t texture, glm::mat4 const& matrix);
+    // the reflection unit's constant colour, which the shadowed fragments are multiplied by
+    void setup_shadow_color(glm::vec4 const& colour);
+
+    // what the units were last set up for
+    struct unit_state
+    {
+        bool diffuse{false};
+        bool shadows{false};
+        bool reflections{false};
+    };
+    unit_state const& units_state() const { return m_unitstate; }
+    glm::vec4 const& shadow_color() const { return m_shadowcolor; }
+    void set_shadow_color(glm::vec4 const& colour) { m_shadowcolor = colour; }
+    float fog_range() const { return m_fogrange; }
+    // the cube face (0 .. 5, +X to -Z) the reflections pass draws
+    void set_environment_face(int face) { m_environmentcubetextureface = face; }
+    double environment_update_time() const { return m_environmentupdatetime; }
+    glm::dvec3 const& environment_update_location() const { return m_environmentupdatelocation; }
+    renderpass_config const& shadow_pass() const { return m_shadowpass; }
+    renderpass_config const& cab_shadow_pass() const { return m_cabshadowpass; }
+    glm::mat4 const& shadow_texture_matrix() const { return m_shadowtexturematrix; }
+    std::uint32_t reflection_cube() const { return m_reflectiontexturecube; }
+    // the passes run, in order, since the last call (for the tests)
+    std::vector<rendermode> take_pass_log() { return std::exchange(m_passlog, {}); }
 
     // read by the tests and the passes
     gfx::geometrybank_manager& geometry() { return m_geometry; }
@@ -187,6 +225,8 @@ public:
     texture_manager& textures() { return m_textures; }
     std::vector<opengl_light> const& lights() const { return m_lights; }
     opengl_light const& sun() const { return m_sunlight; }
+    // the sun as the frame takes it from the daylight, for drawing without a frame
+    void set_sun(opengl_light const& sun) { m_sunlight = sun; }
     bool framebuffers_enabled() const { return m_framebuffersupport; }
     bool reflections_ready() const { return m_reflectionsupport; }
     std::uint32_t pick_framebuffer() const { return m_pickframebuffer; }
@@ -222,9 +262,29 @@ public:
     std::vector<scene::basic_node*>& pickable_nodes() { return m_picksceneryitems; }
     std::uint32_t frame_count() const { return m_framestamp; }
 
+    static constexpr int pick_target_size = 1024;
+    static constexpr int reflection_size = 256;
+
 private:
     // the index under the cursor in the pick target just drawn; 0 for none
     std::size_t picked_index() const;
+    glm::ivec2 window_size() const;
+    static glm::ivec2 framebuffer_size();
+    // whether the shadow map takes part when asked for
+    bool shadows_switch(bool requested) const;
+    void render_colour_pass();
+    void render_shadow_pass(bool cab);
+    void render_reflection_pass();
+    glm::mat4 shadow_matrix(renderpass_config const& shadows) const;
+
+    // what the passes draw of the world
+    void Render_region();
+    void Render_translucent_cells();
+    bool Render_environment();
+    void Render_precipitation();
+    bool Render_cab(TDynamicObject const* vehicle, float light_level, bool translucent);
+    void Render_interior(bool translucent);
+    void Render_player_vehicle_translucent();
 
     GLFWwindow* m_window{nullptr};
     gfx::geometrybank_manager m_geometry;
@@ -287,5 +347,11 @@ private:
     std::vector<control_pick_callback> m_control_pick_requests;
     std::vector<node_pick_callback> m_node_pick_requests;
     bool m_isATI{false};
+    unit_state m_unitstate;
+    int m_environmentcubetextureface{0};
+    double m_environmentupdatetime{0.0};
+    glm::dvec3 m_environmentupdatelocation{0.0};
+    bool m_environmentdrawn{false};
+    std::vector<rendermode> m_passlog;
     opengl_imgui_renderer m_imgui_renderer;
 };
