@@ -182,8 +182,10 @@ void opengl_renderer::setup_pass(renderpass_config& config, rendermode mode, flo
         auto const camera = main_camera();
         config.camera_position = camera.position - direction;
         view = look_along(config.camera_position, camera.position);
-        auto const half = std::min(config.draw_range * 0.5f, 10.f);
-        config.projection = glm::ortho(-half, half, -half, half, -config.draw_range, config.draw_range);
+        // a metre at least, so that a driven vehicle without a length still leaves a usable box
+        auto const range = std::max(config.draw_range, 1.f);
+        auto const half = std::min(range * 0.5f, 10.f);
+        config.projection = glm::ortho(-half, half, -half, half, -range, range);
         break;
     }
     case rendermode::reflections:
