@@ -93,6 +93,7 @@ std::vector<row> installed_rows()
         {"gfx", "renderer \"null\"", [] { return renderer_registered("null"); }},
         // the OpenGL renderers
         {"renderer_opengl", "renderer \"modern\"", [] { return renderer_registered("modern"); }},
+        {"renderer_opengl", "renderer \"legacy\"", [] { return renderer_registered("legacy"); }},
         {"renderer_opengl", "model_hooks::modelview_top",
          [] { return model_hooks::installed().modelview_top != &model_hooks::stand_in_modelview_top; }},
         {"renderer_opengl", "model_hooks::set_current_top",
