@@ -1,21 +1,30 @@
 #include "ui/debug_panel.h"
 
 #include "ai/driver.h"
+#include "application/application.h"
 #include "application/command.h"
 #include "application/command_queue.h"
 #include "application/uart_link.h"
+#include "audio/audio_renderer.h"
 #include "brakes/brake.h"
 #include "brakes/driver_handle.h"
 #include "cab/driver_cab.h"
 #include "cab/train_table.h"
 #include "core/globals.h"
+#include "core/scenario_clock.h"
+#include "core/timer.h"
 #include "core/translation.h"
 #include "core/utilities.h"
 #include "events/basic_event.h"
+#include "events/event_scheduler.h"
+#include "gfx/renderer.h"
 #include "physics/vehicle_parameters.h"
+#include "simulation/world_environment.h"
 #include "track/traction.h"
 #include "ui/driver_panels.h"
+#include "ui/driving_cameras.h"
 #include "ui/drivingaid_panel.h"
+#include "ui/view_camera.h"
 #include "vehicle/dynamic_object.h"
 
 #include <imgui.h>
@@ -24,7 +33,10 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <glm/geometric.hpp>
 #include <string_view>
+#include <tuple>
 
 namespace ui
 {
@@ -123,6 +135,13 @@ void choice_combo(char const* Label, std::vector<std::string_view> const& Names,
     }
     ImGui::EndCombo();
 }
+
+// The compass points of the wind and of the camera, two characters each.
+constexpr char const* wind_points = "N NEE SES SWW NW";
+constexpr char const* camera_points = "S SEE NEN NWW SW";
+
+glm::vec4 const overloaded_colour{0.643f, 0.329f, 0.329f, 1.f};
+glm::vec4 const low_voltage_colour{0.643f, 0.518f, 0.329f, 1.f};
 
 } // namespace
 
@@ -585,14 +604,319 @@ void debug_panel::update_section_scantable(std::vector<text_line>& Output)
 
 // --- the sections of the scenario, the world and the program: built by their own builders once they exist ---
 
-void debug_panel::update_section_scenario(std::vector<text_line>&) {}
-void debug_panel::update_section_eventqueue(std::vector<text_line>&) {}
-void debug_panel::update_section_powergrid(std::vector<text_line>&) {}
-void debug_panel::update_section_camera(std::vector<text_line>&) {}
-void debug_panel::update_section_renderer(std::vector<text_line>&) {}
-void debug_panel::update_section_uart(std::vector<text_line>&) {}
-void debug_panel::render_section_scenario() {}
-void debug_panel::render_section_settings() {}
+// --- the scenario, the power grid, the camera, the renderer and the serial link ---
+
+std::string debug_panel::compass_point(char const* Points, double Angle)
+{
+    constexpr double pi = 3.14159265358979323846;
+    double const k = std::floor(std::fmod((Angle + pi / 8.0) / (pi / 4.0) + 8.0, 8.0));
+    // an angle that is not a number gives no point
+    if (!(k >= 0.0 && k < 8.0))
+    {
+        return {};
+    }
+    return std::string(Points + 2 * static_cast<std::size_t>(k), 2);
+}
+
+void debug_panel::update_section_scenario(std::vector<text_line>& Output)
+{
+    auto const colour = Global.uitextcolor;
+    Output.push_back({"vehicles: " + to_string_fixed(stopwatches::sim_dynamics.average(), 2) + " msec" +
+                          " update total: " + to_string_fixed(stopwatches::sim_total.average(), 2) + " msec",
+                      colour});
+    double const azimuth = simulation::Environment.wind_direction;
+    Output.push_back({"Light level: " + to_string_fixed(Global.daylight_level, 3) +
+                          (Global.daylight_override ? "(*)" : "") + to_string_fixed(Global.light_elevation, 2) +
+                          "\nWind: azimuth " + to_string_fixed(azimuth, 0) + " " +
+                          compass_point(wind_points, azimuth * 0.017453292) + ", " +
+                          to_string_fixed(glm::length(simulation::Environment.wind_vector), 1) + " m/s" +
+                          "\nAir temperature: " + to_string_fixed(Global.scenario_weather_temperature, 1) + " deg C",
+                      colour});
+}
+
+std::string debug_panel::delay_text(double Delay)
+{
+    std::string const text = "   " + to_string_fixed(std::max(Delay, 0.0), 1);
+    return text.substr(text.size() - 6);
+}
+
+void debug_panel::update_section_eventqueue(std::vector<text_line>& Output)
+{
+    auto const colour = Global.uitextcolor;
+    double const now = timer_sim_total();
+    std::string const search(eventqueue_search, strnlen(eventqueue_search, sizeof(eventqueue_search)));
+    Output.push_back({"Delay:   Event:", colour});
+    auto const queued = simulation::Events.queued_events();
+    for (basic_event const* event : queued)
+    {
+        if (Output.size() >= 30)
+        {
+            break;
+        }
+        if (event->passive() || event->ignored() || (eventqueue_this_vehicle_only && event->activator() != m_vehicle))
+        {
+            continue;
+        }
+        std::string text = event->name();
+        if (event->activator() != nullptr)
+        {
+            text += " (by: " + event->activator()->Name + ")";
+        }
+        if (!search.empty() && !contains(text, search))
+        {
+            continue;
+        }
+        Output.push_back({delay_text(event->launch_time() - now) + "   " + text +
+                              (event->sibling() != nullptr ? " (joint event)" : ""),
+                          colour});
+    }
+    if (Output.size() == 1)
+    {
+        Output.front().data = queued.empty() ? "(no queued events)" : "(no matching events)";
+    }
+}
+
+void debug_panel::update_section_powergrid(std::vector<text_line>& Output)
+{
+    Output.push_back({"Name:               Output: Current: Timeout:", Global.uitextcolor});
+    for (auto const& source : simulation::Powergrid)
+    {
+        if (source == nullptr || source->is_section)
+        {
+            continue;
+        }
+        std::string name = source->name().empty() ? std::string("(unnamed)") : source->name();
+        name.resize(20, ' ');
+        std::string line = name + " " + to_string_fixed_padded(source->output_voltage, 0, 5) + " " +
+                           to_string_fixed_padded(source->current, 1, 8) + " " +
+                           to_string_fixed_padded(source->fuse_timer, 1, 8);
+        if (source->trip_count != 0)
+        {
+            line += " (x" + to_string_int(source->trip_count) + ")";
+        }
+        glm::vec4 const colour = source->FuseBlown()                                      ? overloaded_colour
+                                 : source->output_voltage < 0.8 * source->nominal_voltage ? low_voltage_colour
+                                                                                          : Global.uitextcolor;
+        Output.push_back({line, colour});
+    }
+    if (Output.size() == 1)
+    {
+        Output.front().data = "(no power stations)";
+    }
+}
+
+void debug_panel::update_section_camera(std::vector<text_line>& Output)
+{
+    TViewCamera const& camera = published_cameras().main;
+    auto const colour = Global.uitextcolor;
+    Output.push_back({"Position: [" + to_string_fixed(camera.position.x, 2) + ", " +
+                          to_string_fixed(camera.position.y, 2) + ", " + to_string_fixed(camera.position.z, 2) + "]",
+                      colour});
+    Output.push_back({"Azimuth: " + to_string_fixed(180.0 - camera.yaw * 57.29577951308232, 0) + " " +
+                          compass_point(camera_points, camera.yaw),
+                      colour});
+}
+
+void debug_panel::update_section_renderer(std::vector<text_line>& Output)
+{
+    auto const colour = Global.uitextcolor;
+    float const framerate = current_renderer ? current_renderer->framerate() : 0.f;
+    Output.push_back({"FoV: " + to_string_fixed(Global.fieldofview / Global.zoom_factor, 1) +
+                          ", Draw range: " + to_string_fixed(Global.heightbase * Global.basedrawrange, 0) + "m" +
+                          ", FPS: " + to_string_fixed(std::round(framerate), 0) + (Global.vsync ? " (vsync on)" : "") +
+                          (Global.slowmotion_level != 0 ? " (slowmotion " + to_string_int(Global.slowmotion_level) + ")"
+                                                        : std::string{}),
+                      colour});
+    std::string const mode = Global.gfxrenderer == "default" ? "Shaders"
+                             : Global.renderer_simple        ? "Legacy Simple"
+                                                             : "Legacy";
+    Output.push_back({"Rendering mode: " + mode + (Global.usevbo ? ", VBO" : ", Display Lists") + " " +
+                          (Global.last_gl_error.empty() ? std::string{} : "Last openGL error: " + Global.last_gl_error),
+                      colour});
+    static std::string const none;
+    Output.push_back({current_renderer ? current_renderer->frame_timing_text() : none, colour});
+    Output.push_back({current_renderer ? current_renderer->frame_stats_text() : none, colour});
+    Output.push_back({"CPU:", colour});
+    Output.push_back({"Running threads: " + to_string_int(static_cast<int>(Global.threads.size()) + 1), colour});
+}
+
+void debug_panel::update_section_uart(std::vector<text_line>& Output)
+{
+    // without the serial link switched on in the settings there is nothing to show, and the section hides
+    if (!Global.uart.enable)
+    {
+        return;
+    }
+    auto const colour = Global.uitextcolor;
+    auto const& status = uart_status;
+    Output.push_back({"Port: " + status.port_name, colour});
+    Output.push_back({"Baud: " + std::to_string(status.baud), colour});
+    Output.push_back({status.connected ? std::string("CONNECTED, ") + (status.synchronised ? "SYNCED" : "NOT SYNCED")
+                                       : std::string("* NOT CONNECTED *"),
+                      colour});
+    Output.push_back({"Packets sent: " + std::to_string(status.packets_sent) +
+                          " Packets received: " + std::to_string(status.packets_received),
+                      colour});
+}
+
+// --- the controls ---
+
+float debug_panel::log_slider_position(float Value, float Low)
+{
+    return Value > 0.f ? std::log(Value) : std::log(Low);
+}
+
+int debug_panel::time_acceleration_position(double Timespeed)
+{
+    return Timespeed == 60.0 ? 4 : Timespeed == 20.0 ? 3 : Timespeed == 5.0 ? 2 : 1;
+}
+
+double debug_panel::time_acceleration(int Position)
+{
+    return Position >= 4 ? 60.0 : Position == 3 ? 20.0 : Position == 2 ? 5.0 : 1.0;
+}
+
+float debug_panel::snap_shadow_angle(float Value)
+{
+    return std::round(Value / 0.05f) * 0.05f;
+}
+
+std::string debug_panel::two_digits(int Value)
+{
+    return to_string_int(Value + 100).substr(1);
+}
+
+void debug_panel::render_section_scenario()
+{
+    if (scenario_lines.empty() || !ImGui::CollapsingHeader(translated("Scenario")))
+    {
+        return;
+    }
+    render_lines(scenario_lines);
+    if (Application.has_network_session())
+    {
+        return;
+    }
+    glm::vec3 const nowhere(0.f);
+    float fog = log_slider_position(Global.fog_end, 10.f);
+    if (ImGui::SliderFloat((to_string_fixed_padded(Global.fog_end, 0, 5) + " m###fogend").c_str(), &fog, std::log(10.f),
+                           std::log(50000.f), translated("Fog distance")))
+    {
+        post_command(command_named("setweather"), std::clamp(std::exp(fog), 10.f, 50000.f), Global.overcast,
+                     command_press, 0, nowhere);
+    }
+    float temperature = Global.scenario_weather_temperature;
+    if (ImGui::SliderFloat((to_string_fixed(temperature, 1) + " deg C###Airtemperature").c_str(), &temperature, -35.f,
+                           40.f, translated("Air Temperature")))
+    {
+        post_command(command_named("settemperature"), std::clamp(temperature, -35.f, 40.f), Global.overcast,
+                     command_press, 0, nowhere);
+    }
+    // the weather and the date change with the commands, which the simulation runs; the sliders move copies
+    float overcast = Global.overcast;
+    if (ImGui::SliderFloat((to_string_fixed_padded(overcast, 2, 5) + " (" + Global.weather + ")###overcast").c_str(),
+                           &overcast, 0.f, 2.f, translated("Cloud cover")))
+    {
+        post_command(command_named("setweather"), Global.fog_end, std::clamp(overcast, 0.f, 2.f), command_press, 0,
+                     nowhere);
+    }
+    auto const& clock = scenario_clock_instance();
+    float day = Global.movelight;
+    if (ImGui::SliderFloat((to_string_fixed_padded(day, 0, 5) + " (" + Global.season + ")###movelight").c_str(), &day,
+                           0.f, 364.f, translated("Day of year")))
+    {
+        post_command(command_named("setdatetime"), std::clamp(day, 0.f, 365.f), clock.hour * 60.0 + clock.minute,
+                     command_press, 0, nowhere);
+    }
+    ImGui::Checkbox(translated("Update Item Materials"), &Global.update_item_materials);
+    if (!debugmode)
+    {
+        return;
+    }
+    bool daylight = Global.daylight_override;
+    if (ImGui::Checkbox(translated("Force Daylight"), &daylight))
+    {
+        simulation::Environment.toggle_daylight_override();
+    }
+    ImGui::PushStyleColor(ImGuiCol_Text, colour_of(Global.uitextcolor));
+    ImGui::TextUnformatted(translated("CAUTION: time change will affect simulation state"));
+    ImGui::PopStyleColor();
+    int minutes = clock.hour * 60 + clock.minute;
+    if (ImGui::SliderInt((two_digits(clock.hour) + ":" + two_digits(clock.minute) + " (" + Global.daylight_keyword +
+                          ")###simulationtime")
+                             .c_str(),
+                         &minutes, 0, 1439, translated("Time of day")))
+    {
+        post_command(command_named("setdatetime"), Global.movelight, std::clamp(minutes, 0, 1439), command_press, 0,
+                     nowhere);
+    }
+    int acceleration = time_acceleration_position(Global.timespeed);
+    if (ImGui::SliderInt(("x " + to_string_fixed(Global.timespeed, 0) + "###timeacceleration").c_str(), &acceleration,
+                         1, 4, translated("Time acceleration")))
+    {
+        Global.timespeed = time_acceleration(acceleration);
+    }
+    ImGui::TextUnformatted(translated("CAUTION: drawing range change can affect FPS badly"));
+    float range = log_slider_position(Global.basedrawrange, 100.f);
+    if (ImGui::SliderFloat((to_string_fixed_padded(Global.basedrawrange, 0, 5) + " m###drawrange").c_str(), &range,
+                           std::log(100.f), std::log(50000.f), translated("Base drawing range")))
+    {
+        Global.basedrawrange = std::clamp(std::exp(range), 100.f, 50000.f);
+    }
+}
+
+void debug_panel::render_section_settings()
+{
+    if (!ImGui::CollapsingHeader(translated("Settings")))
+    {
+        return;
+    }
+    ImGui::PushStyleColor(ImGuiCol_Text, colour_of(Global.uitextcolor));
+    ImGui::TextUnformatted(translated("Graphics"));
+    ImGui::PopStyleColor();
+    ImGui::SliderInt((to_string_int(Global.gfx_reflections_fidelity) + "###reflectionfidelity").c_str(),
+                     &Global.gfx_reflections_fidelity, 0, 2, translated("Reflection fidelity"));
+    ImGui::SliderInt((to_string_int(Global.gfx_shadow_rank_cutoff) + "###shadowrankcutoff").c_str(),
+                     &Global.gfx_shadow_rank_cutoff, 1, 3, translated("Shadow ranks"));
+    if (ImGui::SliderFloat((to_string_fixed(std::abs(Global.gfx_shadow_angle_min), 2) + "###shadowanglecutoff").c_str(),
+                           &Global.gfx_shadow_angle_min, -1.f, -0.2f, translated("Shadow angle cutoff")))
+    {
+        Global.gfx_shadow_angle_min = snap_shadow_angle(Global.gfx_shadow_angle_min);
+    }
+    if (debugmode)
+    {
+        ImGui::SliderFloat((to_string_fixed_padded(Global.sky_saturation, 2, 5) + "###skysaturation").c_str(),
+                           &Global.sky_saturation, 0.f, 3.f, translated("Sky saturation"));
+        ImGui::SliderFloat((to_string_fixed_padded(Global.zenith_tint, 2, 5) + "###skyhue").c_str(),
+                           &Global.zenith_tint, 0.f, 1.f, translated("Sky hue correction"));
+    }
+    ImGui::PushStyleColor(ImGuiCol_Text, colour_of(Global.uitextcolor));
+    ImGui::TextUnformatted(translated("Sound"));
+    ImGui::PopStyleColor();
+    auto const percent = [](float Value) { return to_string_int(static_cast<int>(Value * 100.f)) + "%"; };
+    ImGui::SliderFloat((percent(Global.sound_volume) + "###volumemain").c_str(), &Global.sound_volume, 0.f, 2.f,
+                       translated("Main audio volume"));
+    for (auto const& [volume, id, caption] :
+         {std::tuple<float*, char const*, char const*>{&Global.sound_volume_vehicle, "###volumevehicle",
+                                                       "Vehicle sounds"},
+          {&Global.sound_volume_positional, "###volumepositional", "Positional sounds"},
+          {&Global.sound_volume_ambient, "###volumeambient", "Ambient sounds"}})
+    {
+        if (ImGui::SliderFloat((percent(*volume) + id).c_str(), volume, 0.f, 1.f, translated(caption)))
+        {
+            audio::volume_changed = true;
+        }
+    }
+    if (m_train != nullptr)
+    {
+        float radio = m_train->RadioVolume;
+        if (ImGui::SliderFloat((percent(radio) + "###volumeradio").c_str(), &radio, 0.f, 1.f,
+                               translated("Vehicle radio volume")))
+        {
+            post_command(command_named("radiovolumeset"), radio, 0.0, command_press, 0, glm::vec3(0.f));
+        }
+    }
+}
 
 // --- drawing ---
 
