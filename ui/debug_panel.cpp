@@ -24,6 +24,7 @@
 #include "ui/driver_panels.h"
 #include "ui/driving_cameras.h"
 #include "ui/drivingaid_panel.h"
+#include "ui/panel_text.h"
 #include "ui/view_camera.h"
 #include "vehicle/dynamic_object.h"
 
@@ -58,24 +59,6 @@ ImVec4 colour_of(glm::vec4 const& Colour)
 bool section_header(char const* Label, std::vector<text_line> const& Lines)
 {
     return !Lines.empty() && ImGui::CollapsingHeader(translated(Label));
-}
-
-// The first character whose condition holds, "." for none.
-char device_letter(std::initializer_list<std::pair<bool, char>> Conditions)
-{
-    for (auto const& [holds, letter] : Conditions)
-    {
-        if (holds)
-        {
-            return letter;
-        }
-    }
-    return '.';
-}
-
-bool collects_current(TVehicleParameters const& Physics)
-{
-    return Physics.EnginePowerSource.SourceType == powersupply_current_collector;
 }
 
 // The driving-flag names, bit 0 first.
@@ -146,17 +129,6 @@ glm::vec4 const low_voltage_colour{0.643f, 0.518f, 0.329f, 1.f};
 } // namespace
 
 debug_panel::debug_panel(std::string const& name, bool is_open) : ui_panel(name, is_open) {}
-
-template <typename... Values>
-std::string debug_panel::format(char const* Format, Values... Arguments)
-{
-    int const written = std::snprintf(m_buffer, sizeof(m_buffer), checked_format(Format), Arguments...);
-    if (written < 0)
-    {
-        return {};
-    }
-    return std::string(m_buffer, std::min<std::size_t>(static_cast<std::size_t>(written), sizeof(m_buffer) - 1));
-}
 
 void debug_panel::inspect(TDynamicObject* Vehicle, TDriverCab* PlayerTrain)
 {
@@ -249,18 +221,17 @@ void debug_panel::update_section_vehicle(std::vector<text_line>& Output)
     auto const colour = Global.uitextcolor;
     TAIDriver const* const controller = vehicle.ControllingDriver;
     bool const owned = controller != nullptr && controller->Vehicle != &vehicle;
-    bool const diesel = p.EngineType == enginekind_diesel || p.EngineType == enginekind_diesel_electric;
-    bool const shunt = p.ShuntModeActive && p.EngineType == enginekind_diesel_electric;
+    bool const diesel = diesel_engine(p);
 
     // identity, load, damage and couplers
     std::string const owner = owned ? std::string(translated(", owned by: ")) + controller->OwnerVehicleName() : "";
-    std::string const flat = p.WheelFlat > 0.01 ? format(" Flat: %.1f mm", p.WheelFlat) : std::string{};
+    std::string const flat = p.WheelFlat > 0.01 ? format_text(" Flat: %.1f mm", p.WheelFlat) : std::string{};
     std::string const damage = p.DescribeDamage(0);
     std::string const front = coupler_text(0);
     std::string const rear = coupler_text(1);
-    Output.push_back({format("Name: %s%s\nLoad: %.0f %s\nStatus: %s%s\nCouplers:\n front: %s\n rear:  %s",
-                             p.Name.c_str(), owner.c_str(), static_cast<double>(p.LoadAmount), p.LoadType.c_str(),
-                             damage.c_str(), flat.c_str(), front.c_str(), rear.c_str()),
+    Output.push_back({format_text("Name: %s%s\nLoad: %.0f %s\nStatus: %s%s\nCouplers:\n front: %s\n rear:  %s",
+                                  p.Name.c_str(), owner.c_str(), static_cast<double>(p.LoadAmount), p.LoadType.c_str(),
+                                  damage.c_str(), flat.c_str(), front.c_str(), rear.c_str()),
                       colour});
 
     // devices and the power through the couplers
@@ -271,66 +242,28 @@ void debug_panel::update_section_vehicle(std::vector<text_line>& Output)
     std::string const oil =
         diesel ? std::string(translated(" oil pressure: ")) + to_string_fixed(static_cast<double>(p.OilPressure), 2)
                : std::string{};
-    bool const compressor_supplied = p.CompressorStart == start_automatic && p.CompressorSpeed > 0.0;
+    auto const letters = device_letters(p);
     auto const& hv_front = p.Couplers[0].PowerHV;
     auto const& hv_rear = p.Couplers[1].PowerHV;
     auto const& lv_front = p.Couplers[0].Power110V;
     auto const& lv_rear = p.Couplers[1].Power110V;
-    Output.push_back(
-        {format("Devices: %c%c%c%c%c%c%c%c%c%c%c%c%c%c%c%c%c%c%s%s\nPower transfers: "
-                "%.0f@%.0f%s[%.0f]%s%.0f@%.0f :: %.0f@%.0f%s[%.0f]%s%.0f@%.0f",
-                device_letter({{p.BatterySwitch, 'B'}}), device_letter({{p.PantsValve.IsOpen, '+'}}),
-                device_letter({{p.Pantographs[1].IsUp, 'O'}, {p.Pantographs[1].IsOpen, 'o'}}),
-                device_letter({{p.Pantographs[0].IsUp, 'P'}, {p.Pantographs[0].IsOpen, 'p'}}),
-                device_letter({{p.PantPressLock, '!'}, {p.PantPressSwitch, '*'}}),
-                device_letter({{p.WaterPumpActive, 'W'}, {!p.WaterPumpBreakerSwitch, '-'}, {p.WaterPumpSwitch, 'w'}}),
-                device_letter({{p.WaterHeaterOn && !p.WaterPumpActive, '!'},
-                               {p.WaterHeaterOn, 'H'},
-                               {!p.WaterHeaterBreakerSwitch, '-'},
-                               {p.WaterHeaterSwitch, 'h'}}),
-                device_letter({{p.FuelPumpActive, 'F'}, {p.FuelPumpSwitch, 'f'}}),
-                device_letter({{p.OilPumpActive, 'O'}, {p.OilPumpSwitch, 'o'}}), device_letter({{p.Mains, 'M'}}),
-                device_letter({{p.MotorOverloadRelay, '!'}}),
-                device_letter({{p.ConverterFlag, 'X'}, {!p.ConverterAllowLocal, '-'}, {p.ConverterSwitch, 'x'}}),
-                device_letter({{p.ConverterOverloadRelay, '!'}}),
-                device_letter({{p.CompressorFlag, 'C'},
-                               {!p.CompressorAllowLocal, '-'},
-                               {p.CompressorAllow || compressor_supplied, 'c'}}),
-                '.', // the compressor of this model has no overload relay
-
-                device_letter({{p.MotorConnectorsOpen, '-'}, {p.PressureSwitchTripped, '!'}, {p.LineContactors, '+'}}),
-                device_letter({{p.HeatingActive, 'H'}, {p.HeatingSwitch, 'h'}}),
-                device_letter({{p.Brake != nullptr && p.Brake->ReleaserFlag(), '^'}}), radio.c_str(), oil.c_str(),
-                hv_front.Voltage, hv_front.Current, hv_front.Local ? ":" : ":=", p.PantographVoltage,
-                hv_rear.Local ? ":" : "=:", hv_rear.Voltage, hv_rear.Current, lv_front.Voltage, lv_front.Current,
-                lv_front.Local ? ":" : ":=", p.LocalVoltage110, lv_rear.Local ? ":" : "=:", lv_rear.Voltage,
-                lv_rear.Current),
-         colour});
+    Output.push_back({format_text("Devices: %c%c%c%c%c%c%c%c%c%c%c%c%c%c%c%c%c%c%s%s\nPower transfers: "
+                                  "%.0f@%.0f%s[%.0f]%s%.0f@%.0f :: %.0f@%.0f%s[%.0f]%s%.0f@%.0f",
+                                  letters[0], letters[1], letters[2], letters[3], letters[4], letters[5], letters[6],
+                                  letters[7], letters[8], letters[9], letters[10], letters[11], letters[12],
+                                  letters[13], letters[14], letters[15], letters[16], letters[17], radio.c_str(),
+                                  oil.c_str(), hv_front.Voltage, hv_front.Current, hv_front.Local ? ":" : ":=",
+                                  p.PantographVoltage, hv_rear.Local ? ":" : "=:", hv_rear.Voltage, hv_rear.Current,
+                                  lv_front.Voltage, lv_front.Current, lv_front.Local ? ":" : ":=", p.LocalVoltage110,
+                                  lv_rear.Local ? ":" : "=:", lv_rear.Voltage, lv_rear.Current),
+                      colour});
 
     // controllers and revolutions
-    std::string const secondary = shunt ? to_string_fixed(p.ShuntMode, 2) + translated(" (shunt mode)")
-                                        : to_string_int(p.ScndCtrlPos) + "(" + to_string_int(p.FieldStepIndex) + ")";
-    double const current = std::abs((p.TrainType & trainkind_ezt) != 0 ? p.CurrentIndicatorValue(0) : p.MotorCurrent);
-    std::string controllers =
-        format("Controllers:\n master: %d(%d), secondary: %s\nEngine output: %.1f, current: %.0f\nRevolutions:\n "
-               "engine: %.0f, motors: %.0f\n engine fans: %.0f, motor fans: %.0f+%.0f, cooling fans: %.0f+%.0f",
-               p.MainCtrlPos, p.ResistorStepIndex, secondary.c_str(), p.EnginePower, current,
-               std::abs(p.EngineSpeed) * 60.0, std::abs(p.WheelRotation) * p.TransRatio * 60.0,
-               p.ResistorFanSpeed * 60.0, std::abs(static_cast<double>(p.MotorBlowers[0].Revolutions)),
-               std::abs(static_cast<double>(p.MotorBlowers[1].Revolutions)), static_cast<double>(p.WaterFan),
-               static_cast<double>(p.AuxWaterFan));
-    if (diesel)
-    {
-        controllers += format("\nTemperatures:\n engine: %.2f, oil: %.2f, water: %.2f%c%.2f",
-                              static_cast<double>(p.EngineTemperature), static_cast<double>(p.OilTemperature),
-                              static_cast<double>(p.WaterTemperature), p.WaterCircuitsLinkSwitch ? '-' : '|',
-                              static_cast<double>(p.AuxWaterTemperature));
-    }
-    Output.push_back({controllers, colour});
+    Output.push_back({controllers_text(p), colour});
 
     // brakes and pressures
     std::string const delay = brake_delay_text();
-    std::string brakes = format(
+    std::string brakes = format_text(
         "Brakes:\n train: %.2f (mode: %d, delay: %s, load flag: %d)\n independent: %.2f (%.2f), manual: %.2f, "
         "spring: %.2f\nBrake cylinder pressures:\n train: %.2f, independent: %.2f, status: 0x%.2x\nPipe pressures:\n "
         "brake: %.2f (hat: %.2f), main: %.2f, control: %.2f\nTank pressures:\n auxiliary: %.2f, main: %.2f, control: "
@@ -344,34 +277,28 @@ void debug_panel::update_section_vehicle(std::vector<text_line>& Output)
         p.Brake != nullptr ? p.Brake->ControlReservoirPressure() : 0.0);
     if (collects_current(p))
     {
-        brakes += format(" pantograph: %.2f%cMT", p.PantPress, p.PantCompressorValve ? '-' : '|');
+        brakes += pantograph_pressure_text(p);
     }
     Output.push_back({brakes, colour});
 
     // forces and motion
-    double direction = p.ActiveDir;
-    if (direction == 0.0)
-    {
-        direction = controller == nullptr ? 1.0
-                    : controller->Vehicle != nullptr && controller->Vehicle->Physics
-                        ? controller->Vehicle->Physics->ActiveDir
-                        : 0.0;
-    }
+    double const direction = tractive_direction(vehicle);
     double const radius = p.TrackShape.Radius;
     std::string const radius_text = std::abs(radius) > 15000.0 ? std::string("~0") : to_string_fixed(radius, 0);
     Output.push_back(
-        {format("Forces:\n tractive: %.1f, brake: %.1f, drag: %.2f%s\nAcceleration:\n tangential: %.2f, normal: %.2f "
-                "(path radius: %s)\nVelocity: %.2f, distance traveled: %.2f\nPosition: [%.2f, %.2f, %.2f]",
-                p.TractionForce * 0.001 * direction + 0.001, p.BrakingForce * 0.001, p.RunningResistance() * 0.001,
-                p.WheelSlip ? " (!)" : "", p.Acceleration, p.LateralAcceleration + 0.001, radius_text.c_str(),
-                p.Velocity, p.Odometer, vehicle.Position.x, vehicle.Position.y, vehicle.Position.z),
+        {format_text(
+             "Forces:\n tractive: %.1f, brake: %.1f, drag: %.2f%s\nAcceleration:\n tangential: %.2f, normal: %.2f "
+             "(path radius: %s)\nVelocity: %.2f, distance traveled: %.2f\nPosition: [%.2f, %.2f, %.2f]",
+             p.TractionForce * 0.001 * direction + 0.001, p.BrakingForce * 0.001, p.RunningResistance() * 0.001,
+             p.WheelSlip ? " (!)" : "", p.Acceleration, p.LateralAcceleration + 0.001, radius_text.c_str(), p.Velocity,
+             p.Odometer, vehicle.Position.x, vehicle.Position.y, vehicle.Position.z),
          colour});
 
     // energy
     if (collects_current(p))
     {
-        std::string energy = format("Power use:\n drawn:    %.1f kWh\n returned: %.1f kWh\n balance:  %.1f kWh",
-                                    p.EnergyDrawn, 0.0 - p.EnergyReturned, p.EnergyDrawn + p.EnergyReturned);
+        std::string energy = format_text("Power use:\n drawn:    %.1f kWh\n returned: %.1f kWh\n balance:  %.1f kWh",
+                                         p.EnergyDrawn, 0.0 - p.EnergyReturned, p.EnergyDrawn + p.EnergyReturned);
         if (debug_traction)
         {
             for (std::size_t i = 0; i < vehicle.Pantographs.size(); ++i)
@@ -385,9 +312,9 @@ void debug_panel::update_section_vehicle(std::vector<text_line>& Output)
                 { return wire->feeders[End] != nullptr ? wire->feeders[End]->name() : translated("none"); };
                 std::string const first = source_name(0);
                 std::string const second = source_name(1);
-                energy +=
-                    format("\n pantograph %d: drawing from: [%s, %s] through: [%.2f, %.2f, %.2f]", static_cast<int>(i),
-                           first.c_str(), second.c_str(), wire->point_1.x, wire->point_1.y, wire->point_1.z);
+                energy += format_text("\n pantograph %d: drawing from: [%s, %s] through: [%.2f, %.2f, %.2f]",
+                                      static_cast<int>(i), first.c_str(), second.c_str(), wire->point_1.x,
+                                      wire->point_1.y, wire->point_1.z);
             }
         }
         Output.push_back({energy, colour});

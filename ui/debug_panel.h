@@ -94,16 +94,11 @@ private:
     void render_section_settings();
     void rebuild_sections();
 
-    // Formats into the panel's buffer (cut at 1023 characters) and gives the text.
-    template <typename... Values>
-    std::string format(char const* Format, Values... Arguments);
-
     TDriverCab* m_train{nullptr};
     TDynamicObject* m_train_vehicle{nullptr};
     TDynamicObject* m_vehicle{nullptr};
     TVehicleParameters* m_physics{nullptr};
     TAIDriver* m_driver{nullptr};
-    char m_buffer[1024]{};
 };
 
 } // namespace ui
