@@ -203,6 +203,14 @@ std::vector<vehicleparams_panel::mark> vehicleparams_panel::marks(TDynamicObject
     return result;
 }
 
+void vehicleparams_panel::update()
+{
+    if (simulation::Vehicles.find(m_vehicle_name) == nullptr)
+    {
+        is_open = false;
+    }
+}
+
 void vehicleparams_panel::render_contents()
 {
     TDynamicObject* const vehicle = simulation::Vehicles.find(m_vehicle_name);

@@ -20,6 +20,8 @@ class vehicleparams_panel : public ui_panel
 public:
     explicit vehicleparams_panel(std::string const& Vehicle);
 
+    // closes the window once its vehicle is gone, so that the layer deletes it
+    void update() override;
     void render_contents() override;
 
     std::string const& vehicle_name() const { return m_vehicle_name; }

@@ -13,6 +13,7 @@
 #include "tests/support/saved_value.h"
 #include "tests/ui/debug_vehicles.h"
 #include "tests/ui/driving_fixture.h"
+#include "tests/ui/hover_walk.h"
 #include "ui/debug_panel.h"
 #include "vehicle/dynamic_object.h"
 #include "vehicle/vehicle_table.h"
@@ -84,21 +85,15 @@ protected:
         {
             return {};
         }
-        std::vector<std::pair<std::string, float>> met;
+        std::vector<std::string> const labels(items.begin(), items.end());
         float const x = window->Pos.x + 60.f;
-        for (float y = window->Pos.y + 20.f; y < window->Pos.y + window->Size.y; y += 5.f)
+        auto const found = hover_walk(
+            this->window.get(), [this] { frame(layer); }, window->ID, labels, ImVec2(x, window->Pos.y + 20.f),
+            ImVec2(x, window->Pos.y + window->Size.y));
+        std::vector<std::pair<std::string, float>> met;
+        for (auto const& [label, at] : found)
         {
-            glfwSetCursorPos(this->window.get(), x, y);
-            frame(layer);
-            ImGuiID const hovered = ImGui::GetCurrentContext()->HoveredId;
-            for (char const* label : items)
-            {
-                if (hovered != 0 && hovered == ImHashStr(label, 0, window->ID) &&
-                    (met.empty() || met.back().first != label))
-                {
-                    met.emplace_back(label, y);
-                }
-            }
+            met.emplace_back(label, at.y);
         }
         glfwSetCursorPos(this->window.get(), width - 5, height - 5);
         return met;
