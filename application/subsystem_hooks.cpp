@@ -5,7 +5,7 @@
 app_hooks& app_hooks::installed()
 {
     static app_hooks hooks;
-    static installs::fillers const filled_by{"audio", "scene", "vehicle", "simulation"};
+    static installs::fillers const filled_by{"audio", "scene", "vehicle", "simulation", "renderer_d3d12"};
     filled_by.check();
     return hooks;
 }
@@ -14,6 +14,12 @@ bool app_hooks::start_audio()
 {
     auto const& start = installed().audio_start;
     return start ? start() : false;
+}
+
+bool app_hooks::has_hardware_vulkan_device()
+{
+    auto const& probe = installed().hardware_vulkan_device;
+    return probe ? probe() : false;
 }
 
 void app_hooks::update_simulation()

@@ -94,6 +94,9 @@ std::vector<row> installed_rows()
         // the OpenGL renderers
         {"renderer_opengl", "renderer \"modern\"", [] { return renderer_registered("modern"); }},
         {"renderer_opengl", "renderer \"legacy\"", [] { return renderer_registered("legacy"); }},
+        {"renderer_d3d12", "renderer \"advanced\"", [] { return renderer_registered("advanced"); }},
+        {"renderer_d3d12", "renderer \"advanced_d3d12\"", [] { return renderer_registered("advanced_d3d12"); }},
+        KQ29_MEMBER("renderer_d3d12", app_hooks, hardware_vulkan_device),
         {"renderer_opengl", "model_hooks::modelview_top",
          [] { return model_hooks::installed().modelview_top != &model_hooks::stand_in_modelview_top; }},
         {"renderer_opengl", "model_hooks::set_current_top",

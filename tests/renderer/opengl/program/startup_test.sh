@@ -37,6 +37,9 @@ wait "$program" 2>/dev/null
 has complete log.txt "Gfx Renderer: setup complete" || fail "complete: the renderer was not set up"
 has complete log.txt "main window size: 320x240" || fail "complete: no window size line"
 ! has complete errors.txt "no renderer found!" || fail "complete: no renderer"
+# "gfxrenderer default" on a machine whose only Vulkan device is a software one draws with this renderer, and says so
+has complete log.txt "renderer: no Vulkan graphics device of real hardware" ||
+    fail "complete: the default renderer's choice is not in log.txt"
 
 tree notraction traction.frag
 run notraction 60
