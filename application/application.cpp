@@ -193,7 +193,12 @@ void settle_default_renderer()
     {
         return;
     }
-    if (app_hooks::has_hardware_vulkan_device())
+    if (!app_hooks::installed().hardware_vulkan_device)
+    {
+        write_log("renderer: the advanced renderer is not chosen by default in this program, drawing with the OpenGL "
+                  "3.3 renderer");
+    }
+    else if (app_hooks::has_hardware_vulkan_device())
     {
         Global.renderer_direct3d12 = true;
         write_log("renderer: a Vulkan graphics device was found, drawing with the advanced renderer");

@@ -137,8 +137,8 @@ private:
 std::string chosen_renderer_name(bool direct3d12, bool legacy);
 
 // Settles "gfxrenderer default" once, before the main window is made for the answer: the advanced renderer where a
-// Vulkan device of real hardware exists, else the OpenGL 3.3 renderer, with one log line saying which and why.
-// Other settings are left as they are.
+// Vulkan device of real hardware exists, else the OpenGL 3.3 renderer, with one log line saying which and why (the
+// OpenGL 3.3 renderer while no probe is installed). Other settings are left as they are.
 void settle_default_renderer();
 
 // The application object of the program.

@@ -1,6 +1,5 @@
 #include "renderer/d3d12/install.h"
 
-#include "application/subsystem_hooks.h"
 #include "core/installs.h"
 #include "gfx/install.h"
 #include "gfx/renderer.h"
@@ -21,18 +20,18 @@ void install()
     auto& renderers = gfx_renderer_factory::get_instance();
     renderers.register_renderer("advanced", &NvRenderer::create_d3d12);
     renderers.register_renderer("advanced_d3d12", &NvRenderer::create_d3d12);
-    // "gfxrenderer default" draws with this renderer only on a graphics device of real hardware
-    app_hooks::installed().hardware_vulkan_device = []
+}
+
+bool hardware_vulkan_device()
+{
+    for (auto const& adapter : rhi::enumerate_adapters())
     {
-        for (auto const& adapter : rhi::enumerate_adapters())
+        if (!adapter.is_cpu)
         {
-            if (!adapter.is_cpu)
-            {
-                return true;
-            }
+            return true;
         }
-        return false;
-    };
+    }
+    return false;
 }
 
 } // namespace renderer_d3d12

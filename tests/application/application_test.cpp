@@ -152,9 +152,19 @@ TEST(RendererChoice, DefaultTakesTheAdvancedRendererOnlyOnAHardwareVulkanDevice)
             EXPECT_EQ(said(c.line), 1) << c.setting;
         }
     }
-    // nothing installed answers that there is no such device
+    // with no probe installed, "default" keeps to OpenGL 3.3 and says so
     app_hooks::installed().hardware_vulkan_device = nullptr;
     EXPECT_FALSE(app_hooks::has_hardware_vulkan_device());
+    Global.gfxrenderer = "default";
+    Global.renderer_direct3d12 = Global.renderer_legacy = false;
+    log_lines const log;
+    settle_default_renderer();
+    EXPECT_EQ(chosen_renderer_name(Global.renderer_direct3d12, Global.renderer_legacy), "modern");
+    auto const lines = log.take();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(),
+                         "renderer: the advanced renderer is not chosen by default in this program, drawing with the "
+                         "OpenGL 3.3 renderer"),
+              1);
 }
 
 struct renderer_setup

@@ -7,7 +7,9 @@
 #include <yaml-cpp/yaml.h>
 
 #include "core/globals.h"
+#include "renderer/d3d12/install.h"
 #include "renderer/d3d12/renderer.h"
+#include "renderer/d3d12/rhi/rhi.h"
 #include "tests/renderer/d3d12/vulkan_fixture.h"
 #include "tests/support/log_lines.h"
 #include "tests/support/saved_value.h"
@@ -126,3 +128,17 @@ TEST_F(advanced_renderer_window, operations_answer_as_this_renderer_does)
 }
 
 } // namespace
+
+// Mesa's software rasteriser is a CPU device: with only it, there is no hardware Vulkan device for "gfxrenderer
+// default" to draw with.
+TEST(advanced_renderer, a_software_vulkan_device_is_no_hardware_device)
+{
+    vulkan_test::software_driver const only_lavapipe;
+    auto const adapters = rhi::enumerate_adapters();
+    ASSERT_FALSE(adapters.empty());
+    for (auto const& adapter : adapters)
+    {
+        EXPECT_TRUE(adapter.is_cpu) << adapter.name;
+    }
+    EXPECT_FALSE(renderer_d3d12::hardware_vulkan_device());
+}
