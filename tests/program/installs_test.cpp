@@ -236,6 +236,7 @@ std::vector<row> installed_rows()
          [] { return dynamic_cast<network::standin_manager*>(network::make_manager().get()) == nullptr; }},
         // the screen scripts
         KQ29_MEMBER("python", dictionary_hooks, export_timetable),
+        KQ29_MEMBER("python", script_screen_hooks, open_window),
         {"python", "script screens",
          [] { return dynamic_cast<script_screens_standin*>(make_script_screen_tasks().get()) == nullptr; }},
         // the launcher
@@ -260,7 +261,6 @@ std::vector<row> awaiting_rows()
     std::vector<row> rows{
         KQ29_MEMBER("", track_hooks, receive_radio_stop),
         KQ29_MEMBER("", cab_driver_hooks, helper_button),
-        KQ29_MEMBER("", script_screen_hooks, open_window),
         KQ29_MEMBER("", mouse_hooks, screen_touch),
     };
     rows.push_back({"", "mode 3 (the editor)", [] {
