@@ -212,6 +212,20 @@ TEST_F(screen_windows, WithoutASharedContextOnlyANewPictureIsDrawnAndRgbTakesThr
     EXPECT_TRUE(green(shown_soon(window, 10, 32, green)));
 }
 
+TEST_F(screen_windows, OnOpenGlEsTheWindowShowsThePictureAsWell)
+{
+    restored<bool> const gles(Global.gfx_usegles);
+    Global.gfx_usegles = true;
+    Global.python_sharectx = false;
+    Global.python_viewport = {{"screen", "window", 128, 64, {0.f, 0.f}, {1.f, 1.f}}};
+    fill(64);
+    python_screen_viewer const viewer(target, touches, "screen");
+    ASSERT_EQ(viewer.window_count(), 1u);
+    EXPECT_EQ(glfwGetWindowAttrib(viewer.window(0), GLFW_CLIENT_API), GLFW_OPENGL_ES_API);
+    EXPECT_TRUE(red(shown_soon(viewer.window(0), 10, 32, red)));
+    EXPECT_TRUE(blue(shown_soon(viewer.window(0), 118, 32, blue)));
+}
+
 TEST_F(screen_windows, DestroyingTheViewerStopsItsThreadAndClosesItsWindows)
 {
     Global.python_sharectx = false;
