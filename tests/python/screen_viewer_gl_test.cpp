@@ -158,6 +158,12 @@ TEST_F(screen_windows, WholePictureOrItsRightHalfAndClicksAddThePicturePosition)
     EXPECT_TRUE(blue(shown_soon(right, 10, 32, blue))) << "right half, left";
     EXPECT_TRUE(blue(shown_soon(right, 118, 32, blue))) << "right half, right";
 
+    // the picture for a look, when asked for
+    if (char const* shot = std::getenv("KQ29_VIEWER_SHOT"))
+    {
+        std::system((std::string("import -window root ") + shot).c_str());
+    }
+
     // clicks, as the window system reports them to the window's callbacks
     GLFWcursorposfun const cursor = glfwSetCursorPosCallback(whole, nullptr);
     glfwSetCursorPosCallback(whole, cursor);
