@@ -253,6 +253,7 @@ std::vector<row> installed_rows()
         {"network", "the TCP transport", [] { return network::backend_registry::find("tcp") != nullptr; }},
         // the screen scripts
         KQ29_MEMBER("python", dictionary_hooks, export_timetable),
+        KQ29_MEMBER("python", script_screen_hooks, open_window),
         {"python", "script screens",
          [] { return dynamic_cast<script_screens_standin*>(make_script_screen_tasks().get()) == nullptr; }},
         // the launcher
@@ -277,7 +278,6 @@ std::vector<row> awaiting_rows()
     std::vector<row> rows{
         KQ29_MEMBER("", track_hooks, receive_radio_stop),
         KQ29_MEMBER("", cab_driver_hooks, helper_button),
-        KQ29_MEMBER("", script_screen_hooks, open_window),
         KQ29_MEMBER("", mouse_hooks, screen_touch),
         KQ29_MEMBER("", app_hooks, hardware_vulkan_device),
     };
