@@ -1088,39 +1088,3 @@ void opengl33_renderer::Render_precipitation()
     glEnable(GL_CULL_FACE);
     OpenGLMatrices.pop_matrix();
 }
-
-// --- lights ---
-
-void opengl33_renderer::Update_Lights()
-{
-    // the fog: visibility thinned by the overcast
-    if (Global.fog_end > 0.f)
-    {
-        m_fogrange = Global.fog_end / std::max(2.f * Global.overcast, 1.f);
-        m_modelubodata.fog_density = 1.f / m_fogrange;
-    }
-    else
-    {
-        m_modelubodata.fog_density = 0.f;
-    }
-
-    m_lightubodata.lights_count = 1;
-    m_lightubodata.ambient = glm::vec3(m_sunlight.ambient) * m_sunlight.intensity;
-    auto& sun = m_lightubodata.lights[0];
-    sun.type = gl::light_dir;
-    sun.dir = glm::mat3(m_renderpass.view) * m_sunlight.direction;
-    sun.color = glm::vec3(m_sunlight.diffuse) * m_sunlight.intensity * simulation::Environment.light_source_factor;
-    sun.intensity = 1.f;
-    m_lightubodata.fog_color = Global.fog_colour;
-
-    model_ubo->update(&m_modelubodata, 0, sizeof(m_modelubodata));
-    light_ubo->update(&m_lightubodata, 0, sizeof(m_lightubodata));
-}
-
-void opengl33_renderer::debug_ui()
-{
-    if (!m_debugwindowvisible || ImGui::GetCurrentContext() == nullptr)
-    {
-        return;
-    }
-}

@@ -6,6 +6,7 @@
 #include "model/model3d.h"
 #include "simulation/world_environment.h"
 #include "tests/renderer/opengl/frame_fixture.h"
+#include "tests/renderer/opengl/scenery_squares.h"
 #include "tests/scene/static_geometry_kinds.h"
 #include "tests/support/scenery_text.h"
 
@@ -16,36 +17,11 @@ namespace
 // the centres of the pixels 16 and 47 of the 64 x 64 window.
 constexpr float texel_centred = 2.0710678f * 0.96875f;
 
-// a square of two triangles facing +z (clockwise, the scenery's front faces), centred at (0, 0, z), with texture
-// coordinates 0..1 from its lower left
-std::string square_text(std::string const& name, std::string const& range, float z, float half,
-                        std::string const& material)
-{
-    auto const corner = [&](float x, float y, float u, float v) {
-        return std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(z) + " 0 0 1 " + std::to_string(u) +
-               " " + std::to_string(v);
-    };
-    return "node " + range + " " + name + " triangles " + material + "\n" + corner(-half, -half, 0, 0) + " end " +
-           corner(-half, half, 0, 1) + " end " + corner(half, half, 1, 1) + " end " + corner(-half, -half, 0, 0) +
-           " end " + corner(half, half, 1, 1) + " end " + corner(half, -half, 1, 0) + " endtri\n";
-}
+using scenery_squares::square_text;
 
-class world_test : public frame_test
+class world_test : public scenery_frame_test
 {
 protected:
-    void SetUp() override
-    {
-        frame_test::SetUp();
-        simulation::is_ready = true;
-        Global.gfx_skippipeline = true;
-        Global.gfx_shadowmap_enabled = false;
-        Global.gfx_envmap_enabled = false;
-    }
-    void TearDown() override
-    {
-        simulation::Region.reset();
-        frame_test::TearDown();
-    }
     void expect_window_pixel(int x, int y, rgba const& expected)
     {
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -53,14 +29,6 @@ protected:
         expect_pixel(x, y, expected);
         bind_target();
     }
-    void read_scenery(std::string const& text)
-    {
-        auto const summary = scenery_text::read(text);
-        ASSERT_EQ(summary.unknown_kinds, 0);
-    }
-
-    value_guard<bool> m_shadows{Global.gfx_shadowmap_enabled};
-    value_guard<bool> m_envmap{Global.gfx_envmap_enabled};
 };
 
 TEST_P(world_test, a_textured_square_shows_its_texels)
