@@ -415,6 +415,9 @@ glm::dvec3 opengl33_renderer::resolve_mouse_world_position()
                                   GL_COLOR_ATTACHMENT0);
             m_depth_pointer_fb2->bind();
             glViewport(0, 0, target.x, target.y);
+            // the copy's rectangle winds the other way from the scenery's front faces
+            GLboolean const culling = glIsEnabled(GL_CULL_FACE);
+            glDisable(GL_CULL_FACE);
             glDisable(GL_DEPTH_TEST);
             m_depth_pointer_tex->bind(0);
             m_depthpointer_shader->bind();
@@ -423,6 +426,10 @@ glm::dvec3 opengl33_renderer::resolve_mouse_world_position()
             gl::vao::unbind();
             unbind_program();
             glEnable(GL_DEPTH_TEST);
+            if (culling == GL_TRUE)
+            {
+                glEnable(GL_CULL_FACE);
+            }
             opengl_texture::reset_unit_cache();
             forget_material_units();
             m_depth_pointer_pbo->request_read(pixel->x, pixel->y, 1, 1, 16, GL_RGBA_INTEGER, GL_UNSIGNED_INT);

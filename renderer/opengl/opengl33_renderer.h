@@ -339,6 +339,8 @@ private:
     std::unordered_set<TDynamicObject const*> m_drawnvehicles;
     std::unordered_set<TDynamicObject const*> m_drawnvehiclesalpha;
     glm::vec2 m_moonatlascell{0.f, 1.f};
+    // the rain's yaw of the last frame, degrees
+    float m_precipitationyaw{0.f};
     opengl33_imgui_renderer m_imgui_renderer;
     renderpass_config m_renderpass;
     renderpass_config m_colorpass;

@@ -131,6 +131,17 @@ float adapted_draw_range(float factor, float framerate, float target, float aver
 // "<code> (<name>)", the name empty for a code without one.
 std::string gl_error_text(std::uint32_t code);
 
+// How the precipitation leans: about t x (0, 1, 0), t = 0.5 x wind - camera motion, by min(45, 5 |t|) degrees in
+// free flight or without a driven train, else by min(45, 0.2 x the driven vehicle's speed in km/h). None when t has
+// no horizontal part (a vertical t gives no axis).
+struct precipitation_tilt
+{
+    glm::vec3 axis{0.f};
+    float degrees{0.f};
+};
+std::optional<precipitation_tilt> precipitation_lean(glm::vec3 const& wind, glm::vec3 const& camera_motion,
+                                                     bool by_camera, float vehicle_speed);
+
 // The light and headlight matrices' bias: x and y from [-1, 1] to [0, 1], z as the depth range has it.
 glm::mat4 light_bias_matrix(bool clip_control);
 

@@ -13,6 +13,8 @@
 #include <imgui.h>
 
 #include "core/globals.h"
+#include "core/random.h"
+#include "physics/vehicle_parameters.h"
 #include "model/anim_model.h"
 #include "model/model3d.h"
 #include "renderer/opengl/matrix_stacks.h"
@@ -1074,6 +1076,23 @@ void opengl33_renderer::Render_precipitation()
         return;
     }
     OpenGLMatrices.push_matrix();
+    auto const* vehicle = player_vehicle;
+    bool const by_camera = freefly || vehicle == nullptr;
+    float const speed = vehicle != nullptr && vehicle->Physics
+                            ? static_cast<float>(std::abs(vehicle->Physics->Velocity) * 3.6)
+                            : 0.f;
+    if (auto const tilt = renderer_opengl::precipitation_lean(
+            simulation::Environment.wind_vector,
+            glm::vec3(simulation::Environment.precipitation.camera_motion_offset), by_camera, speed))
+    {
+        OpenGLMatrices.rotate(glm::radians(tilt->degrees), tilt->axis);
+    }
+    // rain falls at a new yaw every frame; the angle stays while paused
+    if (Global.pause_state == 0)
+    {
+        m_precipitationyaw = Global.weather == "rain:" ? static_cast<float>(random_between_local(0.0, 360.0)) : 0.f;
+    }
+    OpenGLMatrices.rotate(glm::radians(m_precipitationyaw), glm::vec3(0.f, 1.f, 0.f));
     auto const daylight = std::clamp(static_cast<float>(Global.daylight_level), 0.f, 1.f);
     auto const blend = 0.5f * daylight;
     auto const light = (glm::vec3(m_sunlight.ambient) + glm::vec3(m_sunlight.diffuse)) * 0.5f;
@@ -1087,4 +1106,23 @@ void opengl33_renderer::Render_precipitation()
     m_precipitationrenderer.render();
     glEnable(GL_CULL_FACE);
     OpenGLMatrices.pop_matrix();
+}
+
+std::optional<renderer_opengl::precipitation_tilt> renderer_opengl::precipitation_lean(glm::vec3 const& wind,
+                                                                                      glm::vec3 const& camera_motion,
+                                                                                      bool by_camera,
+                                                                                      float vehicle_speed)
+{
+    auto const t = 0.5f * wind - camera_motion;
+    auto const length = glm::length(t);
+    // t x (0, 1, 0)
+    glm::vec3 const axis(-t.z, 0.f, t.x);
+    if (!(length > 0.f) || glm::length(axis) == 0.f)
+    {
+        return std::nullopt;
+    }
+    precipitation_tilt tilt;
+    tilt.axis = glm::normalize(axis);
+    tilt.degrees = std::min(45.f, by_camera ? 5.f * length : 0.2f * vehicle_speed);
+    return tilt;
 }

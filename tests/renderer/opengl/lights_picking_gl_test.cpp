@@ -14,6 +14,8 @@
 #include "tests/renderer/opengl/frame_fixture.h"
 #include "tests/renderer/opengl/scenery_squares.h"
 #include "tests/support/scenery_text.h"
+#include "tests/track/track_fixture.h"
+#include "tests/track/track_kind.h"
 #include "ui/driver_mode.h"
 #include "vehicle/dynamic_object.h"
 #include "vehicle/light_array.h"
@@ -162,6 +164,77 @@ TEST_P(lights_picking_test, the_fog_hides_what_lies_beyond_twice_its_range)
     EXPECT_NE(far_fogged, far_clear);
 }
 
+// A square of the "lit" material 5 m ahead, centred at x, facing the camera, with the given normal at its corners.
+std::string facing_square(std::string const& name, float x, glm::vec3 const& normal)
+{
+    auto const corner = [&](float cx, float cy) {
+        return std::to_string(cx) + " " + std::to_string(cy) + " -5 " + std::to_string(normal.x) + " " +
+               std::to_string(normal.y) + " " + std::to_string(normal.z) + " 0 0";
+    };
+    float const half = 0.6f;
+    return "node -1 0 " + name + " triangles lit\n" + corner(x - half, -half) + " end " + corner(x - half, half) +
+           " end " + corner(x + half, half) + " end " + corner(x - half, -half) + " end " + corner(x + half, half) +
+           " end " + corner(x + half, -half) + " endtri\n";
+}
+
+TEST_P(lights_picking_test, the_sun_lights_each_face_by_its_turn_towards_it)
+{
+    // the sun 45 degrees high, from between +x and +z: a face up takes cos 45, a face to +x half of it, a face
+    // to -x none but the ambient light
+    Global.daylight.direction = glm::normalize(glm::vec3(-0.5f, -0.70710678f, -0.5f));
+    Global.daylight.ambient = glm::vec4(0.2f, 0.2f, 0.2f, 1.f);
+    Global.daylight.diffuse = glm::vec4(0.6f, 0.6f, 0.6f, 1.f);
+    Global.daylight.intensity = 1.f;
+    ASSERT_TRUE(init());
+    read_scenery(facing_square("up", -1.4f, {0.f, 1.f, 0.f}) + facing_square("side", 0.f, {1.f, 0.f, 0.f}) +
+                 facing_square("away", 1.4f, {-1.f, 0.f, 0.f}));
+    ASSERT_TRUE(frame());
+    auto const up = light_of(window_pixel(13, 32)[0]);
+    auto const side = light_of(window_pixel(32, 32)[0]);
+    auto const away = light_of(window_pixel(51, 32)[0]);
+    EXPECT_GT(up, side);
+    EXPECT_GT(side, away);
+    ASSERT_GT(away, 0.f);
+    // the shaders' formula over what the light block holds: colour x (ambient + sun x max(n . l, 0)), n and l in
+    // the view space of a camera looking down -z
+    auto const& block = renderer->light_block();
+    auto const towards = -block.lights[0].dir;
+    ASSERT_GT(block.ambient.r, 0.f);
+    EXPECT_NEAR((up - away) / away, block.lights[0].color.r * std::max(towards.y, 0.f) / block.ambient.r, 0.1f);
+    EXPECT_NEAR((side - away) / away, block.lights[0].color.r * std::max(towards.x, 0.f) / block.ambient.r, 0.1f);
+}
+
+TEST_P(lights_picking_test, a_node_pick_answers_the_track_under_the_cursor)
+{
+    track_tables const tables;
+    place_camera({0.0, 3.0, 5.0});
+    ASSERT_TRUE(init());
+    read_scenery("node -1 0 lead track normal 60 1.435 0.15 -1 20 0 flat vis lit 4 lit 0.6 0.9 0.9 "
+                 "0 0 -60 0  0 0 0  0 0 0  0 0 0 0 0 endtrack\n");
+    ASSERT_TRUE(frame());
+    EXPECT_GT(renderer->colour_pass().draw_stats.paths, 0u);
+    auto const ask = [&](std::array<int, 2> cursor) {
+        Global.cursor_position = cursor;
+        std::optional<scene::basic_node*> answer;
+        renderer->request_node_pick([&](scene::basic_node* picked) { answer = picked; });
+        for (int step = 0; step < 20 && !answer; ++step)
+        {
+            renderer->update(0.0);
+        }
+        return answer;
+    };
+    // below the middle of the view the track runs away from the camera
+    auto const on_track = ask({32, 50});
+    ASSERT_TRUE(on_track.has_value());
+    EXPECT_EQ(*on_track, static_cast<scene::basic_node*>(&track("lead")));
+    EXPECT_EQ(renderer->last_picked_node(), *on_track);
+    // the sky above it is nothing
+    auto const sky = ask({32, 5});
+    ASSERT_TRUE(sky.has_value());
+    EXPECT_EQ(*sky, nullptr);
+    bind_target();
+}
+
 // A cab of two controls, "top" over the middle of the view and "bottom" under it, 5 m ahead and behind so that the
 // way the vehicle faces does not matter.
 std::string cab_text()
@@ -266,10 +339,6 @@ TEST_P(lights_picking_test, a_minimised_window_picks_nothing_and_keeps_the_mouse
 
 TEST_P(lights_picking_test, the_mouse_world_position_is_the_point_under_the_cursor)
 {
-    if (gles())
-    {
-        GTEST_SKIP() << "the depth copy of OpenGL ES reads no depth on llvmpipe yet";
-    }
     ASSERT_TRUE(init());
     read_scenery(scenery_squares::square_text("wall", "-1 0", -5.f, 1.f, "lit"));
     auto const resolved = [&] {

@@ -1,5 +1,7 @@
 // The rules of the world's drawing that need no GL: which models the opaque and translucent walks take by their
 // flags and skin word, the sun's colour by its elevation, the moon's atlas cell by its phase and the shadows' colour.
+#include <optional>
+
 #include <gtest/gtest.h>
 
 #include "renderer/opengl/render_pass.h"
@@ -81,6 +83,43 @@ TEST(sky_bodies, the_shadow_colour_follows_the_sun_and_the_overcast)
     EXPECT_NEAR(overcast.r, 0.625f, 1e-6f);
     EXPECT_NEAR(overcast.b, 0.675f, 1e-6f);
     EXPECT_EQ(shadow_colour(30.f, -10.f, 2.f), glm::vec4(1.f));
+}
+
+TEST(precipitation, leans_with_the_wind_and_the_motion_never_about_no_axis)
+{
+    struct row
+    {
+        glm::vec3 wind;
+        glm::vec3 motion;
+        bool by_camera;
+        float speed;
+        std::optional<float> degrees;
+    };
+    for (auto const& [wind, motion, by_camera, speed, degrees] : {
+             // still air and a still camera, or a t straight down or up: nothing to lean about, no NaN
+             row{{0.f, 0.f, 0.f}, {0.f, 0.f, 0.f}, true, 0.f, std::nullopt},
+             row{{0.f, -4.f, 0.f}, {0.f, 0.f, 0.f}, true, 0.f, std::nullopt},
+             row{{0.f, 0.f, 0.f}, {0.f, 3.f, 0.f}, false, 80.f, std::nullopt},
+             // free flight: 5 degrees per unit of |t|, at most 45
+             row{{2.f, 0.f, 0.f}, {0.f, 0.f, 0.f}, true, 0.f, 5.f},
+             row{{0.f, 0.f, 0.f}, {0.f, 0.f, -3.f}, true, 0.f, 15.f},
+             row{{40.f, 0.f, 0.f}, {0.f, 0.f, 0.f}, true, 0.f, 45.f},
+             // in the cab the vehicle's speed leans it: 0.2 degrees per km/h, at most 45
+             row{{2.f, 0.f, 0.f}, {0.f, 0.f, 0.f}, false, 100.f, 20.f},
+             row{{2.f, 0.f, 0.f}, {0.f, 0.f, 0.f}, false, 400.f, 45.f},
+         })
+    {
+        auto const tilt = renderer_opengl::precipitation_lean(wind, motion, by_camera, speed);
+        ASSERT_EQ(tilt.has_value(), degrees.has_value()) << wind.x << " " << wind.y << " " << motion.y;
+        if (tilt)
+        {
+            EXPECT_NEAR(tilt->degrees, *degrees, 1e-4f);
+            EXPECT_NEAR(glm::length(tilt->axis), 1.f, 1e-5f);
+            EXPECT_EQ(tilt->axis.y, 0.f);
+            // the axis lies across t
+            EXPECT_NEAR(glm::dot(tilt->axis, 0.5f * wind - motion), 0.f, 1e-5f);
+        }
+    }
 }
 
 } // namespace
