@@ -77,6 +77,27 @@ TEST_P(world_test, frames_after_the_first_show_the_same_texels_through_the_post_
     EXPECT_LT(frames[0][0][1], 20);
 }
 
+TEST_P(world_test, translucent_squares_blend_the_farther_first)
+{
+    // two see-through colours (a texture named with '@' and holding alpha makes a shape translucent)
+    rgba const red{255, 0, 0, 128};
+    rgba const blue{0, 0, 255, 128};
+    renderer_fixture::write_tga("textures/red@a.tga", {red, red, red, red});
+    renderer_fixture::write_tga("textures/blue@a.tga", {blue, blue, blue, blue});
+    renderer_fixture::write_text("textures/glass_red.mat", "shader: probe\ntexture1: red@a\n");
+    renderer_fixture::write_text("textures/glass_blue.mat", "shader: probe\ntexture1: blue@a\n");
+    ASSERT_TRUE(init());
+    // the near blue square comes first in the text, the far red one (in a cell of its own) after it; the far one
+    // covers the view as the near one does
+    read_scenery(square_text("near", "-1 0", -5.f, 4.f, "glass_blue") +
+                 square_text("far", "-1 0", -600.f, 480.f, "glass_red"));
+    ASSERT_TRUE(frame());
+    // over black: far red first, then the near blue over it leaves more blue than red; the other order the reverse
+    auto const seen = window_pixel(32, 32);
+    EXPECT_GT(seen[2], seen[0]) << seen[0] << " " << seen[1] << " " << seen[2];
+    EXPECT_GT(seen[0], 10) << "the far square shows through";
+}
+
 INSTANTIATE_TEST_SUITE_P(contexts, world_test, ::testing::Values(gl_context_kind::core_33, gl_context_kind::es_30),
                          drawing_test::context_name);
 
