@@ -11,6 +11,7 @@
 #include "scene/region.h"
 #include "ui/driving_cameras.h"
 #include "ui/drivingaid_panel.h"
+#include "ui/vehicleparams_panel.h"
 #include "ai/driver.h"
 #include "physics/vehicle_parameters.h"
 #include "vehicle/driver_hooks.h"
@@ -59,6 +60,27 @@ bool begin_own_window(ui_panel& panel)
 }
 
 } // namespace
+
+bool begin_panel_window(ui_panel& Panel, float WidthScale)
+{
+    float const scale = Global.ui_scale;
+    if (Panel.size.x > 0)
+    {
+        ImGui::SetNextWindowSize(ImVec2(Panel.size.x * WidthScale * scale, Panel.size.y * scale));
+    }
+    if (Panel.size_min.x > 0)
+    {
+        ImGui::SetNextWindowSizeConstraints(ImVec2(Panel.size_min.x * WidthScale * scale, Panel.size_min.y * scale),
+                                            ImVec2(Panel.size_max.x * WidthScale * scale, Panel.size_max.y * scale));
+    }
+    int flags = ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoFocusOnAppearing;
+    if (Panel.size.x > 0)
+    {
+        flags |= ImGuiWindowFlags_NoResize;
+    }
+    std::string const label = (Panel.title.empty() ? Panel.name : Panel.title) + "###" + Panel.name;
+    return ImGui::Begin(label.c_str(), &Panel.is_open, flags);
+}
 
 // --- scenario ---
 
@@ -313,8 +335,7 @@ vehiclelist_panel::vehiclelist_panel(std::string const& name, ui_layer& owner) :
 
 void vehiclelist_panel::open_parameters(std::string const& vehicle) const
 {
-    // the parameters window's own contents come with the vehicle parameters panel
-    m_owner.add_external_panel(std::make_unique<ui_panel>(vehicle_parameters_name(vehicle), true));
+    m_owner.add_external_panel(std::make_unique<vehicleparams_panel>(vehicle));
 }
 
 bool vehiclelist_panel::first_use()
