@@ -231,6 +231,9 @@ public:
     void update_model_block(glm::mat4 const& modelview);
     void setup_sunlight_intensity(float intensity);
     static glm::vec3 pick_color(std::size_t index);
+    // the light level of a low-poly interior: s' - 0.5 x max((daylight - overcast) x s', 0.3), within 0..1, s' the
+    // vehicle's light level or 1 without one
+    static float interior_light_level(float shade, float daylight, float overcast);
     void Update_AnimModel(TAnimModel& model);
     static void unbind_framebuffer();
     static void unbind_program();
@@ -315,7 +318,9 @@ private:
     TDynamicObject const* camera_vehicle() const;
     // the user's cab in the current pass
     void Render_cab(bool translucent);
+    // the low-poly interiors of the user's unit, farthest first when translucent
     void Render_interior(bool translucent);
+    void Render_lowpoly(TDynamicObject& vehicle, double distance, bool translucent);
     void Render_vehicle_translucent();
     void Render_vr_models();
     void Render_cab_controls();

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <unordered_set>
 
 #include <epoxy/gl.h>
 #include <glm/gtc/matrix_transform.hpp>
@@ -903,8 +904,22 @@ void opengl33_renderer::draw_vehicle(TDynamicObject& vehicle, double distance, b
     }
     else
     {
-        walk(vehicle.InteriorModel);
-        walk(vehicle.LoadModel);
+        bool const lighting = mode == rendermode::color || mode == rendermode::reflections;
+        if (lighting && vehicle.InteriorModel != nullptr && !translucent)
+        {
+            // the low-poly interior is lit less than the outside by day
+            setup_sunlight_intensity(interior_light_level(shade, static_cast<float>(Global.daylight_level),
+                                                          Global.overcast));
+            walk(vehicle.InteriorModel);
+            // the load model stands where the vehicle's preparation put it
+            walk(vehicle.LoadModel);
+            setup_sunlight_intensity(shade > 0.f ? shade : 1.f);
+        }
+        else
+        {
+            walk(vehicle.InteriorModel);
+            walk(vehicle.LoadModel);
+        }
         walk(vehicle.MainModel);
         for (auto* attachment : vehicle.attachments)
         {
@@ -975,7 +990,76 @@ void opengl33_renderer::Render_cab_controls()
     Render(*vehicle);
 }
 
-void opengl33_renderer::Render_interior(bool) {}
+void opengl33_renderer::Render_interior(bool translucent)
+{
+    auto* user = player_vehicle;
+    if (user == nullptr)
+    {
+        return;
+    }
+    // the user's unit: the vehicles permanently coupled to the user's, either way, each once
+    std::vector<std::pair<double, TDynamicObject*>> unit;
+    std::unordered_set<TDynamicObject const*> seen{user};
+    std::vector<TDynamicObject*> pending{user};
+    while (!pending.empty())
+    {
+        auto* vehicle = pending.back();
+        pending.pop_back();
+        unit.emplace_back(scaled_distance_squared(vehicle->Position), vehicle);
+        for (auto* neighbour : {vehicle->CoupledAhead(128), vehicle->CoupledBehind(128)})
+        {
+            if (neighbour != nullptr && seen.insert(neighbour).second)
+            {
+                pending.push_back(neighbour);
+            }
+        }
+    }
+    if (translucent)
+    {
+        std::sort(unit.begin(), unit.end(), [](auto const& a, auto const& b) { return a.first > b.first; });
+    }
+    for (auto const& [distance, vehicle] : unit)
+    {
+        if (vehicle->InteriorModel != nullptr)
+        {
+            Render_lowpoly(*vehicle, distance, translucent);
+        }
+    }
+}
+
+void opengl33_renderer::Render_lowpoly(TDynamicObject& vehicle, double distance, bool translucent)
+{
+    vehicle.PrepareForRender(distance);
+    OpenGLMatrices.push_matrix();
+    OpenGLMatrices.translate(relative(vehicle.Position + vehicle.ModelOffset, m_renderpass.camera_position));
+    OpenGLMatrices.multiply(vehicle_orientation(vehicle));
+    if (translucent)
+    {
+        if (vehicle.MainModel != nullptr)
+        {
+            walk_model(*vehicle.MainModel, &vehicle.Skins, distance, true);
+        }
+    }
+    else
+    {
+        setup_sunlight_intensity(interior_light_level(vehicle.EnvironmentShade,
+                                                      static_cast<float>(Global.daylight_level), Global.overcast));
+        walk_model(*vehicle.InteriorModel, &vehicle.Skins, distance, false);
+        if (vehicle.LoadModel != nullptr)
+        {
+            walk_model(*vehicle.LoadModel, &vehicle.Skins, distance, false);
+        }
+        setup_sunlight_intensity(1.f);
+    }
+    OpenGLMatrices.pop_matrix();
+    vehicle.ResetVisualState();
+}
+
+float opengl33_renderer::interior_light_level(float shade, float daylight, float overcast)
+{
+    auto const level = shade > 0.f ? shade : 1.f;
+    return std::clamp(level - 0.5f * std::max((daylight - overcast) * level, 0.3f), 0.f, 1.f);
+}
 
 void opengl33_renderer::Render_vehicle_translucent()
 {

@@ -1,5 +1,7 @@
 // The world as the OpenGL 3.3 renderer draws it, on OpenGL 3.3 core and ES 3.0: scenery shapes read through the
 // scenery-text harness, models and their sub-model walks, and the sky, drawn through `render` and read back.
+#include <fstream>
+
 #include <gtest/gtest.h>
 
 #include "core/globals.h"
@@ -9,6 +11,8 @@
 #include "tests/renderer/opengl/scenery_squares.h"
 #include "tests/scene/static_geometry_kinds.h"
 #include "tests/support/scenery_text.h"
+#include "ui/driver_mode.h"
+#include "vehicle/dynamic_object.h"
 
 namespace
 {
@@ -96,6 +100,38 @@ TEST_P(world_test, translucent_squares_blend_the_farther_first)
     auto const seen = window_pixel(32, 32);
     EXPECT_GT(seen[2], seen[0]) << seen[0] << " " << seen[1] << " " << seen[2];
     EXPECT_GT(seen[0], 10) << "the far square shows through";
+}
+
+TEST_P(world_test, the_low_poly_interior_of_the_users_unit_is_drawn_in_rain)
+{
+    value_guard<bool> const free_camera{freefly, false};
+    value_guard<bool> const cab{Global.rendercab, true};
+    value_guard<TDynamicObject*> const user{player_vehicle};
+    ASSERT_TRUE(init());
+    // a white square 5 m ahead of the vehicle's centre (model files: depth second, height third), both windings
+    std::string const corners[4]{"-1 -5 -1 0 0", "-1 -5 1 0 0", "1 -5 1 0 0", "1 -5 -1 0 0"};
+    std::ofstream("inside.t3d")
+        << "parent: none type: mesh name: inside anim: false\n"
+           "ambient: 255 255 255 diffuse: 255 255 255 specular: 0 0 0\n"
+           "selfillum: false wire: false wirewidth: 1 opacity: 100 map: none\n"
+           "maxdistance: 0 mindistance: 0 transform:\n1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1\nnumverts: 12\n"
+        << "1 " << corners[0] << " " << corners[1] << " " << corners[2] << "\n1 " << corners[0] << " " << corners[2]
+        << " " << corners[3] << "\n1 " << corners[0] << " " << corners[2] << " " << corners[1] << "\n1 "
+        << corners[0] << " " << corners[3] << " " << corners[2] << "\n";
+    TModel3d interior;
+    ASSERT_TRUE(interior.Load("inside", false));
+    TDynamicObject vehicle;
+    player_vehicle = &vehicle;
+    Global.overcast = 1.5f;
+    // lit by the ambient light whichever way its faces turn
+    Global.daylight.ambient = glm::vec4(0.5f, 0.5f, 0.5f, 1.f);
+    ASSERT_TRUE(frame());
+    auto const without = window_pixel(32, 32);
+    vehicle.InteriorModel = &interior;
+    ASSERT_TRUE(frame());
+    auto const with = window_pixel(32, 32);
+    EXPECT_GT(with[0], without[0] + 30) << with[0] << " against " << without[0];
+    bind_target();
 }
 
 INSTANTIATE_TEST_SUITE_P(contexts, world_test, ::testing::Values(gl_context_kind::core_33, gl_context_kind::es_30),

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "renderer/opengl/opengl33_renderer.h"
 #include "renderer/opengl/render_pass.h"
 
 namespace
@@ -119,6 +120,32 @@ TEST(precipitation, leans_with_the_wind_and_the_motion_never_about_no_axis)
             // the axis lies across t
             EXPECT_NEAR(glm::dot(tilt->axis, 0.5f * wind - motion), 0.f, 1e-5f);
         }
+    }
+}
+
+TEST(vehicle_interiors, are_lit_less_than_the_outside_by_day)
+{
+    struct row
+    {
+        float shade;
+        float daylight;
+        float overcast;
+        float level;
+    };
+    for (auto const& [shade, daylight, overcast, level] : {
+             // no light level of its own counts as 1; at night the 0.3 floor of the dimming holds
+             row{0.f, 0.f, 0.f, 0.85f},
+             // full day, clear sky: half the daylight comes off
+             row{0.f, 1.f, 0.f, 0.5f},
+             // overcast takes from the daylight before it dims
+             row{0.f, 1.f, 0.5f, 0.75f},
+             // a shaded vehicle (a tunnel) dims from its own level
+             row{0.2f, 1.f, 0.f, 0.05f},
+             row{0.1f, 1.f, 0.f, 0.f},
+         })
+    {
+        EXPECT_NEAR(opengl33_renderer::interior_light_level(shade, daylight, overcast), level, 1e-6f)
+            << shade << " " << daylight << " " << overcast;
     }
 }
 
