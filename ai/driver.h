@@ -636,7 +636,7 @@ public:
     std::array<bool, 2> DoorPermits{};
     std::array<bool, 3> DepartureFlags{};
     std::array<bool, consist_feature_count> ConsistFeatures{};
-    bool CouplerTension{false};
+    bool CouplerTension{false}; // some coupler of the consist is drawn out past its travel
     bool Stalled{false}; // the motors took no current at a power position above 1
     double ScanRange{750.0}; // m, of the last decision step
     double RadioTimer{0.0};  // s, of the radio after a radio stop
