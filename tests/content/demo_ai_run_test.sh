@@ -7,18 +7,24 @@ program=$(realpath "$1")
 source_dir=$2
 # shellcheck source=../support/script_checks.sh
 source "$source_dir/tests/support/script_checks.sh"
+# shellcheck source=scratch_content.sh
+source "$source_dir/tests/content/scratch_content.sh"
 
-cp -r "$source_dir/content" "$work/content"
-rm -f "$work/content/log.txt" "$work/content/errors.txt" "$work/content/scenery/"*.sbt
-cd "$work/content" || exit 1
-"$program" kq29demo.scn kq29-202 240 >"$work/facts.txt" 2>"$work/stderr.txt" || fail "the run failed: $(cat "$work/stderr.txt")"
+enter_scratch_content "$source_dir"
+"$program" kq29demo.scn kq29-202 300 >"$work/facts.txt" 2>"$work/stderr.txt" || fail "the run failed: $(cat "$work/stderr.txt")"
 
 facts=$(cat "$work/facts.txt")
-grep -q "^at 08:01:50 speed 0.00 " <<<"$facts" || fail "the train left before its departure:
+# ready (engine prepared, Obey_train = 128) and standing just before the departure
+grep -q "^at 08:01:50 speed 0.00 order 128 " <<<"$facts" || fail "the train was not standing ready before its departure:
 $facts"
-grep -Eq "^at 08:0[34]:[0-9]{2} speed ([1-9][0-9]*|0\.[0-9]*[1-9][0-9]*)" <<<"$facts" ||
-    fail "the train did not leave after its departure:
+# under way within a minute of it, above 10 km/h
+grep -Eq "^at 08:0[23]:[0-9]{2} speed ([1-9][0-9]+)\." <<<"$facts" || fail "the train did not leave after its departure:
 $facts"
+# and half a kilometre down the line, past Southend's stop, by the end of the run
+odometer=$(tail -n 1 <<<"$facts" | sed -n 's/.* odometer \([0-9.]*\)$/\1/p')
+awk -v km="${odometer:-0}" 'BEGIN { exit !(km >= 0.5) }' || fail "the train ran only ${odometer:-0} km:
+$facts"
+! grep -q "^Bad " "$work/content/errors.txt" 2>/dev/null || fail "errors: $(grep "^Bad " "$work/content/errors.txt")"
 
 if [ $failures -ne 0 ]; then
     exit 1

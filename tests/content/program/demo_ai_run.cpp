@@ -1,7 +1,7 @@
 // Loads a scenario in the working folder (the tests give it a scratch copy of content/) as demo_load does and steps
 // the simulation with nobody in a cab, as the driving mode steps it. Prints the state of the named vehicle's driver
 // every ten seconds, one line each:
-//   at <hh:mm:ss> speed <km/h> order <order> wanted <km/h> station <index> timetable <train number>
+//   at <hh:mm:ss> speed <km/h> order <order> wanted <km/h> station <index> timetable <train number> odometer <km>
 //     demo_ai_run <scenario> <vehicle> <seconds>
 #include <cstdio>
 #include <string>
@@ -13,7 +13,10 @@
 #include "core/timer.h"
 #include "events/event_scheduler.h"
 #include "physics/vehicle_parameters.h"
+#include "scene/region.h"
 #include "simulation/simulation_state.h"
+#include "simulation/system_memcells.h"
+#include "simulation/world_environment.h"
 #include "tests/content/program/scenario_load.h"
 #include "vehicle/dynamic_object.h"
 #include "vehicle/vehicle_table.h"
@@ -23,13 +26,21 @@ namespace
 
 constexpr double dt = 0.02;
 
-// One step of the main loop with no cab: the clock moved, the simulation stepped, the events run.
+// One frame of the driving mode with no cab: the simulated time moved on (the event queue runs on it), the clock,
+// the world, the event queue and the launchers, then the simulation's commands.
 void step()
 {
-    scenario_clock_instance().advance(dt);
+    timer_update(false);
     simulation::publish_clock();
+    simulation::refresh_system_memcells();
+    simulation::Environment.update();
+    scenario_clock_instance().advance(dt);
     simulation::update(dt, 1);
     simulation::Events.update();
+    if (simulation::Region)
+    {
+        simulation::Region->update_launchers();
+    }
     simulation::process_commands();
 }
 
@@ -37,11 +48,11 @@ void report(TDynamicObject const& Vehicle)
 {
     auto const& clock = scenario_clock_instance();
     auto const* driver = Vehicle.OwnDriver.get();
-    std::printf("at %02d:%02d:%02d speed %.2f order %d wanted %.1f station %d timetable %s\n", clock.hour,
+    std::printf("at %02d:%02d:%02d speed %.2f order %d wanted %.1f station %d timetable %s odometer %.3f\n", clock.hour,
                 clock.minute, clock.second, Vehicle.Physics->Speed, driver != nullptr ? driver->CurrentOrder() : -1,
                 driver != nullptr ? driver->VelDesired : -1.0,
                 driver != nullptr ? driver->TimetableStationIndex() : -1,
-                driver != nullptr ? driver->Timetable.train_number.c_str() : "-");
+                driver != nullptr ? driver->Timetable.train_number.c_str() : "-", Vehicle.Physics->Odometer);
 }
 
 } // namespace
