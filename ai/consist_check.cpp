@@ -389,11 +389,29 @@ void TAIDriver::ChangeDirection()
     {
         return;
     }
+    auto& before = *OccupiedPhysics;
+    bool const spring_brake = before.SpringBrake.Activate;
+    before.SpeedCtrlUnit.IsActive = false;
+    before.SecondaryControllerDecrease(2);
     ReduceTractionFully();
     ReverserToNeutral();
-    OccupiedPhysics->DeactivateCab(false);
-    // the far end over control couplings in the new direction
+    before.DeactivateCab(false);
     int end = Direction > 0 ? 0 : 1;
+    if (Vehicle->Physics != nullptr && (Vehicle->Physics->Couplers[end].CouplingFlags & coupling_control) != 0)
+    {
+        // the train is to be driven from its far end: this cab leaves its brakes to the train brake
+        before.IndependentBrakeDecrease(10.f);
+        if (spring_brake)
+        {
+            before.SetSpringBrake(false);
+        }
+        if (before.Handle != nullptr)
+        {
+            before.SetTrainBrakePosition(before.Handle->PositionOf(4));
+        }
+        BrakeLevel = std::clamp(static_cast<double>(before.BrakeCtrlPosNo), -2.0, 6.0);
+    }
+    // the far end over control couplings in the new direction
     auto* far = Vehicle->ConsistEndTracked(end, coupling_control);
     auto* old = Vehicle;
     if (far != nullptr && far != Vehicle)
@@ -421,6 +439,22 @@ void TAIDriver::ChangeDirection()
         }
         Vehicle = far;
         RefreshVehiclePointers();
+        if (auto* now = OccupiedPhysics; now != nullptr)
+        {
+            // the handle of the new cab takes over the pipe at the pressure it has
+            if (now->Handle != nullptr && (BrakeSystemKind == 1 || BrakeSystemKind == 2))
+            {
+                now->Handle->Init(now->PipePress);
+            }
+            BrakeLevel = std::clamp(static_cast<double>(now->BrakeCtrlPosNo), -2.0, 6.0);
+        }
+    }
+    if (ControlledPhysics != nullptr && ControlledPhysics->EngineType == enginekind_diesel &&
+        ControlledPhysics->ImaxLo < ControlledPhysics->ImaxHi)
+    {
+        // a heavy train or shunting starts on the high overload threshold
+        constexpr std::int32_t shunting = Shunt | Loose_shunt;
+        ControlledPhysics->SetMaxCurrentSwitch((CurrentOrder() & shunting) != 0 || ConsistMass > 224000.0);
     }
     if (OccupiedPhysics != nullptr)
     {
@@ -428,6 +462,10 @@ void TAIDriver::ChangeDirection()
         OccupiedPhysics->ActivateCab(false);
     }
     SetReverserTowards(true);
+    if (OccupiedPhysics != nullptr && OccupiedPhysics->SpringBrake.Activate != spring_brake)
+    {
+        OccupiedPhysics->SetSpringBrake(spring_brake);
+    }
     if (Vehicle != old)
     {
         // the user's cab of the train follows the driver

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -211,6 +212,37 @@ TEST_F(ConsistCheck, AChangeOfDirectionMovesTheDriverToTheFarCab)
     driver->ChangeDirection();
     EXPECT_EQ(find("head").OwnDriver.get(), driver);
     EXPECT_EQ(find("tail").OwnDriver, nullptr);
+}
+
+TEST_F(ConsistCheck, TheCabLeftForTheFarEndHandsItsBrakesToTheTrainBrake)
+{
+    two_cab_unit();
+    auto& head = *find("head").Physics;
+    auto& tail = *find("tail").Physics;
+    auto* driver = find("head").OwnDriver.get();
+    ASSERT_NE(head.Handle, nullptr);
+    driver->AIControl = true;
+    // the cab left: the independent brake on, the spring brake applied, the speed control and the secondary
+    // controller up
+    head.IndependentBrakeIncrease(10.f);
+    ASSERT_GT(head.LocalBrakePosA, 0.0);
+    head.Power24vIsAvailable = tail.Power24vIsAvailable = true;
+    head.SetSpringBrake(true);
+    ASSERT_TRUE(head.SpringBrake.Activate);
+    head.SpeedCtrlUnit.IsActive = true;
+    head.ScndCtrlPos = 1;
+    tail.PipePress = 4.2;
+    driver->Direction = 1;
+    driver->DirectionOrder = -1;
+    driver->ChangeDirection();
+    ASSERT_EQ(driver->Vehicle, &find("tail"));
+    EXPECT_FALSE(head.SpeedCtrlUnit.IsActive);
+    EXPECT_EQ(head.ScndCtrlPos, 0);
+    EXPECT_EQ(head.LocalBrakePosA, 0.0) << "the independent brake of the cab left is released";
+    EXPECT_FALSE(head.SpringBrake.Activate) << "and so is its spring brake";
+    EXPECT_NEAR(head.BrakeCtrlPosR, head.Handle->PositionOf(4), 0.01) << "its train brake handle goes to slot 4";
+    EXPECT_TRUE(tail.SpringBrake.Activate) << "the new cab applies the spring brake as the old one had it";
+    EXPECT_EQ(driver->BrakeLevel, std::clamp(static_cast<double>(tail.BrakeCtrlPosNo), -2.0, 6.0));
 }
 
 TEST_F(ConsistCheck, TheTrackTellsTheDriverWhereItsUnitsHaveNoCurrent)
