@@ -122,13 +122,22 @@ bool TAIDriver::CheckConsist(std::int32_t Reason)
     }
 
     ConsistPoweredCount = FirstVehicle->Physics != nullptr && powered(*FirstVehicle->Physics) ? 1 : 0;
+    HeatingSuppliedLocally = false;
     for (auto* vehicle : consist)
     {
         if (vehicle != Vehicle && vehicle->Physics != nullptr)
         {
             if (!vehicle->IsCoupledWith(Vehicle, coupling_control))
             {
-                vehicle->Physics->SetBatterySwitch(true, 1);
+                // a vehicle the cab does not control gets its battery, and heats itself where it can
+                auto& physics = *vehicle->Physics;
+                physics.SetBatterySwitch(true, 1);
+                if (physics.HeatingP > 0.0)
+                {
+                    physics.SetHeatingSwitch(true, 0);
+                    physics.SetConverterSwitch(true, 0);
+                    HeatingSuppliedLocally = true;
+                }
             }
             else if (powered(*vehicle->Physics))
             {
@@ -142,6 +151,25 @@ bool TAIDriver::CheckConsist(std::int32_t Reason)
         if (AIControl)
         {
             vehicle->SetEndLights(0, 0);
+        }
+    }
+
+    if (Reason == 8 && Vehicle->Physics != nullptr)
+    {
+        // taking charge of a train driven over control cables: the reverser is worked once so that every cab of
+        // the train follows it, and the compartment lights' switches are sent again
+        auto const& couplers = Vehicle->Physics->Couplers;
+        bool const cabled = std::any_of(couplers.begin(), couplers.end(), [](TCoupler const& C)
+                                        { return C.Connected != nullptr && (C.CouplingFlags & coupling_control) != 0; });
+        if (cabled)
+        {
+            ResyncReverser();
+        }
+        auto& occupied = *OccupiedPhysics;
+        if (occupied.CompartmentLightsStart == start_manual)
+        {
+            occupied.SetCompartmentLightsSwitchOff(occupied.CompartmentLightsSwitchOff, 2);
+            occupied.SetCompartmentLightsSwitch(occupied.CompartmentLightsSwitch, 2);
         }
     }
 

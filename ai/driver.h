@@ -625,6 +625,7 @@ public:
     std::int32_t ConsistPoweredCount{0};
     bool EngineReady{false};
     bool LocoHauled{false};
+    bool HeatingSuppliedLocally{false}; // a vehicle outside the cab's control heats itself (the consist check)
     std::array<bool, 2> HeavyBraking{};
     double MaxBrakePressure{0.0};
     bool BrakesReleased{false};

@@ -1065,8 +1065,9 @@ void TAIDriver::ResyncReverser()
     }
     auto& vehicle = *OccupiedPhysics;
     int const r = vehicle.ActiveDir;
-    bool const neutral_unit =
-        vehicle.TrainType == trainkind_ezt && vehicle.EngineType != enginekind_induction_motor && r == 0;
+    // a unit on its high minimum current takes one step more forward
+    bool const extra_step = vehicle.TrainType == trainkind_ezt && vehicle.EngineType != enginekind_induction_motor &&
+                            vehicle.IminActive == vehicle.IminHi;
     for (int i = 0; i < 3; ++i)
     {
         if (r < 0)
@@ -1086,7 +1087,7 @@ void TAIDriver::ResyncReverser()
             break;
         }
     }
-    if (r > 0 && neutral_unit)
+    if (r > 0 && extra_step)
     {
         vehicle.ReverserForward();
     }

@@ -245,6 +245,46 @@ TEST_F(ConsistCheck, TheCabLeftForTheFarEndHandsItsBrakesToTheTrainBrake)
     EXPECT_EQ(driver->BrakeLevel, std::clamp(static_cast<double>(tail.BrakeCtrlPosNo), -2.0, 6.0));
 }
 
+TEST_F(ConsistCheck, AWagonOutsideTheCabsControlGetsItsBatteryAndHeatsItself)
+{
+    train("series", 2);
+    auto& w0 = *find("w0").Physics;
+    auto& w1 = *find("w1").Physics;
+    w0.HeatingP = 40.0; // kW of its own heating; w1 has none
+    w0.BatteryStart = w1.BatteryStart = start_manual;
+    w0.ConverterStart = start_manual;
+    auto& driver = *find("loco").OwnDriver;
+    driver.CheckConsist(0);
+    EXPECT_TRUE(w0.BatterySwitch);
+    EXPECT_TRUE(w1.BatterySwitch);
+    EXPECT_TRUE(w0.HeatingSwitch);
+    EXPECT_TRUE(w0.ConverterSwitch);
+    EXPECT_FALSE(w1.HeatingSwitch);
+    EXPECT_TRUE(driver.HeatingSuppliedLocally);
+}
+
+TEST_F(ConsistCheck, TakingChargeOfACabledTrainWorksTheReverserOnceThroughIt)
+{
+    two_cab_unit();
+    auto& head = *find("head").Physics;
+    auto& tail = *find("tail").Physics;
+    auto& driver = *find("head").OwnDriver;
+    head.BatterySwitch = tail.BatterySwitch = true;
+    head.Power24vIsAvailable = tail.Power24vIsAvailable = true;
+    head.CabOccupied = 1;
+    head.ActivateCab(false);
+    // the head's reverser forward while the far cab has not heard of it
+    head.ActiveDir = 1;
+    tail.ActiveDir = 0;
+    driver.CheckConsist(8);
+    EXPECT_EQ(head.ActiveDir, 1) << "the reverser ends where it stood";
+    EXPECT_NE(tail.ActiveDir, 0) << "and the far vehicle follows it";
+    // any other reason leaves the reverser alone
+    tail.ActiveDir = 0;
+    driver.CheckConsist(0);
+    EXPECT_EQ(tail.ActiveDir, 0);
+}
+
 TEST_F(ConsistCheck, TheTrackTellsTheDriverWhereItsUnitsHaveNoCurrent)
 {
     train("series", 0);
