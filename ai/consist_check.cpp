@@ -193,6 +193,19 @@ bool TAIDriver::CheckConsist(std::int32_t Reason)
     }
     if (EngineReady)
     {
+        SetLightsForOrder();
+        if ((OccupiedPhysics->Category & 1) != 0 && (order & Disconnect) != 0 && AIControl)
+        {
+            // the end of the train that stays behind as it is parted goes dark there
+            if (OccupiedPhysics->ActiveDir < 0)
+            {
+                FirstVehicle->SetEndLights(0, -1);
+            }
+            else if (LastVehicle != nullptr)
+            {
+                LastVehicle->SetEndLights(-1, 0);
+            }
+        }
         RequestHint(62);
     }
     if (Reason == 8 || Reason == 16)

@@ -285,6 +285,36 @@ TEST_F(ConsistCheck, TakingChargeOfACabledTrainWorksTheReverserOnceThroughIt)
     EXPECT_EQ(tail.ActiveDir, 0);
 }
 
+TEST_F(ConsistCheck, AReadyDriversCheckLightsTheTrainForItsOrderAgain)
+{
+    train("series", 1);
+    auto& loco = find("loco");
+    auto& wagon = find("w0");
+    for (auto* vehicle : {&loco, &wagon})
+    {
+        vehicle->LightMask = {0xff, 0xff};
+    }
+    auto& driver = *loco.OwnDriver;
+    driver.AIControl = true;
+    driver.OrdersClear();
+    driver.OrderPush(Obey_train);
+    driver.JumpToFirstOrder();
+    ASSERT_EQ(driver.CurrentOrder(), Obey_train);
+    driver.LightsFront = 21;
+    driver.LightsRear = 2;
+    auto const lit = [](TDynamicObject const& V) { return V.Physics->EndLights[0] | V.Physics->EndLights[1]; };
+    // the check puts out the lights of an AI's train; a driver not ready to go leaves them so
+    driver.EngineReady = false;
+    driver.CheckConsist(0);
+    EXPECT_EQ(lit(loco), 0);
+    EXPECT_EQ(lit(wagon), 0);
+    // a ready one shows its order's head and tail lights at once
+    driver.EngineReady = true;
+    driver.CheckConsist(0);
+    EXPECT_EQ(lit(loco), 21);
+    EXPECT_EQ(lit(wagon), 2);
+}
+
 TEST_F(ConsistCheck, TheTrackTellsTheDriverWhereItsUnitsHaveNoCurrent)
 {
     train("series", 0);
