@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs the demo with nobody in a cab in a scratch copy of content/: the computer-driven train kq29-202 stands at
-# Millbrook until its departure at 8:02 and its signal clears, then leaves for Southend.
+# Millbrook until its departure at 8:02 and its signal clears, then leaves for Southend and stops there.
 #   demo_ai_run_test.sh <demo_ai_run program> <source folder>
 set -u
 program=$(realpath "$1")
@@ -11,7 +11,7 @@ source "$source_dir/tests/support/script_checks.sh"
 source "$source_dir/tests/content/scratch_content.sh"
 
 enter_scratch_content "$source_dir"
-"$program" kq29demo.scn kq29-202 300 >"$work/facts.txt" 2>"$work/stderr.txt" || fail "the run failed: $(cat "$work/stderr.txt")"
+"$program" kq29demo.scn kq29-202 300 b_southend_cell >"$work/facts.txt" 2>"$work/stderr.txt" || fail "the run failed: $(cat "$work/stderr.txt")"
 
 facts=$(cat "$work/facts.txt")
 # ready (engine prepared, Obey_train = 128) and standing just before the departure
@@ -21,8 +21,12 @@ $facts"
 grep -Eq "^at 08:0[23]:[0-9]{2} speed ([1-9][0-9]+)\." <<<"$facts" || fail "the train did not leave after its departure:
 $facts"
 # and half a kilometre down the line, past Southend's stop, by the end of the run
-odometer=$(tail -n 1 <<<"$facts" | sed -n 's/.* odometer \([0-9.]*\)$/\1/p')
+odometer=$(grep "^at " <<<"$facts" | tail -n 1 | sed -n 's/.* odometer \([0-9.]*\)$/\1/p')
 awk -v km="${odometer:-0}" 'BEGIN { exit !(km >= 0.5) }' || fail "the train ran only ${odometer:-0} km:
+$facts"
+# stopped at Southend with its head at the stop point, give or take 10 m
+head=$(sed -n 's/^stop [0-9:]* head \([-0-9.]*\)$/\1/p' <<<"$facts")
+awk -v m="${head:-999}" 'BEGIN { exit !(m >= -10.0 && m <= 10.0) }' || fail "stopped ${head:-?} m off Southend's stop:
 $facts"
 ! grep -q "^Bad " "$work/content/errors.txt" 2>/dev/null || fail "errors: $(grep "^Bad " "$work/content/errors.txt")"
 
