@@ -5,12 +5,9 @@
 set -u
 program=$(realpath "$1")
 source_dir=$2
-# shellcheck source=../support/script_checks.sh
-source "$source_dir/tests/support/script_checks.sh"
 # shellcheck source=scratch_content.sh
 source "$source_dir/tests/content/scratch_content.sh"
-
-enter_scratch_content "$source_dir"
+enter_scratch_content
 "$program" kq29demo.scn kq29-202 300 b_southend_cell >"$work/facts.txt" 2>"$work/stderr.txt" || fail "the run failed: $(cat "$work/stderr.txt")"
 
 facts=$(cat "$work/facts.txt")
