@@ -207,6 +207,25 @@ bool TAIDriver::CheckConsist(std::int32_t Reason)
             }
         }
         RequestHint(62);
+        // the train heating: always for units; for a hauled train in service, over the heating cable of a single
+        // engine, and where the hauled vehicles are heated locally
+        auto const& engine = *ControlledPhysics;
+        bool wanted = false;
+        if (engine.TrainType == trainkind_ezt || engine.TrainType == trainkind_dmu)
+        {
+            wanted = true;
+        }
+        else if ((order & (Obey_train | Bank)) != 0)
+        {
+            wanted = ConsistPoweredCount != 1 || LastVehicle == nullptr ||
+                     FirstVehicle->IsCoupledWith(LastVehicle, coupling_heating);
+            bool const hauled = LocoHauled && ConsistVehicleCount > ConsistPoweredCount;
+            wanted = wanted && hauled && HeatingSuppliedLocally;
+        }
+        if (wanted != engine.HeatingSwitch)
+        {
+            RequestHint(wanted ? 77 : 78);
+        }
     }
     if (Reason == 8 || Reason == 16)
     {

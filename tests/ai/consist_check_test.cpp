@@ -315,6 +315,70 @@ TEST_F(ConsistCheck, AReadyDriversCheckLightsTheTrainForItsOrderAgain)
     EXPECT_EQ(lit(wagon), 2);
 }
 
+TEST_F(ConsistCheck, AReadyDriverSeesToTheTrainHeatingItsTrainNeeds)
+{
+    // the computer works the heating switch itself; a human driver is advised (77 on, 78 off)
+    struct row
+    {
+        char const* what;
+        std::int32_t order;
+        double wagon_heating; // kW of the wagon's own heating
+        bool switch_on;       // the engine's heating switch before the check
+        bool ai;
+        bool wanted;
+    };
+    for (auto const& r : {
+             row{"in service, the wagon heated locally", Obey_train, 40.0, false, true, true},
+             row{"in service, already on", Obey_train, 40.0, true, true, true},
+             row{"in service, nothing heated locally", Obey_train, 0.0, true, true, false},
+             row{"shunting", Shunt, 40.0, true, true, false},
+             row{"a human driver in service", Obey_train, 40.0, false, false, true},
+             row{"a human driver shunting", Shunt, 40.0, true, false, false},
+         })
+    {
+        clear_vehicles();
+        train("series", 1);
+        // joined by the heating cable too
+        for (auto* vehicle : {&find("loco"), &find("w0")})
+        {
+            for (auto& coupler : vehicle->Physics->Couplers)
+            {
+                if (coupler.Connected != nullptr)
+                {
+                    coupler.CouplingFlags |= coupling_heating;
+                }
+            }
+        }
+        find("w0").Physics->HeatingP = r.wagon_heating;
+        auto& engine = *find("loco").Physics;
+        engine.HeatingSwitch = r.switch_on;
+        auto& driver = *find("loco").OwnDriver;
+        driver.AIControl = r.ai;
+        driver.OrdersClear();
+        driver.OrderPush(r.order);
+        driver.JumpToFirstOrder();
+        driver.EngineReady = true;
+        driver.Hints.clear();
+        driver.CheckConsist(0);
+        std::vector<std::int32_t> codes;
+        for (auto const& hint : driver.HintList())
+        {
+            codes.push_back(hint.code);
+        }
+        bool const advised_on = std::find(codes.begin(), codes.end(), 77) != codes.end();
+        bool const advised_off = std::find(codes.begin(), codes.end(), 78) != codes.end();
+        if (r.ai)
+        {
+            EXPECT_EQ(engine.HeatingSwitch, r.wanted) << r.what;
+        }
+        else
+        {
+            EXPECT_EQ(advised_on, r.wanted && !r.switch_on) << r.what;
+            EXPECT_EQ(advised_off, !r.wanted && r.switch_on) << r.what;
+        }
+    }
+}
+
 TEST_F(ConsistCheck, TheTrackTellsTheDriverWhereItsUnitsHaveNoCurrent)
 {
     train("series", 0);
