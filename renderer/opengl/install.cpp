@@ -8,6 +8,7 @@
 #include "model/model_hooks.h"
 #include "renderer/opengl/matrix_stacks.h"
 #include "renderer/opengl/opengl33_renderer.h"
+#include "renderer/opengl/opengl_renderer.h"
 #include "ui/map_drawing.h"
 
 namespace renderer_opengl
@@ -24,6 +25,7 @@ void install()
     gfx::install();
     model::install();
     gfx_renderer_factory::get_instance().register_renderer("modern", &opengl33_renderer::create);
+    gfx_renderer_factory::get_instance().register_renderer("legacy", &opengl_renderer::create);
     auto& hooks = model_hooks::installed();
     hooks.modelview_top = []() { return OpenGLMatrices.data(opengl_matrix_stacks::modelview); };
     hooks.set_current_top = [](glm::mat4 const& matrix) { OpenGLMatrices.load_matrix(matrix); };

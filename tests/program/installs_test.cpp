@@ -21,6 +21,7 @@
 #include "application/model_conversion.h"
 #include "application/mouse_input.h"
 #include "application/network_link.h"
+#include "network/manager.h"
 #include "application/program_install.h"
 #include "application/script_screens.h"
 #include "application/simulation_view.h"
@@ -92,6 +93,7 @@ std::vector<row> installed_rows()
         {"gfx", "renderer \"null\"", [] { return renderer_registered("null"); }},
         // the OpenGL renderers
         {"renderer_opengl", "renderer \"modern\"", [] { return renderer_registered("modern"); }},
+        {"renderer_opengl", "renderer \"legacy\"", [] { return renderer_registered("legacy"); }},
         {"renderer_opengl", "model_hooks::modelview_top",
          [] { return model_hooks::installed().modelview_top != &model_hooks::stand_in_modelview_top; }},
         {"renderer_opengl", "model_hooks::set_current_top",
@@ -247,6 +249,7 @@ std::vector<row> installed_rows()
         // the multiplayer network
         {"network", "network manager",
          [] { return dynamic_cast<network::standin_manager*>(network::make_manager().get()) == nullptr; }},
+        {"network", "the TCP transport", [] { return network::backend_registry::find("tcp") != nullptr; }},
         // the screen scripts
         KQ29_MEMBER("python", dictionary_hooks, export_timetable),
         {"python", "script screens",
