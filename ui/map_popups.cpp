@@ -48,28 +48,6 @@ void queue_event(basic_event const* Event)
 
 } // namespace
 
-std::uint32_t& popup_count()
-{
-    static std::uint32_t count = 0;
-    return count;
-}
-
-bool panel_popup::render()
-{
-    if (m_id.empty())
-    {
-        m_id = "popup:" + std::to_string(popup_count()++);
-        ImGui::OpenPopup(m_id.c_str());
-    }
-    if (!ImGui::BeginPopup(m_id.c_str(), 0))
-    {
-        return true;
-    }
-    render_content();
-    ImGui::EndPopup();
-    return false;
-}
-
 // --- lights ---
 
 std::vector<light_swatch> light_swatches(TAnimModel& Model)
@@ -186,14 +164,14 @@ void launcher_window::render_content()
 }
 
 track_switch_window::track_switch_window(map_panel& Owner, std::shared_ptr<map::track_switch> Switch)
-    : panel_popup(Owner), m_map(Owner), m_switch(std::move(Switch))
+    : window_popup(Owner), m_map(Owner), m_switch(std::move(Switch))
 {
 }
 
 bool track_switch_window::render()
 {
     ImGui::PushStyleVar(ImGuiStyleVar_Alpha, 0.5f);
-    bool const closed = panel_popup::render();
+    bool const closed = window_popup::render();
     ImGui::PopStyleVar(1);
     return closed;
 }
@@ -292,7 +270,7 @@ void vehicle_click_window::render_content()
 
 disambiguation_popup::disambiguation_popup(map_panel& Owner,
                                            std::multimap<float, std::shared_ptr<map::map_object>> Objects)
-    : panel_popup(Owner), m_map(Owner), m_objects(std::move(Objects))
+    : window_popup(Owner), m_map(Owner), m_objects(std::move(Objects))
 {
 }
 
@@ -362,7 +340,7 @@ std::vector<obstacle_entry> read_obstacle_bank()
 }
 
 obstacle_insert_window::obstacle_insert_window(ui_panel& Owner, glm::dvec3 const& Position)
-    : panel_popup(Owner), m_position(Position), m_bank(read_obstacle_bank())
+    : window_popup(Owner), m_position(Position), m_bank(read_obstacle_bank())
 {
 }
 

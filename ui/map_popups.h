@@ -2,8 +2,8 @@
 
 // The small windows the map opens on its objects: a signal's lights and events, a launcher's two events, a switch's
 // routes, a train's signal and driver commands, the choice among several objects under the cursor, and the
-// obstacle windows. Each is a popup of the library that opens itself on its first render under the id "popup:" and
-// the process-wide count of popups, and closes when the user clicks outside it or it has done its work. What the
+// obstacle windows. Each is a window popup (ui/window_popup.h): it opens itself on its first render and closes when
+// the user clicks outside it or it has done its work. What the
 // windows do to the simulation they post as commands, which the simulation runs at its next step.
 //
 // Main thread only, inside the frame of the panel that owns them.
@@ -19,6 +19,7 @@
 #include <glm/vec3.hpp>
 
 #include "application/ui_layer.h"
+#include "ui/window_popup.h"
 #include "ui/map_objects.h"
 
 class TAnimModel;
@@ -27,29 +28,6 @@ namespace ui
 {
 
 class map_panel;
-
-// A popup of the library owned by a panel.
-class panel_popup : public popup
-{
-public:
-    explicit panel_popup(ui_panel& Owner) : m_owner(Owner) {}
-
-    // The first render takes the id and opens the popup; true once the library has closed it.
-    bool render() override;
-    // the contents, while the popup is open
-    virtual void render_content() = 0;
-
-    // empty until the first render
-    std::string const& id() const { return m_id; }
-    ui_panel& owner() const { return m_owner; }
-
-private:
-    ui_panel& m_owner;
-    std::string m_id;
-};
-
-// The count that numbers the popups of the run, from 0.
-std::uint32_t& popup_count();
 
 // One light of a model as the windows show it: its slot, colour (grey without one), level and state.
 struct light_swatch
@@ -67,11 +45,11 @@ int next_light_state(int State);
 // character in upper case; empty (no button) when one character or none is left.
 std::string signal_event_label(std::string const& Event, std::string const& Signal);
 
-class semaphore_window : public panel_popup
+class semaphore_window : public window_popup
 {
 public:
     semaphore_window(ui_panel& Owner, std::shared_ptr<map::semaphore> Signal)
-        : panel_popup(Owner), m_signal(std::move(Signal))
+        : window_popup(Owner), m_signal(std::move(Signal))
     {
     }
     void render_content() override;
@@ -80,11 +58,11 @@ private:
     std::shared_ptr<map::semaphore> m_signal;
 };
 
-class launcher_window : public panel_popup
+class launcher_window : public window_popup
 {
 public:
     launcher_window(ui_panel& Owner, std::shared_ptr<map::launcher> Launcher)
-        : panel_popup(Owner), m_launcher(std::move(Launcher))
+        : window_popup(Owner), m_launcher(std::move(Launcher))
     {
     }
     void render_content() override;
@@ -94,7 +72,7 @@ private:
 };
 
 // Drawn half transparent; hovering a route shows the branches it sets on the map.
-class track_switch_window : public panel_popup
+class track_switch_window : public window_popup
 {
 public:
     track_switch_window(map_panel& Owner, std::shared_ptr<map::track_switch> Switch);
@@ -106,14 +84,14 @@ private:
     std::shared_ptr<map::track_switch> m_switch;
 };
 
-class vehicle_click_window : public panel_popup
+class vehicle_click_window : public window_popup
 {
 public:
     // the AI commands offered in debug mode
     static std::array<char const*, 20> const& command_names();
 
     vehicle_click_window(ui_panel& Owner, std::shared_ptr<map::vehicle> Vehicle)
-        : panel_popup(Owner), m_vehicle(std::move(Vehicle))
+        : window_popup(Owner), m_vehicle(std::move(Vehicle))
     {
     }
     void render_content() override;
@@ -129,7 +107,7 @@ private:
 };
 
 // The choice among the objects near the cursor, nearest first.
-class disambiguation_popup : public panel_popup
+class disambiguation_popup : public window_popup
 {
 public:
     disambiguation_popup(map_panel& Owner, std::multimap<float, std::shared_ptr<map::map_object>> Objects);
@@ -155,7 +133,7 @@ std::vector<obstacle_entry> parse_obstacle_bank(std::string_view Text, std::stri
 // "obstaclebank.txt" of the working folder; none without the file.
 std::vector<obstacle_entry> read_obstacle_bank();
 
-class obstacle_insert_window : public panel_popup
+class obstacle_insert_window : public window_popup
 {
 public:
     obstacle_insert_window(ui_panel& Owner, glm::dvec3 const& Position);
@@ -168,11 +146,11 @@ private:
     std::vector<obstacle_entry> m_bank;
 };
 
-class obstacle_remove_window : public panel_popup
+class obstacle_remove_window : public window_popup
 {
 public:
     obstacle_remove_window(ui_panel& Owner, std::shared_ptr<map::obstacle> Obstacle)
-        : panel_popup(Owner), m_obstacle(std::move(Obstacle))
+        : window_popup(Owner), m_obstacle(std::move(Obstacle))
     {
     }
     void render_content() override;

@@ -143,7 +143,7 @@ protected:
 
     std::unique_ptr<ui::map_panel> map_panel;
     std::unique_ptr<map_layer> layer;
-    saved_value<std::uint32_t> count{ui::popup_count(), 0u};
+    saved_value<std::uint32_t> count{ui::window_popup::count(), 0u};
 };
 
 TEST_F(map_windows, a_right_click_opens_the_choice_or_the_object_s_window_numbered_in_order)
@@ -153,7 +153,7 @@ TEST_F(map_windows, a_right_click_opens_the_choice_or_the_object_s_window_number
     ASSERT_EQ(map_panel->popups.size(), 1u);
     auto const* choice = dynamic_cast<ui::disambiguation_popup*>(map_panel->popups.back().get());
     ASSERT_NE(choice, nullptr) << "two signals within 0.03 / zoom";
-    EXPECT_EQ(choice->id(), "popup:0");
+    EXPECT_EQ(choice->id, "popup:0");
     auto* shown = top_popup();
     ASSERT_NE(shown, nullptr);
     // the nearer signal first: p at 1 m, q at 2 m
@@ -163,7 +163,7 @@ TEST_F(map_windows, a_right_click_opens_the_choice_or_the_object_s_window_number
     ASSERT_FALSE(map_panel->popups.empty());
     auto const* signal = dynamic_cast<ui::semaphore_window*>(map_panel->popups.back().get());
     ASSERT_NE(signal, nullptr);
-    EXPECT_EQ(signal->id(), "popup:1") << "the next number, whatever the kind";
+    EXPECT_EQ(signal->id, "popup:1") << "the next number, whatever the kind";
 }
 
 TEST_F(map_windows, a_signal_window_queues_its_events)
