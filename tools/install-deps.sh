@@ -10,7 +10,7 @@ packages=(
   libyaml-cpp-dev libasio-dev libfmt-dev libglm-dev libtinyexr-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils mesa-utils libgl1-mesa-dri fonts-dejavu-core
-  gettext sox imagemagick socat python3 tzdata glslang-tools
+  gettext sox imagemagick socat python3 tzdata glslang-tools libxml2-utils
   clang-14 libclang-rt-14-dev
 )
 
