@@ -104,6 +104,7 @@ std::vector<row> installed_rows()
          [] { return ui::map_drawing_hooks::installed().supported != &ui::map_drawing_hooks::stand_in_supported; }},
         KQ29_MEMBER("renderer_opengl", ui::map_drawing_hooks, draw_geometry),
         KQ29_MEMBER("renderer_opengl", ui::map_drawing_hooks, draw_geometry_range),
+        KQ29_MEMBER("renderer_opengl", ui::map_drawing_hooks, update_model),
         // the models
         {"model", "model converter", [] { return make_model_converter() != nullptr; }},
         // the sound
