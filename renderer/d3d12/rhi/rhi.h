@@ -60,6 +60,9 @@ enum class pixel_format : std::uint8_t
     bc6h_ufloat,
     bc7_unorm,
     bc7_unorm_srgb,
+    bc4_snorm,
+    bc5_snorm,
+    bc6h_sfloat,
 };
 
 struct format_info
