@@ -6,8 +6,11 @@
 #include <gtest/gtest.h>
 
 #include "renderer/d3d12/texture_data.h"
+#include "tests/gfx/texture_files.h"
 #include "tests/renderer/d3d12/texture_files.h"
+#include "tests/support/files.h"
 #include "tests/support/log_lines.h"
+#include "tests/support/scratch_folder.h"
 
 namespace
 {
@@ -526,6 +529,50 @@ TEST(texture_load, readers_in_turn_then_the_size_limit)
     EXPECT_EQ(texture.levels.size(), 1u);
     EXPECT_EQ(texture.width, 4u);
     EXPECT_FALSE(texture_data::load(texture, tga.data(), tga.size(), ".bmp", linear(), 4096, 0));
+}
+
+// Files of another writer: what ImageMagick makes is read as it decodes it.
+TEST(texture_load, files_written_by_imagemagick)
+{
+    temp_folder folder{"kq29-d3d12-textures-"};
+    auto const path = [&](char const* name) { return folder.path() / name; };
+    auto const contents = [&](char const* name)
+    {
+        auto const text = read_file(path(name));
+        return bytes(text.begin(), text.end());
+    };
+    texture_files::imagemagick("-size 16x8 plasma:fractal -define dds:compression=dxt1 -define dds:mipmaps=4",
+                               path("a.dds"));
+    texture_files::imagemagick("-size 8x8 gradient:red-none -define dds:compression=dxt5 -define dds:mipmaps=0",
+                               path("b.dds"));
+    texture_files::imagemagick("-size 9x7 gradient:red-blue -type TrueColor -compress RLE", path("c.tga"));
+    texture_files::imagemagick("-size 9x7 gradient:green-white -type TrueColor -compress None", path("d.tga"));
+    texture_files::imagemagick("-size 10x6 gradient:yellow-navy -depth 8", path("e.png"));
+
+    texture_levels texture;
+    auto dds = contents("a.dds");
+    ASSERT_TRUE(read_dds(texture, dds));
+    EXPECT_EQ(texture.format, pixel_format::bc1_unorm);
+    EXPECT_EQ(texture.levels.size(), 5u);
+    EXPECT_EQ(texture.levels[0].bytes.size(), 4u * 2 * 8);
+    dds = contents("b.dds");
+    ASSERT_TRUE(read_dds(texture, dds, srgb()));
+    EXPECT_EQ(texture.format, pixel_format::bc3_unorm_srgb);
+    EXPECT_TRUE(texture.has_alpha);
+
+    for (char const* name : {"c.tga", "d.tga"})
+    {
+        auto const tga = contents(name);
+        ASSERT_TRUE(read_tga(texture, tga)) << name;
+        // stored bottom row first, and kept in that order
+        auto const expected = texture_files::flip_rows(texture_files::imagemagick_rgba(path(name)), 9, 7);
+        EXPECT_EQ(texture.levels[0].bytes, std::string(expected.begin(), expected.end())) << name;
+    }
+    auto const png = contents("e.png");
+    ASSERT_TRUE(texture_data::load(texture, png.data(), png.size(), ".png", linear(), 4096, 0));
+    auto const expected = texture_files::flip_rows(texture_files::imagemagick_rgba(path("e.png")), 10, 6);
+    EXPECT_EQ(texture.levels[0].bytes, std::string(expected.begin(), expected.end()));
+    EXPECT_EQ(texture.levels.size(), 4u);
 }
 
 } // namespace
