@@ -61,7 +61,7 @@ void NvTexture::Load(int Bias)
         return;
     }
     std::string const path = std::string(name()) + std::string(type());
-    std::ifstream file(path, std::ios::binary);
+    std::ifstream file(resolve_path(path), std::ios::binary);
     if (!file)
     {
         // no levels: the texture is never uploaded and binds as unknown
