@@ -204,6 +204,10 @@ void cameraview_panel::update_workers()
             {
                 m_retry_at = std::chrono::steady_clock::now() + std::chrono::seconds(1);
             }
+            if (worker == &m_recorder && m_recording)
+            {
+                m_recorder_retry_at = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+            }
         }
     }
     if (m_reader_state.load() == idle && std::chrono::steady_clock::now() >= m_retry_at)
@@ -211,7 +215,7 @@ void cameraview_panel::update_workers()
         m_reader_state = starting;
         m_reader = std::thread([this] { reader_thread(); });
     }
-    if (m_recording && m_recorder_state.load() == idle)
+    if (m_recording && m_recorder_state.load() == idle && std::chrono::steady_clock::now() >= m_recorder_retry_at)
     {
         m_recorder_state = starting;
         m_recorder = std::thread([this] { recorder_thread(); });

@@ -100,6 +100,8 @@ private:
     std::int32_t m_uploaded{0};
     // a capture program that failed to start is tried again a second later, reported once a run of failures
     std::chrono::steady_clock::time_point m_retry_at{};
+    // a recording program that ended while the recording goes on is started again a second later
+    std::chrono::steady_clock::time_point m_recorder_retry_at{};
     std::atomic<bool> m_failing{false};
     bool m_size_reported{false};
 };

@@ -167,7 +167,13 @@ TEST_F(camera_preview, a_recorder_whose_program_exits_ends_and_the_program_goes_
     ui::cameraview_panel panel;
     panel.set_recording(true);
     ASSERT_TRUE(drive(panel, [&] { return panel.frames_received() == 3; }));
-    EXPECT_TRUE(drive(panel, [&] { return panel.recorder() != ui::cameraview_panel::running; }, 2000ms));
+    EXPECT_TRUE(drive(panel, [&] { return panel.recorder() == ui::cameraview_panel::idle; }, 2000ms));
+    // while the recording is still wanted, the program is started again only a second later
+    for (int frame = 0; frame < 20; ++frame)
+    {
+        panel.update_workers();
+        EXPECT_EQ(panel.recorder(), ui::cameraview_panel::idle);
+    }
 }
 
 TEST_F(camera_preview, a_missing_capture_program_is_reported_once_and_retried_at_most_once_a_second)
