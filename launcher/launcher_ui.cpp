@@ -2,30 +2,15 @@
 
 #include "application/application.h"
 #include "core/globals.h"
-#include "core/translation.h"
+#include "launcher/panel_parts.h"
 
 #include <imgui.h>
 
 namespace launcher
 {
 
-namespace
-{
-
-char const* translated(char const* text)
-{
-    return translation_table_instance().lookup_cstr(text, true);
-}
-
-std::string translated_name(char const* text)
-{
-    return translation_table_instance().lookup(text, false);
-}
-
-} // namespace
-
 launcher_ui::launcher_ui()
-    : m_scenarios(m_vehicles), m_scenario_list(translated_name("Scenario list"), false),
+    : m_scenarios(m_vehicles), m_scenario_list(m_scenarios),
       m_keymapper(translated_name("Keymapper"), false), m_vehicle_picker(translated_name("Select vehicle"), false)
 {
     // the picker's catalogue is read as the picker is made, before the layer's own

@@ -10,6 +10,7 @@
 // Main thread only.
 
 #include "application/ui_layer.h"
+#include "ui/debug_panel.h"
 #include "ui/driver_panels.h"
 #include "ui/drivingaid_panel.h"
 #include "ui/timetable_panel.h"
@@ -51,7 +52,7 @@ public:
     drivingaid_panel driving_aid;
     scenario_panel scenario;
     timetable_panel timetable;
-    ui_panel debug;
+    debug_panel debug;
     transcripts_panel transcripts;
     ui_panel training_report;
     perfgraph_panel performance;
