@@ -1,7 +1,7 @@
 #include "tests/support/installs.h"
-#include "simulation/install.h"
+#include "editor/install.h"
 
 void install_linked_folders()
 {
-    simulation::install();
+    editor::install();
 }

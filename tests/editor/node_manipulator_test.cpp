@@ -6,6 +6,7 @@
 #include "model/anim_model.h"
 #include "scene/grouping_registry.h"
 #include "scene/region.h"
+#include "tests/editor/node_groups.h"
 #include "tests/events/memcell_kind.h"
 #include "tests/support/instance_kind.h"
 #include "tests/support/saved_value.h"
@@ -22,6 +23,8 @@ namespace
 {
 
 using scene::node_manipulator;
+using test_groups::group_only;
+using test_groups::ungroup;
 
 class node_changes : public ::testing::Test
 {
@@ -45,34 +48,6 @@ protected:
         }
         return *found;
     }
-    // Puts the nodes into a node group of their own (a handle above 1), out of the group of the text they came in.
-    static void group_only(std::initializer_list<scene::basic_node*> Nodes)
-    {
-        auto handle = scene::Groups.create();
-        if (handle <= 1)
-        {
-            // an empty registry gives handle 1, which stands for no group: two placeholders take it
-            static placeholder first, second;
-            scene::Groups.insert_node(handle, &first);
-            scene::Groups.insert_node(handle, &second);
-            scene::Groups.close();
-            handle = scene::Groups.create();
-        }
-        for (auto* node : Nodes)
-        {
-            scene::Groups.erase_node(node->group(), node);
-            scene::Groups.insert_node(handle, node);
-        }
-        scene::Groups.close();
-    }
-    static void ungroup(scene::basic_node& Node) { scene::Groups.erase_node(Node.group(), &Node); }
-
-    struct placeholder : scene::basic_node
-    {
-        placeholder() : basic_node(scene::node_data{}) {}
-        void export_text(std::ostream&) const override {}
-    };
-
     static bool filed_at(TAnimModel& Model, glm::dvec3 const& Point)
     {
         if (!scene::region::contains(Point))
