@@ -132,6 +132,9 @@ public:
 
     std::size_t bank_count() const { return m_geometrybanks.size(); }
     std::int64_t primitives_count() const { return m_primitivecount; }
+    // the texture units every draw feeds texture coordinates to
+    texture_units const& units() const { return m_units; }
+    void set_units(texture_units units) { m_units = std::move(units); }
     // the count starts again: the renderers reset it at the start of every frame
     void reset_primitives_count() { m_primitivecount = 0; }
 

@@ -28,11 +28,8 @@ extern char** environ;
 namespace ui
 {
 
-using launcher::drawable_picture;
-using launcher::image_id;
-using launcher::picture_width;
-using launcher::request_picture;
-using launcher::translated;
+// the launcher's labels and pictures
+using namespace launcher;
 
 namespace
 {

@@ -13,6 +13,7 @@
 #include "ui/debug_panel.h"
 #include "ui/driver_panels.h"
 #include "ui/drivingaid_panel.h"
+#include "ui/map_panel.h"
 #include "ui/timetable_panel.h"
 
 #include <string>
@@ -62,7 +63,7 @@ private:
 
 public:
     vehiclelist_panel vehicle_list;
-    ui_panel map;
+    map_panel map;
     time_panel time;
     ui_panel camera_preview;
 };

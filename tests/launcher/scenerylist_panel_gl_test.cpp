@@ -1,7 +1,7 @@
 // The scenario list in a real window: headers and their clicks, trainset rows drawn from real pictures, dragging
 // vehicles, the summary and the edit popup, the chosen trainset's text and the launch popup.
 
-#include "tests/ui/ui_frame.h"
+#include "tests/launcher/pointer_frames.h"
 
 #include "launcher/dynamic_edit_popup.h"
 #include "launcher/scenerylist_panel.h"
@@ -9,7 +9,6 @@
 #include "tests/support/restored.h"
 
 #include <cstdlib>
-#include <functional>
 #include <map>
 
 namespace
@@ -17,21 +16,12 @@ namespace
 
 using namespace ui;
 
-// A picture file made with ImageMagick.
-void make_picture(std::string const& path, int width, int height, char const* colour)
-{
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    std::string const command = "convert -size " + std::to_string(width) + "x" + std::to_string(height) + " xc:'" +
-                                colour + "' BMP3:" + path;
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
-}
-
 bool reddest(std::array<int, 3> const& rgb) { return rgb[0] > 150 && rgb[1] < 80 && rgb[2] < 80; }
 bool greenest(std::array<int, 3> const& rgb) { return rgb[1] > 150 && rgb[0] < 80 && rgb[2] < 80; }
 bool bluest(std::array<int, 3> const& rgb) { return rgb[2] > 150 && rgb[0] < 80 && rgb[1] < 80; }
 bool yellowish(std::array<int, 3> const& rgb) { return rgb[0] > 150 && rgb[1] > 150 && rgb[2] < 80; }
 
-class scenario_list_frames : public ui_frames
+class scenario_list_frames : public pointer_frames
 {
 protected:
     // the files of the data tree, the catalogues and the panel, open in a window of fixed size
@@ -55,18 +45,6 @@ protected:
         layer.panels.push_back(panel.get());
     }
 
-    // the child region of the panel of that name, as drawn in the last frame
-    static ImGuiWindow* child(std::string const& name)
-    {
-        for (ImGuiWindow* window : GImGui->Windows)
-        {
-            if (window->Active && std::string(window->Name).find("/" + name + "_") != std::string::npos)
-            {
-                return window;
-            }
-        }
-        return nullptr;
-    }
     // a click in child1 at the middle of the row of that number; each row is a header or a scenario
     void click_row(std::vector<bool> const& headers, std::size_t row)
     {
@@ -95,72 +73,9 @@ protected:
         float const pitch = 30.f + ImGui::GetStyle().ItemSpacing.y;
         return ImVec2(rows->Pos.x + x, rows->Pos.y + row * pitch + 15.f);
     }
-    // One frame with the left button held or not. The platform back-end reads the button's state from the window
-    // system, where no hand holds it; the state is set between its frame and the library's.
-    void frame_holding(ui_layer& shown, bool held)
-    {
-        glfwPollEvents();
-        renderer->ui_renderer()->begin_frame();
-        ImGui_ImplGlfw_NewFrame();
-        ImGui::GetIO().MouseDown[0] = held;
-        ImGui::NewFrame();
-        shown.update();
-        glViewport(0, 0, width, height);
-        glClear(GL_COLOR_BUFFER_BIT);
-        shown.render();
-    }
-    // the left button pressed at one place and let go at another, moving in steps as a hand does
+    // the left button pressed at one place and let go at another in the panel's layer
+    using pointer_frames::drag;
     void drag(ImVec2 from, ImVec2 to) { drag(layer, from, to); }
-    void drag(ui_layer& shown, ImVec2 from, ImVec2 to)
-    {
-        glfwSetCursorPos(window.get(), from.x, from.y);
-        frame_holding(shown, false);
-        frame_holding(shown, false);
-        for (int step = 0; step <= 4; ++step)
-        {
-            glfwSetCursorPos(window.get(), from.x + (to.x - from.x) * step / 4.f, from.y + (to.y - from.y) * step / 4.f);
-            frame_holding(shown, true);
-        }
-        frame_holding(shown, true);
-        frame_holding(shown, false);
-        frame_holding(shown, false);
-    }
-    // The texts that the drawing puts in a window of its own, as the library logs them. The library logs one
-    // window at a time, and a popup or tooltip is a window apart.
-    std::string drawn_text(std::function<void()> draw)
-    {
-        struct probe_layer : ui_layer
-        {
-            std::function<void()> draw;
-            std::string text;
-            void render_content() override
-            {
-                ImGui::SetNextWindowPos(ImVec2(0.f, 0.f));
-                ImGui::SetNextWindowSize(ImVec2(1000.f, 700.f));
-                ImGui::Begin("probe");
-                ImGui::LogToBuffer();
-                draw();
-                text = GImGui->LogBuffer.c_str();
-                ImGui::LogFinish();
-                ImGui::End();
-            }
-        } probe;
-        probe.draw = std::move(draw);
-        frame(probe);
-        return probe.text;
-    }
-    // whether a window of the library whose name begins so was drawn in the last frame
-    static bool shown_with_prefix(std::string const& prefix)
-    {
-        for (ImGuiWindow* window : GImGui->Windows)
-        {
-            if (window->Active && std::string(window->Name).rfind(prefix, 0) == 0)
-            {
-                return true;
-            }
-        }
-        return false;
-    }
     std::vector<std::string> names(trainset_desc const& set) const
     {
         std::vector<std::string> result;

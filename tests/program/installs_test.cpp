@@ -28,6 +28,8 @@
 #include "application/standin_modes.h"
 #include "application/subsystem_hooks.h"
 #include "application/ui_layer.h"
+#include "simulation/map_objects.h"
+#include "ui/map_drawing.h"
 #include "audio/sound_hooks.h"
 #include "cab/driver_hooks.h"
 #include "core/installs.h"
@@ -91,10 +93,15 @@ std::vector<row> installed_rows()
         {"gfx", "renderer \"null\"", [] { return renderer_registered("null"); }},
         // the OpenGL renderers
         {"renderer_opengl", "renderer \"modern\"", [] { return renderer_registered("modern"); }},
+        {"renderer_opengl", "renderer \"legacy\"", [] { return renderer_registered("legacy"); }},
         {"renderer_opengl", "model_hooks::modelview_top",
          [] { return model_hooks::installed().modelview_top != &model_hooks::stand_in_modelview_top; }},
         {"renderer_opengl", "model_hooks::set_current_top",
          [] { return model_hooks::installed().set_current_top != &model_hooks::stand_in_set_current_top; }},
+        {"renderer_opengl", "ui::map_drawing_hooks::supported",
+         [] { return ui::map_drawing_hooks::installed().supported != &ui::map_drawing_hooks::stand_in_supported; }},
+        KQ29_MEMBER("renderer_opengl", ui::map_drawing_hooks, draw_geometry),
+        KQ29_MEMBER("renderer_opengl", ui::map_drawing_hooks, draw_geometry_range),
         // the models
         {"model", "model converter", [] { return make_model_converter() != nullptr; }},
         // the sound
@@ -224,6 +231,12 @@ std::vector<row> installed_rows()
                     &settings_hooks::stand_in_set_season_and_weather;
          }},
         {"simulation", "mode 1 (the scenario loader)", [] { return make_mode(mode_id::scenarioloader) != nullptr; }},
+        {"ui", "the map objects' builder",
+         [] {
+             auto const current = map::install_build_map_objects(nullptr);
+             map::install_build_map_objects(current);
+             return current != nullptr;
+         }},
         // the user interface's library
         {"ui", "the user-interface layers' back-end",
          [] {

@@ -1,0 +1,72 @@
+// The legacy renderer's rules that need no GL: the draw-range step, the pick colours' index and the order of the
+// vehicle lights.
+#include <gtest/gtest.h>
+
+#include "renderer/opengl/opengl_renderer.h"
+#include "vehicle/light_array.h"
+
+namespace
+{
+
+using renderer_opengl::legacy_draw_range;
+
+TEST(legacy_draw_range, steps_by_a_twentieth_outside_the_band_between_its_floor_and_its_caps)
+{
+    struct
+    {
+        char const* what;
+        float factor, framerate, target, average, deviation, factor_max;
+        float expected;
+    } const cases[]{
+        {"target: within half a frame", 2.f, 29.6f, 30.f, 0.f, 5.f, 3.f, 2.f},
+        {"target: below", 2.f, 29.4f, 30.f, 0.f, 5.f, 3.f, 1.95f},
+        {"target: never below 1", 1.02f, 20.f, 30.f, 0.f, 5.f, 3.f, 1.f},
+        {"target: above", 2.f, 31.f, 30.f, 0.f, 5.f, 3.f, 2.05f},
+        {"target: raised to 3 at most", 2.98f, 60.f, 30.f, 0.f, 5.f, 3.f, 3.f},
+        {"target: the cap below 1 holds when lowering", 2.f, 10.f, 30.f, 0.f, 5.f, 0.8f, 0.8f},
+        {"target: the cap holds when raising", 2.f, 60.f, 30.f, 0.f, 5.f, 1.5f, 1.5f},
+        {"target: a factor under the floor is not raised by lowering", 0.7f, 10.f, 30.f, 0.f, 5.f, 3.f, 0.7f},
+        {"average: within the deviation", 2.f, 26.f, 0.f, 30.f, 5.f, 3.f, 2.f},
+        {"average: below", 2.f, 24.f, 0.f, 30.f, 5.f, 3.f, 1.95f},
+        {"average: above", 2.f, 36.f, 0.f, 30.f, 5.f, 3.f, 2.05f},
+        {"neither: never moves", 2.f, 5.f, 0.f, 0.f, 5.f, 3.f, 2.f},
+    };
+    for (auto const& c : cases)
+    {
+        EXPECT_NEAR(legacy_draw_range(c.factor, c.framerate, c.target, c.average, c.deviation, c.factor_max),
+                    c.expected, 1e-5f)
+            << c.what;
+    }
+}
+
+TEST(legacy_pick_index, reads_red_green_and_blue_as_one_number)
+{
+    EXPECT_EQ(renderer_opengl::pick_index(0, 0, 0), 0u);
+    EXPECT_EQ(renderer_opengl::pick_index(0, 1, 0), 256u);
+    EXPECT_EQ(renderer_opengl::pick_index(1, 2, 3), 65536u + 512u + 3u);
+}
+
+TEST(legacy_light_order, ranks_by_distance_for_the_strength_with_dark_lights_last)
+{
+    glm::dvec3 const camera(10.0, 0.0, 0.0);
+    simulation::vehicle_light near;
+    near.position = camera + glm::dvec3(0.0, 0.0, 10.0);
+    near.intensity = 1.f;
+    // twice as far, four times as bright: the same rank
+    simulation::vehicle_light bright = near;
+    bright.position = camera + glm::dvec3(0.0, 20.0, 0.0);
+    bright.intensity = 4.f;
+    EXPECT_FALSE(renderer_opengl::legacy_light_first(near, bright, camera));
+    EXPECT_FALSE(renderer_opengl::legacy_light_first(bright, near, camera));
+    simulation::vehicle_light far = near;
+    far.position = camera + glm::dvec3(0.0, 0.0, 30.0);
+    EXPECT_TRUE(renderer_opengl::legacy_light_first(near, far, camera));
+    EXPECT_FALSE(renderer_opengl::legacy_light_first(far, near, camera));
+    simulation::vehicle_light dark = near;
+    dark.intensity = 0.f;
+    EXPECT_TRUE(renderer_opengl::legacy_light_first(far, dark, camera));
+    EXPECT_FALSE(renderer_opengl::legacy_light_first(dark, far, camera));
+    EXPECT_FALSE(renderer_opengl::legacy_light_first(dark, dark, camera));
+}
+
+} // namespace
