@@ -223,6 +223,7 @@ void editor_mode::on_key(int Key, int, int Action, int Mods)
         {
             forget_selection();
             m_pick_pending = false;
+            panels().node_deleted(model);
             simulation::delete_model_instance(model);
         }
         break;
@@ -336,6 +337,7 @@ glm::dvec3 editor_mode::cursor_world_position() const
 void editor_mode::on_node_picked(scene::basic_node* Node, bank_mode Bank, rotation_mode Rotation,
                                  float Rotation_value)
 {
+    panels().pick_answered();
     switch (Bank)
     {
     case bank_mode::modify:

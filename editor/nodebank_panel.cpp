@@ -1,5 +1,7 @@
 #include "editor/nodebank_panel.h"
 
+#include "editor/editor_ui.h"
+
 #include "core/utilities.h"
 
 #include <imgui.h>
@@ -161,8 +163,7 @@ void nodebank_panel::render()
     {
         return;
     }
-    ImGui::SetNextWindowSizeConstraints(ImVec2(size_min.x, size_min.y), ImVec2(size_max.x, size_max.y));
-    if (ImGui::Begin((name + "###" + name).c_str(), nullptr, 0))
+    if (begin_panel_window(*this))
     {
         int chosen = static_cast<int>(mode);
         ImGui::RadioButton("Modify node", &chosen, static_cast<int>(bank_mode::modify));

@@ -11,7 +11,6 @@
 // refused, since its line would not read back as one entry.
 
 #include "application/ui_layer.h"
-#include "editor/editor_ui.h"
 
 #include <filesystem>
 #include <istream>
@@ -21,6 +20,20 @@
 
 namespace editor
 {
+
+enum class bank_mode
+{
+    modify = 0,
+    copy_to_bank = 1,
+    insert_from_bank = 2,
+};
+
+enum class rotation_mode
+{
+    random = 0,
+    fixed = 1,
+    keep = 2, // the model's own angles
+};
 
 class nodebank_panel : public ui_panel
 {

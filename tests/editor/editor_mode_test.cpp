@@ -14,6 +14,7 @@
 #include "tests/support/saved_value.h"
 #include "tests/support/scenery_text.h"
 #include "tests/support/test_clock.h"
+#include "events/memcell.h"
 #include "track/track.h"
 #include "vehicle/dynamic_object.h"
 
@@ -431,6 +432,105 @@ TEST_F(editing, f11_alone_leaves_the_editor_and_with_ctrl_alone_does_nothing)
     editor->on_key(GLFW_KEY_F11, 0, GLFW_PRESS, 0);
     EXPECT_NE(Application.current_mode(), editor);
     EXPECT_FALSE(Global.editor_active);
+}
+
+} // namespace
+
+namespace
+{
+
+// The descriptions of the properties panel over the same scenery.
+class describing : public editing
+{
+protected:
+    std::string lines() const
+    {
+        std::string all;
+        for (auto const& line : panels.properties.text_lines)
+        {
+            all += line.data + "|";
+        }
+        return all;
+    }
+    std::string group_text() const
+    {
+        std::string all;
+        for (auto const& line : panels.properties.group_lines)
+        {
+            all += line.data + "|";
+        }
+        return all;
+    }
+
+    editor::editor_ui panels;
+};
+
+TEST_F(describing, nothing_picked_shows_the_point_under_the_mouse)
+{
+    Global.camera.position = {100.0, 0.0, -50.0};
+    renderer().under_cursor = {0.5, 2.0, 20.0};
+    panels.properties.describe(nullptr);
+    EXPECT_EQ(lines(), "mouse location: [100.50, 2.00, -30.00]|");
+}
+
+TEST_F(describing, a_model_shows_its_place_angles_mesh_and_group)
+{
+    auto& lone = model("lone");
+    Global.camera.position = lone.area.center - glm::dvec3(3.0, 4.0, 0.0);
+    lone.angles.y = -90.f;
+    lone.name("b\xe4ume");
+    panels.properties.describe(&lone);
+    auto const text = lines();
+    EXPECT_EQ(text.rfind("name: b", 0), 0u) << text;
+    EXPECT_TRUE(std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 128; }))
+        << "the name shows transliterated: " << text;
+    EXPECT_NE(text.find("ume\nlocation: [40.00, 0.00, 40.00] (distance: 3.0 m)|"), std::string::npos) << text;
+    EXPECT_NE(text.find("angle_y: 270.00 deg"), std::string::npos) << text;
+    EXPECT_NE(text.find("|mesh: house"), std::string::npos) << text;
+    EXPECT_NE(text.find("|skin: (none)|"), std::string::npos) << text;
+
+    // a closed panel keeps its old lines
+    panels.properties.is_open = false;
+    panels.properties.describe(&model("lead"));
+    EXPECT_EQ(lines(), text);
+}
+
+TEST_F(describing, a_group_shows_its_counts_and_the_common_prefix_of_its_names)
+{
+    auto& lead = model("lead");
+    auto& east = model("east");
+    lead.name("sig_a1");
+    east.name("sig_a2");
+    test_groups::group_only({&lead, &east});
+    panels.properties.describe(&lead);
+    EXPECT_EQ(group_text(), "nodes: 2\nevents: 0|names prefix: sig_a|");
+    east.name("none");
+    panels.properties.group_handle = 0; // the cache forgets it
+    panels.properties.describe(&lead);
+    EXPECT_EQ(group_text(), "nodes: 2\nevents: 0|names prefix: (none)|");
+}
+
+TEST_F(describing, a_memory_cell_shows_its_data_and_track)
+{
+    auto* cell = simulation::Memory.find("cell");
+    ASSERT_NE(cell, nullptr);
+    panels.properties.describe(cell);
+    EXPECT_NE(lines().find("|data: [text] [1.00] [2.00]|track: (none)|"), std::string::npos) << lines();
+}
+
+TEST_F(describing, the_layer_lists_its_three_panels_and_passes_the_choices_on)
+{
+    ASSERT_EQ(panels.panels.size(), 3u);
+    EXPECT_EQ(panels.panels[0], &panels.properties);
+    EXPECT_EQ(panels.panels[1], &panels.bank);
+    EXPECT_EQ(panels.panels[2], &panels.functions);
+    EXPECT_EQ(panels.current_rotation_mode(), rotation_mode::keep);
+    panels.functions.rotation_mode = 1;
+    panels.functions.rotation_value = 45.f;
+    panels.bank.mode = bank_mode::insert_from_bank;
+    EXPECT_EQ(panels.current_rotation_mode(), rotation_mode::fixed);
+    EXPECT_EQ(panels.rotation_value(), 45.f);
+    EXPECT_EQ(panels.current_bank_mode(), bank_mode::insert_from_bank);
 }
 
 } // namespace
