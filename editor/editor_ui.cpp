@@ -9,6 +9,10 @@
 #include "model/model3d.h"
 #include "scene/grouping_registry.h"
 #include "scene/scene_node.h"
+#include "track/isolated.h"
+#include "track/segment.h"
+#include "track/switch_extension.h"
+#include "track/track.h"
 #include "vehicle/axle_tracker.h"
 
 #include <imgui.h>
@@ -84,6 +88,78 @@ void memcell_lines(TMemCell const& Cell, std::deque<text_line>& Lines)
          colour});
 }
 
+std::string point_text(glm::dvec3 const& Point)
+{
+    return "[" + to_string_fixed(Point.x, 3) + ", " + to_string_fixed(Point.y, 3) + ", " + to_string_fixed(Point.z, 3) +
+           "]";
+}
+
+std::string material_text(material_handle Material)
+{
+    if (Material == null_material_handle || !current_renderer)
+    {
+        return "(none)";
+    }
+    return without_folder(current_renderer->material(Material).name(), "textures/");
+}
+
+void track_lines(TTrack const& Track, std::deque<text_line>& Lines)
+{
+    auto const& colour = Global.uitextcolor;
+    std::string isolated;
+    for (auto const* section : Track.isolated_sections)
+    {
+        isolated += (isolated.empty() ? "" : ", ") + section->name;
+    }
+    double const velocity =
+        Track.switch_extension ? static_cast<double>(Track.switch_extension->velocity) : Track.velocity;
+    Lines.push_back({"isolated: " + (isolated.empty() ? std::string("(none)") : isolated) + "\nvelocity: " +
+                         plain(velocity) + "\nwidth: " + plain(Track.width) + " m" + "\nfriction: " +
+                         to_string_fixed(Track.friction, 2) + "\nquality: " + std::to_string(Track.quality),
+                     colour});
+    Lines.push_back({"skins:\n " + material_text(Track.material_1) + "\n " + material_text(Track.material_2), colour});
+    std::string paths = "paths: ";
+    auto add_path = [&](TSegment const* Segment)
+    {
+        if (Segment != nullptr)
+        {
+            paths += "\n " + point_text(Segment->start_point()) + "->" + " " + point_text(Segment->end_point()) + " ";
+        }
+    };
+    if (Track.switch_extension)
+    {
+        for (auto const& segment : Track.switch_extension->segments)
+        {
+            add_path(segment.get());
+        }
+    }
+    else
+    {
+        add_path(Track.segment.get());
+    }
+    Lines.push_back({paths, colour});
+    std::string events;
+    std::pair<char const*, track_event_list const*> const lists[] = {
+        {"ev0", &Track.event0},    {"ev0all", &Track.eventall0}, {"ev1", &Track.event1},
+        {"ev1all", &Track.eventall1}, {"ev2", &Track.event2},    {"ev2all", &Track.eventall2}};
+    for (auto const& [label, list] : lists)
+    {
+        if (list->empty())
+        {
+            continue;
+        }
+        events += std::string(events.empty() ? "" : "\n") + label + ": [";
+        for (std::size_t i = 0; i < list->size(); ++i)
+        {
+            auto const& entry = (*list)[i];
+            events += (i > 0 ? ", " : "") + (entry.event != nullptr ? ascii_transliterate(entry.event->name())
+                                                                    : entry.name + " (missing)");
+        }
+        events += "] ";
+    }
+    Lines.push_back({events, colour});
+}
+
 } // namespace
 
 bool begin_panel_window(ui_panel& Panel)
@@ -136,6 +212,10 @@ void itemproperties_panel::describe(scene::basic_node* Node)
     else if (auto const* cell = dynamic_cast<TMemCell const*>(Node))
     {
         memcell_lines(*cell, text_lines);
+    }
+    else if (auto const* track = dynamic_cast<TTrack const*>(Node))
+    {
+        track_lines(*track, text_lines);
     }
     describe_group(*Node);
 }

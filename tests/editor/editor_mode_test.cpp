@@ -14,8 +14,11 @@
 #include "tests/support/saved_value.h"
 #include "tests/support/scenery_text.h"
 #include "tests/support/test_clock.h"
+#include "events/event_scheduler.h"
 #include "events/memcell.h"
+#include "track/segment.h"
 #include "track/track.h"
+#include "core/utilities.h"
 #include "vehicle/dynamic_object.h"
 
 #include <GLFW/glfw3.h>
@@ -84,7 +87,8 @@ protected:
                   "node 900 0 lead model 100 0 100 0 house.t3d none endmodel\n"
                   "node 900 0 east model 110 0 100 0 house.t3d none endmodel\n"
                   "endgroup\n"
-                  "node -1 0 cell memcell 10 0 10 text 1 2 none endmemcell\n");
+                  "node -1 0 cell memcell 10 0 10 text 1 2 none endmemcell\n"
+                  "event y multiple 0 none endevent\n");
         EXPECT_TRUE(mode.init());
     }
     ~editing() override
@@ -531,6 +535,34 @@ TEST_F(describing, the_layer_lists_its_three_panels_and_passes_the_choices_on)
     EXPECT_EQ(panels.current_rotation_mode(), rotation_mode::fixed);
     EXPECT_EQ(panels.rotation_value(), 45.f);
     EXPECT_EQ(panels.current_bank_mode(), bank_mode::insert_from_bank);
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(describing, a_track_shows_its_properties_paths_and_event_lists)
+{
+    auto* rail = simulation::path_table.find("rail");
+    ASSERT_NE(rail, nullptr);
+    rail->event0 = {{"x", nullptr}};
+    auto* y = simulation::Events.find_event("y");
+    ASSERT_NE(y, nullptr);
+    rail->eventall1 = {{"y", y}};
+    panels.properties.describe(rail);
+    auto const text = lines();
+    EXPECT_NE(text.find("|ev0: [x (missing)] \nev1all: [y] |"), std::string::npos) << text;
+    EXPECT_NE(text.find("isolated: (none)\nvelocity: "), std::string::npos) << text;
+    EXPECT_NE(text.find("\nwidth: 1.524 m\nfriction: 0.20\nquality: "), std::string::npos) << text;
+    auto const& from = rail->segment->start_point();
+    auto const& to = rail->segment->end_point();
+    auto const point = [](glm::dvec3 const& p)
+    { return "[" + to_string_fixed(p.x, 3) + ", " + to_string_fixed(p.y, 3) + ", " + to_string_fixed(p.z, 3) + "]"; };
+    EXPECT_NE(text.find("|paths: \n " + point(from) + "-> " + point(to) + " |"), std::string::npos) << text;
+    EXPECT_NE(text.find("|skins:\n "), std::string::npos) << text;
+    rail->event0.clear();
+    rail->eventall1.clear();
 }
 
 } // namespace
