@@ -40,7 +40,9 @@ class editing_renderer : public picking_renderer
 {
 public:
     glm::dvec3 mouse_world_position() const override { return under_cursor; }
+    scene::basic_node* last_picked_node() const override { return last_picked; }
     glm::dvec3 under_cursor{0.0};
+    scene::basic_node* last_picked = nullptr;
 };
 
 // Panels that answer what the test chose.
@@ -563,6 +565,33 @@ TEST_F(describing, a_track_shows_its_properties_paths_and_event_lists)
     EXPECT_NE(text.find("|skins:\n "), std::string::npos) << text;
     rail->event0.clear();
     rail->eventall1.clear();
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(describing, the_debug_tooltip_names_the_last_pick_but_never_reads_a_deleted_model)
+{
+    Global.cab_control_mouse_mode = true;
+    debugmode = true;
+    auto* lone = &model("lone");
+    renderer().last_picked = lone;
+    panels.update();
+    EXPECT_EQ(panels.tooltip, "lone");
+    panels.node_deleted(lone);
+    simulation::delete_model_instance(lone); // the renderer still names it
+    panels.update();
+    EXPECT_EQ(panels.tooltip, "");
+    renderer().last_picked = &model("lead");
+    panels.pick_answered();
+    panels.update();
+    EXPECT_EQ(panels.tooltip, "lead");
+    debugmode = false;
+    panels.update();
+    EXPECT_EQ(panels.tooltip, "");
+    renderer().last_picked = nullptr;
 }
 
 } // namespace
