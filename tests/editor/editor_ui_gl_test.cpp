@@ -39,3 +39,25 @@ TEST_F(editor_frames, three_windows_without_close_buttons_and_the_slider_only_fo
 }
 
 } // namespace
+
+namespace
+{
+
+TEST_F(editor_frames, a_rotation_mode_clicked_in_the_functions_window_reaches_the_editor)
+{
+    start();
+    editor::editor_ui layer;
+    frames(layer, 3);
+    auto* window = panel("Functions");
+    ASSERT_NE(window, nullptr);
+    // the second radio button's circle: one row below the first, at the start of the content
+    float const height = ImGui::GetFrameHeight();
+    float const x = window->ContentRegionRect.Min.x + height * 0.5f;
+    float const y = window->ContentRegionRect.Min.y + height + ImGui::GetStyle().ItemSpacing.y + height * 0.5f;
+    click(layer, x, y);
+    EXPECT_EQ(layer.current_rotation_mode(), editor::rotation_mode::fixed);
+    click(layer, x, window->ContentRegionRect.Min.y + height * 0.5f);
+    EXPECT_EQ(layer.current_rotation_mode(), editor::rotation_mode::random);
+}
+
+} // namespace
