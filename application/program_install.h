@@ -11,6 +11,7 @@
 #include "launcher/install.h"
 #include "network/install.h"
 #include "python/install.h"
+#include "renderer/d3d12/install.h"
 #include "renderer/opengl/install.h"
 #include "simulation/install.h"
 #include "ui/install.h"
@@ -22,6 +23,7 @@ inline void install_program_folders()
     simulation::install();
     ui::install();
     renderer_opengl::install();
+    renderer_d3d12::install();
     network::install();
     launcher::install();
     editor::install();
