@@ -7,6 +7,7 @@
 //
 // Only the program's main and its test include this file: the application library itself links none of these.
 
+#include "editor/install.h"
 #include "launcher/install.h"
 #include "network/install.h"
 #include "python/install.h"
@@ -25,5 +26,6 @@ inline void install_program_folders()
     renderer_d3d12::install();
     network::install();
     launcher::install();
+    editor::install();
     python::install();
 }

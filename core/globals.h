@@ -221,6 +221,7 @@ struct global_config
     std::string last_gl_error;
     std::string weather = "cloudy:";
     bool side_view = false; // the user looks out of the cab's side window
+    bool editor_active = false; // the scenery editor is on top: the renderers read the world under the cursor
     std::string scenery_path = "scenery/";
     std::string texture_path = "textures/";
     std::string current_asset_path;

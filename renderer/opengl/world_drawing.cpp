@@ -132,6 +132,13 @@ void opengl33_renderer::Render_region()
         }
     }
     Render_sections();
+    if (mode == rendermode::color && Global.editor_active && !m_viewports.empty() &&
+        m_current_viewport == m_viewports.front().get())
+    {
+        // the depth holds the ground and the shapes alone yet: a model dragged in the editor lands on what lies
+        // under the cursor, never on its own faces
+        resolve_mouse_world_position();
+    }
     if (mode != rendermode::reflections || Global.gfx_reflections_fidelity > 0)
     {
         Render_cells();

@@ -260,6 +260,9 @@ std::vector<row> installed_rows()
         // the launcher
         {"launcher", "mode 0 (the launcher)",
          [] { return dynamic_cast<standin::idle_mode*>(make_mode(mode_id::launcher).get()) == nullptr; }},
+        // the scenery editor
+        {"editor", "mode 3 (the editor)",
+         [] { return dynamic_cast<standin::idle_mode*>(make_mode(mode_id::editor).get()) == nullptr; }},
     };
     for (char const* keyword :
          {"addvalues", "animation", "copyvalues", "friction", "getvalues", "lights", "logvalues", "message", "multiple",
@@ -282,9 +285,6 @@ std::vector<row> awaiting_rows()
         KQ29_MEMBER("", mouse_hooks, screen_touch),
         KQ29_MEMBER("", app_hooks, hardware_vulkan_device),
     };
-    rows.push_back({"", "mode 3 (the editor)", [] {
-                        return dynamic_cast<standin::idle_mode*>(make_mode(mode_id::editor).get()) == nullptr;
-                    }});
     return rows;
 }
 
