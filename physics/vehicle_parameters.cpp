@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "core/log.h"
+#include "core/object_pool.h"
 
 std::map<int, TBrakePosition> default_brake_positions()
 {
@@ -35,3 +36,32 @@ TVehicleParameters::TVehicleParameters(double VelInitial, std::string TypeNameIn
 TVehicleParameters::TVehicleParameters(TVehicleParameters const& Source) = default;
 
 TVehicleParameters::~TVehicleParameters() = default;
+
+namespace
+{
+
+// Never destroyed: physics objects of static tables go after it.
+object_pool& physics_pool()
+{
+    static auto* const pool = new object_pool(sizeof(TVehicleParameters), alignof(TVehicleParameters));
+    return *pool;
+}
+
+} // namespace
+
+void* TVehicleParameters::operator new(std::size_t Size)
+{
+    return Size == sizeof(TVehicleParameters) ? physics_pool().allocate() : ::operator new(Size);
+}
+
+void TVehicleParameters::operator delete(void* Pointer, std::size_t Size) noexcept
+{
+    if (Size == sizeof(TVehicleParameters))
+    {
+        physics_pool().release(Pointer);
+    }
+    else
+    {
+        ::operator delete(Pointer, Size);
+    }
+}

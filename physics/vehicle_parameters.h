@@ -13,6 +13,7 @@
 // never owned; a copy points to its source's neighbours.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -80,6 +81,9 @@ public:
     TVehicleParameters(double VelInitial, std::string TypeNameInit, std::string NameInit, int Cab);
     TVehicleParameters(TVehicleParameters const& Source);
     ~TVehicleParameters();
+    // Kept together in an object pool, on huge pages where the system gives them.
+    static void* operator new(std::size_t Size);
+    static void operator delete(void* Pointer, std::size_t Size) noexcept;
 
     // --- the definition file (fiz_reader.cpp) ---
 

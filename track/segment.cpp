@@ -106,6 +106,8 @@ bool TSegment::Init(glm::dvec3 const& start, glm::dvec3 const& control_out, glm:
 
     auto const chord = m_end_point - m_start_point;
     m_heading = -std::atan2(chord.x, chord.z);
+    // the points are final: the whole curve's length, which every search for a parameter starts from
+    m_arc_length = ArcLength(0.0, 1.0);
 
     if (m_is_curve)
     {
@@ -229,7 +231,7 @@ double TSegment::ArcLength(double t1, double t2) const
 
 double TSegment::ParameterAtDistance(double distance) const
 {
-    auto const total = ArcLength(0.0, 1.0);
+    auto const total = m_arc_length;
     if (!(total > 0.0))
     {
         // all four points coincide: every parameter gives the same point

@@ -131,6 +131,7 @@ private:
     float m_roll_start = 0.f;         // radians
     float m_roll_end = 0.f;           // radians
     double m_length = -1.0;           // -1 until set up
+    double m_arc_length = 0.0;        // ArcLength(0, 1), kept when set up
     std::vector<double> m_parameters; // step_count + 1 entries, 0 .. 1
     double m_step = 0.0;
     std::int32_t m_step_count = 0;

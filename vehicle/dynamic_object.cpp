@@ -5,11 +5,41 @@
 #include <vector>
 
 #include "core/log.h"
+#include "core/object_pool.h"
 #include "core/utilities.h"
 #include "model/model3d.h"
 #include "model/model_cache.h"
 #include "model/particles.h"
 #include "vehicle/vehicle_models.h"
+
+namespace
+{
+
+// Never destroyed: vehicles of static tables go after it.
+object_pool& vehicle_pool()
+{
+    static auto* const pool = new object_pool(sizeof(TDynamicObject), alignof(TDynamicObject));
+    return *pool;
+}
+
+} // namespace
+
+void* TDynamicObject::operator new(std::size_t Size)
+{
+    return Size == sizeof(TDynamicObject) ? vehicle_pool().allocate() : ::operator new(Size);
+}
+
+void TDynamicObject::operator delete(void* Pointer, std::size_t Size) noexcept
+{
+    if (Size == sizeof(TDynamicObject))
+    {
+        vehicle_pool().release(Pointer);
+    }
+    else
+    {
+        ::operator delete(Pointer, Size);
+    }
+}
 
 TDynamicObject::TDynamicObject() = default;
 

@@ -12,6 +12,7 @@
 //
 // Main thread only.
 
+#include <cstddef>
 #include <functional>
 #include <string>
 
@@ -72,6 +73,9 @@ public:
     ~TDynamicObject();
     TDynamicObject(TDynamicObject const&) = delete;
     TDynamicObject& operator=(TDynamicObject const&) = delete;
+    // Vehicles are kept together in an object pool, on huge pages where the system gives them.
+    static void* operator new(std::size_t Size);
+    static void operator delete(void* Pointer, std::size_t Size) noexcept;
 
     // A copy of FrameMovement, for the renderers.
     glm::dvec3 FrameMovementVector() const;

@@ -74,7 +74,12 @@ struct vehicle_object_fields
     TTrack* PreviousTrack{nullptr}; // the track the vehicle was placed on
 
     // --- owned and referenced objects ---
-    std::unique_ptr<TVehicleParameters> Physics;          // made by the loading
+    std::unique_ptr<TVehicleParameters> Physics; // made by the loading
+    // the pending load exchange, which every reduced movement step looks at, next to the physics pointer it reads
+    float LoadExchangeUnload{0.f}; // still to move
+    float LoadExchangeLoad{0.f};
+    int LoadExchangeSide{0};     // door sides asked for
+    float LoadExchangeTime{0.f}; // s
     std::unique_ptr<TAIDriver, driver_deleter> OwnDriver; // the vehicle's own driver
     TAIDriver* ControllingDriver{nullptr};                // the driver of the train the vehicle belongs to; not owned
     // shared from the model cache, never freed here
@@ -131,12 +136,6 @@ struct vehicle_object_fields
     bool AIControlled{true};
     int PantographUnit{0}; // the current collector's bit among its train's: 1, 2, 4, ... in consist order; 0 none
     int HornSelector{1};
-
-    // --- load exchange ---
-    float LoadExchangeUnload{0.f}; // still to move
-    float LoadExchangeLoad{0.f};
-    int LoadExchangeSide{0};     // door sides asked for
-    float LoadExchangeTime{0.f}; // s
 
     // --- soundproofing: rows by sound placement 1 to 5, columns by listener location -1 to 4 ---
     std::array<std::array<float, 6>, 5> soundproofing{default_soundproofing};

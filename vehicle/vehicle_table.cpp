@@ -53,12 +53,16 @@ bool takes_part(TDynamicObject const* Vehicle)
 
 void vehicle_table::update(double dt, int n)
 {
+    // nothing in the force passes and the reduced movement steps takes a vehicle out of service (only its full
+    // update or the table's clean-up do), so the vehicles that take part are listed once for all of them
+    m_taking_part.clear();
     for (auto const& vehicle : m_items)
     {
         if (!takes_part(vehicle.get()))
         {
             continue;
         }
+        m_taking_part.push_back(vehicle.get());
         if (vehicle->Physics->EnginePowerSource.SourceType == powersupply_current_collector)
         {
             vehicle->UpdatePantographContact();
@@ -72,19 +76,16 @@ void vehicle_table::update(double dt, int n)
     {
         if (dt > 0.0)
         {
-            for (auto const& vehicle : m_items)
+            for (auto* vehicle : m_taking_part)
             {
-                if (takes_part(vehicle.get()))
-                {
-                    steps.compute_forces(*vehicle, dt);
-                }
+                steps.compute_forces(*vehicle, dt);
             }
         }
         if (dt != 0.0)
         {
-            for (auto const& vehicle : m_items)
+            for (auto* vehicle : m_taking_part)
             {
-                if (!takes_part(vehicle.get()) || !vehicle->Physics->PhysicsActive)
+                if (!vehicle->Physics->PhysicsActive)
                 {
                     continue;
                 }
@@ -99,12 +100,9 @@ void vehicle_table::update(double dt, int n)
     }
     if (dt > 0.0)
     {
-        for (auto const& vehicle : m_items)
+        for (auto* vehicle : m_taking_part)
         {
-            if (takes_part(vehicle.get()))
-            {
-                steps.compute_forces(*vehicle, dt);
-            }
+            steps.compute_forces(*vehicle, dt);
         }
     }
     for (auto const& vehicle : m_items)

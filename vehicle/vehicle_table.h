@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "scene/named_table.h"
 #include "vehicle/cab_hooks.h"
@@ -68,6 +69,11 @@ public:
     }
 
     step_operations steps;
+
+private:
+    // The vehicles in service with physics at the start of the step, in the table's order (kept to spare its
+    // allocation from step to step).
+    std::vector<TDynamicObject*> m_taking_part;
 };
 
 extern vehicle_table Vehicles;
