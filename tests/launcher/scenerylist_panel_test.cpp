@@ -346,15 +346,16 @@ TEST_F(dropping, SkinMakesANewVehicleAtTheSlot)
 
 // --- links ---
 
-// A recording opener first on the search path: it writes its argument count and arguments, one a line, to
-// "opened.txt".
+// A recording opener first on the search path: it writes its argument count and arguments, one a line, into a file
+// of its own in "opened/", which appears whole (openers that run at once never mix their lines).
 class opening_links : public ::testing::Test
 {
 protected:
     opening_links() : path(std::getenv("PATH") != nullptr ? std::getenv("PATH") : "")
     {
-        tree.put("bin/xdg-open", "#!/bin/sh\n{ echo \"$#\"; for a in \"$@\"; do echo \"$a\"; done; } >> "
-                                 "\"$(dirname \"$0\")/../opened.txt\"\n");
+        tree.put("bin/xdg-open", "#!/bin/sh\nd=\"$(dirname \"$0\")/../opened\"\nmkdir -p \"$d\"\n"
+                                 "{ echo \"$#\"; for a in \"$@\"; do echo \"$a\"; done; } > \"$d/.$$\"\n"
+                                 "mv \"$d/.$$\" \"$d/$$\"\n");
         ::chmod("bin/xdg-open", 0755);
         ::setenv("PATH", (std::filesystem::current_path() / "bin").string().append(":").append(path).c_str(), 1);
     }
@@ -367,10 +368,18 @@ protected:
         for (int tries = 0; tries < 500; ++tries)
         {
             result.clear();
-            std::ifstream input("opened.txt");
-            for (std::string line; std::getline(input, line);)
+            std::error_code missing;
+            for (auto const& entry : std::filesystem::directory_iterator("opened", missing))
             {
-                result.push_back(line);
+                if (entry.path().filename().string().front() == '.')
+                {
+                    continue; // still being written
+                }
+                std::ifstream input(entry.path());
+                for (std::string line; std::getline(input, line);)
+                {
+                    result.push_back(line);
+                }
             }
             if (result.size() >= lines)
             {
