@@ -52,7 +52,19 @@ public:
         if (pid_ > 0)
         {
             ::kill(pid_, SIGTERM);
-            ::waitpid(pid_, nullptr, 0);
+            // a relay stuck in a write to a terminal nobody reads may not come to its signal handler: after two
+            // seconds it is killed
+            auto const deadline = steady::now() + std::chrono::seconds(2);
+            while (::waitpid(pid_, nullptr, WNOHANG) == 0)
+            {
+                if (steady::now() > deadline)
+                {
+                    ::kill(pid_, SIGKILL);
+                    ::waitpid(pid_, nullptr, 0);
+                    break;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
         }
     }
     child_process(child_process const&) = delete;
