@@ -1,11 +1,14 @@
 // The world as the OpenGL 3.3 renderer draws it, on OpenGL 3.3 core and ES 3.0: scenery shapes read through the
 // scenery-text harness, models and their sub-model walks, and the sky, drawn through `render` and read back.
+#include <array>
+#include <cmath>
 #include <fstream>
 
 #include <gtest/gtest.h>
 
 #include "core/globals.h"
 #include "model/model3d.h"
+#include "simulation/sky_dome.h"
 #include "simulation/world_environment.h"
 #include "tests/renderer/opengl/frame_fixture.h"
 #include "tests/renderer/opengl/scenery_squares.h"
@@ -132,6 +135,91 @@ TEST_P(world_test, the_low_poly_interior_of_the_users_unit_is_drawn_in_rain)
     auto const with = window_pixel(32, 32);
     EXPECT_GT(with[0], without[0] + 30) << with[0] << " against " << without[0];
     bind_target();
+}
+
+TEST_P(world_test, a_draw_range_factor_of_0_draws_the_camera_section_only)
+{
+    ASSERT_TRUE(init());
+    value_guard<float> const factor{Global.heightbase};
+    // a square just beyond the border of the camera's 1 km section, 10 m ahead
+    read_scenery(square_text("wall", "-1 0", -1005.f, 2.f * texel_centred, "probe"));
+    place_camera({0.0, 0.0, -995.0});
+    ASSERT_TRUE(frame());
+    expect_window_pixel(16, 16, renderer_fixture::checker[0]);
+    Global.heightbase = 0.f;
+    ASSERT_TRUE(frame());
+    EXPECT_NE(window_pixel(16, 16), renderer_fixture::checker[0]) << "a neighbouring section is drawn";
+    EXPECT_EQ(renderer->colour_pass().draw_stats.shapes, 0u);
+    // 5 m nearer the camera stands in the square's section: it is drawn again
+    place_camera({0.0, 0.0, -1000.5});
+    ASSERT_TRUE(frame());
+    auto const near = window_pixel(16, 16);
+    EXPECT_GT(near[0], near[1] + 40) << near[0] << " " << near[1];
+}
+
+// The dome's colours as they were before a test moved its sun, sent again to the renderer afterwards.
+class dome_guard
+{
+public:
+    dome_guard() : m_saved(simulation::Environment.dome) {}
+    ~dome_guard()
+    {
+        simulation::Environment.dome = m_saved;
+        simulation::Environment.dome.dirty = true;
+    }
+    dome_guard(dome_guard const&) = delete;
+    dome_guard& operator=(dome_guard const&) = delete;
+
+private:
+    sky_dome m_saved;
+};
+
+TEST_P(world_test, the_sky_shows_the_dome_colours_at_noon_and_at_midnight)
+{
+    dome_guard const dome;
+    // a clear sky
+    value_guard<float> const turbidity{Global.sky_turbidity, 3.f};
+    ASSERT_TRUE(init());
+    auto& sky = simulation::Environment.dome;
+    // the direction of the pixel row 56 of the 64 high window, 45 degrees high, straight ahead
+    auto const up = std::atan((56.5f / 32.f - 1.f) * std::tan(glm::radians(22.5f)));
+    glm::vec3 const seen(0.f, std::sin(up), -std::cos(up));
+    auto const dome_colour = [&] {
+        std::size_t nearest = 0;
+        for (std::size_t index = 0; index < sky.vertices().size(); ++index)
+        {
+            if (glm::dot(glm::normalize(sky.vertices()[index]), seen) >
+                glm::dot(glm::normalize(sky.vertices()[nearest]), seen))
+            {
+                nearest = index;
+            }
+        }
+        return sky.colours()[nearest];
+    };
+    std::array<rgba, 2> pixels;
+    std::array<glm::vec3, 2> expected;
+    // the sun high in the south behind the camera's right shoulder at noon, as far below the horizon at midnight
+    for (int const night : {0, 1})
+    {
+        SCOPED_TRACE(night ? "midnight" : "noon");
+        auto const elevation = glm::radians(night ? -40.f : 50.f);
+        sky.set_sun_direction(glm::vec3(0.5f * std::cos(elevation), std::sin(elevation), 0.866f * std::cos(elevation)));
+        ASSERT_TRUE(frame());
+        pixels[night] = window_pixel(32, 56);
+        expected[night] = dome_colour();
+        // the core context writes through an sRGB window, the ES one as it stands; the pixel lies between the
+        // dome's vertices, whose colours it blends
+        for (int channel = 0; channel < 3; ++channel)
+        {
+            auto const value = pixels[night][channel];
+            auto const read = gles() ? static_cast<float>(value) / 255.f : linear(value);
+            EXPECT_NEAR(read, expected[night][channel], 0.2f * expected[night][channel] + 0.01f)
+                << "channel " << channel << " reads " << value << " of " << expected[night][channel];
+        }
+    }
+    // a blue day sky, a dark night one
+    EXPECT_GT(pixels[0][2], pixels[0][0]);
+    EXPECT_GT(pixels[0][2], 4 * pixels[1][2]);
 }
 
 INSTANTIATE_TEST_SUITE_P(contexts, world_test, ::testing::Values(gl_context_kind::core_33, gl_context_kind::es_30),
