@@ -2,7 +2,9 @@
 // scenery-text harness, models and their sub-model walks, and the sky, drawn through `render` and read back.
 #include <array>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include <gtest/gtest.h>
 
@@ -13,7 +15,9 @@
 #include "tests/renderer/opengl/frame_fixture.h"
 #include "tests/renderer/opengl/scenery_squares.h"
 #include "tests/scene/static_geometry_kinds.h"
+#include "tests/support/instance_kind.h"
 #include "tests/support/scenery_text.h"
+#include "tests/track/traction_kind.h"
 #include "ui/driver_mode.h"
 #include "vehicle/dynamic_object.h"
 
@@ -220,6 +224,109 @@ TEST_P(world_test, the_sky_shows_the_dome_colours_at_noon_and_at_midnight)
     // a blue day sky, a dark night one
     EXPECT_GT(pixels[0][2], pixels[0][0]);
     EXPECT_GT(pixels[0][2], 4 * pixels[1][2]);
+}
+
+TEST_P(world_test, a_wire_shows_its_colour_unless_its_flags_or_wire_count_hide_it)
+{
+    value_guard<bool> const load{Global.loadtraction, true};
+    value_guard<bool> const debug{debug_traction, false};
+    struct wire_case
+    {
+        char const* name;
+        int flags;      // the integer after the wire thickness
+        int wire_count; // 0: no wire
+        bool drawn;
+    };
+    ASSERT_TRUE(init());
+    for (auto const& [name, flags, wire_count, drawn] :
+         {wire_case{"copper", 0, 2, true}, wire_case{"oxidised copper", 1, 2, true},
+          wire_case{"flag 128", 128, 2, false}, wire_case{"no wire", 0, 0, false}})
+    {
+        SCOPED_TRACE(name);
+        // a copper contact wire 40 m long across the view 10 m ahead, its carrier 1.5 m above, both below the sky
+        std::ostringstream text;
+        text << "node -1 0 w traction none 3000 1000 0.1 cu 1 " << flags
+             << " -20 -3.5 -10 20 -3.5 -10 -20 -2 -10 20 -2 -10 1.2 25 " << wire_count << " 0 vis endtraction\n";
+        read_scenery(text.str());
+        auto* wire = simulation::Traction.find("w");
+        ASSERT_NE(wire, nullptr);
+        ASSERT_TRUE(frame());
+        EXPECT_EQ(renderer->colour_pass().draw_stats.traction, drawn ? 1u : 0u);
+        auto const colour = wire->WireColor();
+        int lit = 0;
+        for (int y = 0; y < 22; ++y)
+        {
+            for (int x = 0; x < 64; ++x)
+            {
+                auto const seen = window_pixel(x, y);
+                // the ground below the sky is black; the copper's dark colour (about 6, 4, 2 where ES writes it
+                // unencoded) stays above it
+                if (seen[0] + seen[1] + seen[2] == 0)
+                {
+                    continue;
+                }
+                ++lit;
+                for (int channel = 0; channel < 3; ++channel)
+                {
+                    auto const read = gles() ? static_cast<float>(seen[channel]) / 255.f : linear(seen[channel]);
+                    EXPECT_NEAR(read, colour[channel], 0.03f) << "at " << x << ", " << y << " channel " << channel;
+                }
+            }
+        }
+        EXPECT_EQ(lit > 0, drawn) << lit << " pixels lit";
+        simulation::Region.reset();
+        simulation::Traction.clear();
+        simulation::Powergrid.clear();
+    }
+}
+
+// A square sub-model of a text model file in the plane 0 of its depth (model files: depth second, height third),
+// from x0 to x1 and 2 m up and down, with both windings.
+std::string square_submodel(std::string const& name, float x0, float x1, int opacity, std::string const& map)
+{
+    auto const corner = [](float x, float height) {
+        return std::to_string(x) + " 0 " + std::to_string(height) + " 0 0 ";
+    };
+    auto const a = corner(x0, -2.f), b = corner(x0, 2.f), c = corner(x1, 2.f), d = corner(x1, -2.f);
+    return "parent: none type: mesh name: " + name +
+           " anim: false\nambient: 255 255 255 diffuse: 255 255 255 specular: 0 0 0\n"
+           "selfillum: false wire: false wirewidth: 1 opacity: " +
+           std::to_string(opacity) + " map: " + map +
+           "\nmaxdistance: 0 mindistance: 0 transform:\n1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1\nnumverts: 12\n1 " + a + b +
+           c + "\n1 " + a + c + d + "\n1 " + a + c + b + "\n1 " + a + d + c + "\n";
+}
+
+TEST_P(world_test, a_model_draws_its_opaque_and_translucent_submodels_each_in_its_own_walk)
+{
+    rgba const red{255, 0, 0, 255};
+    rgba const blue{0, 0, 255, 128};
+    renderer_fixture::write_tga("textures/solid_red.tga", {red, red, red, red});
+    renderer_fixture::write_tga("textures/blue@a.tga", {blue, blue, blue, blue});
+    renderer_fixture::write_text("textures/solid_red.mat", "shader: probe\ntexture1: solid_red\n");
+    renderer_fixture::write_text("textures/glass_blue.mat", "shader: probe\ntexture1: blue@a\n");
+    std::filesystem::create_directories("models");
+    // the process keeps its models by name: each context reads a file of its own, with its own renderer's materials
+    auto const file = "masks_" + std::to_string(static_cast<int>(GetParam())) + ".t3d";
+    // the opaque one at x 0.2..2 and the half see-through one at -2..-0.2, which the model's axes turn to the
+    // left and the right of the view
+    renderer_fixture::write_text("models/" + file, square_submodel("solid", 0.2f, 2.f, 100, "solid_red") +
+                                                      square_submodel("glass", -2.f, -0.2f, 50, "glass_blue"));
+    ASSERT_TRUE(init());
+    ASSERT_TRUE(frame());
+    // the sky behind it
+    auto const sky = window_pixel(47, 32);
+    read_scenery("node -1 0 masks model 0 0 -5 0 " + file + " none endmodel\n");
+    ASSERT_TRUE(frame());
+    auto const left = window_pixel(16, 32);
+    auto const right = window_pixel(47, 32);
+    EXPECT_GT(left[0], 200);
+    EXPECT_LT(left[2], 20);
+    // blended once over the sky: half the blue and half the sky; drawn in the opaque walk as well, it would blend
+    // over itself and hide the sky
+    auto const read = [&](int value) { return gles() ? static_cast<float>(value) / 255.f : linear(value); };
+    EXPECT_NEAR(read(right[0]), 0.5f * read(sky[0]), 0.05f) << right[0] << " over " << sky[0];
+    EXPECT_NEAR(read(right[2]), 0.5f * read(sky[2]) + 0.5f, 0.05f) << right[2] << " over " << sky[2];
+    EXPECT_GT(read(sky[0]), 0.2f) << "the sky is not behind the glass";
 }
 
 INSTANTIATE_TEST_SUITE_P(contexts, world_test, ::testing::Values(gl_context_kind::core_33, gl_context_kind::es_30),
