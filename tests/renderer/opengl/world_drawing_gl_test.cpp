@@ -4,6 +4,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -282,17 +283,20 @@ TEST_P(world_test, a_wire_shows_its_colour_unless_its_flags_or_wire_count_hide_i
 
 // A square sub-model of a text model file in the plane 0 of its depth (model files: depth second, height third),
 // from x0 to x1 and 2 m up and down, with both windings.
-std::string square_submodel(std::string const& name, float x0, float x1, int opacity, std::string const& map)
+std::string square_submodel(std::string const& name, float x0, float x1, int opacity, std::string const& map,
+                            std::string const& parent = "none", float half_height = 2.f,
+                            std::string const& transform = "1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1")
 {
     auto const corner = [](float x, float height) {
         return std::to_string(x) + " 0 " + std::to_string(height) + " 0 0 ";
     };
-    auto const a = corner(x0, -2.f), b = corner(x0, 2.f), c = corner(x1, 2.f), d = corner(x1, -2.f);
-    return "parent: none type: mesh name: " + name +
+    auto const a = corner(x0, -half_height), b = corner(x0, half_height), c = corner(x1, half_height),
+               d = corner(x1, -half_height);
+    return "parent: " + parent + " type: mesh name: " + name +
            " anim: false\nambient: 255 255 255 diffuse: 255 255 255 specular: 0 0 0\n"
            "selfillum: false wire: false wirewidth: 1 opacity: " +
            std::to_string(opacity) + " map: " + map +
-           "\nmaxdistance: 0 mindistance: 0 transform:\n1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1\nnumverts: 12\n1 " + a + b +
+           "\nmaxdistance: 0 mindistance: 0 transform:\n" + transform + "\nnumverts: 12\n1 " + a + b +
            c + "\n1 " + a + c + d + "\n1 " + a + c + b + "\n1 " + a + d + c + "\n";
 }
 
@@ -327,6 +331,60 @@ TEST_P(world_test, a_model_draws_its_opaque_and_translucent_submodels_each_in_it
     EXPECT_NEAR(read(right[0]), 0.5f * read(sky[0]), 0.05f) << right[0] << " over " << sky[0];
     EXPECT_NEAR(read(right[2]), 0.5f * read(sky[2]) + 0.5f, 0.05f) << right[2] << " over " << sky[2];
     EXPECT_GT(read(sky[0]), 0.2f) << "the sky is not behind the glass";
+}
+
+TEST_P(world_test, a_text_submodel_draws_the_glyph_of_each_character_side_by_side)
+{
+    std::map<char, rgba> const colours{{'A', {255, 0, 0, 255}}, {'B', {0, 255, 0, 255}}, {'C', {0, 0, 255, 255}}};
+    // the sign stands 1 mm up on its model's origin: a transform of its own, which takes the turn into the scene's
+    // axes, so that its glyphs' transforms are the advance from one character to the next
+    std::string model = "parent: none type: text name: sign anim: false diffuse: 255 255 255 selfillum: false "
+                        "maxdistance: 0 mindistance: 0 transform:\n1 0 0 0 0 1 0 0 0 0 1 0 0 0 0.001 1\n";
+    for (auto const& [character, colour] : colours)
+    {
+        std::string const name(1, character);
+        renderer_fixture::write_tga("textures/glyph_" + name + ".tga", {colour, colour, colour, colour});
+        renderer_fixture::write_text("textures/glyph_" + name + ".mat",
+                                     "shader: probe\ntexture1: glyph_" + name + "\n");
+        // a glyph 1 m square, seen through (as the letters of a font are), moving the next one 1.2 m along x
+        model += square_submodel(name, -0.5f, 0.5f, 99, "glyph_" + name, "sign", 0.5f,
+                                 "1 0 0 0 0 1 0 0 0 0 1 0 1.2 0 0 1");
+    }
+    std::filesystem::create_directories("models");
+    auto const file = "sign_" + std::to_string(static_cast<int>(GetParam())) + ".t3d";
+    renderer_fixture::write_text("models/" + file, model);
+    ASSERT_TRUE(init());
+    // the model stands 2.4 m along x from the view's middle, so the three glyph places lie at the pixel columns
+    // 50 (the first, 1.2 m from the model's origin, which the model's axes turn to the right), 32 and 13
+    struct text_case
+    {
+        char const* text;
+        std::array<char, 3> seen; // the glyph at each place, 0 for none
+    };
+    for (auto const& [text, seen] : {text_case{"ABC", {'A', 'B', 'C'}}, text_case{"AXC", {'A', 'C', 0}},
+                                     text_case{"", {0, 0, 0}}})
+    {
+        SCOPED_TRACE(std::string("text \"") + text + "\"");
+        read_scenery(std::string("node -1 0 sign model 2.4 0 -5 0 ") + file + " *" + text + " endmodel\n");
+        ASSERT_TRUE(frame());
+        std::array<int, 3> const columns{50, 32, 13};
+        for (std::size_t place = 0; place < 3; ++place)
+        {
+            auto const pixel = window_pixel(columns[place], 32);
+            if (seen[place] == 0)
+            {
+                // the sky, grey
+                EXPECT_LT(std::abs(pixel[0] - pixel[2]), 30) << "place " << place;
+                continue;
+            }
+            auto const& expected = colours.at(seen[place]);
+            for (int channel = 0; channel < 3; ++channel)
+            {
+                EXPECT_NEAR(pixel[channel], expected[channel], 2) << "place " << place << " channel " << channel;
+            }
+        }
+        simulation::Region.reset();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(contexts, world_test, ::testing::Values(gl_context_kind::core_33, gl_context_kind::es_30),
