@@ -4,6 +4,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <sstream>
 
@@ -384,6 +385,76 @@ TEST_P(world_test, a_text_submodel_draws_the_glyph_of_each_character_side_by_sid
             }
         }
         simulation::Region.reset();
+    }
+}
+
+TEST_P(world_test, the_reflections_fidelity_chooses_what_the_environment_map_shows)
+{
+    if (gles())
+    {
+        GTEST_SKIP() << "the cube map's faces are read back as floats on OpenGL 3.3 only";
+    }
+    rgba const red{255, 0, 0, 255};
+    rgba const green{0, 255, 0, 255};
+    renderer_fixture::write_tga("textures/solid_red.tga", {red, red, red, red});
+    renderer_fixture::write_tga("textures/solid_green.tga", {green, green, green, green});
+    renderer_fixture::write_text("textures/solid_red.mat", "shader: probe\ntexture1: solid_red\n");
+    renderer_fixture::write_text("textures/solid_green.mat", "shader: probe\ntexture1: solid_green\n");
+    value_guard<int> const fidelity{Global.gfx_reflections_fidelity};
+    // only travel redraws the map: each frame below draws it anew at a new place
+    value_guard<double> const rate{Global.gfx_reflections_framerate, std::numeric_limits<double>::infinity()};
+    Global.gfx_envmap_enabled = true;
+    ASSERT_TRUE(init());
+    // at each of three places 1001 m apart (each of them redraws the map), a red wall seen from any distance (a
+    // shape of its section) behind a small green square of a cell (seen up to 290 m; a reflection adds 250 m to every distance), both in the middle of the face
+    // looking down -z
+    std::array<double, 3> const places{0.0, -1001.0, -2002.0};
+    std::string scenery;
+    for (std::size_t index = 0; index < places.size(); ++index)
+    {
+        auto const z = static_cast<float>(places[index]);
+        scenery += square_text("wall" + std::to_string(index), "-1 0", z - 20.f, 30.f, "solid_red") +
+                   square_text("sign" + std::to_string(index), "290 0", z - 10.f, 2.f, "solid_green");
+    }
+    read_scenery(scenery);
+    auto* cube = renderer->environment_map();
+    ASSERT_NE(cube, nullptr);
+    auto const face_centre = [&] {
+        GLuint framebuffer = 0;
+        glGenFramebuffers(1, &framebuffer);
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_CUBE_MAP_NEGATIVE_Z, cube->id(), 0);
+        std::array<float, 4> value{-1.f, -1.f, -1.f, -1.f};
+        glReadPixels(512, 512, 1, 1, GL_RGBA, GL_FLOAT, value.data());
+        glDeleteFramebuffers(1, &framebuffer);
+        gl_binding_cache::reset();
+        bind_target();
+        return glm::vec3(value[0], value[1], value[2]);
+    };
+    struct fidelity_case
+    {
+        int fidelity;
+        bool cell_shown;
+    };
+    for (auto const [level, cell_shown] : {fidelity_case{0, false}, fidelity_case{1, true}, fidelity_case{2, true}})
+    {
+        SCOPED_TRACE("fidelity " + std::to_string(level));
+        Global.gfx_reflections_fidelity = level;
+        glm::dvec3 const camera(0.0, 0.0, places[static_cast<std::size_t>(level)]);
+        place_camera(camera);
+        ASSERT_TRUE(frame());
+        ASSERT_EQ(renderer->environment_update_location(), camera);
+        auto const seen = face_centre();
+        if (cell_shown)
+        {
+            EXPECT_GT(seen.g, 0.5f) << seen.r << " " << seen.g << " " << seen.b;
+            EXPECT_LT(seen.r, 0.1f);
+        }
+        else
+        {
+            EXPECT_GT(seen.r, 0.5f) << seen.r << " " << seen.g << " " << seen.b;
+            EXPECT_LT(seen.g, 0.1f);
+        }
     }
 }
 
