@@ -32,6 +32,14 @@ constexpr float texel_centred = 2.0710678f * 0.96875f;
 
 using scenery_squares::square_text;
 
+// A material of the probe shader over a texture of one colour: `texture` names the texture file (with '@' in the
+// name a texture whose alpha makes its shapes see-through).
+void one_colour_material(std::string const& material, std::string const& texture, rgba const& colour)
+{
+    renderer_fixture::write_tga("textures/" + texture + ".tga", {colour, colour, colour, colour});
+    renderer_fixture::write_text("textures/" + material + ".mat", "shader: probe\ntexture1: " + texture + "\n");
+}
+
 class world_test : public scenery_frame_test
 {
 protected:
@@ -95,10 +103,8 @@ TEST_P(world_test, translucent_squares_blend_the_farther_first)
     // two see-through colours (a texture named with '@' and holding alpha makes a shape translucent)
     rgba const red{255, 0, 0, 128};
     rgba const blue{0, 0, 255, 128};
-    renderer_fixture::write_tga("textures/red@a.tga", {red, red, red, red});
-    renderer_fixture::write_tga("textures/blue@a.tga", {blue, blue, blue, blue});
-    renderer_fixture::write_text("textures/glass_red.mat", "shader: probe\ntexture1: red@a\n");
-    renderer_fixture::write_text("textures/glass_blue.mat", "shader: probe\ntexture1: blue@a\n");
+    one_colour_material("glass_red", "red@a", red);
+    one_colour_material("glass_blue", "blue@a", blue);
     ASSERT_TRUE(init());
     // the near blue square comes first in the text, the far red one (in a cell of its own) after it; the far one
     // covers the view as the near one does
@@ -305,10 +311,8 @@ TEST_P(world_test, a_model_draws_its_opaque_and_translucent_submodels_each_in_it
 {
     rgba const red{255, 0, 0, 255};
     rgba const blue{0, 0, 255, 128};
-    renderer_fixture::write_tga("textures/solid_red.tga", {red, red, red, red});
-    renderer_fixture::write_tga("textures/blue@a.tga", {blue, blue, blue, blue});
-    renderer_fixture::write_text("textures/solid_red.mat", "shader: probe\ntexture1: solid_red\n");
-    renderer_fixture::write_text("textures/glass_blue.mat", "shader: probe\ntexture1: blue@a\n");
+    one_colour_material("solid_red", "solid_red", red);
+    one_colour_material("glass_blue", "blue@a", blue);
     std::filesystem::create_directories("models");
     // the process keeps its models by name: each context reads a file of its own, with its own renderer's materials
     auto const file = "masks_" + std::to_string(static_cast<int>(GetParam())) + ".t3d";
@@ -344,9 +348,7 @@ TEST_P(world_test, a_text_submodel_draws_the_glyph_of_each_character_side_by_sid
     for (auto const& [character, colour] : colours)
     {
         std::string const name(1, character);
-        renderer_fixture::write_tga("textures/glyph_" + name + ".tga", {colour, colour, colour, colour});
-        renderer_fixture::write_text("textures/glyph_" + name + ".mat",
-                                     "shader: probe\ntexture1: glyph_" + name + "\n");
+        one_colour_material("glyph_" + name, "glyph_" + name, colour);
         // a glyph 1 m square, seen through (as the letters of a font are), moving the next one 1.2 m along x
         model += square_submodel(name, -0.5f, 0.5f, 99, "glyph_" + name, "sign", 0.5f,
                                  "1 0 0 0 0 1 0 0 0 0 1 0 1.2 0 0 1");
@@ -396,10 +398,8 @@ TEST_P(world_test, the_reflections_fidelity_chooses_what_the_environment_map_sho
     }
     rgba const red{255, 0, 0, 255};
     rgba const green{0, 255, 0, 255};
-    renderer_fixture::write_tga("textures/solid_red.tga", {red, red, red, red});
-    renderer_fixture::write_tga("textures/solid_green.tga", {green, green, green, green});
-    renderer_fixture::write_text("textures/solid_red.mat", "shader: probe\ntexture1: solid_red\n");
-    renderer_fixture::write_text("textures/solid_green.mat", "shader: probe\ntexture1: solid_green\n");
+    one_colour_material("solid_red", "solid_red", red);
+    one_colour_material("solid_green", "solid_green", green);
     value_guard<int> const fidelity{Global.gfx_reflections_fidelity};
     // only travel redraws the map: each frame below draws it anew at a new place
     value_guard<double> const rate{Global.gfx_reflections_framerate, std::numeric_limits<double>::infinity()};
