@@ -69,4 +69,12 @@ TEST(legacy_light_order, ranks_by_distance_for_the_strength_with_dark_lights_las
     EXPECT_FALSE(renderer_opengl::legacy_light_first(dark, dark, camera));
 }
 
+TEST(legacy_wire_alpha, grows_as_the_wire_comes_nearer_and_holds_at_the_camera)
+{
+    // at the camera, and anywhere nearer than half the radius + 1 beyond it: 20 x thickness / (0.5 r + 1)
+    EXPECT_FLOAT_EQ(opengl_renderer::wire_alpha(0.f, 10.f, 0.5f), 20.f * 0.5f / 6.f);
+    EXPECT_FLOAT_EQ(opengl_renderer::wire_alpha(8.f, 10.f, 0.5f), 20.f * 0.5f / 6.f);
+    EXPECT_FLOAT_EQ(opengl_renderer::wire_alpha(105.f, 10.f, 0.5f), 20.f * 0.5f / 100.f);
+}
+
 } // namespace

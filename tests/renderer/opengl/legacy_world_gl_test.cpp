@@ -1,0 +1,163 @@
+// The world as the legacy renderer draws it on llvmpipe's compatibility profile: scenery shapes read through the
+// scenery-text harness and drawn by whole frames, with vertex buffers and with display lists alike, and the sky's
+// shadow colour.
+#include <gtest/gtest.h>
+
+#include "core/globals.h"
+#include "renderer/opengl/render_pass.h"
+#include "simulation/world_environment.h"
+#include "tests/renderer/opengl/legacy_fixture.h"
+#include "tests/support/scenery_text.h"
+#include "ui/driving_cameras.h"
+
+namespace
+{
+
+// The half height of a square 5 m before the camera (45 degrees) whose 2 x 2 texels are sampled at their centres by
+// the centres of the pixels 16 and 47 of the 64 x 64 window.
+constexpr float texel_centred = 2.0710678f * 0.96875f;
+
+// a square of two triangles facing +z, centred at (0, 0, z), with texture coordinates 0..1 from its lower left
+std::string square_text(std::string const& name, std::string const& range, float z, float half,
+                        std::string const& material)
+{
+    auto const corner = [&](float x, float y, float u, float v) {
+        return std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(z) + " 0 0 1 " + std::to_string(u) +
+               " " + std::to_string(v);
+    };
+    return "node " + range + " " + name + " triangles " + material + "\n" + corner(-half, -half, 0, 0) + " end " +
+           corner(-half, half, 0, 1) + " end " + corner(half, half, 1, 1) + " end " + corner(-half, -half, 0, 0) +
+           " end " + corner(half, half, 1, 1) + " end " + corner(half, -half, 1, 0) + " endtri\n";
+}
+
+class legacy_world_test : public legacy_renderer_test
+{
+protected:
+    void SetUp() override
+    {
+        legacy_renderer_test::SetUp();
+        renderer_fixture::write_text("textures/probe.mat", "texture1: checker\n");
+        simulation::is_ready = true;
+        TViewCamera camera;
+        camera.Init(glm::dvec3(0.0), glm::dvec3(0.0), nullptr);
+        ui::publish_cameras(camera, camera);
+        // no shadow maps: the scene is lit by a white sun from behind the camera
+        Global.shadows = false;
+    }
+    void TearDown() override
+    {
+        simulation::Region.reset();
+        ui::publish_cameras(m_published.main, m_published.debug);
+        legacy_renderer_test::TearDown();
+    }
+    bool start()
+    {
+        if (!init())
+        {
+            return false;
+        }
+        Global.daylight.ambient = glm::vec4(0.f, 0.f, 0.f, 1.f);
+        Global.daylight.diffuse = glm::vec4(1.f);
+        Global.daylight.specular = glm::vec4(0.f, 0.f, 0.f, 1.f);
+        Global.daylight.position = glm::vec3(0.f, 0.f, 1.f);
+        Global.daylight.direction = glm::vec3(0.f, 0.f, -1.f);
+        return true;
+    }
+    void read_scenery(std::string const& text)
+    {
+        auto const summary = scenery_text::read(text);
+        ASSERT_EQ(summary.unknown_kinds, 0);
+    }
+    rgba window_pixel(int x, int y)
+    {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        auto const found = pixel(x, y);
+        bind_target();
+        return found;
+    }
+    static bool near(rgba const& a, rgba const& b, int tolerance)
+    {
+        for (std::size_t channel = 0; channel < 3; ++channel)
+        {
+            if (std::abs(a[channel] - b[channel]) > tolerance)
+            {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    ui::driving_cameras const m_published{ui::published_cameras()};
+    value_guard<camera_record> m_camera{Global.camera};
+    value_guard<camera_record> m_debugcamera{Global.debug_camera};
+    value_guard<float> m_zoom{Global.zoom_factor, 1.f};
+};
+
+TEST_P(legacy_world_test, a_textured_square_shows_its_texels_with_either_kind_of_bank)
+{
+    std::array<std::array<rgba, 4>, 2> seen{};
+    for (bool const vbo : {true, false})
+    {
+        SCOPED_TRACE(vbo ? "vertex buffers" : "display lists");
+        Global.usevbo = vbo;
+        simulation::Region.reset();
+        renderer = new opengl_renderer;
+        current_renderer.reset(renderer);
+        ASSERT_TRUE(start());
+        read_scenery(square_text("wall", "-1 0", -5.f, texel_centred, "probe"));
+        ASSERT_TRUE(renderer->render());
+        auto& found = seen[vbo ? 0 : 1];
+        found = {window_pixel(16, 16), window_pixel(47, 16), window_pixel(16, 47), window_pixel(47, 47)};
+        EXPECT_GE(renderer->colour_pass().draw_stats.shapes, 1u);
+        // the quarters take the texels times the shape's colour (0.8 by default), lit by the white sun straight on
+        for (std::size_t quarter = 0; quarter < 4; ++quarter)
+        {
+            auto const& texel = renderer_fixture::checker[quarter];
+            rgba const lit{texel[0] * 4 / 5, texel[1] * 4 / 5, texel[2] * 4 / 5, 255};
+            EXPECT_TRUE(near(found[quarter], lit, 3))
+                << quarter << ": " << found[quarter][0] << " " << found[quarter][1] << " " << found[quarter][2];
+        }
+    }
+    // both banks give the same picture
+    for (std::size_t quarter = 0; quarter < 4; ++quarter)
+    {
+        EXPECT_TRUE(near(seen[0][quarter], seen[1][quarter], 2)) << quarter;
+    }
+}
+
+TEST_P(legacy_world_test, a_square_at_twice_the_fog_range_takes_mostly_the_fog_colour)
+{
+    ASSERT_TRUE(start());
+    Global.fog_end = 50.f;
+    Global.overcast = 0.f;
+    value_guard<glm::vec3> fog_colour{Global.fog_colour, glm::vec3(0.f, 0.f, 1.f)};
+    read_scenery(square_text("far", "-1 0", -100.f, 60.f, "probe") + square_text("near", "-1 0", -10.f, 1.f, "probe"));
+    ASSERT_TRUE(renderer->render());
+    auto const far = window_pixel(4, 4);
+    EXPECT_GT(far[2], 200) << far[0] << " " << far[1] << " " << far[2];
+    // the near square's red texel keeps most of its own colour
+    auto const near_texel = window_pixel(28, 28);
+    EXPECT_GT(near_texel[0], 140) << near_texel[0] << " " << near_texel[1] << " " << near_texel[2];
+    EXPECT_LT(near_texel[2], 80) << near_texel[0] << " " << near_texel[1] << " " << near_texel[2];
+}
+
+TEST_P(legacy_world_test, wireframe_draws_no_sky_but_still_follows_the_sun_with_the_shadow_colour)
+{
+    ASSERT_TRUE(start());
+    auto& environment = simulation::Environment;
+    auto const expected = renderer_opengl::shadow_colour(static_cast<float>(environment.sun.elevation()),
+                                                         static_cast<float>(environment.moon.elevation()),
+                                                         Global.overcast);
+    Global.wireframe = true;
+    renderer->set_shadow_color(glm::vec4(0.f));
+    EXPECT_FALSE(renderer->Render_environment());
+    EXPECT_EQ(renderer->shadow_color(), expected);
+    Global.wireframe = false;
+    EXPECT_TRUE(renderer->Render_environment());
+    EXPECT_EQ(renderer->shadow_color(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(contexts, legacy_world_test, ::testing::Values(gl_context_kind::compat_21),
+                         drawing_test::context_name);
+
+} // namespace
