@@ -1,6 +1,10 @@
 // The world as the legacy renderer draws it on llvmpipe's compatibility profile: scenery shapes read through the
 // scenery-text harness and drawn by whole frames, with vertex buffers and with display lists alike, and the sky's
 // shadow colour.
+#include <array>
+#include <string>
+#include <utility>
+
 #include <gtest/gtest.h>
 
 #include "core/globals.h"
@@ -28,6 +32,29 @@ std::string square_text(std::string const& name, std::string const& range, float
     return "node " + range + " " + name + " triangles " + material + "\n" + corner(-half, -half, 0, 0) + " end " +
            corner(-half, half, 0, 1) + " end " + corner(half, half, 1, 1) + " end " + corner(-half, -half, 0, 0) +
            " end " + corner(half, half, 1, 1) + " end " + corner(half, -half, 1, 0) + " endtri\n";
+}
+
+// a horizontal square (normal up) at the height, from z near to z far, both windings so that either side shows
+std::string floor_text(float y, float near, float far, float half)
+{
+    auto const corner = [&](float x, float z) {
+        return std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(z) + " 0 1 0 0 0";
+    };
+    auto const triangle = [&](std::array<std::pair<float, float>, 3> const& corners) {
+        std::string text;
+        for (auto const& [x, z] : corners)
+        {
+            text += corner(x, z) + " end ";
+        }
+        return text;
+    };
+    auto text = triangle({{{-half, near}, {half, near}, {half, far}}}) +
+                triangle({{{-half, near}, {half, far}, {-half, far}}}) +
+                triangle({{{-half, near}, {half, far}, {half, near}}}) +
+                triangle({{{-half, near}, {-half, far}, {half, far}}});
+    // the last corner closes the list without its own "end"
+    text.resize(text.size() - std::string(" end ").size());
+    return "node -1 0 floor triangles probe\n" + text + " endtri\n";
 }
 
 class legacy_world_test : public legacy_renderer_test
@@ -139,6 +166,29 @@ TEST_P(legacy_world_test, a_square_at_twice_the_fog_range_takes_mostly_the_fog_c
     auto const near_texel = window_pixel(28, 28);
     EXPECT_GT(near_texel[0], 140) << near_texel[0] << " " << near_texel[1] << " " << near_texel[2];
     EXPECT_LT(near_texel[2], 80) << near_texel[0] << " " << near_texel[1] << " " << near_texel[2];
+}
+
+TEST_P(legacy_world_test, the_sun_at_45_degrees_lights_a_top_face_more_than_a_side_face)
+{
+    for (bool const vbo : {true, false})
+    {
+        SCOPED_TRACE(vbo ? "vertex buffers" : "display lists");
+        Global.usevbo = vbo;
+        simulation::Region.reset();
+        renderer = new opengl_renderer;
+        current_renderer.reset(renderer);
+        ASSERT_TRUE(start());
+        // the sun 45 degrees up, from the side: it grazes the wall before the camera and falls on the floor
+        Global.daylight.position = glm::normalize(glm::vec3(1.f, 1.f, 0.f));
+        Global.daylight.direction = -Global.daylight.position;
+        read_scenery(floor_text(-1.f, -2.f, -6.f, 3.f) + square_text("wall", "-1 0", -6.f, 2.f, "probe"));
+        ASSERT_TRUE(renderer->render());
+        auto const top = window_pixel(36, 13);
+        auto const side = window_pixel(36, 45);
+        auto const brightness = [](rgba const& colour) { return colour[0] + colour[1] + colour[2]; };
+        EXPECT_GT(brightness(top), brightness(side) + 100)
+            << top[0] << " " << top[1] << " " << top[2] << " / " << side[0] << " " << side[1] << " " << side[2];
+    }
 }
 
 TEST_P(legacy_world_test, wireframe_draws_no_sky_but_still_follows_the_sun_with_the_shadow_colour)
