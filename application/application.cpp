@@ -464,18 +464,17 @@ bool application::init_network()
         {
             for (auto const& [backend, address] : Global.network_server)
                 m_network->create_server(backend, address);
+            if (Global.network_client)
+                m_network->create_client(Global.network_client->first, Global.network_client->second);
         }
         catch (std::exception const& failure)
         {
-            // a server asked for that cannot be made: its backbuffer or its address
+            // a server or client asked for that cannot be made: its backbuffer or its address
             write_error_log(failure.what(), log_type::net);
             return false;
         }
         if (Global.network_client)
-        {
-            m_network->create_client(Global.network_client->first, Global.network_client->second);
             return true;
-        }
     }
     if (Global.randomseed == 0)
         Global.randomseed = std::random_device{}();

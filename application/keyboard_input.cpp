@@ -4,6 +4,7 @@
 #include "core/globals.h"
 #include "core/log.h"
 #include "core/parser.h"
+#include "core/replace_file.h"
 #include "core/utilities.h"
 
 #include <algorithm>
@@ -354,12 +355,7 @@ void keyboard_input::load_line(std::string const& line)
 
 void keyboard_input::save_bindings() const
 {
-    std::ofstream file(resolve_path(keyboard_bindings_file), std::ios::binary | std::ios::trunc);
-    if (!file)
-    {
-        write_error_log("failed to save keyboard config");
-        return;
-    }
+    std::string text;
     for (auto const& [command, binding] : bindings_)
     {
         std::string line(command_table[command].name);
@@ -386,7 +382,12 @@ void keyboard_input::save_bindings() const
             line += " // " + binding.description;
         }
         line += "\r\n";
-        file << line;
+        text += line;
+    }
+    // a write that fails keeps the file as it was
+    if (!replace_file(resolve_path(keyboard_bindings_file), text))
+    {
+        write_error_log("failed to save keyboard config");
     }
 }
 

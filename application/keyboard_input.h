@@ -61,7 +61,8 @@ public:
     // Reads the binding file over the table; false when it cannot be opened (the table is then unchanged). The key
     // lookup is not rebuilt.
     bool load_bindings();
-    // Writes the whole table to the binding file, replacing it.
+    // Writes the whole table to the binding file, replacing it whole: a write that fails leaves the old file and is
+    // logged.
     void save_bindings() const;
     // Derives the key lookup and the movement keys from the table; needed after every change of the table.
     void rebuild_lookup();

@@ -49,7 +49,8 @@ public:
 
     // Opens the frame backbuffer and a server through the named backend.
     virtual void create_server(std::string const& backend, std::string const& address) = 0;
-    // Creates the client through the named backend.
+    // Creates the client through the named backend; throws std::runtime_error, its text the line to report, when
+    // the address cannot be used.
     virtual void create_client(std::string const& backend, std::string const& address) = 0;
     // The commands received from all clients since the last call.
     virtual command_batch pop_commands() = 0;

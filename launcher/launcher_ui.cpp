@@ -2,34 +2,17 @@
 
 #include "application/application.h"
 #include "core/globals.h"
-#include "core/translation.h"
+#include "launcher/panel_parts.h"
 
 #include <imgui.h>
 
 namespace launcher
 {
 
-namespace
-{
-
-char const* translated(char const* text)
-{
-    return translation_table_instance().lookup_cstr(text, true);
-}
-
-std::string translated_name(char const* text)
-{
-    return translation_table_instance().lookup(text, false);
-}
-
-} // namespace
-
 launcher_ui::launcher_ui()
-    : m_scenarios(m_vehicles), m_scenario_list(translated_name("Scenario list"), false),
-      m_keymapper(translated_name("Keymapper"), false), m_vehicle_picker(translated_name("Select vehicle"), false)
+    : m_scenarios(m_vehicles), m_scenario_list(m_scenarios)
 {
     // the picker's catalogue is read as the picker is made, before the layer's own
-    m_picker_vehicles.scan();
     m_vehicles.scan();
     m_scenarios.scan();
     panels.push_back(&m_scenario_list);
@@ -40,6 +23,10 @@ launcher_ui::launcher_ui()
 
 bool launcher_ui::on_key(int key, int action)
 {
+    if (m_keymapper.key(key))
+    {
+        return true;
+    }
     return ui_layer::on_key(key, action);
 }
 

@@ -12,7 +12,10 @@
 
 #include "application/ui_layer.h"
 #include "launcher/scenery_scanner.h"
+#include "launcher/keymapper_panel.h"
+#include "launcher/scenerylist_panel.h"
 #include "launcher/vehicle_scanner.h"
+#include "launcher/vehiclepicker_panel.h"
 
 namespace launcher
 {
@@ -28,18 +31,17 @@ public:
 
     ui::vehicle_scanner const& vehicles() const { return m_vehicles; }
     ui::scenery_scanner const& scenarios() const { return m_scenarios; }
-    ui_panel& scenario_list() { return m_scenario_list; }
-    ui_panel& keymapper() { return m_keymapper; }
-    ui_panel& vehicle_picker() { return m_vehicle_picker; }
+    ui::scenerylist_panel& scenario_list() { return m_scenario_list; }
+    ui::keymapper_panel& keymapper() { return m_keymapper; }
+    ui::vehiclepicker_panel& vehicle_picker() { return m_vehicle_picker; }
 
 private:
     ui::vehicle_scanner m_vehicles;
     ui::scenery_scanner m_scenarios;
-    ui_panel m_scenario_list;
-    ui_panel m_keymapper;
-    ui_panel m_vehicle_picker;
-    // the picker's own catalogue, scanned with it
-    ui::vehicle_scanner m_picker_vehicles;
+    ui::scenerylist_panel m_scenario_list;
+    ui::keymapper_panel m_keymapper;
+    // with its own catalogue, read as it is made
+    ui::vehiclepicker_panel m_vehicle_picker;
 };
 
 } // namespace launcher

@@ -179,6 +179,7 @@ void scenery_scanner::parse_trainset(cParser& parser)
     }
     trainset_desc& trainset = scenarios.back().trainsets.emplace_back();
     trainset.first_line = line_of(parser);
+    trainset.in_scenario_file = parser.mainLine() != -1;
     parser.fetchTokens(4);
     trainset.name = take_string(parser);
     trainset.track = take_string(parser);

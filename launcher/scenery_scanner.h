@@ -47,6 +47,8 @@ struct trainset_desc
 {
     std::int32_t first_line = 0; // lines of the file that holds the block
     std::int32_t last_line = 0;
+    // false for a block of an included file, whose lines are that file's
+    bool in_scenario_file = true;
     std::string description;
     std::string name;
     std::string track;

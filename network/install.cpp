@@ -3,6 +3,7 @@
 #include "application/install.h"
 #include "core/installs.h"
 #include "network/manager.h"
+#include "network/tcp.h"
 
 namespace network
 {
@@ -16,6 +17,8 @@ void install()
     }
     application::install();
     set_manager_factory([] { return std::make_unique<manager>(); });
+    // the backend lives as long as the process: the registry holds it without owning it
+    backend_registry::add("tcp", std::shared_ptr<backend_manager>(std::shared_ptr<void>(), &tcp::backend()));
 }
 
 } // namespace network

@@ -5,6 +5,7 @@
 #include "core/timer.h"
 #include "network/request_check.h"
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 
@@ -408,7 +409,7 @@ void client::handle_message(connection& peer, message_ptr const& message)
         }
         ++frames_received_;
         queue_.push_back(frame);
-        last_receipt_ = timer_clock_now();
+        pacing_.last_receipt = timer_clock_now();
         return;
     }
     peer.disconnect();
@@ -425,12 +426,41 @@ void client::send_commands(command_batch const& commands)
     current_->send_message(request);
 }
 
-frame_record client::get_next_delta(int)
+// Step `step` of a drawn frame (1 first): the oldest queued frame when the pacing hands it out now.
+frame_record client::get_next_delta(int step)
 {
+    auto& p = pacing_;
+    auto const now = timer_clock_now();
+    if (step == 1)
+    {
+        p.frame_duration = now - p.last_frame_start;
+        p.last_frame_start = now;
+    }
     frame_record record;
     if (queue_.empty())
     {
         return record;
+    }
+    float const backlog = static_cast<float>(queue_.size()) - p.credit;
+    float const frame_seconds = static_cast<float>(p.frame_duration) / 1e9f;
+    // how many of the client's drawn frames one server frame lasts
+    auto const rate = static_cast<float>(queue_.front()->frame_time / static_cast<double>(frame_seconds));
+    if (step == 1 && 2.f * p.max_backlog > backlog)
+    {
+        float const target = std::min(p.max_backlog, p.peak_deviation * p.target_gain + p.target_base);
+        p.target_backlog = target * (1.f - p.smoothing) + p.smoothing * p.target_backlog;
+        p.peak_deviation = std::max(std::abs(backlog - p.target_backlog), p.peak_deviation * p.peak_decay);
+        p.credit = p.credit + 1.f + (backlog - p.target_backlog) * p.rate_gain;
+    }
+    float const since_receipt = static_cast<float>(now - p.last_receipt) / 1e9f;
+    bool const earned = p.credit > rate;
+    if (!(backlog > p.max_backlog || earned || since_receipt > 1.f))
+    {
+        return record;
+    }
+    if (earned)
+    {
+        p.credit = std::clamp(p.credit - rate, -p.max_backlog, p.max_backlog);
     }
     auto const frame = queue_.front();
     queue_.pop_front();

@@ -33,6 +33,8 @@ public:
     virtual ~backend_manager() = default;
     // A server listening at the address; throws std::runtime_error, its text the line to report, when it cannot.
     virtual std::shared_ptr<server> create_server(std::shared_ptr<backbuffer> frames, std::string const& address) = 0;
+    // The client of the server at the address, not yet connected; throws as `create_server` when the address
+    // cannot be used.
     virtual std::shared_ptr<client> create_client(std::string const& address) = 0;
     // Runs the completed operations without blocking.
     virtual void poll() = 0;
@@ -132,6 +134,25 @@ private:
     std::unordered_map<connection const*, std::size_t> waiting_bytes_;
 };
 
+// How a client paces the server's frames: it keeps a small adaptive reserve of queued frames against the network's
+// jitter, plays frames at the pace the server made them, catches up when the reserve grows too large and drains the
+// queue when nothing has arrived for a second. Counts are frames; clock values nanoseconds of the timer clock.
+struct frame_pacing
+{
+    float max_backlog = 60.f;    // above it a frame is always handed out; the cap of the target and of the credit
+    float peak_decay = 0.998f;   // of the peak deviation, at each adaptation
+    float target_base = 2.f;     // the least target backlog below the cap
+    float target_gain = 2.f;     // weight of the peak deviation in the target backlog
+    float smoothing = 0.98f;     // weight of the old target backlog in its running average
+    float rate_gain = 0.05f;     // how strongly the distance from the target changes the credit
+    float target_backlog = 20.f; // T
+    float peak_deviation = 1.f;  // V
+    float credit = 0.f;          // F: server frames the client may still consume, earned one per drawn frame
+    std::int64_t last_receipt = 0;
+    std::int64_t last_frame_start = 0;
+    std::int64_t frame_duration = 0;
+};
+
 // The client: its connection to the server, the frames received and the reconnection.
 class client : public link_client
 {
@@ -153,6 +174,7 @@ public:
     void handle_message(connection& peer, message_ptr const& message);
 
     connection* current() const { return current_.get(); }
+    frame_pacing const& pacing() const { return pacing_; }
 
 protected:
     // Takes the new connection of `connect`; it says hello once the transport reports it connected.
@@ -163,7 +185,7 @@ private:
     std::uint64_t frames_received_ = 0;
     int reconnect_countdown_ = 0;
     std::deque<std::shared_ptr<frame_info>> queue_;
-    std::int64_t last_receipt_ = 0;
+    frame_pacing pacing_;
 };
 
 class manager : public link_manager

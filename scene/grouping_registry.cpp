@@ -1,5 +1,6 @@
 #include "scene/grouping_registry.h"
 
+#include <algorithm>
 #include <ostream>
 
 #include "scene/kind_hooks.h"
@@ -45,6 +46,18 @@ group_handle grouping_registry::close()
         }
     }
     return handle();
+}
+
+std::vector<group_handle> grouping_registry::handles() const
+{
+    std::vector<group_handle> result;
+    result.reserve(m_groups.size());
+    for (auto const& entry : m_groups)
+    {
+        result.push_back(entry.first);
+    }
+    std::sort(result.begin(), result.end());
+    return result;
 }
 
 group_handle grouping_registry::handle() const

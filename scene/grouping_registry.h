@@ -46,6 +46,8 @@ public:
     std::size_t open_count() const { return m_open.size(); }
     std::vector<basic_node*> const* nodes(group_handle Group) const;
     std::vector<basic_event*> const* events(group_handle Group) const;
+    // The handles of the groups that have members, in ascending order.
+    std::vector<group_handle> handles() const;
 
 private:
     struct group

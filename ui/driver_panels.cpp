@@ -60,6 +60,27 @@ bool begin_own_window(ui_panel& panel)
 
 } // namespace
 
+bool begin_panel_window(ui_panel& Panel, float WidthScale)
+{
+    float const scale = Global.ui_scale;
+    if (Panel.size.x > 0)
+    {
+        ImGui::SetNextWindowSize(ImVec2(Panel.size.x * WidthScale * scale, Panel.size.y * scale));
+    }
+    if (Panel.size_min.x > 0)
+    {
+        ImGui::SetNextWindowSizeConstraints(ImVec2(Panel.size_min.x * WidthScale * scale, Panel.size_min.y * scale),
+                                            ImVec2(Panel.size_max.x * WidthScale * scale, Panel.size_max.y * scale));
+    }
+    int flags = ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoFocusOnAppearing;
+    if (Panel.size.x > 0)
+    {
+        flags |= ImGuiWindowFlags_NoResize;
+    }
+    std::string const label = (Panel.title.empty() ? Panel.name : Panel.title) + "###" + Panel.name;
+    return ImGui::Begin(label.c_str(), &Panel.is_open, flags);
+}
+
 // --- scenario ---
 
 TDynamicObject* described_vehicle()

@@ -23,6 +23,11 @@ TDynamicObject* described_vehicle();
 // controls it; null for none.
 TAIDriver* shown_driver(TDynamicObject const* Vehicle);
 
+// Opens the window of a panel that draws its own, with no fit to its contents: a fixed size when size.x > 0 (the
+// width times WidthScale) and the limits when size_min.x > 0, each times the "ui.scale" setting; the label, close flag
+// and flags of every panel. False while the window is hidden; ImGui::End follows either way.
+bool begin_panel_window(ui_panel& Panel, float WidthScale = 1.f);
+
 // The hint's text as the panel shows it: the translated text used as a format with the value when it has exactly one
 // float conversion, else as it stands.
 std::string hint_text(char const* Text, float Value);

@@ -10,8 +10,10 @@
 // Main thread only.
 
 #include "application/ui_layer.h"
+#include "ui/debug_panel.h"
 #include "ui/driver_panels.h"
 #include "ui/drivingaid_panel.h"
+#include "ui/map_panel.h"
 #include "ui/timetable_panel.h"
 
 #include <string>
@@ -51,7 +53,7 @@ public:
     drivingaid_panel driving_aid;
     scenario_panel scenario;
     timetable_panel timetable;
-    ui_panel debug;
+    debug_panel debug;
     transcripts_panel transcripts;
     ui_panel training_report;
     perfgraph_panel performance;
@@ -61,7 +63,7 @@ private:
 
 public:
     vehiclelist_panel vehicle_list;
-    ui_panel map;
+    map_panel map;
     time_panel time;
     ui_panel camera_preview;
 };

@@ -8,6 +8,8 @@
 #include "simulation/install.h"
 #include "ui/driver_mode.h"
 #include "ui/imgui_backend.h"
+#include "ui/map_objects.h"
+#include "simulation/map_objects.h"
 
 #include <memory>
 
@@ -25,6 +27,7 @@ void install()
     gfx::install();
     simulation::install();
     ui_layer::install_backend(std::make_unique<imgui_backend>());
+    map::install_build_map_objects(&map::build_from_scenario);
     register_mode_factory(mode_id::driver, []() { return std::make_shared<driver_mode>(); });
 }
 

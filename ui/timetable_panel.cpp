@@ -240,24 +240,7 @@ void timetable_panel::render()
         return;
     }
     ImGui::PushFont(ui_layer::font_mono);
-    float const w = Global.ui_fontsize / 13.f;
-    float const scale = Global.ui_scale;
-    if (size.x > 0)
-    {
-        ImGui::SetNextWindowSize(ImVec2(size.x * w * scale, size.y * scale));
-    }
-    if (size_min.x > 0)
-    {
-        ImGui::SetNextWindowSizeConstraints(ImVec2(size_min.x * w * scale, size_min.y * scale),
-                                            ImVec2(size_max.x * w * scale, size_max.y * scale));
-    }
-    int flags = ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoFocusOnAppearing;
-    if (size.x > 0)
-    {
-        flags |= ImGuiWindowFlags_NoResize;
-    }
-    std::string const label = (title.empty() ? name : title) + "###" + name;
-    if (ImGui::Begin(label.c_str(), &is_open, flags))
+    if (begin_panel_window(*this, Global.ui_fontsize / 13.f))
     {
         for (auto const& line : text_lines)
         {

@@ -1,5 +1,6 @@
 // Cost of one server frame on the wire: a frame record with 0, 10 and 100 commands framed into a buffer, then its
 // header checked and its payload decoded, as a client does with every frame it reads.
+#include "bench/network/sample_commands.h"
 #include "network/message.h"
 
 #include <benchmark/benchmark.h>
@@ -15,16 +16,7 @@ network::frame_info sample_frame(int commands)
     frame.frame_time = 0.016;
     frame.time_step = 0.01;
     frame.checksum = 123456.789;
-    for (int i = 0; i < commands; ++i)
-    {
-        queued_command command;
-        command.command = 3 + i % 50;
-        command.param1 = i * 0.5;
-        command.location = {1.f, 2.f, 3.f};
-        command.text = i % 4 == 0 ? "event_name" : "";
-        frame.commands[make_recipient(command_recipient_kind::vehicle, static_cast<std::uint16_t>(1 + i % 4))]
-            .push_back(command);
-    }
+    frame.commands = sample_commands(commands);
     return frame;
 }
 

@@ -4,10 +4,12 @@
 // shapes in an include. The counts are the scenery's; the defaults are those of the loading benchmark.
 #pragma once
 
+#include <cmath>
 #include <filesystem>
 #include <string>
 
 #include "tests/support/files.h"
+#include "vehicle/vehicle_table.h"
 
 namespace bench_scenery
 {
@@ -26,6 +28,15 @@ struct counts
     std::string driver = "nobody";
     int terrain = 5'000;
     double line_start = -50'000.0;
+    // the trainsets' speed in km/h (0: they stand), and the track of the first one (each trainset stands at the end
+    // of its track's start and reaches back over the tracks before it)
+    double velocity = 0.0;
+    int first_track = 100;
+    int track_spacing = 0; // tracks from one trainset to the next; 0: the line shared out evenly
+    bool reversed = true;  // the vehicles stand turned round in their trainsets
+    // the vehicle type of every trainset's first vehicle; empty: the two alternating types throughout. A type other
+    // than those two is written by the caller into "dynamic/bench/<type>.fiz" (with its .mmd and model)
+    std::string head_type;
 
     int vehicles() const { return trainsets * vehicles_per_trainset; }
 };
@@ -113,18 +124,24 @@ inline void write_tree(counts const& Counts, std::string const& Name = "bench")
         text += "node -1 0 c" + std::to_string(index) + " memcell " + point(-10, 0, line_start + index * 20.0) +
                 "none 0 0 none endmemcell\n";
     }
+    // the tracks are joined before the trains are placed over their ends
+    text += "firstinit\n";
     for (int index = 0; index < Counts.trainsets; ++index)
     {
-        int const track = 100 + index * (Counts.tracks / Counts.trainsets);
-        text += "trainset ts" + std::to_string(index) + " t" + std::to_string(track) + " 0 0\n";
+        int const spacing = Counts.track_spacing > 0 ? Counts.track_spacing : Counts.tracks / Counts.trainsets;
+        int const track = Counts.first_track + index * spacing;
+        text += "trainset ts" + std::to_string(index) + " t" + std::to_string(track) + " 0 " +
+                number(Counts.velocity) + "\n";
         for (int vehicle = 0; vehicle < Counts.vehicles_per_trainset; ++vehicle)
         {
-            char const* const type = vehicle % 2 == 0 ? "wagon" : "coach";
+            std::string const type =
+                vehicle == 0 && !Counts.head_type.empty() ? Counts.head_type : vehicle % 2 == 0 ? "wagon" : "coach";
             // the loading benchmark's names: v<trainset><type> for its two vehicles
             std::string const name = "v" + std::to_string(index) + type +
                                      (vehicle < 2 ? std::string{} : "_" + std::to_string(vehicle));
-            text += "node -1 0 " + name + " dynamic bench none " + type + " -1 " +
-                    (vehicle == 0 ? Counts.driver : std::string("nobody")) + " 3 0 enddynamic\n";
+            text += "node -1 0 " + name + " dynamic bench none " + type + (Counts.reversed ? " -1 " : " 0 ") +
+                    (vehicle == 0 ? Counts.driver : std::string("nobody")) +
+                    (vehicle + 1 < Counts.vehicles_per_trainset ? " 3" : " 0") + " 0 enddynamic\n";
         }
         text += "endtrainset\n";
     }
@@ -139,6 +156,58 @@ inline void write_tree(counts const& Counts, std::string const& Name = "bench")
                    "0 1 0 1 0 end\n" + point(x, 0, z + 10) + "0 1 0 0 1 endtri\n";
     }
     write_file("scenery/line_ter.scm", terrain);
+}
+
+// The vehicles of the trains of the vehicle table's benchmark and its trajectory test, below the working folder: an
+// electric locomotive "loco" (16 m, 80 t, pantographs, air brakes) and the two wagon types redefined as 8 m wagons of
+// 20 t with air brakes, screw couplers and buffers. Used with counts.head_type "loco".
+inline void write_train_vehicles()
+{
+    write_file("dynamic/bench/loco.fiz",
+               "Param. Category=train M=80000 Vmax=120 PWR=2000\n"
+               "Dimensions: L=16 H=4.2 W=3 Cx=0.3 Floor=1.25\n"
+               "Wheels: D=1.25 Axle=Bo'Bo' Ad=9 Bd=2.6 BearingType=Roll\n"
+               "Brake: BrakeValve=ESt3 NBpA=4 MBF=100 Size=14 MaxBP=3.8 BCN=4 BCR=0.178 BCD=0.1 BCM=3 BM=P10-Bg "
+               "HiPP=5.0 MinCP=7 MaxCP=8 CompressorSpeed=0.04 CompressorPower=Main AirLeakRate=1 Vv=0.8\n"
+               "BuffCoupl. CType=Screw kC=15000 DmaxC=0.1 FmaxC=850 kB=5000 DmaxB=0.1 FmaxB=1500 beta=0.3 "
+               "AllowedFlag=127\n"
+               "Cntrl. BrakeSystem=Pneumatic BCPN=6 BrakeHandle=FV4a LocBrakeHandle=FD1 MCPN=7 SCPN=2 IniCDelay=0.5 "
+               "SCDelay=0.3 AutoRelay=Yes CompressorStart=Automatic PantCompressorStart=Automatic\n"
+               "Power: EnginePower=CurrentCollector CollectorsNo=2 MaxVoltage=4000 MinV=2200 CSW=1.9 MinH=0.3 "
+               "MaxH=2.4\n"
+               "Engine: EngineType=ElectricSeriesMotor Trans=18:79 Volt=3000 WindingRes=0.2 nmax=1800\n"
+               "Circuit: CircuitRes=0.1 IminLo=250 IminHi=300 ImaxLo=450 ImaxHi=550\n"
+               "RList: Size=2 RVent=Automatic RVentnmax=1200 RVentCutOff=1 RVentMinI=100 RVentSpeed=0.5\n"
+               "0 0 0 0 0\n1 10 1 4 1\n2 0 1 4 0\nEND-RL\n"
+               "MotorParamTable:\n0 12 300 80 300 0\n1 12 200 65 200 1\nEND-MPT\n"
+               "Light: LMaxVoltage=110\n");
+    write_file("dynamic/bench/loco.mmd", "models: loco.t3d endmodels\n");
+    write_file("dynamic/bench/loco.t3d", triangle_model(0));
+    for (char const* type : {"wagon", "coach"})
+    {
+        write_file(std::string("dynamic/bench/") + type + ".fiz",
+                   "Param. Category=train M=20000 Vmax=100 PWR=0\n"
+                   "Dimensions: L=8 H=4 W=3 Cx=0.3 Floor=1.1\n"
+                   "Wheels: D=0.92 Axle=2 Ad=5 Bd=0 BearingType=Roll\n"
+                   "Brake: BrakeValve=ESt3 NBpA=4 MBF=60 Size=14 MaxBP=3.8 BCN=1 BCR=0.178 BCD=0.1 BCM=3 "
+                   "BM=P10-Bg\n"
+                   "BuffCoupl. CType=Screw kC=15000 DmaxC=0.1 FmaxC=850 kB=5000 DmaxB=0.1 FmaxB=1500 beta=0.3 "
+                   "AllowedFlag=127\n"
+                   "Cntrl. BrakeSystem=Pneumatic BCPN=0\n");
+    }
+}
+
+// Somebody in every locomotive's cab with the brake handle in running: the pipe is fed, and the trains roll on.
+inline void man_the_locomotives()
+{
+    for (auto const& vehicle : simulation::Vehicles)
+    {
+        if (auto const* handle = vehicle->Physics->Handle.get(); handle != nullptr)
+        {
+            vehicle->Physics->CabOccupied = 1;
+            vehicle->Physics->SetTrainBrakePosition(std::floor(handle->PositionOf(handle_notch::running)));
+        }
+    }
 }
 
 } // namespace bench_scenery

@@ -9,6 +9,7 @@
 #include "renderer/opengl/matrix_stacks.h"
 #include "renderer/opengl/opengl33_renderer.h"
 #include "renderer/opengl/opengl_renderer.h"
+#include "ui/map_drawing.h"
 
 namespace renderer_opengl
 {
@@ -28,6 +29,13 @@ void install()
     auto& hooks = model_hooks::installed();
     hooks.modelview_top = []() { return OpenGLMatrices.data(opengl_matrix_stacks::modelview); };
     hooks.set_current_top = [](glm::mat4 const& matrix) { OpenGLMatrices.load_matrix(matrix); };
+    // the driver's map draws with this renderer's geometry banks
+    auto& map = ui::map_drawing_hooks::installed();
+    map.supported = []() { return dynamic_cast<opengl33_renderer*>(current_renderer.get()) != nullptr; };
+    map.draw_geometry = [](gfx::geometry_handle handle)
+    { static_cast<opengl33_renderer&>(*current_renderer).Draw_Geometry(handle); };
+    map.draw_geometry_range = [](ui::map_drawing_hooks::handle_iterator first, ui::map_drawing_hooks::handle_iterator last)
+    { static_cast<opengl33_renderer&>(*current_renderer).Draw_Geometry_Range(first, last); };
 }
 
 } // namespace renderer_opengl

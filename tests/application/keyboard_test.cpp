@@ -120,6 +120,32 @@ TEST_F(keyboard, missing_file_keeps_the_defaults_and_unwritable_one_is_reported)
     EXPECT_TRUE(fs::is_directory(keyboard_bindings_file));
 }
 
+TEST_F(keyboard, save_that_fails_before_its_rename_keeps_the_old_file_byte_for_byte)
+{
+    std::string const old_text = "hornlowactivate ctrl a // old\r\nbroken line without end";
+    write_file(keyboard_bindings_file, old_text);
+    driverkeyboard_input input;
+    input.default_bindings();
+    // the temporary file beside it cannot be made
+    fs::create_directory(std::string(keyboard_bindings_file) + ".tmp");
+    auto const lines = logged_by([&] { input.save_bindings(); });
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "failed to save keyboard config"), 1);
+    EXPECT_EQ(read_file(keyboard_bindings_file), old_text);
+
+    // once it can, the whole table replaces the file
+    fs::remove(std::string(keyboard_bindings_file) + ".tmp");
+    input.save_bindings();
+    // every key as saved (the reader lower-cases the descriptions)
+    driverkeyboard_input reread;
+    reread.init();
+    ASSERT_EQ(reread.bindings().size(), input.bindings().size());
+    for (auto const& [command, binding] : input.bindings())
+    {
+        EXPECT_EQ(reread.bindings().at(command).value, binding.value) << command_table[command].name;
+    }
+    EXPECT_FALSE(fs::exists(std::string(keyboard_bindings_file) + ".tmp"));
+}
+
 TEST_F(keyboard, includes_without_end_stop_and_the_lines_after_them_bind)
 {
     for (auto const& runaway : write_runaway_includes(fs::current_path()))

@@ -86,7 +86,9 @@ TEST_F(launcher_frames, ButtonsOpenAndCloseTheirPanels)
     for (row const& row : {row{"Scenario list", &layer.scenario_list()}, row{"Vehicle list", &layer.vehicle_picker()},
                            row{"Keymapper", &layer.keymapper()}})
     {
-        std::string const label = row.panel->name + "###" + row.panel->name;
+        // the picker's window is titled with its name alone
+        std::string const label =
+            row.panel == &layer.vehicle_picker() ? row.panel->name : row.panel->name + "###" + row.panel->name;
         press(layer, row.button);
         EXPECT_TRUE(row.panel->is_open) << row.button;
         frame(layer);

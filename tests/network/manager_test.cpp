@@ -7,6 +7,7 @@
 #include "tests/support/log_lines.h"
 #include "tests/support/saved_value.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/support/test_clock.h"
 
 #include <gtest/gtest.h>
 
@@ -70,12 +71,14 @@ protected:
     {
         server.push_delta(0.02, 0.01, checksum, commands);
     }
-    // The checksums of the frames the client holds, taken out.
+    // The checksums of the frames the client holds, taken out: with nothing received for over a second, the
+    // client's pacing hands out every waiting frame.
     static std::vector<int> take_frames(manager& client)
     {
         std::vector<int> checksums;
         while (client.client()->frames_waiting() > 0)
         {
+            test_clock::advance(2.0);
             checksums.push_back(static_cast<int>(client.client()->get_next_delta(1).checksum));
         }
         return checksums;
@@ -93,6 +96,7 @@ protected:
     }
 
     memory_backend& backend = memory_backend::registered();
+    test_clock clock;
     std::string address = "session-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name());
     temp_folder folder;
     saved_value<std::uint32_t> seed{Global.randomseed};

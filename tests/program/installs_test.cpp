@@ -21,12 +21,15 @@
 #include "application/model_conversion.h"
 #include "application/mouse_input.h"
 #include "application/network_link.h"
+#include "network/manager.h"
 #include "application/program_install.h"
 #include "application/script_screens.h"
 #include "application/simulation_view.h"
 #include "application/standin_modes.h"
 #include "application/subsystem_hooks.h"
 #include "application/ui_layer.h"
+#include "simulation/map_objects.h"
+#include "ui/map_drawing.h"
 #include "audio/sound_hooks.h"
 #include "cab/driver_hooks.h"
 #include "core/installs.h"
@@ -95,6 +98,10 @@ std::vector<row> installed_rows()
          [] { return model_hooks::installed().modelview_top != &model_hooks::stand_in_modelview_top; }},
         {"renderer_opengl", "model_hooks::set_current_top",
          [] { return model_hooks::installed().set_current_top != &model_hooks::stand_in_set_current_top; }},
+        {"renderer_opengl", "ui::map_drawing_hooks::supported",
+         [] { return ui::map_drawing_hooks::installed().supported != &ui::map_drawing_hooks::stand_in_supported; }},
+        KQ29_MEMBER("renderer_opengl", ui::map_drawing_hooks, draw_geometry),
+        KQ29_MEMBER("renderer_opengl", ui::map_drawing_hooks, draw_geometry_range),
         // the models
         {"model", "model converter", [] { return make_model_converter() != nullptr; }},
         // the sound
@@ -224,6 +231,12 @@ std::vector<row> installed_rows()
                     &settings_hooks::stand_in_set_season_and_weather;
          }},
         {"simulation", "mode 1 (the scenario loader)", [] { return make_mode(mode_id::scenarioloader) != nullptr; }},
+        {"ui", "the map objects' builder",
+         [] {
+             auto const current = map::install_build_map_objects(nullptr);
+             map::install_build_map_objects(current);
+             return current != nullptr;
+         }},
         // the user interface's library
         {"ui", "the user-interface layers' back-end",
          [] {
@@ -235,6 +248,7 @@ std::vector<row> installed_rows()
         // the multiplayer network
         {"network", "network manager",
          [] { return dynamic_cast<network::standin_manager*>(network::make_manager().get()) == nullptr; }},
+        {"network", "the TCP transport", [] { return network::backend_registry::find("tcp") != nullptr; }},
         // the screen scripts
         KQ29_MEMBER("python", dictionary_hooks, export_timetable),
         {"python", "script screens",

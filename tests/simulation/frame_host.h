@@ -4,8 +4,8 @@
 #include "application/main_loop.h"
 #include "application/standin_modes.h"
 
-// The window, the input and the network as a driving frame needs them: none of them, and a driving mode (the
-// stand-in here, the real one in the tests of the folders above) on top of the mode stack.
+// The window, the input and the network as a driving frame needs them: none of them (or the network given), and a
+// driving mode (the stand-in here, the real one in the tests of the folders above) on top of the mode stack.
 template <typename Mode>
 class frame_host_of final : public main_loop_host
 {
@@ -19,9 +19,10 @@ public:
     void upload_script_screens() override {}
     void reset_texture_units() override {}
     bool take_screenshot_request() override { return false; }
-    network::link_manager* network() override { return nullptr; }
+    network::link_manager* network() override { return link; }
 
     Mode mode;
+    network::link_manager* link = nullptr; // a network role for the frame, when one is given
 };
 
 using frame_host = frame_host_of<standin::driver_mode>;
