@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "core/globals.h"
+#include "model/model3d.h"
 #include "renderer/opengl/render_pass.h"
 #include "simulation/world_environment.h"
 #include "tests/renderer/opengl/legacy_fixture.h"
@@ -205,6 +206,94 @@ TEST_P(legacy_world_test, wireframe_draws_no_sky_but_still_follows_the_sun_with_
     Global.wireframe = false;
     EXPECT_TRUE(renderer->Render_environment());
     EXPECT_EQ(renderer->shadow_color(), expected);
+}
+
+// One sub-model of four corners over the whole target (NDC, z 0) with the material, in a model of its own.
+struct one_node_model
+{
+    TModel3d model;
+    TSubModel node;
+
+    one_node_model(opengl_renderer& renderer, material_handle material, int type)
+    {
+        gfx::vertex_array quad{{{-1.f, -1.f, 0.f}, {0.f, 0.f, 1.f}, {0.f, 0.f}},
+                               {{1.f, -1.f, 0.f}, {0.f, 0.f, 1.f}, {1.f, 0.f}},
+                               {{-1.f, 1.f, 0.f}, {0.f, 0.f, 1.f}, {0.f, 1.f}},
+                               {{1.f, 1.f, 0.f}, {0.f, 0.f, 1.f}, {1.f, 1.f}}};
+        gfx::userdata_array none;
+        node.geometry = renderer.insert_geometry(quad, none, renderer.create_geometry_bank(), GL_TRIANGLE_STRIP);
+        node.type = type;
+        node.material = material;
+        node.flags = 0x10 | 0x20;
+        model.flags = 0x10 | 0x20;
+        model.root = &node;
+    }
+    ~one_node_model() { model.root = nullptr; }
+};
+
+TEST_P(legacy_world_test, an_opacity_other_than_0_and_half_sets_the_alpha_test_for_its_sub_model_alone)
+{
+    ASSERT_TRUE(start());
+    // a white texel of alpha 0.4
+    renderer_fixture::write_tga("textures/dim.tga", {rgba{255, 255, 255, 102}, rgba{255, 255, 255, 102},
+                                                      rgba{255, 255, 255, 102}, rgba{255, 255, 255, 102}});
+    struct
+    {
+        char const* opacity;
+        char const* name;
+        bool shows;
+    } const cases[]{{"0.3", "dim_30", true}, {"0.5", "dim_50", false}, {"0", "dim_0", false}};
+    for (auto const& c : cases)
+    {
+        SCOPED_TRACE(c.opacity);
+        std::string const name = c.name;
+        renderer_fixture::write_text("textures/" + name + ".mat", std::string("texture1: dim\nopacity: ") + c.opacity + "\n");
+        auto const material = renderer->fetch_material(name);
+        ASSERT_NE(material, null_material_handle);
+        one_node_model quad(*renderer, material, submodel_type::mesh);
+        renderer->Render_pass(opengl_renderer::rendermode::color);
+        bind_target();
+        renderer->setup_drawing(false);
+        renderer->setup_units(true, false, false);
+        glDisable(GL_LIGHTING);
+        glDisable(GL_CULL_FACE);
+        glDisable(GL_DEPTH_TEST);
+        OpenGLMatrices.mode(opengl_matrix_stacks::projection);
+        OpenGLMatrices.load_identity();
+        OpenGLMatrices.mode(opengl_matrix_stacks::modelview);
+        OpenGLMatrices.load_identity();
+        clear();
+        EXPECT_TRUE(renderer->Render(quad.model, nullptr, 1.0, glm::vec3(0.f), glm::vec3(0.f), false));
+        auto const found = pixel(32, 32);
+        EXPECT_EQ(found[0] > 200, c.shows) << found[0];
+        GLfloat reference = 0.f;
+        glGetFloatv(GL_ALPHA_TEST_REF, &reference);
+        EXPECT_FLOAT_EQ(reference, 0.5f);
+    }
+}
+
+TEST_P(legacy_world_test, a_glare_seen_from_behind_its_cone_draws_nothing_and_keeps_its_view_cosine)
+{
+    ASSERT_TRUE(start());
+    one_node_model glare(*renderer, null_material_handle, submodel_type::free_spotlight);
+    glare.node.cosFalloff = 0.5f;
+    glare.node.cosHotspot = 0.9f;
+    glare.node.selfIllumination = 2.f;
+    value_guard<double> night{Global.daylight_level, 0.0};
+    renderer->Render_pass(opengl_renderer::rendermode::color);
+    bind_target();
+    OpenGLMatrices.mode(opengl_matrix_stacks::projection);
+    OpenGLMatrices.load_identity();
+    OpenGLMatrices.mode(opengl_matrix_stacks::modelview);
+    OpenGLMatrices.load_identity();
+    clear();
+    // 5 m before the camera it shines along -z, away from it
+    renderer->Render(glare.model, nullptr, 1.0, glm::vec3(0.f, 0.f, -5.f), glm::vec3(0.f), false);
+    EXPECT_NEAR(glare.node.cosView, -1.f, 1e-5f);
+    expect_pixel(32, 32, {0, 0, 0, 255});
+    // turned about, it faces the camera
+    renderer->Render(glare.model, nullptr, 1.0, glm::vec3(0.f, 0.f, -5.f), glm::vec3(0.f, 180.f, 0.f), false);
+    EXPECT_NEAR(glare.node.cosView, 1.f, 1e-5f);
 }
 
 INSTANTIATE_TEST_SUITE_P(contexts, legacy_world_test, ::testing::Values(gl_context_kind::compat_21),
