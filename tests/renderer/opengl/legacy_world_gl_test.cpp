@@ -35,8 +35,9 @@ std::string square_text(std::string const& name, std::string const& range, float
            " end " + corner(half, half, 1, 1) + " end " + corner(half, -half, 1, 0) + " endtri\n";
 }
 
-// a horizontal square (normal up) at the height, from z near to z far, both windings so that either side shows
-std::string floor_text(float y, float near, float far, float half)
+// a horizontal rectangle (normal up) at the height, from z near to z far and x left to right, both windings so that
+// either side shows
+std::string floor_text(float y, float near, float far, float left, float right, std::string const& name = "floor")
 {
     auto const corner = [&](float x, float z) {
         return std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(z) + " 0 1 0 0 0";
@@ -49,13 +50,13 @@ std::string floor_text(float y, float near, float far, float half)
         }
         return text;
     };
-    auto text = triangle({{{-half, near}, {half, near}, {half, far}}}) +
-                triangle({{{-half, near}, {half, far}, {-half, far}}}) +
-                triangle({{{-half, near}, {half, far}, {half, near}}}) +
-                triangle({{{-half, near}, {-half, far}, {half, far}}});
+    auto text = triangle({{{left, near}, {right, near}, {right, far}}}) +
+                triangle({{{left, near}, {right, far}, {left, far}}}) +
+                triangle({{{left, near}, {right, far}, {right, near}}}) +
+                triangle({{{left, near}, {left, far}, {right, far}}});
     // the last corner closes the list without its own "end"
     text.resize(text.size() - std::string(" end ").size());
-    return "node -1 0 floor triangles probe\n" + text + " endtri\n";
+    return "node -1 0 " + name + " triangles probe\n" + text + " endtri\n";
 }
 
 class legacy_world_test : public legacy_renderer_test
@@ -182,7 +183,7 @@ TEST_P(legacy_world_test, the_sun_at_45_degrees_lights_a_top_face_more_than_a_si
         // the sun 45 degrees up, from the side: it grazes the wall before the camera and falls on the floor
         Global.daylight.position = glm::normalize(glm::vec3(1.f, 1.f, 0.f));
         Global.daylight.direction = -Global.daylight.position;
-        read_scenery(floor_text(-1.f, -2.f, -6.f, 3.f) + square_text("wall", "-1 0", -6.f, 2.f, "probe"));
+        read_scenery(floor_text(-1.f, -2.f, -6.f, -3.f, 3.f) + square_text("wall", "-1 0", -6.f, 2.f, "probe"));
         ASSERT_TRUE(renderer->render());
         auto const top = window_pixel(36, 13);
         auto const side = window_pixel(36, 45);
@@ -190,6 +191,29 @@ TEST_P(legacy_world_test, the_sun_at_45_degrees_lights_a_top_face_more_than_a_si
         EXPECT_GT(brightness(top), brightness(side) + 100)
             << top[0] << " " << top[1] << " " << top[2] << " / " << side[0] << " " << side[1] << " " << side[2];
     }
+}
+
+TEST_P(legacy_world_test, a_roof_casts_its_shadow_on_the_floor_by_the_shadow_colour)
+{
+    Global.shadows = true;
+    value_guard<float> shadow_depth{Global.shadowtune_range, 20.f};
+    ASSERT_TRUE(start());
+    // the sun 45 degrees up from the left; a roof over the left half, half a metre above the floor, shades a strip
+    // 0.5 m wide right of its edge
+    Global.daylight.position = glm::normalize(glm::vec3(-1.f, 1.f, 0.f));
+    Global.daylight.direction = -Global.daylight.position;
+    read_scenery(floor_text(-1.f, -3.f, -9.f, -4.f, 4.f) + floor_text(-0.5f, -3.f, -9.f, -4.f, 0.f, "roof"));
+    ASSERT_TRUE(renderer->render());
+    EXPECT_NE(renderer->shadow_color(), glm::vec4(1.f));
+    auto const shaded = window_pixel(35, 16);
+    auto const lit = window_pixel(52, 16);
+    auto const brightness = [](rgba const& colour) { return colour[0] + colour[1] + colour[2]; };
+    EXPECT_GT(brightness(lit), brightness(shaded) + 60)
+        << lit[0] << " " << lit[1] << " " << lit[2] << " / " << shaded[0] << " " << shaded[1] << " " << shaded[2];
+    // the shaded floor takes the lit colour times the shadow colour
+    auto const colour = renderer->shadow_color();
+    EXPECT_NEAR(shaded[0], lit[0] * colour.r, 8);
+    EXPECT_NEAR(shaded[2], lit[2] * colour.b, 8);
 }
 
 TEST_P(legacy_world_test, wireframe_draws_no_sky_but_still_follows_the_sun_with_the_shadow_colour)
