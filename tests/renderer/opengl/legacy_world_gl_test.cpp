@@ -13,6 +13,7 @@
 #include "simulation/world_environment.h"
 #include "tests/renderer/opengl/legacy_fixture.h"
 #include "tests/support/scenery_text.h"
+#include "tests/track/track_kind.h"
 #include "ui/driving_cameras.h"
 
 namespace
@@ -214,6 +215,62 @@ TEST_P(legacy_world_test, a_roof_casts_its_shadow_on_the_floor_by_the_shadow_col
     auto const colour = renderer->shadow_color();
     EXPECT_NEAR(shaded[0], lit[0] * colour.r, 8);
     EXPECT_NEAR(shaded[2], lit[2] * colour.b, 8);
+}
+
+TEST_P(legacy_world_test, a_path_in_a_tunnel_is_lit_at_a_fifth_and_the_sun_is_whole_again_after_it)
+{
+    std::array<int, 2> seen{};
+    for (auto const& [environment, index] : {std::pair{"flat", 0}, std::pair{"tunnel", 1}})
+    {
+        SCOPED_TRACE(environment);
+        simulation::Region.reset();
+        renderer = new opengl_renderer;
+        current_renderer.reset(renderer);
+        ASSERT_TRUE(start());
+        Global.daylight.position = glm::vec3(0.f, 1.f, 0.f);
+        Global.daylight.direction = glm::vec3(0.f, -1.f, 0.f);
+        TViewCamera camera;
+        camera.Init(glm::dvec3(0.0, 2.0, 3.0), glm::dvec3(0.0), nullptr);
+        ui::publish_cameras(camera, camera);
+        read_scenery(std::string("node -1 0 t track normal 60 1.435 0.15 -1 20 0 ") + environment +
+                     " vis probe 4 probe 0.6 0.9 0.9 0 0 -60 0  0 0 0  0 0 0  0 0 0 0 0 endtrack\n");
+        ASSERT_TRUE(renderer->render());
+        EXPECT_GE(renderer->colour_pass().draw_stats.paths, 1u);
+        auto const found = window_pixel(32, 8);
+        seen[static_cast<std::size_t>(index)] = found[0] + found[1] + found[2];
+        GLfloat diffuse[4]{};
+        glGetLightfv(GL_LIGHT0, GL_DIFFUSE, diffuse);
+        EXPECT_FLOAT_EQ(diffuse[0], 1.f);
+        EXPECT_FLOAT_EQ(diffuse[1], 1.f);
+    }
+    ASSERT_GT(seen[0], 60);
+    EXPECT_NEAR(static_cast<float>(seen[1]) / static_cast<float>(seen[0]), 0.2f, 0.06f) << seen[0] << " " << seen[1];
+}
+
+TEST_P(legacy_world_test, a_node_pick_returns_the_track_under_the_cursor)
+{
+    ASSERT_TRUE(start());
+    TViewCamera camera;
+    camera.Init(glm::dvec3(0.0, 2.0, 3.0), glm::dvec3(0.0), nullptr);
+    ui::publish_cameras(camera, camera);
+    read_scenery("node -1 0 t track normal 60 1.435 0.15 -1 20 0 flat vis probe 4 probe 0.6 0.9 0.9 "
+                 "0 0 -60 0  0 0 0  0 0 0  0 0 0 0 0 endtrack\n");
+    scene::basic_node* picked = nullptr;
+    // below the middle of the window, where the bed lies; then the sky above the horizon
+    for (auto const& [y, track] : {std::pair{56, true}, std::pair{4, false}})
+    {
+        SCOPED_TRACE(y);
+        Global.cursor_position = {32, y};
+        renderer->request_node_pick([&](scene::basic_node* node) { picked = node; });
+        renderer->resolve_node_pick();
+        bind_target();
+        ASSERT_EQ(renderer->pickable_nodes().size(), 1u);
+        EXPECT_EQ(picked != nullptr, track);
+        if (track)
+        {
+            EXPECT_EQ(picked, renderer->pickable_nodes().front());
+        }
+    }
 }
 
 TEST_P(legacy_world_test, wireframe_draws_no_sky_but_still_follows_the_sun_with_the_shadow_colour)
