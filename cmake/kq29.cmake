@@ -114,6 +114,8 @@ function(kq29_folder_benchmarks folder)
         add_executable(${prefix}_${stem} ${source} ${CMAKE_SOURCE_DIR}/tests/${folder}/installs.cpp
                        ${CMAKE_SOURCE_DIR}/bench/support/bench_main.cpp)
         target_link_libraries(${prefix}_${stem} PRIVATE ${lib} ${drivers} benchmark::benchmark)
+        # benchmarks that read the content tree (shaders, settings) find it here
+        target_compile_definitions(${prefix}_${stem} PRIVATE KQ29_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
     endforeach()
 endfunction()
 

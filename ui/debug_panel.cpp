@@ -1,21 +1,31 @@
 #include "ui/debug_panel.h"
 
 #include "ai/driver.h"
+#include "application/application.h"
 #include "application/command.h"
 #include "application/command_queue.h"
 #include "application/uart_link.h"
+#include "audio/audio_renderer.h"
 #include "brakes/brake.h"
 #include "brakes/driver_handle.h"
 #include "cab/driver_cab.h"
 #include "cab/train_table.h"
 #include "core/globals.h"
+#include "core/scenario_clock.h"
+#include "core/timer.h"
 #include "core/translation.h"
 #include "core/utilities.h"
 #include "events/basic_event.h"
+#include "events/event_scheduler.h"
+#include "gfx/renderer.h"
 #include "physics/vehicle_parameters.h"
+#include "simulation/world_environment.h"
 #include "track/traction.h"
 #include "ui/driver_panels.h"
+#include "ui/driving_cameras.h"
 #include "ui/drivingaid_panel.h"
+#include "ui/panel_text.h"
+#include "ui/view_camera.h"
 #include "vehicle/dynamic_object.h"
 
 #include <imgui.h>
@@ -24,7 +34,10 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <glm/geometric.hpp>
 #include <string_view>
+#include <tuple>
 
 namespace ui
 {
@@ -46,24 +59,6 @@ ImVec4 colour_of(glm::vec4 const& Colour)
 bool section_header(char const* Label, std::vector<text_line> const& Lines)
 {
     return !Lines.empty() && ImGui::CollapsingHeader(translated(Label));
-}
-
-// The first character whose condition holds, "." for none.
-char device_letter(std::initializer_list<std::pair<bool, char>> Conditions)
-{
-    for (auto const& [holds, letter] : Conditions)
-    {
-        if (holds)
-        {
-            return letter;
-        }
-    }
-    return '.';
-}
-
-bool collects_current(TVehicleParameters const& Physics)
-{
-    return Physics.EnginePowerSource.SourceType == powersupply_current_collector;
 }
 
 // The driving-flag names, bit 0 first.
@@ -124,20 +119,16 @@ void choice_combo(char const* Label, std::vector<std::string_view> const& Names,
     ImGui::EndCombo();
 }
 
+// The compass points of the wind and of the camera, two characters each.
+constexpr char const* wind_points = "N NEE SES SWW NW";
+constexpr char const* camera_points = "S SEE NEN NWW SW";
+
+glm::vec4 const overloaded_colour{0.643f, 0.329f, 0.329f, 1.f};
+glm::vec4 const low_voltage_colour{0.643f, 0.518f, 0.329f, 1.f};
+
 } // namespace
 
 debug_panel::debug_panel(std::string const& name, bool is_open) : ui_panel(name, is_open) {}
-
-template <typename... Values>
-std::string debug_panel::format(char const* Format, Values... Arguments)
-{
-    int const written = std::snprintf(m_buffer, sizeof(m_buffer), checked_format(Format), Arguments...);
-    if (written < 0)
-    {
-        return {};
-    }
-    return std::string(m_buffer, std::min<std::size_t>(static_cast<std::size_t>(written), sizeof(m_buffer) - 1));
-}
 
 void debug_panel::inspect(TDynamicObject* Vehicle, TDriverCab* PlayerTrain)
 {
@@ -230,18 +221,17 @@ void debug_panel::update_section_vehicle(std::vector<text_line>& Output)
     auto const colour = Global.uitextcolor;
     TAIDriver const* const controller = vehicle.ControllingDriver;
     bool const owned = controller != nullptr && controller->Vehicle != &vehicle;
-    bool const diesel = p.EngineType == enginekind_diesel || p.EngineType == enginekind_diesel_electric;
-    bool const shunt = p.ShuntModeActive && p.EngineType == enginekind_diesel_electric;
+    bool const diesel = diesel_engine(p);
 
     // identity, load, damage and couplers
     std::string const owner = owned ? std::string(translated(", owned by: ")) + controller->OwnerVehicleName() : "";
-    std::string const flat = p.WheelFlat > 0.01 ? format(" Flat: %.1f mm", p.WheelFlat) : std::string{};
+    std::string const flat = p.WheelFlat > 0.01 ? format_text(" Flat: %.1f mm", p.WheelFlat) : std::string{};
     std::string const damage = p.DescribeDamage(0);
     std::string const front = coupler_text(0);
     std::string const rear = coupler_text(1);
-    Output.push_back({format("Name: %s%s\nLoad: %.0f %s\nStatus: %s%s\nCouplers:\n front: %s\n rear:  %s",
-                             p.Name.c_str(), owner.c_str(), static_cast<double>(p.LoadAmount), p.LoadType.c_str(),
-                             damage.c_str(), flat.c_str(), front.c_str(), rear.c_str()),
+    Output.push_back({format_text("Name: %s%s\nLoad: %.0f %s\nStatus: %s%s\nCouplers:\n front: %s\n rear:  %s",
+                                  p.Name.c_str(), owner.c_str(), static_cast<double>(p.LoadAmount), p.LoadType.c_str(),
+                                  damage.c_str(), flat.c_str(), front.c_str(), rear.c_str()),
                       colour});
 
     // devices and the power through the couplers
@@ -252,66 +242,28 @@ void debug_panel::update_section_vehicle(std::vector<text_line>& Output)
     std::string const oil =
         diesel ? std::string(translated(" oil pressure: ")) + to_string_fixed(static_cast<double>(p.OilPressure), 2)
                : std::string{};
-    bool const compressor_supplied = p.CompressorStart == start_automatic && p.CompressorSpeed > 0.0;
+    auto const letters = device_letters(p);
     auto const& hv_front = p.Couplers[0].PowerHV;
     auto const& hv_rear = p.Couplers[1].PowerHV;
     auto const& lv_front = p.Couplers[0].Power110V;
     auto const& lv_rear = p.Couplers[1].Power110V;
-    Output.push_back(
-        {format("Devices: %c%c%c%c%c%c%c%c%c%c%c%c%c%c%c%c%c%c%s%s\nPower transfers: "
-                "%.0f@%.0f%s[%.0f]%s%.0f@%.0f :: %.0f@%.0f%s[%.0f]%s%.0f@%.0f",
-                device_letter({{p.BatterySwitch, 'B'}}), device_letter({{p.PantsValve.IsOpen, '+'}}),
-                device_letter({{p.Pantographs[1].IsUp, 'O'}, {p.Pantographs[1].IsOpen, 'o'}}),
-                device_letter({{p.Pantographs[0].IsUp, 'P'}, {p.Pantographs[0].IsOpen, 'p'}}),
-                device_letter({{p.PantPressLock, '!'}, {p.PantPressSwitch, '*'}}),
-                device_letter({{p.WaterPumpActive, 'W'}, {!p.WaterPumpBreakerSwitch, '-'}, {p.WaterPumpSwitch, 'w'}}),
-                device_letter({{p.WaterHeaterOn && !p.WaterPumpActive, '!'},
-                               {p.WaterHeaterOn, 'H'},
-                               {!p.WaterHeaterBreakerSwitch, '-'},
-                               {p.WaterHeaterSwitch, 'h'}}),
-                device_letter({{p.FuelPumpActive, 'F'}, {p.FuelPumpSwitch, 'f'}}),
-                device_letter({{p.OilPumpActive, 'O'}, {p.OilPumpSwitch, 'o'}}), device_letter({{p.Mains, 'M'}}),
-                device_letter({{p.MotorOverloadRelay, '!'}}),
-                device_letter({{p.ConverterFlag, 'X'}, {!p.ConverterAllowLocal, '-'}, {p.ConverterSwitch, 'x'}}),
-                device_letter({{p.ConverterOverloadRelay, '!'}}),
-                device_letter({{p.CompressorFlag, 'C'},
-                               {!p.CompressorAllowLocal, '-'},
-                               {p.CompressorAllow || compressor_supplied, 'c'}}),
-                '.', // the compressor of this model has no overload relay
-
-                device_letter({{p.MotorConnectorsOpen, '-'}, {p.PressureSwitchTripped, '!'}, {p.LineContactors, '+'}}),
-                device_letter({{p.HeatingActive, 'H'}, {p.HeatingSwitch, 'h'}}),
-                device_letter({{p.Brake != nullptr && p.Brake->ReleaserFlag(), '^'}}), radio.c_str(), oil.c_str(),
-                hv_front.Voltage, hv_front.Current, hv_front.Local ? ":" : ":=", p.PantographVoltage,
-                hv_rear.Local ? ":" : "=:", hv_rear.Voltage, hv_rear.Current, lv_front.Voltage, lv_front.Current,
-                lv_front.Local ? ":" : ":=", p.LocalVoltage110, lv_rear.Local ? ":" : "=:", lv_rear.Voltage,
-                lv_rear.Current),
-         colour});
+    Output.push_back({format_text("Devices: %c%c%c%c%c%c%c%c%c%c%c%c%c%c%c%c%c%c%s%s\nPower transfers: "
+                                  "%.0f@%.0f%s[%.0f]%s%.0f@%.0f :: %.0f@%.0f%s[%.0f]%s%.0f@%.0f",
+                                  letters[0], letters[1], letters[2], letters[3], letters[4], letters[5], letters[6],
+                                  letters[7], letters[8], letters[9], letters[10], letters[11], letters[12],
+                                  letters[13], letters[14], letters[15], letters[16], letters[17], radio.c_str(),
+                                  oil.c_str(), hv_front.Voltage, hv_front.Current, hv_front.Local ? ":" : ":=",
+                                  p.PantographVoltage, hv_rear.Local ? ":" : "=:", hv_rear.Voltage, hv_rear.Current,
+                                  lv_front.Voltage, lv_front.Current, lv_front.Local ? ":" : ":=", p.LocalVoltage110,
+                                  lv_rear.Local ? ":" : "=:", lv_rear.Voltage, lv_rear.Current),
+                      colour});
 
     // controllers and revolutions
-    std::string const secondary = shunt ? to_string_fixed(p.ShuntMode, 2) + translated(" (shunt mode)")
-                                        : to_string_int(p.ScndCtrlPos) + "(" + to_string_int(p.FieldStepIndex) + ")";
-    double const current = std::abs((p.TrainType & trainkind_ezt) != 0 ? p.CurrentIndicatorValue(0) : p.MotorCurrent);
-    std::string controllers =
-        format("Controllers:\n master: %d(%d), secondary: %s\nEngine output: %.1f, current: %.0f\nRevolutions:\n "
-               "engine: %.0f, motors: %.0f\n engine fans: %.0f, motor fans: %.0f+%.0f, cooling fans: %.0f+%.0f",
-               p.MainCtrlPos, p.ResistorStepIndex, secondary.c_str(), p.EnginePower, current,
-               std::abs(p.EngineSpeed) * 60.0, std::abs(p.WheelRotation) * p.TransRatio * 60.0,
-               p.ResistorFanSpeed * 60.0, std::abs(static_cast<double>(p.MotorBlowers[0].Revolutions)),
-               std::abs(static_cast<double>(p.MotorBlowers[1].Revolutions)), static_cast<double>(p.WaterFan),
-               static_cast<double>(p.AuxWaterFan));
-    if (diesel)
-    {
-        controllers += format("\nTemperatures:\n engine: %.2f, oil: %.2f, water: %.2f%c%.2f",
-                              static_cast<double>(p.EngineTemperature), static_cast<double>(p.OilTemperature),
-                              static_cast<double>(p.WaterTemperature), p.WaterCircuitsLinkSwitch ? '-' : '|',
-                              static_cast<double>(p.AuxWaterTemperature));
-    }
-    Output.push_back({controllers, colour});
+    Output.push_back({controllers_text(p), colour});
 
     // brakes and pressures
     std::string const delay = brake_delay_text();
-    std::string brakes = format(
+    std::string brakes = format_text(
         "Brakes:\n train: %.2f (mode: %d, delay: %s, load flag: %d)\n independent: %.2f (%.2f), manual: %.2f, "
         "spring: %.2f\nBrake cylinder pressures:\n train: %.2f, independent: %.2f, status: 0x%.2x\nPipe pressures:\n "
         "brake: %.2f (hat: %.2f), main: %.2f, control: %.2f\nTank pressures:\n auxiliary: %.2f, main: %.2f, control: "
@@ -325,34 +277,28 @@ void debug_panel::update_section_vehicle(std::vector<text_line>& Output)
         p.Brake != nullptr ? p.Brake->ControlReservoirPressure() : 0.0);
     if (collects_current(p))
     {
-        brakes += format(" pantograph: %.2f%cMT", p.PantPress, p.PantCompressorValve ? '-' : '|');
+        brakes += pantograph_pressure_text(p);
     }
     Output.push_back({brakes, colour});
 
     // forces and motion
-    double direction = p.ActiveDir;
-    if (direction == 0.0)
-    {
-        direction = controller == nullptr ? 1.0
-                    : controller->Vehicle != nullptr && controller->Vehicle->Physics
-                        ? controller->Vehicle->Physics->ActiveDir
-                        : 0.0;
-    }
+    double const direction = tractive_direction(vehicle);
     double const radius = p.TrackShape.Radius;
     std::string const radius_text = std::abs(radius) > 15000.0 ? std::string("~0") : to_string_fixed(radius, 0);
     Output.push_back(
-        {format("Forces:\n tractive: %.1f, brake: %.1f, drag: %.2f%s\nAcceleration:\n tangential: %.2f, normal: %.2f "
-                "(path radius: %s)\nVelocity: %.2f, distance traveled: %.2f\nPosition: [%.2f, %.2f, %.2f]",
-                p.TractionForce * 0.001 * direction + 0.001, p.BrakingForce * 0.001, p.RunningResistance() * 0.001,
-                p.WheelSlip ? " (!)" : "", p.Acceleration, p.LateralAcceleration + 0.001, radius_text.c_str(),
-                p.Velocity, p.Odometer, vehicle.Position.x, vehicle.Position.y, vehicle.Position.z),
+        {format_text(
+             "Forces:\n tractive: %.1f, brake: %.1f, drag: %.2f%s\nAcceleration:\n tangential: %.2f, normal: %.2f "
+             "(path radius: %s)\nVelocity: %.2f, distance traveled: %.2f\nPosition: [%.2f, %.2f, %.2f]",
+             p.TractionForce * 0.001 * direction + 0.001, p.BrakingForce * 0.001, p.RunningResistance() * 0.001,
+             p.WheelSlip ? " (!)" : "", p.Acceleration, p.LateralAcceleration + 0.001, radius_text.c_str(), p.Velocity,
+             p.Odometer, vehicle.Position.x, vehicle.Position.y, vehicle.Position.z),
          colour});
 
     // energy
     if (collects_current(p))
     {
-        std::string energy = format("Power use:\n drawn:    %.1f kWh\n returned: %.1f kWh\n balance:  %.1f kWh",
-                                    p.EnergyDrawn, 0.0 - p.EnergyReturned, p.EnergyDrawn + p.EnergyReturned);
+        std::string energy = format_text("Power use:\n drawn:    %.1f kWh\n returned: %.1f kWh\n balance:  %.1f kWh",
+                                         p.EnergyDrawn, 0.0 - p.EnergyReturned, p.EnergyDrawn + p.EnergyReturned);
         if (debug_traction)
         {
             for (std::size_t i = 0; i < vehicle.Pantographs.size(); ++i)
@@ -366,9 +312,9 @@ void debug_panel::update_section_vehicle(std::vector<text_line>& Output)
                 { return wire->feeders[End] != nullptr ? wire->feeders[End]->name() : translated("none"); };
                 std::string const first = source_name(0);
                 std::string const second = source_name(1);
-                energy +=
-                    format("\n pantograph %d: drawing from: [%s, %s] through: [%.2f, %.2f, %.2f]", static_cast<int>(i),
-                           first.c_str(), second.c_str(), wire->point_1.x, wire->point_1.y, wire->point_1.z);
+                energy += format_text("\n pantograph %d: drawing from: [%s, %s] through: [%.2f, %.2f, %.2f]",
+                                      static_cast<int>(i), first.c_str(), second.c_str(), wire->point_1.x,
+                                      wire->point_1.y, wire->point_1.z);
             }
         }
         Output.push_back({energy, colour});
@@ -585,14 +531,319 @@ void debug_panel::update_section_scantable(std::vector<text_line>& Output)
 
 // --- the sections of the scenario, the world and the program: built by their own builders once they exist ---
 
-void debug_panel::update_section_scenario(std::vector<text_line>&) {}
-void debug_panel::update_section_eventqueue(std::vector<text_line>&) {}
-void debug_panel::update_section_powergrid(std::vector<text_line>&) {}
-void debug_panel::update_section_camera(std::vector<text_line>&) {}
-void debug_panel::update_section_renderer(std::vector<text_line>&) {}
-void debug_panel::update_section_uart(std::vector<text_line>&) {}
-void debug_panel::render_section_scenario() {}
-void debug_panel::render_section_settings() {}
+// --- the scenario, the power grid, the camera, the renderer and the serial link ---
+
+std::string debug_panel::compass_point(char const* Points, double Angle)
+{
+    constexpr double pi = 3.14159265358979323846;
+    double const k = std::floor(std::fmod((Angle + pi / 8.0) / (pi / 4.0) + 8.0, 8.0));
+    // an angle that is not a number gives no point
+    if (!(k >= 0.0 && k < 8.0))
+    {
+        return {};
+    }
+    return std::string(Points + 2 * static_cast<std::size_t>(k), 2);
+}
+
+void debug_panel::update_section_scenario(std::vector<text_line>& Output)
+{
+    auto const colour = Global.uitextcolor;
+    Output.push_back({"vehicles: " + to_string_fixed(stopwatches::sim_dynamics.average(), 2) + " msec" +
+                          " update total: " + to_string_fixed(stopwatches::sim_total.average(), 2) + " msec",
+                      colour});
+    double const azimuth = simulation::Environment.wind_direction;
+    Output.push_back({"Light level: " + to_string_fixed(Global.daylight_level, 3) +
+                          (Global.daylight_override ? "(*)" : "") + to_string_fixed(Global.light_elevation, 2) +
+                          "\nWind: azimuth " + to_string_fixed(azimuth, 0) + " " +
+                          compass_point(wind_points, azimuth * 0.017453292) + ", " +
+                          to_string_fixed(glm::length(simulation::Environment.wind_vector), 1) + " m/s" +
+                          "\nAir temperature: " + to_string_fixed(Global.scenario_weather_temperature, 1) + " deg C",
+                      colour});
+}
+
+std::string debug_panel::delay_text(double Delay)
+{
+    std::string const text = "   " + to_string_fixed(std::max(Delay, 0.0), 1);
+    return text.substr(text.size() - 6);
+}
+
+void debug_panel::update_section_eventqueue(std::vector<text_line>& Output)
+{
+    auto const colour = Global.uitextcolor;
+    double const now = timer_sim_total();
+    std::string const search(eventqueue_search, strnlen(eventqueue_search, sizeof(eventqueue_search)));
+    Output.push_back({"Delay:   Event:", colour});
+    auto const queued = simulation::Events.queued_events();
+    for (basic_event const* event : queued)
+    {
+        if (Output.size() >= 30)
+        {
+            break;
+        }
+        if (event->passive() || event->ignored() || (eventqueue_this_vehicle_only && event->activator() != m_vehicle))
+        {
+            continue;
+        }
+        std::string text = event->name();
+        if (event->activator() != nullptr)
+        {
+            text += " (by: " + event->activator()->Name + ")";
+        }
+        if (!search.empty() && !contains(text, search))
+        {
+            continue;
+        }
+        Output.push_back({delay_text(event->launch_time() - now) + "   " + text +
+                              (event->sibling() != nullptr ? " (joint event)" : ""),
+                          colour});
+    }
+    if (Output.size() == 1)
+    {
+        Output.front().data = queued.empty() ? "(no queued events)" : "(no matching events)";
+    }
+}
+
+void debug_panel::update_section_powergrid(std::vector<text_line>& Output)
+{
+    Output.push_back({"Name:               Output: Current: Timeout:", Global.uitextcolor});
+    for (auto const& source : simulation::Powergrid)
+    {
+        if (source == nullptr || source->is_section)
+        {
+            continue;
+        }
+        std::string name = source->name().empty() ? std::string("(unnamed)") : source->name();
+        name.resize(20, ' ');
+        std::string line = name + " " + to_string_fixed_padded(source->output_voltage, 0, 5) + " " +
+                           to_string_fixed_padded(source->current, 1, 8) + " " +
+                           to_string_fixed_padded(source->fuse_timer, 1, 8);
+        if (source->trip_count != 0)
+        {
+            line += " (x" + to_string_int(source->trip_count) + ")";
+        }
+        glm::vec4 const colour = source->FuseBlown()                                      ? overloaded_colour
+                                 : source->output_voltage < 0.8 * source->nominal_voltage ? low_voltage_colour
+                                                                                          : Global.uitextcolor;
+        Output.push_back({line, colour});
+    }
+    if (Output.size() == 1)
+    {
+        Output.front().data = "(no power stations)";
+    }
+}
+
+void debug_panel::update_section_camera(std::vector<text_line>& Output)
+{
+    TViewCamera const& camera = published_cameras().main;
+    auto const colour = Global.uitextcolor;
+    Output.push_back({"Position: [" + to_string_fixed(camera.position.x, 2) + ", " +
+                          to_string_fixed(camera.position.y, 2) + ", " + to_string_fixed(camera.position.z, 2) + "]",
+                      colour});
+    Output.push_back({"Azimuth: " + to_string_fixed(180.0 - camera.yaw * 57.29577951308232, 0) + " " +
+                          compass_point(camera_points, camera.yaw),
+                      colour});
+}
+
+void debug_panel::update_section_renderer(std::vector<text_line>& Output)
+{
+    auto const colour = Global.uitextcolor;
+    float const framerate = current_renderer ? current_renderer->framerate() : 0.f;
+    Output.push_back({"FoV: " + to_string_fixed(Global.fieldofview / Global.zoom_factor, 1) +
+                          ", Draw range: " + to_string_fixed(Global.heightbase * Global.basedrawrange, 0) + "m" +
+                          ", FPS: " + to_string_fixed(std::round(framerate), 0) + (Global.vsync ? " (vsync on)" : "") +
+                          (Global.slowmotion_level != 0 ? " (slowmotion " + to_string_int(Global.slowmotion_level) + ")"
+                                                        : std::string{}),
+                      colour});
+    std::string const mode = Global.gfxrenderer == "default" ? "Shaders"
+                             : Global.renderer_simple        ? "Legacy Simple"
+                                                             : "Legacy";
+    Output.push_back({"Rendering mode: " + mode + (Global.usevbo ? ", VBO" : ", Display Lists") + " " +
+                          (Global.last_gl_error.empty() ? std::string{} : "Last openGL error: " + Global.last_gl_error),
+                      colour});
+    static std::string const none;
+    Output.push_back({current_renderer ? current_renderer->frame_timing_text() : none, colour});
+    Output.push_back({current_renderer ? current_renderer->frame_stats_text() : none, colour});
+    Output.push_back({"CPU:", colour});
+    Output.push_back({"Running threads: " + to_string_int(static_cast<int>(Global.threads.size()) + 1), colour});
+}
+
+void debug_panel::update_section_uart(std::vector<text_line>& Output)
+{
+    // without the serial link switched on in the settings there is nothing to show, and the section hides
+    if (!Global.uart.enable)
+    {
+        return;
+    }
+    auto const colour = Global.uitextcolor;
+    auto const& status = uart_status;
+    Output.push_back({"Port: " + status.port_name, colour});
+    Output.push_back({"Baud: " + std::to_string(status.baud), colour});
+    Output.push_back({status.connected ? std::string("CONNECTED, ") + (status.synchronised ? "SYNCED" : "NOT SYNCED")
+                                       : std::string("* NOT CONNECTED *"),
+                      colour});
+    Output.push_back({"Packets sent: " + std::to_string(status.packets_sent) +
+                          " Packets received: " + std::to_string(status.packets_received),
+                      colour});
+}
+
+// --- the controls ---
+
+float debug_panel::log_slider_position(float Value, float Low)
+{
+    return Value > 0.f ? std::log(Value) : std::log(Low);
+}
+
+int debug_panel::time_acceleration_position(double Timespeed)
+{
+    return Timespeed == 60.0 ? 4 : Timespeed == 20.0 ? 3 : Timespeed == 5.0 ? 2 : 1;
+}
+
+double debug_panel::time_acceleration(int Position)
+{
+    return Position >= 4 ? 60.0 : Position == 3 ? 20.0 : Position == 2 ? 5.0 : 1.0;
+}
+
+float debug_panel::snap_shadow_angle(float Value)
+{
+    return std::round(Value / 0.05f) * 0.05f;
+}
+
+std::string debug_panel::two_digits(int Value)
+{
+    return to_string_int(Value + 100).substr(1);
+}
+
+void debug_panel::render_section_scenario()
+{
+    if (scenario_lines.empty() || !ImGui::CollapsingHeader(translated("Scenario")))
+    {
+        return;
+    }
+    render_lines(scenario_lines);
+    if (Application.has_network_session())
+    {
+        return;
+    }
+    glm::vec3 const nowhere(0.f);
+    float fog = log_slider_position(Global.fog_end, 10.f);
+    if (ImGui::SliderFloat((to_string_fixed_padded(Global.fog_end, 0, 5) + " m###fogend").c_str(), &fog, std::log(10.f),
+                           std::log(50000.f), translated("Fog distance")))
+    {
+        post_command(command_named("setweather"), std::clamp(std::exp(fog), 10.f, 50000.f), Global.overcast,
+                     command_press, 0, nowhere);
+    }
+    float temperature = Global.scenario_weather_temperature;
+    if (ImGui::SliderFloat((to_string_fixed(temperature, 1) + " deg C###Airtemperature").c_str(), &temperature, -35.f,
+                           40.f, translated("Air Temperature")))
+    {
+        post_command(command_named("settemperature"), std::clamp(temperature, -35.f, 40.f), Global.overcast,
+                     command_press, 0, nowhere);
+    }
+    // the weather and the date change with the commands, which the simulation runs; the sliders move copies
+    float overcast = Global.overcast;
+    if (ImGui::SliderFloat((to_string_fixed_padded(overcast, 2, 5) + " (" + Global.weather + ")###overcast").c_str(),
+                           &overcast, 0.f, 2.f, translated("Cloud cover")))
+    {
+        post_command(command_named("setweather"), Global.fog_end, std::clamp(overcast, 0.f, 2.f), command_press, 0,
+                     nowhere);
+    }
+    auto const& clock = scenario_clock_instance();
+    float day = Global.movelight;
+    if (ImGui::SliderFloat((to_string_fixed_padded(day, 0, 5) + " (" + Global.season + ")###movelight").c_str(), &day,
+                           0.f, 364.f, translated("Day of year")))
+    {
+        post_command(command_named("setdatetime"), std::clamp(day, 0.f, 365.f), clock.hour * 60.0 + clock.minute,
+                     command_press, 0, nowhere);
+    }
+    ImGui::Checkbox(translated("Update Item Materials"), &Global.update_item_materials);
+    if (!debugmode)
+    {
+        return;
+    }
+    bool daylight = Global.daylight_override;
+    if (ImGui::Checkbox(translated("Force Daylight"), &daylight))
+    {
+        simulation::Environment.toggle_daylight_override();
+    }
+    ImGui::PushStyleColor(ImGuiCol_Text, colour_of(Global.uitextcolor));
+    ImGui::TextUnformatted(translated("CAUTION: time change will affect simulation state"));
+    ImGui::PopStyleColor();
+    int minutes = clock.hour * 60 + clock.minute;
+    if (ImGui::SliderInt((two_digits(clock.hour) + ":" + two_digits(clock.minute) + " (" + Global.daylight_keyword +
+                          ")###simulationtime")
+                             .c_str(),
+                         &minutes, 0, 1439, translated("Time of day")))
+    {
+        post_command(command_named("setdatetime"), Global.movelight, std::clamp(minutes, 0, 1439), command_press, 0,
+                     nowhere);
+    }
+    int acceleration = time_acceleration_position(Global.timespeed);
+    if (ImGui::SliderInt(("x " + to_string_fixed(Global.timespeed, 0) + "###timeacceleration").c_str(), &acceleration,
+                         1, 4, translated("Time acceleration")))
+    {
+        Global.timespeed = time_acceleration(acceleration);
+    }
+    ImGui::TextUnformatted(translated("CAUTION: drawing range change can affect FPS badly"));
+    float range = log_slider_position(Global.basedrawrange, 100.f);
+    if (ImGui::SliderFloat((to_string_fixed_padded(Global.basedrawrange, 0, 5) + " m###drawrange").c_str(), &range,
+                           std::log(100.f), std::log(50000.f), translated("Base drawing range")))
+    {
+        Global.basedrawrange = std::clamp(std::exp(range), 100.f, 50000.f);
+    }
+}
+
+void debug_panel::render_section_settings()
+{
+    if (!ImGui::CollapsingHeader(translated("Settings")))
+    {
+        return;
+    }
+    ImGui::PushStyleColor(ImGuiCol_Text, colour_of(Global.uitextcolor));
+    ImGui::TextUnformatted(translated("Graphics"));
+    ImGui::PopStyleColor();
+    ImGui::SliderInt((to_string_int(Global.gfx_reflections_fidelity) + "###reflectionfidelity").c_str(),
+                     &Global.gfx_reflections_fidelity, 0, 2, translated("Reflection fidelity"));
+    ImGui::SliderInt((to_string_int(Global.gfx_shadow_rank_cutoff) + "###shadowrankcutoff").c_str(),
+                     &Global.gfx_shadow_rank_cutoff, 1, 3, translated("Shadow ranks"));
+    if (ImGui::SliderFloat((to_string_fixed(std::abs(Global.gfx_shadow_angle_min), 2) + "###shadowanglecutoff").c_str(),
+                           &Global.gfx_shadow_angle_min, -1.f, -0.2f, translated("Shadow angle cutoff")))
+    {
+        Global.gfx_shadow_angle_min = snap_shadow_angle(Global.gfx_shadow_angle_min);
+    }
+    if (debugmode)
+    {
+        ImGui::SliderFloat((to_string_fixed_padded(Global.sky_saturation, 2, 5) + "###skysaturation").c_str(),
+                           &Global.sky_saturation, 0.f, 3.f, translated("Sky saturation"));
+        ImGui::SliderFloat((to_string_fixed_padded(Global.zenith_tint, 2, 5) + "###skyhue").c_str(),
+                           &Global.zenith_tint, 0.f, 1.f, translated("Sky hue correction"));
+    }
+    ImGui::PushStyleColor(ImGuiCol_Text, colour_of(Global.uitextcolor));
+    ImGui::TextUnformatted(translated("Sound"));
+    ImGui::PopStyleColor();
+    auto const percent = [](float Value) { return to_string_int(static_cast<int>(Value * 100.f)) + "%"; };
+    ImGui::SliderFloat((percent(Global.sound_volume) + "###volumemain").c_str(), &Global.sound_volume, 0.f, 2.f,
+                       translated("Main audio volume"));
+    for (auto const& [volume, id, caption] :
+         {std::tuple<float*, char const*, char const*>{&Global.sound_volume_vehicle, "###volumevehicle",
+                                                       "Vehicle sounds"},
+          {&Global.sound_volume_positional, "###volumepositional", "Positional sounds"},
+          {&Global.sound_volume_ambient, "###volumeambient", "Ambient sounds"}})
+    {
+        if (ImGui::SliderFloat((percent(*volume) + id).c_str(), volume, 0.f, 1.f, translated(caption)))
+        {
+            audio::volume_changed = true;
+        }
+    }
+    if (m_train != nullptr)
+    {
+        float radio = m_train->RadioVolume;
+        if (ImGui::SliderFloat((percent(radio) + "###volumeradio").c_str(), &radio, 0.f, 1.f,
+                               translated("Vehicle radio volume")))
+        {
+            post_command(command_named("radiovolumeset"), radio, 0.0, command_press, 0, glm::vec3(0.f));
+        }
+    }
+}
 
 // --- drawing ---
 

@@ -49,6 +49,21 @@ public:
     // "/" up, "-" within a hundredth of level.
     static char const* slope_mark(double Slope);
 
+    // The two characters of the compass point of the angle (radians) in a table of eight points, each covering a
+    // quarter of a right angle either side of its own, the first centred on 0.
+    static std::string compass_point(char const* Points, double Angle);
+    // The delay of a queued event, s, at least 0, with one decimal in the last six characters.
+    static std::string delay_text(double Delay);
+    // The position of a logarithmic slider for the value; one at or below 0 stands at the left end, Low.
+    static float log_slider_position(float Value, float Low);
+    // The time-acceleration slider: its position 1..4 for a time speed, and the time speed of a position.
+    static int time_acceleration_position(double Timespeed);
+    static double time_acceleration(int Position);
+    // The shadow angle cut-off to the nearest 0.05.
+    static float snap_shadow_angle(float Value);
+    // The number as two digits (0..99).
+    static std::string two_digits(int Value);
+
     // Chooses what the panel inspects without taking it from the simulation (the tests pick their own).
     void inspect(TDynamicObject* Vehicle, TDriverCab* PlayerTrain);
 
@@ -79,16 +94,11 @@ private:
     void render_section_settings();
     void rebuild_sections();
 
-    // Formats into the panel's buffer (cut at 1023 characters) and gives the text.
-    template <typename... Values>
-    std::string format(char const* Format, Values... Arguments);
-
     TDriverCab* m_train{nullptr};
     TDynamicObject* m_train_vehicle{nullptr};
     TDynamicObject* m_vehicle{nullptr};
     TVehicleParameters* m_physics{nullptr};
     TAIDriver* m_driver{nullptr};
-    char m_buffer[1024]{};
 };
 
 } // namespace ui

@@ -11,6 +11,7 @@
 #include "scene/region.h"
 #include "ui/driving_cameras.h"
 #include "ui/drivingaid_panel.h"
+#include "ui/vehicleparams_panel.h"
 #include "ai/driver.h"
 #include "physics/vehicle_parameters.h"
 #include "vehicle/driver_hooks.h"
@@ -334,8 +335,7 @@ vehiclelist_panel::vehiclelist_panel(std::string const& name, ui_layer& owner) :
 
 void vehiclelist_panel::open_parameters(std::string const& vehicle) const
 {
-    // the parameters window's own contents come with the vehicle parameters panel
-    m_owner.add_external_panel(std::make_unique<ui_panel>(vehicle_parameters_name(vehicle), true));
+    m_owner.add_external_panel(std::make_unique<vehicleparams_panel>(vehicle));
 }
 
 bool vehiclelist_panel::first_use()

@@ -6,12 +6,14 @@
 #include "ai/driver.h"
 #include "application/command.h"
 #include "application/command_queue.h"
+#include "audio/audio_renderer.h"
 #include "cab/driver_cab.h"
 #include "cab/train_table.h"
 #include "physics/vehicle_parameters.h"
 #include "tests/support/saved_value.h"
 #include "tests/ui/debug_vehicles.h"
 #include "tests/ui/driving_fixture.h"
+#include "tests/ui/hover_walk.h"
 #include "ui/debug_panel.h"
 #include "vehicle/dynamic_object.h"
 #include "vehicle/vehicle_table.h"
@@ -32,10 +34,15 @@ std::vector<char const*> const items{"Vehicle",
                                      "Vehicle AI",
                                      "Vehicle Scan Table",
                                      "Stop and repair consist",
+                                     "Scenario",
+                                     "###fogend",
                                      "Scenario Event Queue",
                                      "Power Grid",
                                      "Camera",
                                      "Gfx Renderer / Statistics",
+                                     "Settings",
+                                     "###volumemain",
+                                     "###volumevehicle",
                                      "Developer tools",
                                      "Reload current vehicle .fiz",
                                      "UART",
@@ -78,21 +85,15 @@ protected:
         {
             return {};
         }
-        std::vector<std::pair<std::string, float>> met;
+        std::vector<std::string> const labels(items.begin(), items.end());
         float const x = window->Pos.x + 60.f;
-        for (float y = window->Pos.y + 20.f; y < window->Pos.y + window->Size.y; y += 5.f)
+        auto const found = hover_walk(
+            this->window.get(), [this] { frame(layer); }, window->ID, labels, ImVec2(x, window->Pos.y + 20.f),
+            ImVec2(x, window->Pos.y + window->Size.y));
+        std::vector<std::pair<std::string, float>> met;
+        for (auto const& [label, at] : found)
         {
-            glfwSetCursorPos(this->window.get(), x, y);
-            frame(layer);
-            ImGuiID const hovered = ImGui::GetCurrentContext()->HoveredId;
-            for (char const* label : items)
-            {
-                if (hovered != 0 && hovered == ImHashStr(label, 0, window->ID) &&
-                    (met.empty() || met.back().first != label))
-                {
-                    met.emplace_back(label, y);
-                }
-            }
+            met.emplace_back(label, at.y);
         }
         glfwSetCursorPos(this->window.get(), width - 5, height - 5);
         return met;
@@ -124,6 +125,15 @@ protected:
         click(layer, panel_window()->Pos.x + 60.f, *y);
     }
 
+    // a click on the last pixels of the slider of that label, which sets its largest value
+    void click_slider_end(std::string const& label)
+    {
+        auto const y = height_of(label);
+        ASSERT_TRUE(y.has_value()) << label;
+        ImGuiWindow const* window = panel_window();
+        click(layer, window->Pos.x + ImGui::GetStyle().WindowPadding.x + window->ItemWidthDefault - 2.f, *y);
+    }
+
     saved_value<bool> fly{freefly, false};
     saved_value<bool> debug{debugmode, false};
     saved_value<TDriverCab*> train{simulation::PlayerTrain};
@@ -135,10 +145,14 @@ protected:
 TEST_F(debug_panel_frames, far_from_every_vehicle_in_the_free_view_the_vehicle_headers_go)
 {
     start();
-    EXPECT_EQ(labels(), (std::vector<std::string>{"Vehicle", "Vehicle Engine", "Vehicle AI", "Vehicle Scan Table",
-                                                  "Scenario Event Queue", "Developer tools", "Debug Mode"}));
+    std::vector<std::string> const world{
+        "Scenario", "Scenario Event Queue", "Power Grid", "Camera", "Gfx Renderer / Statistics",
+        "Settings", "Developer tools",      "Debug Mode"};
+    std::vector<std::string> with_vehicle{"Vehicle", "Vehicle Engine", "Vehicle AI", "Vehicle Scan Table"};
+    with_vehicle.insert(with_vehicle.end(), world.begin(), world.end());
+    EXPECT_EQ(labels(), with_vehicle) << "no serial link: no UART header";
     freefly = true; // the free camera holds no vehicle, and no scenery is loaded to find one near it
-    EXPECT_EQ(labels(), (std::vector<std::string>{"Scenario Event Queue", "Developer tools", "Debug Mode"}));
+    EXPECT_EQ(labels(), world);
 }
 
 TEST_F(debug_panel_frames, the_repair_button_shows_only_in_debug_mode_for_a_damaged_vehicle)
@@ -181,6 +195,37 @@ TEST_F(debug_panel_frames, the_debug_mode_box_asks_the_simulation_and_changes_no
     EXPECT_EQ(posted[0].command, command_named("debugtoggle"));
     EXPECT_EQ(posted[0].action, command_release);
     EXPECT_TRUE(posted[0].text.empty());
+}
+
+TEST_F(debug_panel_frames, the_fog_sliders_right_end_asks_for_the_longest_visibility)
+{
+    saved_value<float> fog{Global.fog_end, 10.f};
+    saved_value<float> overcast{Global.overcast, 0.5f};
+    start();
+    click_on("Scenario");
+    take_posted();
+    click_slider_end("###fogend");
+    auto const posted = take_posted();
+    ASSERT_FALSE(posted.empty());
+    EXPECT_EQ(posted.back().command, command_named("setweather"));
+    EXPECT_FLOAT_EQ(static_cast<float>(posted.back().param1), 50000.f);
+    EXPECT_FLOAT_EQ(static_cast<float>(posted.back().param2), 0.5f);
+    EXPECT_EQ(Global.fog_end, 10.f) << "the simulation sets it when it runs the command";
+}
+
+TEST_F(debug_panel_frames, only_the_group_volumes_raise_the_volume_flag)
+{
+    saved_value<float> main{Global.sound_volume, 1.f};
+    saved_value<float> vehicles{Global.sound_volume_vehicle, 0.5f};
+    saved_value<bool> changed{audio::volume_changed, false};
+    start();
+    click_on("Settings");
+    click_slider_end("###volumemain");
+    EXPECT_FLOAT_EQ(Global.sound_volume, 2.f);
+    EXPECT_FALSE(audio::volume_changed);
+    click_slider_end("###volumevehicle");
+    EXPECT_FLOAT_EQ(Global.sound_volume_vehicle, 1.f);
+    EXPECT_TRUE(audio::volume_changed);
 }
 
 TEST_F(debug_panel_frames, a_closed_panel_draws_no_window)
