@@ -83,6 +83,22 @@ double half_length(TDynamicObject const& vehicle)
 
 } // namespace
 
+namespace renderer_opengl
+{
+
+float legacy_sun_alpha(float overcast, float fog_range)
+{
+    return std::clamp(1.5f - overcast, 0.f, 1.f) * std::clamp(fog_range / 2000.f, 0.f, 1.f);
+}
+
+float legacy_moon_alpha(float daylight, float moon_sun, float fog_range)
+{
+    return std::max(1.f - 0.5f * daylight - 0.65f * std::max(moon_sun, 0.f), 0.f) *
+           std::clamp(fog_range / 2000.f, 0.f, 1.f);
+}
+
+} // namespace renderer_opengl
+
 // --- measures ---
 
 double opengl_renderer::scaled_distance_squared(glm::dvec3 const& point, bool from_main_camera) const
@@ -1116,7 +1132,6 @@ bool opengl_renderer::Render_environment()
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE);
     auto const view = glm::mat3(OpenGLMatrices.data(opengl_matrix_stacks::modelview));
-    auto const fog = std::clamp(Global.fog_end / 2000.f, 0.f, 1.f);
     auto const diffuse = GL_TEXTURE0 + static_cast<GLenum>(m_diffusetextureunit);
     // a camera-facing quad at the direction, its corners (-s, s), (-s, -s), (s, s), (s, -s) with the coordinates
     auto const quad = [&](glm::vec3 const& direction, float size, std::array<glm::vec2, 4> const& coordinates) {
@@ -1139,17 +1154,15 @@ bool opengl_renderer::Render_environment()
         auto const elevation = static_cast<float>(environment.sun.elevation());
         bind_texture_default(m_suntexture);
         opengl_color_cache::set(glm::vec4(renderer_opengl::sun_colour(elevation),
-                                          std::clamp(1.5f - Global.overcast, 0.f, 1.f) * fog));
+                                          renderer_opengl::legacy_sun_alpha(Global.overcast, Global.fog_end)));
         auto const e = std::clamp(elevation, 0.f, 90.f) / 90.f;
         quad(environment.sun.direction(), (1.f - e) * 0.0325f + e * 0.0275f,
              std::array<glm::vec2, 4>{glm::vec2(1.f, 1.f), glm::vec2(1.f, 0.f), glm::vec2(0.f, 1.f), glm::vec2(0.f, 0.f)});
 
         bind_texture_default(m_moontexture);
         auto const moon_sun = glm::dot(environment.moon.direction(), environment.sun.direction());
-        auto const alpha = std::max(1.f - 0.5f * static_cast<float>(Global.daylight_level) -
-                                        0.65f * std::max(moon_sun, 0.f),
-                                    0.f) *
-                           fog;
+        auto const alpha =
+            renderer_opengl::legacy_moon_alpha(static_cast<float>(Global.daylight_level), moon_sun, Global.fog_end);
         opengl_color_cache::set(glm::vec4(1.f, 0.9490196f, 0.90588236f, alpha));
         auto const moon_e = std::clamp(static_cast<float>(environment.moon.elevation()), 0.f, 90.f) / 90.f;
         m_moonatlascell = renderer_opengl::moon_atlas_cell(environment.moon.phase());

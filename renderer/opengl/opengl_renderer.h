@@ -77,6 +77,11 @@ std::size_t pick_index(std::uint8_t red, std::uint8_t green, std::uint8_t blue);
 bool legacy_light_first(simulation::vehicle_light const& a, simulation::vehicle_light const& b,
                         glm::dvec3 const& camera);
 
+// The sun's and the moon's alpha: thinned by the overcast (the sun gone from 1.5 on) or the daylight and the sun
+// beside the moon, and by a fog range below 2000 m.
+float legacy_sun_alpha(float overcast, float fog_range);
+float legacy_moon_alpha(float daylight, float moon_sun, float fog_range);
+
 } // namespace renderer_opengl
 
 class opengl_renderer : public gfx_renderer

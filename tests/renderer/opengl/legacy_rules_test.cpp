@@ -69,6 +69,23 @@ TEST(legacy_light_order, ranks_by_distance_for_the_strength_with_dark_lights_las
     EXPECT_FALSE(renderer_opengl::legacy_light_first(dark, dark, camera));
 }
 
+TEST(legacy_sky_bodies, fade_with_the_overcast_the_daylight_and_the_fog)
+{
+    using renderer_opengl::legacy_moon_alpha;
+    using renderer_opengl::legacy_sun_alpha;
+    EXPECT_FLOAT_EQ(legacy_sun_alpha(0.f, 2000.f), 1.f);
+    EXPECT_FLOAT_EQ(legacy_sun_alpha(1.f, 2000.f), 0.5f);
+    // precipitation hides the sun
+    EXPECT_FLOAT_EQ(legacy_sun_alpha(1.6f, 2000.f), 0.f);
+    // a fog range of 500 m takes three quarters of both
+    EXPECT_FLOAT_EQ(legacy_sun_alpha(0.f, 500.f), 0.25f);
+    EXPECT_FLOAT_EQ(legacy_moon_alpha(0.f, -1.f, 500.f), 0.25f);
+    EXPECT_FLOAT_EQ(legacy_moon_alpha(0.f, -1.f, 4000.f), 1.f);
+    // by day and beside the sun the moon fades
+    EXPECT_FLOAT_EQ(legacy_moon_alpha(1.f, 0.f, 2000.f), 0.5f);
+    EXPECT_FLOAT_EQ(legacy_moon_alpha(1.f, 1.f, 2000.f), 0.f);
+}
+
 TEST(legacy_wire_alpha, grows_as_the_wire_comes_nearer_and_holds_at_the_camera)
 {
     // at the camera, and anywhere nearer than half the radius + 1 beyond it: 20 x thickness / (0.5 r + 1)
