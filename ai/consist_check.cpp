@@ -122,13 +122,22 @@ bool TAIDriver::CheckConsist(std::int32_t Reason)
     }
 
     ConsistPoweredCount = FirstVehicle->Physics != nullptr && powered(*FirstVehicle->Physics) ? 1 : 0;
+    HeatingSuppliedLocally = false;
     for (auto* vehicle : consist)
     {
         if (vehicle != Vehicle && vehicle->Physics != nullptr)
         {
             if (!vehicle->IsCoupledWith(Vehicle, coupling_control))
             {
-                vehicle->Physics->SetBatterySwitch(true, 1);
+                // a vehicle the cab does not control gets its battery, and heats itself where it can
+                auto& physics = *vehicle->Physics;
+                physics.SetBatterySwitch(true, 1);
+                if (physics.HeatingP > 0.0)
+                {
+                    physics.SetHeatingSwitch(true, 0);
+                    physics.SetConverterSwitch(true, 0);
+                    HeatingSuppliedLocally = true;
+                }
             }
             else if (powered(*vehicle->Physics))
             {
@@ -142,6 +151,25 @@ bool TAIDriver::CheckConsist(std::int32_t Reason)
         if (AIControl)
         {
             vehicle->SetEndLights(0, 0);
+        }
+    }
+
+    if (Reason == 8 && Vehicle->Physics != nullptr)
+    {
+        // taking charge of a train driven over control cables: the reverser is worked once so that every cab of
+        // the train follows it, and the compartment lights' switches are sent again
+        auto const& couplers = Vehicle->Physics->Couplers;
+        bool const cabled = std::any_of(couplers.begin(), couplers.end(), [](TCoupler const& C)
+                                        { return C.Connected != nullptr && (C.CouplingFlags & coupling_control) != 0; });
+        if (cabled)
+        {
+            ResyncReverser();
+        }
+        auto& occupied = *OccupiedPhysics;
+        if (occupied.CompartmentLightsStart == start_manual)
+        {
+            occupied.SetCompartmentLightsSwitchOff(occupied.CompartmentLightsSwitchOff, 2);
+            occupied.SetCompartmentLightsSwitch(occupied.CompartmentLightsSwitch, 2);
         }
     }
 
@@ -165,7 +193,39 @@ bool TAIDriver::CheckConsist(std::int32_t Reason)
     }
     if (EngineReady)
     {
+        SetLightsForOrder();
+        if ((OccupiedPhysics->Category & 1) != 0 && (order & Disconnect) != 0 && AIControl)
+        {
+            // the end of the train that stays behind as it is parted goes dark there
+            if (OccupiedPhysics->ActiveDir < 0)
+            {
+                FirstVehicle->SetEndLights(0, -1);
+            }
+            else if (LastVehicle != nullptr)
+            {
+                LastVehicle->SetEndLights(-1, 0);
+            }
+        }
         RequestHint(62);
+        // the train heating: always for units; for a hauled train in service, over the heating cable of a single
+        // engine, and where the hauled vehicles are heated locally
+        auto const& engine = *ControlledPhysics;
+        bool wanted = false;
+        if (engine.TrainType == trainkind_ezt || engine.TrainType == trainkind_dmu)
+        {
+            wanted = true;
+        }
+        else if ((order & (Obey_train | Bank)) != 0)
+        {
+            wanted = ConsistPoweredCount != 1 || LastVehicle == nullptr ||
+                     FirstVehicle->IsCoupledWith(LastVehicle, coupling_heating);
+            bool const hauled = LocoHauled && ConsistVehicleCount > ConsistPoweredCount;
+            wanted = wanted && hauled && HeatingSuppliedLocally;
+        }
+        if (wanted != engine.HeatingSwitch)
+        {
+            RequestHint(wanted ? 77 : 78);
+        }
     }
     if (Reason == 8 || Reason == 16)
     {
@@ -389,11 +449,29 @@ void TAIDriver::ChangeDirection()
     {
         return;
     }
+    auto& before = *OccupiedPhysics;
+    bool const spring_brake = before.SpringBrake.Activate;
+    before.SpeedCtrlUnit.IsActive = false;
+    before.SecondaryControllerDecrease(2);
     ReduceTractionFully();
     ReverserToNeutral();
-    OccupiedPhysics->DeactivateCab(false);
-    // the far end over control couplings in the new direction
+    before.DeactivateCab(false);
     int end = Direction > 0 ? 0 : 1;
+    if (Vehicle->Physics != nullptr && (Vehicle->Physics->Couplers[end].CouplingFlags & coupling_control) != 0)
+    {
+        // the train is to be driven from its far end: this cab leaves its brakes to the train brake
+        before.IndependentBrakeDecrease(10.f);
+        if (spring_brake)
+        {
+            before.SetSpringBrake(false);
+        }
+        if (before.Handle != nullptr)
+        {
+            before.SetTrainBrakePosition(before.Handle->PositionOf(4));
+        }
+        BrakeLevel = std::clamp(static_cast<double>(before.BrakeCtrlPosNo), -2.0, 6.0);
+    }
+    // the far end over control couplings in the new direction
     auto* far = Vehicle->ConsistEndTracked(end, coupling_control);
     auto* old = Vehicle;
     if (far != nullptr && far != Vehicle)
@@ -421,6 +499,22 @@ void TAIDriver::ChangeDirection()
         }
         Vehicle = far;
         RefreshVehiclePointers();
+        if (auto* now = OccupiedPhysics; now != nullptr)
+        {
+            // the handle of the new cab takes over the pipe at the pressure it has
+            if (now->Handle != nullptr && (BrakeSystemKind == 1 || BrakeSystemKind == 2))
+            {
+                now->Handle->Init(now->PipePress);
+            }
+            BrakeLevel = std::clamp(static_cast<double>(now->BrakeCtrlPosNo), -2.0, 6.0);
+        }
+    }
+    if (ControlledPhysics != nullptr && ControlledPhysics->EngineType == enginekind_diesel &&
+        ControlledPhysics->ImaxLo < ControlledPhysics->ImaxHi)
+    {
+        // a heavy train or shunting starts on the high overload threshold
+        constexpr std::int32_t shunting = Shunt | Loose_shunt;
+        ControlledPhysics->SetMaxCurrentSwitch((CurrentOrder() & shunting) != 0 || ConsistMass > 224000.0);
     }
     if (OccupiedPhysics != nullptr)
     {
@@ -428,6 +522,10 @@ void TAIDriver::ChangeDirection()
         OccupiedPhysics->ActivateCab(false);
     }
     SetReverserTowards(true);
+    if (OccupiedPhysics != nullptr && OccupiedPhysics->SpringBrake.Activate != spring_brake)
+    {
+        OccupiedPhysics->SetSpringBrake(spring_brake);
+    }
     if (Vehicle != old)
     {
         // the user's cab of the train follows the driver

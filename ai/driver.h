@@ -625,6 +625,7 @@ public:
     std::int32_t ConsistPoweredCount{0};
     bool EngineReady{false};
     bool LocoHauled{false};
+    bool HeatingSuppliedLocally{false}; // a vehicle outside the cab's control heats itself (the consist check)
     std::array<bool, 2> HeavyBraking{};
     double MaxBrakePressure{0.0};
     bool BrakesReleased{false};
@@ -636,7 +637,7 @@ public:
     std::array<bool, 2> DoorPermits{};
     std::array<bool, 3> DepartureFlags{};
     std::array<bool, consist_feature_count> ConsistFeatures{};
-    bool CouplerTension{false};
+    bool CouplerTension{false}; // some coupler of the consist is drawn out past its travel
     bool Stalled{false}; // the motors took no current at a power position above 1
     double ScanRange{750.0}; // m, of the last decision step
     double RadioTimer{0.0};  // s, of the radio after a radio stop

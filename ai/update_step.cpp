@@ -885,9 +885,14 @@ void TAIDriver::SurveyConsist()
                 DoorPermits[relative] = true;
             }
         }
-        if (vehicle.Couplers[0].Force > 0.0 || vehicle.Couplers[1].Force > 0.0)
+        // a coupler drawn out past its travel; the sign of the force alone says nothing, as the two ends of every
+        // loaded coupling carry forces of opposite signs
+        for (auto const& coupler : vehicle.Couplers)
         {
-            CouplerTension = true;
+            if (coupler.OverLimit && coupler.Deflection > 0.0)
+            {
+                CouplerTension = true;
+            }
         }
         ConsistLightLevel += vehicle.CompartmentLightsOn ? vehicle.CompartmentLightsLevel : 1.0;
     }
@@ -916,9 +921,10 @@ void TAIDriver::SurveyConsist()
     }
     ConsistFeatures = {};
     GatherConsistFeatures(Vehicle, 0);
+    // a compressor or converter that starts by itself has no switch to be left off: it counts as switched on
     if (ConsistFeatures[feature_line_breaker_open] || ConsistFeatures[feature_converter_overload] ||
-        (ConsistFeatures[feature_compressor_fitted] && !ConsistFeatures[feature_compressor_switched_working]) ||
-        (ConsistFeatures[feature_converter_fitted] && !ConsistFeatures[feature_converter_switched_working]))
+        (ConsistFeatures[feature_compressor_fitted] && !ConsistFeatures[feature_compressor_working]) ||
+        (ConsistFeatures[feature_converter_fitted] && !ConsistFeatures[feature_converter_working]))
     {
         EngineReady = false;
     }
@@ -1059,8 +1065,9 @@ void TAIDriver::ResyncReverser()
     }
     auto& vehicle = *OccupiedPhysics;
     int const r = vehicle.ActiveDir;
-    bool const neutral_unit =
-        vehicle.TrainType == trainkind_ezt && vehicle.EngineType != enginekind_induction_motor && r == 0;
+    // a unit on its high minimum current takes one step more forward
+    bool const extra_step = vehicle.TrainType == trainkind_ezt && vehicle.EngineType != enginekind_induction_motor &&
+                            vehicle.IminActive == vehicle.IminHi;
     for (int i = 0; i < 3; ++i)
     {
         if (r < 0)
@@ -1080,7 +1087,7 @@ void TAIDriver::ResyncReverser()
             break;
         }
     }
-    if (r > 0 && neutral_unit)
+    if (r > 0 && extra_step)
     {
         vehicle.ReverserForward();
     }

@@ -24,6 +24,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
+#include <exception>
 #include <filesystem>
 #include <iostream>
 #include <random>
@@ -186,6 +187,29 @@ std::string chosen_renderer_name(bool direct3d12, bool legacy)
     return "modern";
 }
 
+void settle_default_renderer()
+{
+    if (Global.gfxrenderer != "default" || Global.renderer_direct3d12 || Global.renderer_legacy)
+    {
+        return;
+    }
+    if (!app_hooks::installed().hardware_vulkan_device)
+    {
+        write_log("renderer: the advanced renderer is not chosen by default in this program, drawing with the OpenGL "
+                  "3.3 renderer");
+    }
+    else if (app_hooks::has_hardware_vulkan_device())
+    {
+        Global.renderer_direct3d12 = true;
+        write_log("renderer: a Vulkan graphics device was found, drawing with the advanced renderer");
+    }
+    else
+    {
+        write_log("renderer: no Vulkan graphics device of real hardware (none, or only a software one), drawing with "
+                  "the OpenGL 3.3 renderer");
+    }
+}
+
 application::application() = default;
 application::~application() = default;
 
@@ -216,6 +240,7 @@ int application::init(int argc, char const* const* argv)
     }
     write_log("// startup");
 
+    settle_default_renderer();
     if (int const result = init_glfw(); result != 0)
         return result;
 
@@ -416,8 +441,18 @@ int application::init_gfx()
         write_error_log("no renderer found!");
         return -1;
     }
-    if (!current_renderer->init(m_windows.empty() ? nullptr : m_windows.front()))
+    try
+    {
+        if (!current_renderer->init(m_windows.empty() ? nullptr : m_windows.front()))
+            return -1;
+    }
+    catch (std::exception const& failure)
+    {
+        // a renderer's files read during its start (its configuration, its shader list) report faults by throwing
+        write_error_log(std::string("Bad init: the renderer did not start: ") + failure.what());
+        current_renderer.reset();
         return -1;
+    }
     for (auto const& viewport : Global.extraviewport)
     {
         if (!current_renderer->add_viewport(viewport))

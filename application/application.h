@@ -131,10 +131,15 @@ private:
     std::unordered_map<std::string, std::string> m_soundoverrides;
 };
 
-// The renderer drawn with for the settings' renderer flags: "advanced" for a "gfxrenderer" beginning with "vesko",
-// "legacy" (OpenGL 2.1) for the legacy flag, otherwise "modern" (OpenGL 3.3 core or OpenGL ES 3.0), which is what
-// the window's context is made for.
+// The renderer drawn with for the settings' renderer flags: "advanced" for "advanced", "advanced_d3d12" or a
+// "gfxrenderer" beginning with "vesko", "legacy" (OpenGL 2.1) for the legacy flag, otherwise "modern" (OpenGL 3.3
+// core or OpenGL ES 3.0), which is what the window's context is made for.
 std::string chosen_renderer_name(bool direct3d12, bool legacy);
+
+// Settles "gfxrenderer default" once, before the main window is made for the answer: the advanced renderer where a
+// Vulkan device of real hardware exists, else the OpenGL 3.3 renderer, with one log line saying which and why (the
+// OpenGL 3.3 renderer while no probe is installed). Other settings are left as they are.
+void settle_default_renderer();
 
 // The application object of the program.
 extern application Application;

@@ -10,6 +10,7 @@
 #include "launcher/install.h"
 #include "network/install.h"
 #include "python/install.h"
+#include "renderer/d3d12/install.h"
 #include "renderer/opengl/install.h"
 #include "simulation/install.h"
 #include "ui/install.h"
@@ -21,6 +22,7 @@ inline void install_program_folders()
     simulation::install();
     ui::install();
     renderer_opengl::install();
+    renderer_d3d12::install();
     network::install();
     launcher::install();
     python::install();

@@ -16,6 +16,8 @@
 
 #include "application/dictionary_source.h"
 
+#include <glm/vec2.hpp>
+
 struct ITexture;
 
 // The picture a script draws for a texture, shared by the texture's owner and the queue: the worker fills it under
@@ -33,6 +35,9 @@ public:
     int height{0};
     std::vector<std::uint8_t> pixels;
     std::chrono::steady_clock::time_point filled{}; // the last fill
+    // the owner's graphics-library name after the main thread's last upload (an upload of a new size makes a new
+    // one); 0 before the first
+    unsigned int texture_name{0};
 };
 
 // What a "make:" texture asks a script to draw.
@@ -79,8 +84,11 @@ public:
 // screen has no window.
 struct script_screen_hooks
 {
-    // A window showing the render target, with the title; the screen keeps it open while it holds it.
-    std::shared_ptr<void> (*open_window)(std::shared_ptr<python_rt> const& Target, std::string const& Title) = nullptr;
+    // The windows showing the render target that the settings give the screen's name, whose left clicks add to
+    // the touch list; the screen keeps them open while it holds the result.
+    std::shared_ptr<void> (*open_window)(std::shared_ptr<python_rt> const& Target,
+                                         std::shared_ptr<std::vector<glm::vec2>> const& Touches,
+                                         std::string const& Name) = nullptr;
 
     static script_screen_hooks& installed();
 };

@@ -16,6 +16,12 @@ bool app_hooks::start_audio()
     return start ? start() : false;
 }
 
+bool app_hooks::has_hardware_vulkan_device()
+{
+    auto const& probe = installed().hardware_vulkan_device;
+    return probe ? probe() : false;
+}
+
 void app_hooks::update_simulation()
 {
     if (auto const& update = installed().simulation_update)

@@ -15,6 +15,9 @@ struct app_hooks
     std::function<void()> simulation_update;
     // Destroys the scenery region, when one exists, and clears its reference. Until the scene graph exists: nothing.
     std::function<void()> region_release;
+    // Whether a Vulkan device that is real hardware exists (a CPU device such as a software rasteriser does not
+    // count); the advanced renderer installs its probe once it draws. Until then "default" keeps to OpenGL 3.3.
+    std::function<bool()> hardware_vulkan_device;
 
     // The one set of installed operations.
     static app_hooks& installed();
@@ -23,4 +26,5 @@ struct app_hooks
     static bool start_audio();
     static void update_simulation();
     static void release_region();
+    static bool has_hardware_vulkan_device();
 };

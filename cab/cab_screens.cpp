@@ -161,7 +161,7 @@ void TDriverCab::BindScreen(cab_screen Screen)
     {
         if (auto const open = script_screen_hooks::installed().open_window)
         {
-            Screen.window = open(Screen.render_target, Screen.renderer);
+            Screen.window = open(Screen.render_target, Screen.touches, Screen.renderer);
         }
     }
     m_screens.push_back(std::move(Screen));

@@ -658,7 +658,8 @@ void global_config::parse(cParser& parser, config_source source)
                     gfxrenderer = "default";
                 }
                 renderer_simple = gfxrenderer == "simple";
-                renderer_direct3d12 = gfxrenderer.starts_with("vesko");
+                renderer_direct3d12 = gfxrenderer.starts_with("vesko") || gfxrenderer == "advanced" ||
+                                      gfxrenderer == "advanced_d3d12";
                 renderer_legacy = !renderer_direct3d12 && gfxrenderer != "default";
             }
         }

@@ -11,6 +11,7 @@
 #include "core/installs.h"
 #include "gfx/opengl_texture.h"
 #include "python/render_queue.h"
+#include "python/screen_viewer.h"
 #include "vehicle/dynamic_object.h"
 #include "vehicle/vehicle_table.h"
 
@@ -26,6 +27,17 @@ void install()
     }
     ai::install();
     set_script_screen_factory([] { return std::make_unique<python_render_queue>(); });
+    script_screen_hooks::installed().open_window =
+        [](std::shared_ptr<python_rt> const& Target, std::shared_ptr<std::vector<glm::vec2>> const& Touches,
+           std::string const& Name) -> std::shared_ptr<void>
+    {
+        auto viewer = std::make_shared<python_screen_viewer>(Target, Touches, Name);
+        if (viewer->window_count() == 0)
+        {
+            return nullptr;
+        }
+        return viewer;
+    };
     dictionary_hooks::installed().export_timetable = [](std::string const& Name, dictionary_source& Output)
     {
         TDynamicObject const* const vehicle = simulation::Vehicles.find(Name);

@@ -389,6 +389,9 @@ void python_render_queue::update()
         if (owner != nullptr)
         {
             owner->update_from_memory(width, height, pixels.data());
+            // the name the screen windows draw from, which a new size changes
+            std::lock_guard const lock(target->lock);
+            target->texture_name = owner->native_handle();
         }
     }
 }

@@ -10,7 +10,7 @@ packages=(
   libyaml-cpp-dev libasio-dev libfmt-dev libglm-dev libtinyexr-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils mesa-utils libgl1-mesa-dri fonts-dejavu-core
-  gettext sox imagemagick socat python3 python3-yaml tzdata glslang-tools spirv-tools
+  gettext sox imagemagick socat python3 python3-yaml tzdata glslang-tools spirv-tools libxml2-utils
   libvulkan-dev mesa-vulkan-drivers vulkan-validationlayers
   clang-14 libclang-rt-14-dev
 )

@@ -770,7 +770,7 @@ Cntrl. BrakeSystem=Pneumatic BCPN=6 BrakeHandle=FV4a LocBrakeHandle=FD1 MCPN=7 S
 1 0.3 0 0 Pneumatic
 
 Security: AwareSystem=Active AwareDelay=60 SoundSignalDelay=3 EmergencyBrakeWarningSignal=2
-Power: EnginePower=CurrentCollector CollectorsNo=2 MaxVoltage=4000 MinV=2200 CSW=1.9 MinH=0.3 MaxH=2.4 OverVoltProt=Yes
+Power: EnginePower=CurrentCollector CollectorsNo=1 MaxVoltage=4000 MinV=2200 CSW=1.9 MinH=0.3 MaxH=2.4 OverVoltProt=Yes
 Engine: EngineType=ElectricSeriesMotor Trans=18:79 Volt=3000 WindingRes=0.2 nmax=1800
 Circuit: CircuitRes=0.1 IminLo=250 IminHi=300 ImaxLo=450 ImaxHi=550
 RList: Size=7 RVent=Automatic RVentnmax=1200 RVentCutOff=1 RVentMinI=100 RVentSpeed=0.5
@@ -1230,8 +1230,10 @@ def build_wires(line, logic):
     lines = ["// the overhead line of both main tracks, fed at the station",
              "node -1 0 millbrook_feed tractionpowersource 0 6 700 3000 0 0.2 4000 1 5 60 end"]
     masts = []
-    order_a = ["a_01", "a_02", "a_station", "a_03", "a_04", "a_c1", "a_c2", "a_c3", "a_05"]
-    order_b = ["b_05", "b_c3", "b_c2", "b_c1", "b_04", "b_03", "b_station", "b_02", "b_01"]
+    # the wire runs on over the buffer-stop pieces, so that a train driven up to a buffer stop keeps its power (and
+    # a computer driver its engine, which it needs to brake)
+    order_a = ["*a_south", "a_01", "a_02", "a_station", "a_03", "a_04", "a_c1", "a_c2", "a_c3", "a_05", "*a_north"]
+    order_b = ["*b_north", "b_05", "b_c3", "b_c2", "b_c1", "b_04", "b_03", "b_station", "b_02", "b_01", "*b_south"]
     switch_gaps = {"a_01": "a_x1", "a_03": "a_x2", "b_04": "b_x2", "b_02": "b_x1"}
     for track_name, order, side in (("a", order_a, -1), ("b", order_b, 1)):
         points = []
@@ -1419,8 +1421,9 @@ node -1 0 kq29-101b dynamic kq29demo/c1 none c1 0 nobody 3 0 enddynamic
 node -1 0 kq29-101c dynamic kq29demo/c1 none c1 0 nobody 0 0 enddynamic
 endtrainset
 
-// the train on track B, driven by the computer to its timetable
-trainset kq29_202 b_station 205 0
+// the train on track B, driven by the computer to its timetable; a velocity below 1 km/h places it standing but
+// ready to run (battery on, handles in running), so its driver prepares the engine and waits for the departure
+trainset kq29_202 b_station 205 0.5
 node -1 0 kq29-202 dynamic kq29demo/e1 none e1 0 headdriver 3 0 enddynamic
 node -1 0 kq29-202a dynamic kq29demo/c1 none c1 0 nobody 3 0 enddynamic
 node -1 0 kq29-202b dynamic kq29demo/c1 none c1 0 nobody 0 0 enddynamic

@@ -15,6 +15,7 @@
 #include "ui/drivingaid_panel.h"
 #include "ui/map_panel.h"
 #include "ui/timetable_panel.h"
+#include "ui/trainingcard_panel.h"
 
 #include <string>
 #include <vector>
@@ -55,7 +56,7 @@ public:
     timetable_panel timetable;
     debug_panel debug;
     transcripts_panel transcripts;
-    ui_panel training_report;
+    trainingcard_panel training_report;
     perfgraph_panel performance;
 
 private:

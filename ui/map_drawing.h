@@ -8,6 +8,8 @@
 
 #include "gfx/geometry_bank.h"
 
+class TAnimModel;
+
 namespace ui
 {
 
@@ -22,6 +24,8 @@ struct map_drawing_hooks
     // draw the chunks with positions, normals and texture coordinates, the bound program and blocks as they are
     void (*draw_geometry)(gfx::geometry_handle Handle) = nullptr;
     void (*draw_geometry_range)(handle_iterator First, handle_iterator Last) = nullptr;
+    // brings the model's lights up to date for the frame, as drawing it would
+    void (*update_model)(TAnimModel& Model) = nullptr;
 
     // The one set of installed operations.
     static map_drawing_hooks& installed();

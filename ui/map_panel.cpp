@@ -22,12 +22,14 @@
 #include "core/random.h"
 #include "core/translation.h"
 #include "core/utilities.h"
+#include "model/anim_model.h"
 #include "gfx/gl/binding_cache.h"
 #include "gfx/renderer.h"
 #include "scene/region.h"
 #include "track/track.h"
 #include "ui/driver_mode.h"
 #include "ui/map_drawing.h"
+#include "ui/map_popups.h"
 #include "vehicle/dynamic_object.h"
 #include "vehicle/vehicle_table.h"
 #include "ai/driver.h"
@@ -368,6 +370,7 @@ void map_panel::render_contents()
 
     ImVec2 const cursor = ImGui::GetCursorPos();
     ImVec2 const image = ImGui::GetCursorScreenPos();
+    m_last_origin = {image.x, image.y};
     auto const id = reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(m_texture->native_handle()));
     float const edge = static_cast<float>(texture_size);
     ImGui::ImageButton(id, ImVec2(size.x, size.y), ImVec2(0.f, size.y / edge), ImVec2(size.x / edge, 0.f), 0,
@@ -403,8 +406,7 @@ void map_panel::hover(glm::mat4 const& Projection, glm::mat4 const&, glm::vec2 O
     glm::vec3 const point{world.x, std::numeric_limits<float>::quiet_NaN(), world.z};
     if (ImGui::IsMouseClicked(1))
     {
-        // the windows the pick opens are the popups'; picking alone changes nothing
-        map::pick_at(point, zoom);
+        right_click(point);
         return;
     }
     auto const near = map::find_objects_near(point, 0.03f / zoom);
@@ -414,10 +416,74 @@ void map_panel::hover(glm::mat4 const& Projection, glm::mat4 const&, glm::vec2 O
     }
 }
 
+void map_panel::right_click(glm::vec3 const& Point)
+{
+    auto target = map::pick_at(Point, zoom);
+    switch (target.kind)
+    {
+    case map::click_target::choice:
+        popups.push_back(std::make_unique<disambiguation_popup>(*this, std::move(target.near)));
+        break;
+    case map::click_target::object:
+        open_popup_for(target.near.begin()->second);
+        break;
+    case map::click_target::obstacle:
+        popups.push_back(std::make_unique<obstacle_insert_window>(*this, glm::dvec3(target.track_point)));
+        break;
+    case map::click_target::nothing:
+        break;
+    }
+}
+
+void map_panel::open_popup_for(std::shared_ptr<map::map_object> const& Object)
+{
+    if (auto signal = std::dynamic_pointer_cast<map::semaphore>(Object))
+    {
+        popups.push_back(std::make_unique<semaphore_window>(*this, std::move(signal)));
+    }
+    else if (auto launcher = std::dynamic_pointer_cast<map::launcher>(Object))
+    {
+        popups.push_back(std::make_unique<launcher_window>(*this, std::move(launcher)));
+    }
+    else if (auto track_switch = std::dynamic_pointer_cast<map::track_switch>(Object))
+    {
+        popups.push_back(std::make_unique<track_switch_window>(*this, std::move(track_switch)));
+    }
+    else if (auto obstacle = std::dynamic_pointer_cast<map::obstacle>(Object))
+    {
+        popups.push_back(std::make_unique<obstacle_remove_window>(*this, std::move(obstacle)));
+    }
+    else if (auto vehicle = std::dynamic_pointer_cast<map::vehicle>(Object))
+    {
+        popups.push_back(std::make_unique<vehicle_click_window>(*this, std::move(vehicle)));
+    }
+}
+
 void map_panel::show_tooltip(map::map_object const& Object)
 {
     ImGui::BeginTooltip();
-    ImGui::TextUnformatted(Object.name.c_str());
+    if (auto const* signal = dynamic_cast<map::semaphore const*>(&Object))
+    {
+        for (auto* model : signal->models)
+        {
+            ImGui::PushID(model);
+            ImGui::TextUnformatted(model->name().c_str());
+            for (auto const& swatch : light_swatches(*model))
+            {
+                glm::vec3 const lit = swatch.colour * swatch.level;
+                ImGui::PushStyleColor(ImGuiCol_Button, ImVec4(lit.r, lit.g, lit.b, 1.f));
+                ImGui::Button(("  ##" + std::to_string(swatch.slot)).c_str());
+                ImGui::PopStyleColor();
+                ImGui::SameLine();
+            }
+            ImGui::NewLine();
+            ImGui::PopID();
+        }
+    }
+    else
+    {
+        ImGui::TextUnformatted(Object.name.c_str());
+    }
     ImGui::EndTooltip();
 }
 

@@ -122,6 +122,12 @@ public:
     // A drag of Delta pixels in "Pan" mode moves the map with the mouse.
     void drag(glm::vec2 Delta, glm::vec2 Size);
 
+    // Opens the window of the object's kind (none for other kinds), owned by this panel.
+    void open_popup_for(std::shared_ptr<map::map_object> const& Object);
+    // A right click at the world point (height ignored): the choice among several objects, the window of one, or
+    // the obstacle window at the nearest track point.
+    void right_click(glm::vec3 const& Point);
+
     bool ready() const { return m_ready; }
     opengl_texture const* map_texture() const { return m_texture.get(); }
     map::line_lists const& lists() const { return m_lines; }
@@ -129,6 +135,8 @@ public:
     // the projection and the image size of the last frame drawn
     glm::mat4 const& last_projection() const { return m_last_projection; }
     glm::vec2 last_size() const { return m_last_size; }
+    // the image's top left corner on the screen in the last frame
+    glm::vec2 last_origin() const { return m_last_origin; }
 
     glm::vec2 pan{0.f};
     float zoom{0.001f};
@@ -138,7 +146,7 @@ public:
 
 private:
     bool create_targets();
-    // shows the name of the object under the cursor
+    // the object under the cursor: a signal's lights, else the object's name
     void show_tooltip(map::map_object const& Object);
     void hover(glm::mat4 const& Projection, glm::mat4 const& Aspect, glm::vec2 Origin, glm::vec2 Size);
     void draw_pass(std::vector<gfx::geometry_handle> const& List, glm::vec3 const& Colour, float Width);
@@ -157,6 +165,7 @@ private:
     map::line_lists m_lines;
     glm::mat4 m_last_projection{1.f};
     glm::vec2 m_last_size{0.f};
+    glm::vec2 m_last_origin{0.f};
     bool m_wide_lines{false};
     bool m_ready{false};
 };

@@ -7,18 +7,17 @@
 namespace ui
 {
 
-namespace
+std::uint32_t& window_popup::count()
 {
-
-std::uint32_t popups_made = 0;
-
-} // namespace
+    static std::uint32_t made = 0;
+    return made;
+}
 
 bool window_popup::render()
 {
     if (id.empty())
     {
-        id = "popup:" + std::to_string(popups_made++);
+        id = "popup:" + std::to_string(count()++);
         ImGui::OpenPopup(id.c_str());
     }
     if (!ImGui::BeginPopup(id.c_str(), 0))

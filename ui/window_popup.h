@@ -8,6 +8,7 @@
 
 #include "application/ui_layer.h"
 
+#include <cstdint>
 #include <string>
 
 namespace ui
@@ -22,6 +23,9 @@ public:
     // popups share, and opens; then its contents. True once it has closed.
     bool render() override;
     virtual void render_content() = 0;
+
+    // The count the program's popups share, from 0.
+    static std::uint32_t& count();
 
     // empty until the first draw
     std::string id;

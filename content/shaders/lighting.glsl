@@ -15,3 +15,47 @@ bool alpha_rejected(float alpha)
 {
     return opacity >= 0.0 ? alpha < opacity : alpha >= -opacity;
 }
+
+// the headlight pattern, one channel per lamp
+uniform sampler2D headlightmap;
+
+// The vehicles' headlights on a surface at the position (view space): where each light's projection puts the point
+// on the headlight pattern, the pattern weighed by the lamps lit, the surface's facing and the fall-off with the
+// distance from the lamp.
+vec3 headlight_light(vec3 normal, vec3 position)
+{
+    vec3 light = vec3(0.0);
+    for (uint i = 1U; i < lights_count && i < MAX_LIGHTS; ++i)
+    {
+        if (lights[i].type != LIGHT_HEADLIGHTS)
+            continue;
+        vec4 projected = lights[i].headlight_projection * vec4(position, 1.0);
+        if (projected.w <= 0.0)
+            continue;
+        vec2 place = projected.xy / projected.w;
+        if (any(lessThan(place, vec2(0.0))) || any(greaterThan(place, vec2(1.0))))
+            continue;
+        float lamps = dot(texture(headlightmap, place).rgb, lights[i].headlight_weights.rgb);
+        vec3 to_light = lights[i].pos - position;
+        float distance = length(to_light);
+        float facing = max(dot(normal, to_light / max(distance, 0.001)), 0.0);
+        float falloff = 1.0 / (1.0 + lights[i].linear * distance + lights[i].quadratic * distance * distance);
+        light += lights[i].color * (lamps * facing * falloff * lights[i].intensity + lights[i].ambient);
+    }
+    return light;
+}
+
+// The sun, the ambient light and the headlights on a surface.
+vec3 scene_light(vec3 normal, vec3 position)
+{
+    return sun_light(normal) + headlight_light(normal, position);
+}
+
+// The colour seen through the fog from the camera at the origin of the view space: exp(-(density x distance)^2) of
+// it stays, the rest is the fog's colour.
+vec3 fogged(vec3 colour, vec3 position)
+{
+    float depth = fog_density * length(position);
+    float seen = exp(-depth * depth);
+    return mix(fog_color, colour, seen);
+}

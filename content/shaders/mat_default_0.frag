@@ -7,6 +7,7 @@
 
 in vec3 f_normal;
 in vec2 f_coord;
+in vec4 f_pos;
 
 layout(location = 0) out vec4 out_color;
 #if MOTIONBLUR_ENABLED
@@ -21,8 +22,8 @@ void main()
     vec4 colour = vec4(param[0].rgb, 1.0);
     if (alpha_rejected(colour.a))
         discard;
-    out_color = FBOUT(vec4(colour.rgb * sun_light(normalize(f_normal)) + colour.rgb * alpha_mult * emission,
-                           colour.a));
+    vec3 lit = colour.rgb * scene_light(normalize(f_normal), f_pos.xyz) + colour.rgb * alpha_mult * emission;
+    out_color = FBOUT(vec4(fogged(lit, f_pos.xyz), colour.a));
 #if MOTIONBLUR_ENABLED
     out_motion = vec4((f_clip_future_pos.xy / f_clip_future_pos.w - f_clip_pos.xy / f_clip_pos.w) * 0.5, 0.0, 0.0);
 #endif

@@ -8,6 +8,7 @@ uniform sampler2D diffuse;
 
 in vec3 f_normal;
 in vec2 f_coord;
+in vec4 f_pos;
 
 layout(location = 0) out vec4 out_color;
 #if MOTIONBLUR_ENABLED
@@ -22,8 +23,8 @@ void main()
     vec4 colour = texture(diffuse, f_coord) * param[0];
     if (alpha_rejected(colour.a))
         discard;
-    out_color = FBOUT(vec4(colour.rgb * sun_light(normalize(f_normal)) + colour.rgb * alpha_mult * emission,
-                           colour.a));
+    vec3 lit = colour.rgb * scene_light(normalize(f_normal), f_pos.xyz) + colour.rgb * alpha_mult * emission;
+    out_color = FBOUT(vec4(fogged(lit, f_pos.xyz), colour.a));
 #if MOTIONBLUR_ENABLED
     out_motion = vec4((f_clip_future_pos.xy / f_clip_future_pos.w - f_clip_pos.xy / f_clip_pos.w) * 0.5, 0.0, 0.0);
 #endif

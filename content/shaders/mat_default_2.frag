@@ -10,6 +10,7 @@ uniform sampler2D normalmap;
 
 in vec3 f_normal;
 in vec2 f_coord;
+in vec4 f_pos;
 in vec4 f_tangent;
 
 layout(location = 0) out vec4 out_color;
@@ -27,7 +28,8 @@ void main()
         discard;
     vec3 bump = texture(normalmap, f_coord).rgb * 2.0 - 1.0;
     vec3 normal = normalize(f_normal + (f_tangent.w != 0.0 ? bump.x * f_tangent.xyz : vec3(0.0)));
-    out_color = FBOUT(vec4(colour.rgb * sun_light(normal) + colour.rgb * alpha_mult * emission, colour.a));
+    vec3 lit = colour.rgb * scene_light(normal, f_pos.xyz) + colour.rgb * alpha_mult * emission;
+    out_color = FBOUT(vec4(fogged(lit, f_pos.xyz), colour.a));
 #if MOTIONBLUR_ENABLED
     out_motion = vec4((f_clip_future_pos.xy / f_clip_future_pos.w - f_clip_pos.xy / f_clip_pos.w) * 0.5, 0.0, 0.0);
 #endif

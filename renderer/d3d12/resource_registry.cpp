@@ -270,3 +270,11 @@ std::int64_t VeResourceRegistry::NewestTextureGeneration() const
     }
     return newest;
 }
+
+void VeResourceRegistry::ReleaseAll()
+{
+    m_resources = {};
+    m_textures = {};
+    m_texture_manager = nullptr;
+    m_owned_textures.reset();
+}

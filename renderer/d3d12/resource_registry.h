@@ -125,6 +125,10 @@ public:
     void SetTexturesPosition(glm::dvec3 const& Position) const;
     std::int64_t NewestTextureGeneration() const;
 
+    // Lets go of every resource and texture and of the texture manager: what the registry holds of a device goes
+    // before the device.
+    void ReleaseAll();
+
     VeResourceRegistry* Parent() const { return m_parent; }
     VeHashTable<VeResourceEntry> const& Resources() const { return m_resources; }
     VeHashTable<std::uint64_t> const& Textures() const { return m_textures; }

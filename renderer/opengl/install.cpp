@@ -36,6 +36,13 @@ void install()
     { static_cast<opengl33_renderer&>(*current_renderer).Draw_Geometry(handle); };
     map.draw_geometry_range = [](ui::map_drawing_hooks::handle_iterator first, ui::map_drawing_hooks::handle_iterator last)
     { static_cast<opengl33_renderer&>(*current_renderer).Draw_Geometry_Range(first, last); };
+    map.update_model = [](TAnimModel& model)
+    {
+        if (auto* modern = dynamic_cast<opengl33_renderer*>(current_renderer.get()))
+        {
+            modern->Update_AnimModel(model);
+        }
+    };
 }
 
 } // namespace renderer_opengl

@@ -325,6 +325,13 @@ bool opengl33_renderer::init_targets()
     {
         m_depth_pointer_tex = render_target(static_cast<int>(depth_format), GL_DEPTH_COMPONENT,
                                             Global.gfx_framebuffer_width, Global.gfx_framebuffer_height);
+        // the depth copy reads the depth values themselves, texel by texel
+        glBindTexture(GL_TEXTURE_2D, m_depth_pointer_tex->id);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_NONE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        opengl_texture::reset_unit_cache();
         m_depth_pointer_fb = std::make_unique<gl::framebuffer>();
         m_depth_pointer_fb->attach_texture(*m_depth_pointer_tex, GL_DEPTH_ATTACHMENT);
         m_depth_pointer_rb =

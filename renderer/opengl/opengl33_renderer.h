@@ -38,6 +38,10 @@ class TDynamicObject;
 class TModel3d;
 class TTraction;
 struct skin_set;
+namespace simulation
+{
+class light_array;
+} // namespace simulation
 namespace scene
 {
 class cell;
@@ -120,19 +124,22 @@ public:
     ITexture& texture(texture_handle texture) override;
     ITexture const& texture_const(texture_handle texture) const override;
 
-    // picking comes with the pick passes; until then no pick resolves
-    void request_control_pick(control_pick_callback) override {}
-    void request_node_pick(node_pick_callback) override {}
-    TSubModel* last_picked_control() const override { return nullptr; }
-    scene::basic_node* last_picked_node() const override { return nullptr; }
-    glm::dvec3 mouse_world_position() const override { return glm::dvec3(0.0); }
+    // with "rendercab" the callback waits for the next pick read; without it answers at once with no control
+    void request_control_pick(control_pick_callback callback) override;
+    void request_node_pick(node_pick_callback callback) override;
+    TSubModel* last_picked_control() const override { return m_lastpickedcontrol; }
+    scene::basic_node* last_picked_node() const override { return m_lastpickednode; }
+    // the last world position under the cursor, relative to the colour pass camera
+    glm::dvec3 mouse_world_position() const override { return glm::dvec3(m_worldmousecoordinates); }
 
     // resolves the pending picks; once a second measures the frame rate, adapts the draw range, follows the season
-    // and the weather, sweeps idle resources and drains the GL error queue
+    // and the weather, sweeps idle resources, keeps the hover picks going and drains the GL error queue
     void update(double dt) override;
-    void resolve_control_pick() override {}
-    void resolve_node_pick() override {}
-    glm::dvec3 resolve_mouse_world_position() override { return glm::dvec3(0.0); }
+    // deliver the read that came back to the queued callbacks, then start a read for those still waiting
+    void resolve_control_pick() override;
+    void resolve_node_pick() override;
+    // the world position under the cursor from the depth read back; the far plane keeps the last one
+    glm::dvec3 resolve_mouse_world_position() override;
 
     bool debug_window_visible(std::optional<bool> visible = std::nullopt) override;
     std::string const& frame_timing_text() const override { return m_frametimingtext; }
@@ -169,6 +176,7 @@ public:
     void setup_shadow_bind_map();
     // the sun and the nearest vehicle lights, and the fog, into the light and model blocks
     void Update_Lights();
+    void Update_Lights(simulation::light_array& lights);
     // the renderer's debug windows, drawn in the user interface's frame
     void debug_ui();
 
@@ -223,6 +231,9 @@ public:
     void update_model_block(glm::mat4 const& modelview);
     void setup_sunlight_intensity(float intensity);
     static glm::vec3 pick_color(std::size_t index);
+    // the light level of a low-poly interior: s' - 0.5 x max((daylight - overcast) x s', 0.3), within 0..1, s' the
+    // vehicle's light level or 1 without one
+    static float interior_light_level(float shade, float daylight, float overcast);
     void Update_AnimModel(TAnimModel& model);
     static void unbind_framebuffer();
     static void unbind_program();
@@ -254,6 +265,22 @@ public:
     {
         return m_commontextures;
     }
+    // the shaping of the headlights, edited in the "Headlight config" window
+    struct headlight_config
+    {
+        float in_cutoff{1.005f};
+        float out_cutoff{0.993f};
+        float falloff_linear{0.15f};
+        float falloff_quadratic{0.15f};
+        float intensity{1.f};
+        float ambient{0.f};
+    };
+    headlight_config& headlight_settings() { return m_headlightconfig; }
+    // what the pick passes drew, by the index their colours carry
+    std::vector<TSubModel*> const& pick_controls() const { return m_pickcontrolsitems; }
+    std::vector<TSubModel*> const& pick_surfaces() const { return m_picksurfaceitems; }
+    std::vector<scene::basic_node*> const& pick_nodes() const { return m_picksceneryitems; }
+    std::size_t queued_control_picks() const { return m_controlpickrequests.size(); }
     // set by the drawing state switch of the passes
     void set_translucent_drawing(bool translucent) { m_blendingenabled = translucent; }
 
@@ -291,7 +318,9 @@ private:
     TDynamicObject const* camera_vehicle() const;
     // the user's cab in the current pass
     void Render_cab(bool translucent);
+    // the low-poly interiors of the user's unit, farthest first when translucent
     void Render_interior(bool translucent);
+    void Render_lowpoly(TDynamicObject& vehicle, double distance, bool translucent);
     void Render_vehicle_translucent();
     void Render_vr_models();
     void Render_cab_controls();
@@ -315,6 +344,8 @@ private:
     std::unordered_set<TDynamicObject const*> m_drawnvehicles;
     std::unordered_set<TDynamicObject const*> m_drawnvehiclesalpha;
     glm::vec2 m_moonatlascell{0.f, 1.f};
+    // the rain's yaw of the last frame, degrees
+    float m_precipitationyaw{0.f};
     opengl33_imgui_renderer m_imgui_renderer;
     renderpass_config m_renderpass;
     renderpass_config m_colorpass;
@@ -329,6 +360,13 @@ private:
     std::vector<TSubModel*> m_pickcontrolsitems;
     std::vector<TSubModel*> m_picksurfaceitems;
     std::vector<scene::basic_node*> m_picksceneryitems;
+    std::vector<control_pick_callback> m_controlpickrequests;
+    std::vector<node_pick_callback> m_nodepickrequests;
+    TSubModel* m_lastpickedcontrol{nullptr};
+    scene::basic_node* m_lastpickednode{nullptr};
+    // relative to the colour pass camera
+    glm::vec3 m_worldmousecoordinates{0.f};
+    headlight_config m_headlightconfig;
 
     GLFWwindow* m_window{nullptr};
     gfx::geometrybank_manager m_geometry;

@@ -31,8 +31,9 @@ glm::dmat4 rotation_only(glm::dmat4 view)
     return view;
 }
 
-// light and headlight matrices map x and y from [-1, 1] to [0, 1], z as the depth range has it
-glm::mat4 bias_matrix(bool clip_control)
+} // namespace
+
+glm::mat4 renderer_opengl::light_bias_matrix(bool clip_control)
 {
     glm::mat4 bias(1.f);
     bias[0][0] = 0.5f;
@@ -46,8 +47,6 @@ glm::mat4 bias_matrix(bool clip_control)
     }
     return bias;
 }
-
-} // namespace
 
 draw_stats& draw_stats::operator+=(draw_stats const& other)
 {
@@ -481,7 +480,7 @@ void opengl33_renderer::setup_shadow_bind_map()
         return;
     }
     m_shadow_tex->bind(gl::shadowmap_unit);
-    auto const bias = bias_matrix(offers_clip_control());
+    auto const bias = renderer_opengl::light_bias_matrix(offers_clip_control());
     auto const inverse_view = glm::inverse(glm::mat3(m_renderpass.view));
     for (std::size_t cascade = 0; cascade < m_shadowpass.size(); ++cascade)
     {

@@ -2,9 +2,11 @@
 // the debug panel shows, the pending picks, the draw range that follows the frame rate, the seasonal materials, the
 // resource sweep and the GL error queue.
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 
 #include <epoxy/gl.h>
+#include <imgui.h>
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
 
@@ -206,8 +208,50 @@ void opengl33_renderer::update(double dt)
         m_textures.update();
     }
 
+    // the hover picks keep what is under the cursor current for the user interface
+    if (Global.cab_control_mouse_mode)
+    {
+        if (!freefly)
+        {
+            request_control_pick([](TSubModel*, glm::vec2) {});
+        }
+        if (debugmode && freefly)
+        {
+            request_node_pick([](scene::basic_node*) {});
+        }
+    }
+
     for (GLenum error = glGetError(); error != GL_NO_ERROR; error = glGetError())
     {
         Global.last_gl_error = renderer_opengl::gl_error_text(error);
     }
+}
+
+void opengl33_renderer::debug_ui()
+{
+    if (!m_debugwindowvisible || ImGui::GetCurrentContext() == nullptr)
+    {
+        return;
+    }
+    if (ImGui::Begin("Headlight config", &m_debugwindowvisible))
+    {
+        ImGui::SetWindowSize(ImVec2(0.f, 0.f));
+        auto& config = m_headlightconfig;
+        ImGui::SliderFloat("in_cutoff", &config.in_cutoff, 0.9f, 1.1f, "%.3f");
+        ImGui::SliderFloat("out_cutoff", &config.out_cutoff, 0.9f, 1.1f, "%.3f");
+        ImGui::SliderFloat("falloff_linear", &config.falloff_linear, 0.f, 1.f, "%.3f", 2.f);
+        ImGui::SliderFloat("falloff_quadratic", &config.falloff_quadratic, 0.f, 1.f, "%.3f", 2.f);
+        ImGui::SliderFloat("ambient", &config.ambient, 0.f, 3.f, "%.3f");
+        ImGui::SliderFloat("intensity", &config.intensity, 0.f, 10.f, "%.3f");
+    }
+    ImGui::End();
+
+    auto const side = 400.f * Global.ui_scale;
+    ImGui::SetNextWindowSize(ImVec2(side, side));
+    if (ImGui::Begin("Pickbuffer") && m_pick_tex)
+    {
+        auto const id = reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(m_pick_tex->id));
+        ImGui::Image(id, ImGui::GetContentRegionAvail(), ImVec2(0.f, 1.f), ImVec2(1.f, 0.f));
+    }
+    ImGui::End();
 }

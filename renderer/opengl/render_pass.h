@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -129,5 +130,44 @@ float adapted_draw_range(float factor, float framerate, float target, float aver
 
 // "<code> (<name>)", the name empty for a code without one.
 std::string gl_error_text(std::uint32_t code);
+
+// How the precipitation leans: about t x (0, 1, 0), t = 0.5 x wind - camera motion, by min(45, 5 |t|) degrees in
+// free flight or without a driven train, else by min(45, 0.2 x the driven vehicle's speed in km/h). None when t has
+// no horizontal part (a vertical t gives no axis).
+struct precipitation_tilt
+{
+    glm::vec3 axis{0.f};
+    float degrees{0.f};
+};
+std::optional<precipitation_tilt> precipitation_lean(glm::vec3 const& wind, glm::vec3 const& camera_motion,
+                                                     bool by_camera, float vehicle_speed);
+
+// The light and headlight matrices' bias: x and y from [-1, 1] to [0, 1], z as the depth range has it.
+glm::mat4 light_bias_matrix(bool clip_control);
+
+// The index a pick colour carries: R x 65536 + G x 256 + B; 0 is nothing.
+std::uint32_t pick_index(std::array<std::uint8_t, 4> const& pixel);
+
+// What a control pick read answers: a control of the list (0-based), or else a pickable surface (0-based) with
+// the texture coordinates on it; -1 for none.
+struct control_pick_answer
+{
+    int control{-1};
+    int surface{-1};
+    glm::vec2 position{0.f};
+};
+control_pick_answer decode_control_pick(std::array<std::uint8_t, 4> const& pixel, std::size_t controls,
+                                        std::size_t surfaces);
+// A scenery pick read: the node of the list (0-based), -1 for none.
+int decode_node_pick(std::array<std::uint8_t, 4> const& pixel, std::size_t nodes);
+
+// The pixel under the cursor (window pixels, y down) in a target of the size (y up), held inside the target; none
+// for a window without area (a minimised one).
+std::optional<glm::ivec2> cursor_pixel(glm::ivec2 const& cursor, glm::ivec2 const& window, glm::ivec2 const& target);
+
+// The point a depth read at the pixel stands for, relative to the camera, through the inverse of projection x view;
+// none at the far plane, where the reversed depth is 0 with and without clip control.
+std::optional<glm::vec3> unprojected_depth(glm::ivec2 const& pixel, glm::ivec2 const& target, float depth,
+                                           glm::mat4 const& projection_view, bool clip_control);
 
 } // namespace renderer_opengl

@@ -144,14 +144,16 @@ void opengl33_renderer::Render_pass(viewport_config& viewport, rendermode mode)
         render_reflection_pass();
         break;
     case rendermode::pickcontrols:
+        // a pass with nothing to draw still clears the target: its read answers no control
+        prepare_pick_target();
+        m_pickcontrolsitems.clear();
+        m_picksurfaceitems.clear();
         if (simulation::is_ready && player_train() != nullptr)
         {
             marker("rendermode::pickcontrols");
-            prepare_pick_target();
-            m_pickcontrolsitems.clear();
-            m_picksurfaceitems.clear();
             setup_matrices();
             setup_drawing(false);
+            m_sceneubodata.projection = m_renderpass.projection;
             scene_ubo->update(&m_sceneubodata, 0, sizeof(m_sceneubodata));
             Render_cab_controls();
             unbind_framebuffer();
@@ -159,12 +161,13 @@ void opengl33_renderer::Render_pass(viewport_config& viewport, rendermode mode)
         }
         break;
     case rendermode::pickscenery:
+        prepare_pick_target();
+        m_picksceneryitems.clear();
         if (simulation::is_ready)
         {
-            prepare_pick_target();
-            m_picksceneryitems.clear();
             setup_matrices();
             setup_drawing(false);
+            m_sceneubodata.projection = m_renderpass.projection;
             scene_ubo->update(&m_sceneubodata, 0, sizeof(m_sceneubodata));
             Render_region();
         }

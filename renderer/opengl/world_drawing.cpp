@@ -7,12 +7,15 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <unordered_set>
 
 #include <epoxy/gl.h>
 #include <glm/gtc/matrix_transform.hpp>
 #include <imgui.h>
 
 #include "core/globals.h"
+#include "core/random.h"
+#include "physics/vehicle_parameters.h"
 #include "model/anim_model.h"
 #include "model/model3d.h"
 #include "renderer/opengl/matrix_stacks.h"
@@ -901,8 +904,22 @@ void opengl33_renderer::draw_vehicle(TDynamicObject& vehicle, double distance, b
     }
     else
     {
-        walk(vehicle.InteriorModel);
-        walk(vehicle.LoadModel);
+        bool const lighting = mode == rendermode::color || mode == rendermode::reflections;
+        if (lighting && vehicle.InteriorModel != nullptr && !translucent)
+        {
+            // the low-poly interior is lit less than the outside by day
+            setup_sunlight_intensity(interior_light_level(shade, static_cast<float>(Global.daylight_level),
+                                                          Global.overcast));
+            walk(vehicle.InteriorModel);
+            // the load model stands where the vehicle's preparation put it
+            walk(vehicle.LoadModel);
+            setup_sunlight_intensity(shade > 0.f ? shade : 1.f);
+        }
+        else
+        {
+            walk(vehicle.InteriorModel);
+            walk(vehicle.LoadModel);
+        }
         walk(vehicle.MainModel);
         for (auto* attachment : vehicle.attachments)
         {
@@ -973,7 +990,76 @@ void opengl33_renderer::Render_cab_controls()
     Render(*vehicle);
 }
 
-void opengl33_renderer::Render_interior(bool) {}
+void opengl33_renderer::Render_interior(bool translucent)
+{
+    auto* user = player_vehicle;
+    if (user == nullptr)
+    {
+        return;
+    }
+    // the user's unit: the vehicles permanently coupled to the user's, either way, each once
+    std::vector<std::pair<double, TDynamicObject*>> unit;
+    std::unordered_set<TDynamicObject const*> seen{user};
+    std::vector<TDynamicObject*> pending{user};
+    while (!pending.empty())
+    {
+        auto* vehicle = pending.back();
+        pending.pop_back();
+        unit.emplace_back(scaled_distance_squared(vehicle->Position), vehicle);
+        for (auto* neighbour : {vehicle->CoupledAhead(128), vehicle->CoupledBehind(128)})
+        {
+            if (neighbour != nullptr && seen.insert(neighbour).second)
+            {
+                pending.push_back(neighbour);
+            }
+        }
+    }
+    if (translucent)
+    {
+        std::sort(unit.begin(), unit.end(), [](auto const& a, auto const& b) { return a.first > b.first; });
+    }
+    for (auto const& [distance, vehicle] : unit)
+    {
+        if (vehicle->InteriorModel != nullptr)
+        {
+            Render_lowpoly(*vehicle, distance, translucent);
+        }
+    }
+}
+
+void opengl33_renderer::Render_lowpoly(TDynamicObject& vehicle, double distance, bool translucent)
+{
+    vehicle.PrepareForRender(distance);
+    OpenGLMatrices.push_matrix();
+    OpenGLMatrices.translate(relative(vehicle.Position + vehicle.ModelOffset, m_renderpass.camera_position));
+    OpenGLMatrices.multiply(vehicle_orientation(vehicle));
+    if (translucent)
+    {
+        if (vehicle.MainModel != nullptr)
+        {
+            walk_model(*vehicle.MainModel, &vehicle.Skins, distance, true);
+        }
+    }
+    else
+    {
+        setup_sunlight_intensity(interior_light_level(vehicle.EnvironmentShade,
+                                                      static_cast<float>(Global.daylight_level), Global.overcast));
+        walk_model(*vehicle.InteriorModel, &vehicle.Skins, distance, false);
+        if (vehicle.LoadModel != nullptr)
+        {
+            walk_model(*vehicle.LoadModel, &vehicle.Skins, distance, false);
+        }
+        setup_sunlight_intensity(1.f);
+    }
+    OpenGLMatrices.pop_matrix();
+    vehicle.ResetVisualState();
+}
+
+float opengl33_renderer::interior_light_level(float shade, float daylight, float overcast)
+{
+    auto const level = shade > 0.f ? shade : 1.f;
+    return std::clamp(level - 0.5f * std::max((daylight - overcast) * level, 0.3f), 0.f, 1.f);
+}
 
 void opengl33_renderer::Render_vehicle_translucent()
 {
@@ -1074,6 +1160,23 @@ void opengl33_renderer::Render_precipitation()
         return;
     }
     OpenGLMatrices.push_matrix();
+    auto const* vehicle = player_vehicle;
+    bool const by_camera = freefly || vehicle == nullptr;
+    float const speed = vehicle != nullptr && vehicle->Physics
+                            ? static_cast<float>(std::abs(vehicle->Physics->Velocity) * 3.6)
+                            : 0.f;
+    if (auto const tilt = renderer_opengl::precipitation_lean(
+            simulation::Environment.wind_vector,
+            glm::vec3(simulation::Environment.precipitation.camera_motion_offset), by_camera, speed))
+    {
+        OpenGLMatrices.rotate(glm::radians(tilt->degrees), tilt->axis);
+    }
+    // rain falls at a new yaw every frame; the angle stays while paused
+    if (Global.pause_state == 0)
+    {
+        m_precipitationyaw = Global.weather == "rain:" ? static_cast<float>(random_between_local(0.0, 360.0)) : 0.f;
+    }
+    OpenGLMatrices.rotate(glm::radians(m_precipitationyaw), glm::vec3(0.f, 1.f, 0.f));
     auto const daylight = std::clamp(static_cast<float>(Global.daylight_level), 0.f, 1.f);
     auto const blend = 0.5f * daylight;
     auto const light = (glm::vec3(m_sunlight.ambient) + glm::vec3(m_sunlight.diffuse)) * 0.5f;
@@ -1089,38 +1192,21 @@ void opengl33_renderer::Render_precipitation()
     OpenGLMatrices.pop_matrix();
 }
 
-// --- lights ---
-
-void opengl33_renderer::Update_Lights()
+std::optional<renderer_opengl::precipitation_tilt> renderer_opengl::precipitation_lean(glm::vec3 const& wind,
+                                                                                      glm::vec3 const& camera_motion,
+                                                                                      bool by_camera,
+                                                                                      float vehicle_speed)
 {
-    // the fog: visibility thinned by the overcast
-    if (Global.fog_end > 0.f)
+    auto const t = 0.5f * wind - camera_motion;
+    auto const length = glm::length(t);
+    // t x (0, 1, 0)
+    glm::vec3 const axis(-t.z, 0.f, t.x);
+    if (!(length > 0.f) || glm::length(axis) == 0.f)
     {
-        m_fogrange = Global.fog_end / std::max(2.f * Global.overcast, 1.f);
-        m_modelubodata.fog_density = 1.f / m_fogrange;
+        return std::nullopt;
     }
-    else
-    {
-        m_modelubodata.fog_density = 0.f;
-    }
-
-    m_lightubodata.lights_count = 1;
-    m_lightubodata.ambient = glm::vec3(m_sunlight.ambient) * m_sunlight.intensity;
-    auto& sun = m_lightubodata.lights[0];
-    sun.type = gl::light_dir;
-    sun.dir = glm::mat3(m_renderpass.view) * m_sunlight.direction;
-    sun.color = glm::vec3(m_sunlight.diffuse) * m_sunlight.intensity * simulation::Environment.light_source_factor;
-    sun.intensity = 1.f;
-    m_lightubodata.fog_color = Global.fog_colour;
-
-    model_ubo->update(&m_modelubodata, 0, sizeof(m_modelubodata));
-    light_ubo->update(&m_lightubodata, 0, sizeof(m_lightubodata));
-}
-
-void opengl33_renderer::debug_ui()
-{
-    if (!m_debugwindowvisible || ImGui::GetCurrentContext() == nullptr)
-    {
-        return;
-    }
+    precipitation_tilt tilt;
+    tilt.axis = glm::normalize(axis);
+    tilt.degrees = std::min(45.f, by_camera ? 5.f * length : 0.2f * vehicle_speed);
+    return tilt;
 }

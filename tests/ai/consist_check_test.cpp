@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -211,6 +212,171 @@ TEST_F(ConsistCheck, AChangeOfDirectionMovesTheDriverToTheFarCab)
     driver->ChangeDirection();
     EXPECT_EQ(find("head").OwnDriver.get(), driver);
     EXPECT_EQ(find("tail").OwnDriver, nullptr);
+}
+
+TEST_F(ConsistCheck, TheCabLeftForTheFarEndHandsItsBrakesToTheTrainBrake)
+{
+    two_cab_unit();
+    auto& head = *find("head").Physics;
+    auto& tail = *find("tail").Physics;
+    auto* driver = find("head").OwnDriver.get();
+    ASSERT_NE(head.Handle, nullptr);
+    driver->AIControl = true;
+    // the cab left: the independent brake on, the spring brake applied, the speed control and the secondary
+    // controller up
+    head.IndependentBrakeIncrease(10.f);
+    ASSERT_GT(head.LocalBrakePosA, 0.0);
+    head.Power24vIsAvailable = tail.Power24vIsAvailable = true;
+    head.SetSpringBrake(true);
+    ASSERT_TRUE(head.SpringBrake.Activate);
+    head.SpeedCtrlUnit.IsActive = true;
+    head.ScndCtrlPos = 1;
+    tail.PipePress = 4.2;
+    driver->Direction = 1;
+    driver->DirectionOrder = -1;
+    driver->ChangeDirection();
+    ASSERT_EQ(driver->Vehicle, &find("tail"));
+    EXPECT_FALSE(head.SpeedCtrlUnit.IsActive);
+    EXPECT_EQ(head.ScndCtrlPos, 0);
+    EXPECT_EQ(head.LocalBrakePosA, 0.0) << "the independent brake of the cab left is released";
+    EXPECT_FALSE(head.SpringBrake.Activate) << "and so is its spring brake";
+    EXPECT_NEAR(head.BrakeCtrlPosR, head.Handle->PositionOf(4), 0.01) << "its train brake handle goes to slot 4";
+    EXPECT_TRUE(tail.SpringBrake.Activate) << "the new cab applies the spring brake as the old one had it";
+    EXPECT_EQ(driver->BrakeLevel, std::clamp(static_cast<double>(tail.BrakeCtrlPosNo), -2.0, 6.0));
+}
+
+TEST_F(ConsistCheck, AWagonOutsideTheCabsControlGetsItsBatteryAndHeatsItself)
+{
+    train("series", 2);
+    auto& w0 = *find("w0").Physics;
+    auto& w1 = *find("w1").Physics;
+    w0.HeatingP = 40.0; // kW of its own heating; w1 has none
+    w0.BatteryStart = w1.BatteryStart = start_manual;
+    w0.ConverterStart = start_manual;
+    auto& driver = *find("loco").OwnDriver;
+    driver.CheckConsist(0);
+    EXPECT_TRUE(w0.BatterySwitch);
+    EXPECT_TRUE(w1.BatterySwitch);
+    EXPECT_TRUE(w0.HeatingSwitch);
+    EXPECT_TRUE(w0.ConverterSwitch);
+    EXPECT_FALSE(w1.HeatingSwitch);
+    EXPECT_TRUE(driver.HeatingSuppliedLocally);
+}
+
+TEST_F(ConsistCheck, TakingChargeOfACabledTrainWorksTheReverserOnceThroughIt)
+{
+    two_cab_unit();
+    auto& head = *find("head").Physics;
+    auto& tail = *find("tail").Physics;
+    auto& driver = *find("head").OwnDriver;
+    head.BatterySwitch = tail.BatterySwitch = true;
+    head.Power24vIsAvailable = tail.Power24vIsAvailable = true;
+    head.CabOccupied = 1;
+    head.ActivateCab(false);
+    // the head's reverser forward while the far cab has not heard of it
+    head.ActiveDir = 1;
+    tail.ActiveDir = 0;
+    driver.CheckConsist(8);
+    EXPECT_EQ(head.ActiveDir, 1) << "the reverser ends where it stood";
+    EXPECT_NE(tail.ActiveDir, 0) << "and the far vehicle follows it";
+    // any other reason leaves the reverser alone
+    tail.ActiveDir = 0;
+    driver.CheckConsist(0);
+    EXPECT_EQ(tail.ActiveDir, 0);
+}
+
+TEST_F(ConsistCheck, AReadyDriversCheckLightsTheTrainForItsOrderAgain)
+{
+    train("series", 1);
+    auto& loco = find("loco");
+    auto& wagon = find("w0");
+    for (auto* vehicle : {&loco, &wagon})
+    {
+        vehicle->LightMask = {0xff, 0xff};
+    }
+    auto& driver = *loco.OwnDriver;
+    driver.AIControl = true;
+    driver.OrdersClear();
+    driver.OrderPush(Obey_train);
+    driver.JumpToFirstOrder();
+    ASSERT_EQ(driver.CurrentOrder(), Obey_train);
+    driver.LightsFront = 21;
+    driver.LightsRear = 2;
+    auto const lit = [](TDynamicObject const& V) { return V.Physics->EndLights[0] | V.Physics->EndLights[1]; };
+    // the check puts out the lights of an AI's train; a driver not ready to go leaves them so
+    driver.EngineReady = false;
+    driver.CheckConsist(0);
+    EXPECT_EQ(lit(loco), 0);
+    EXPECT_EQ(lit(wagon), 0);
+    // a ready one shows its order's head and tail lights at once
+    driver.EngineReady = true;
+    driver.CheckConsist(0);
+    EXPECT_EQ(lit(loco), 21);
+    EXPECT_EQ(lit(wagon), 2);
+}
+
+TEST_F(ConsistCheck, AReadyDriverSeesToTheTrainHeatingItsTrainNeeds)
+{
+    // the computer works the heating switch itself; a human driver is advised (77 on, 78 off)
+    struct row
+    {
+        char const* what;
+        std::int32_t order;
+        double wagon_heating; // kW of the wagon's own heating
+        bool switch_on;       // the engine's heating switch before the check
+        bool ai;
+        bool wanted;
+    };
+    for (auto const& r : {
+             row{"in service, the wagon heated locally", Obey_train, 40.0, false, true, true},
+             row{"in service, already on", Obey_train, 40.0, true, true, true},
+             row{"in service, nothing heated locally", Obey_train, 0.0, true, true, false},
+             row{"shunting", Shunt, 40.0, true, true, false},
+             row{"a human driver in service", Obey_train, 40.0, false, false, true},
+             row{"a human driver shunting", Shunt, 40.0, true, false, false},
+         })
+    {
+        clear_vehicles();
+        train("series", 1);
+        // joined by the heating cable too
+        for (auto* vehicle : {&find("loco"), &find("w0")})
+        {
+            for (auto& coupler : vehicle->Physics->Couplers)
+            {
+                if (coupler.Connected != nullptr)
+                {
+                    coupler.CouplingFlags |= coupling_heating;
+                }
+            }
+        }
+        find("w0").Physics->HeatingP = r.wagon_heating;
+        auto& engine = *find("loco").Physics;
+        engine.HeatingSwitch = r.switch_on;
+        auto& driver = *find("loco").OwnDriver;
+        driver.AIControl = r.ai;
+        driver.OrdersClear();
+        driver.OrderPush(r.order);
+        driver.JumpToFirstOrder();
+        driver.EngineReady = true;
+        driver.Hints.clear();
+        driver.CheckConsist(0);
+        std::vector<std::int32_t> codes;
+        for (auto const& hint : driver.HintList())
+        {
+            codes.push_back(hint.code);
+        }
+        bool const advised_on = std::find(codes.begin(), codes.end(), 77) != codes.end();
+        bool const advised_off = std::find(codes.begin(), codes.end(), 78) != codes.end();
+        if (r.ai)
+        {
+            EXPECT_EQ(engine.HeatingSwitch, r.wanted) << r.what;
+        }
+        else
+        {
+            EXPECT_EQ(advised_on, r.wanted && !r.switch_on) << r.what;
+            EXPECT_EQ(advised_off, !r.wanted && r.switch_on) << r.what;
+        }
+    }
 }
 
 TEST_F(ConsistCheck, TheTrackTellsTheDriverWhereItsUnitsHaveNoCurrent)

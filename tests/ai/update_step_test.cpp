@@ -329,6 +329,89 @@ TEST_F(UpdateStep, WheelSlipAndAPowerlessSectionAhead)
     }
 }
 
+TEST_F(UpdateStep, AnEngineStaysReadyOnlyWithItsCompressorAndConverterAtWork)
+{
+    // a compressor or converter that starts by itself has no switch to be on: the driver of such an engine must not
+    // lose its prepared engine at every decision step (and with it the pantograph care and the driving controls)
+    struct row
+    {
+        char const* what;
+        int compressor_start;
+        bool compressor_switch;
+        int converter_start;
+        bool converter_switch;
+        bool converter_running;
+        bool ready;
+    };
+    for (auto const& r : {
+             row{"both switched on", start_manual, true, start_manual, true, true, true},
+             row{"a compressor that starts by itself", start_automatic, false, start_manual, true, true, true},
+             row{"a converter that starts by itself", start_manual, true, start_automatic, false, true, true},
+             row{"the compressor switched off", start_manual, false, start_manual, true, true, false},
+             row{"the converter switched off", start_manual, true, start_manual, false, true, false},
+             row{"an automatic converter that does not run", start_manual, true, start_automatic, false, false,
+                 false},
+         })
+    {
+        clear_vehicles();
+        read(vehicle("v", "series", "1", -50.0));
+        auto& v = find("v");
+        auto& driver = *v.OwnDriver;
+        auto& p = *v.Physics;
+        p.Mains = true;
+        p.CompressorSpeed = 0.04;
+        p.CompressorAllowLocal = true;
+        p.CompressorStart = r.compressor_start;
+        p.CompressorAllow = r.compressor_switch;
+        p.ConverterStart = r.converter_start;
+        p.ConverterSwitch = r.converter_switch;
+        p.ConverterFlag = r.converter_running;
+        driver.EngineReady = true;
+        driver.SurveyConsist();
+        EXPECT_EQ(driver.EngineReady, r.ready) << r.what;
+    }
+}
+
+TEST_F(UpdateStep, OnlyACouplerDrawnOutPastItsTravelHoldsThePowerBack)
+{
+    read(vehicle("loco", "series", "1", -50.0) + vehicle("w1", "wagon", "1", -66.0));
+    auto& loco = find("loco");
+    auto& w1 = find("w1");
+    w1.CoupleTo(&loco, 3);
+    auto& driver = *loco.OwnDriver;
+    driver.FirstVehicle = &loco;
+    driver.LastVehicle = &w1;
+    driver.Direction = 1;
+    // the two ends of the coupling, whichever they are
+    auto& lp = *loco.Physics;
+    auto& wp = *w1.Physics;
+    auto& ahead = lp.Couplers[lp.Couplers[0].Connected == &wp ? 0 : 1];
+    ASSERT_EQ(ahead.Connected, &wp);
+    auto& behind = wp.Couplers[static_cast<std::size_t>(ahead.ConnectedEnd)];
+    struct row
+    {
+        char const* what;
+        double force; // at the locomotive's end; the wagon's end carries the opposite
+        double deflection;
+        bool over_limit;
+        bool tension;
+    };
+    for (auto const& r : {
+             row{"a train standing on a grade, the buffers lightly pressed", 95.0, -0.0001, false, false},
+             row{"a train pulled away, the coupler drawn out within its travel", -2500.0, 0.05, false, false},
+             row{"the coupler drawn out past its travel", -60000.0, 0.1, true, true},
+             row{"the buffers pressed past their travel", 60000.0, -0.1, true, false},
+         })
+    {
+        ahead.Force = r.force;
+        behind.Force = -r.force;
+        ahead.Deflection = behind.Deflection = r.deflection;
+        ahead.OverLimit = behind.OverLimit = r.over_limit;
+        driver.SurveyConsist();
+        EXPECT_EQ(driver.CouplerTension, r.tension) << r.what;
+    }
+}
+
 TEST_F(UpdateStep, VelocityLimitsStopReasonsAndTheDepartureRequest)
 {
     read(vehicle("v", "series", "1", -50.0));

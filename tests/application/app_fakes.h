@@ -1,5 +1,7 @@
 #pragma once
 
+#include <stdexcept>
+
 // Recording stand-ins for the parts the application drives: modes, the user-interface library, the renderer, the
 // network manager and the script screen tasks. Every call lands in one shared journal, so tests can check order.
 
@@ -104,11 +106,16 @@ class recording_renderer : public null_renderer
 {
 public:
     bool init_result = true;
+    bool init_throws = false;
     int viewports_accepted = 1000;
 
     bool init(GLFWwindow*) override
     {
         calls().add("renderer.init");
+        if (init_throws)
+        {
+            throw std::runtime_error("bad file: config.vesko");
+        }
         return init_result;
     }
     bool add_viewport(extraviewport_config const& config) override

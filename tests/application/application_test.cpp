@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -100,6 +101,7 @@ TEST(RendererChoice, EachSettingDrawsWithTheRendererItsWindowIsMadeFor)
     } const cases[]{
         {"default", "modern"},  {"full", "modern"},    {"legacy", "legacy"},        {"simple", "legacy"},
         {"anything", "legacy"}, {"vesko", "advanced"}, {"vesko_d3d12", "advanced"},
+        {"advanced", "advanced"}, {"advanced_d3d12", "advanced"},
     };
     for (auto const& c : cases)
     {
@@ -111,8 +113,63 @@ TEST(RendererChoice, EachSettingDrawsWithTheRendererItsWindowIsMadeFor)
     Global.renderer_legacy = Global.renderer_direct3d12 = Global.renderer_simple = false;
 }
 
+// "default" is settled once before the window: the advanced renderer only where a hardware Vulkan device exists,
+// with one log line either way; a renderer asked for by name is never second-guessed.
+TEST(RendererChoice, DefaultTakesTheAdvancedRendererOnlyOnAHardwareVulkanDevice)
+{
+    saved_value const probe{app_hooks::installed().hardware_vulkan_device};
+    saved_value const setting{Global.gfxrenderer};
+    saved_value const direct3d12{Global.renderer_direct3d12};
+    saved_value const legacy{Global.renderer_legacy};
+    struct
+    {
+        char const* setting;
+        bool hardware;
+        char const* renderer;
+        char const* line; // the log line, or "" for none
+    } const cases[]{
+        {"default", false, "modern", "renderer: no Vulkan graphics device of real hardware"},
+        {"default", true, "advanced", "renderer: a Vulkan graphics device was found"},
+        {"advanced", false, "advanced", ""},
+        {"legacy", true, "legacy", ""},
+    };
+    for (auto const& c : cases)
+    {
+        bool const hardware = c.hardware;
+        app_hooks::installed().hardware_vulkan_device = [hardware] { return hardware; };
+        Global.gfxrenderer = c.setting;
+        Global.renderer_direct3d12 = Global.gfxrenderer == "advanced";
+        Global.renderer_legacy = Global.gfxrenderer == "legacy";
+        log_lines const log;
+        settle_default_renderer();
+        EXPECT_EQ(chosen_renderer_name(Global.renderer_direct3d12, Global.renderer_legacy), c.renderer) << c.setting;
+        auto const lines = log.take();
+        auto const said = [&](std::string const& Text)
+        { return std::count_if(lines.begin(), lines.end(), [&](auto const& l) { return l.find(Text) != l.npos; }); };
+        EXPECT_EQ(said("renderer: "), *c.line != '\0' ? 1 : 0) << c.setting;
+        if (*c.line != '\0')
+        {
+            EXPECT_EQ(said(c.line), 1) << c.setting;
+        }
+    }
+    // with no probe installed, "default" keeps to OpenGL 3.3 and says so
+    app_hooks::installed().hardware_vulkan_device = nullptr;
+    EXPECT_FALSE(app_hooks::has_hardware_vulkan_device());
+    Global.gfxrenderer = "default";
+    Global.renderer_direct3d12 = Global.renderer_legacy = false;
+    log_lines const log;
+    settle_default_renderer();
+    EXPECT_EQ(chosen_renderer_name(Global.renderer_direct3d12, Global.renderer_legacy), "modern");
+    auto const lines = log.take();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(),
+                         "renderer: the advanced renderer is not chosen by default in this program, drawing with the "
+                         "OpenGL 3.3 renderer"),
+              1);
+}
+
 struct renderer_setup
 {
+    static inline bool init_throws = false;
     static inline bool init_result = true;
     static inline int viewports_accepted = 1000;
 };
@@ -126,6 +183,7 @@ bool register_modern()
         {
             auto renderer = std::make_unique<recording_renderer>();
             renderer->init_result = renderer_setup::init_result;
+            renderer->init_throws = renderer_setup::init_throws;
             renderer->viewports_accepted = renderer_setup::viewports_accepted;
             return renderer;
         });
@@ -139,6 +197,7 @@ protected:
         ASSERT_TRUE(register_modern());
         calls().clear();
         renderer_setup::init_result = true;
+        renderer_setup::init_throws = false;
         renderer_setup::viewports_accepted = 1000;
         Global.extraviewport.clear();
         Global.logs_filter = 0;
@@ -178,6 +237,19 @@ TEST_F(InitGfx, AFailedInitOrViewportEndsStartUp)
     Global.extraviewport.resize(3);
     EXPECT_EQ(app.init_gfx(), -1);
     EXPECT_EQ(calls().entries.size(), 3u); // init, the accepted viewport, the refused one; the third is not asked
+}
+
+// A renderer whose start reads files that report faults by throwing (its configuration) ends start-up with the
+// fault in the error log, and no half-made renderer stays current.
+TEST_F(InitGfx, ARendererThatThrowsInItsInitEndsStartUpWithTheFault)
+{
+    renderer_setup::init_throws = true;
+    log_lines const log;
+    EXPECT_EQ(app.init_gfx(), -1);
+    EXPECT_EQ(current_renderer, nullptr);
+    auto const lines = log.take();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "Bad init: the renderer did not start: bad file: config.vesko"),
+              1);
 }
 
 TEST_F(InitGfx, NoRendererOfTheChosenName)

@@ -7,12 +7,9 @@
 set -u
 program=$(realpath "$1")
 source_dir=$2
-# shellcheck source=../support/script_checks.sh
-source "$source_dir/tests/support/script_checks.sh"
-
-cp -r "$source_dir/content" "$work/content"
-rm -f "$work/content/log.txt" "$work/content/errors.txt" "$work/content/scenery/"*.sbt
-cd "$work/content" || exit 1
+# shellcheck source=scratch_content.sh
+source "$source_dir/tests/content/scratch_content.sh"
+enter_scratch_content
 "$program" kq29demo.scn kq29-101 >"$work/facts.txt" 2>"$work/stderr.txt" || fail "the load failed: $(cat "$work/stderr.txt")"
 
 # errors.txt is made by the first error line only

@@ -23,3 +23,14 @@ target_link_libraries(tests_content_demo_drive PRIVATE kq29_simulation kq29_ai)
 add_test(NAME content.demo_drive
     COMMAND bash ${CMAKE_SOURCE_DIR}/tests/content/demo_drive_test.sh $<TARGET_FILE:tests_content_demo_drive>
             ${CMAKE_SOURCE_DIR})
+
+# The demo's computer-driven train run to its timetable with nobody in a cab.
+add_executable(tests_content_demo_ai_run ${CMAKE_SOURCE_DIR}/tests/content/program/demo_ai_run.cpp)
+target_link_libraries(tests_content_demo_ai_run PRIVATE kq29_simulation kq29_ai)
+add_test(NAME content.demo_ai_run
+    COMMAND bash ${CMAKE_SOURCE_DIR}/tests/content/demo_ai_run_test.sh $<TARGET_FILE:tests_content_demo_ai_run>
+            ${CMAKE_SOURCE_DIR})
+# A locomotive with ten coaches run to a timetable over the demo line by the computer.
+add_test(NAME content.demo_ai_long_train
+    COMMAND bash ${CMAKE_SOURCE_DIR}/tests/content/demo_ai_long_train_test.sh $<TARGET_FILE:tests_content_demo_ai_run>
+            ${CMAKE_SOURCE_DIR})

@@ -94,6 +94,8 @@ std::vector<row> installed_rows()
         // the OpenGL renderers
         {"renderer_opengl", "renderer \"modern\"", [] { return renderer_registered("modern"); }},
         {"renderer_opengl", "renderer \"legacy\"", [] { return renderer_registered("legacy"); }},
+        {"renderer_d3d12", "renderer \"advanced\"", [] { return renderer_registered("advanced"); }},
+        {"renderer_d3d12", "renderer \"advanced_d3d12\"", [] { return renderer_registered("advanced_d3d12"); }},
         {"renderer_opengl", "model_hooks::modelview_top",
          [] { return model_hooks::installed().modelview_top != &model_hooks::stand_in_modelview_top; }},
         {"renderer_opengl", "model_hooks::set_current_top",
@@ -102,6 +104,7 @@ std::vector<row> installed_rows()
          [] { return ui::map_drawing_hooks::installed().supported != &ui::map_drawing_hooks::stand_in_supported; }},
         KQ29_MEMBER("renderer_opengl", ui::map_drawing_hooks, draw_geometry),
         KQ29_MEMBER("renderer_opengl", ui::map_drawing_hooks, draw_geometry_range),
+        KQ29_MEMBER("renderer_opengl", ui::map_drawing_hooks, update_model),
         // the models
         {"model", "model converter", [] { return make_model_converter() != nullptr; }},
         // the sound
@@ -251,6 +254,7 @@ std::vector<row> installed_rows()
         {"network", "the TCP transport", [] { return network::backend_registry::find("tcp") != nullptr; }},
         // the screen scripts
         KQ29_MEMBER("python", dictionary_hooks, export_timetable),
+        KQ29_MEMBER("python", script_screen_hooks, open_window),
         {"python", "script screens",
          [] { return dynamic_cast<script_screens_standin*>(make_script_screen_tasks().get()) == nullptr; }},
         // the launcher
@@ -275,8 +279,8 @@ std::vector<row> awaiting_rows()
     std::vector<row> rows{
         KQ29_MEMBER("", track_hooks, receive_radio_stop),
         KQ29_MEMBER("", cab_driver_hooks, helper_button),
-        KQ29_MEMBER("", script_screen_hooks, open_window),
         KQ29_MEMBER("", mouse_hooks, screen_touch),
+        KQ29_MEMBER("", app_hooks, hardware_vulkan_device),
     };
     rows.push_back({"", "mode 3 (the editor)", [] {
                         return dynamic_cast<standin::idle_mode*>(make_mode(mode_id::editor).get()) == nullptr;

@@ -155,6 +155,8 @@ public:
     {
         uploads.push_back({Width, Height, std::vector<std::uint8_t>(Rgba, Rgba + Width * Height * 4)});
     }
+    // a new name with every upload, as one of a new size gets
+    unsigned int native_handle() const override { return 100 + static_cast<unsigned int>(uploads.size()); }
 
     struct upload
     {
@@ -172,7 +174,8 @@ TEST_F(render_queue, pictures_reach_their_textures_in_the_update_only_while_uplo
     {
         saved_value const uploadmain{Global.python_uploadmain, upload};
         counting_texture texture;
-        ask("screens/sized", "width=2&height=2", std::make_shared<python_rt>(&texture));
+        auto const target = std::make_shared<python_rt>(&texture);
+        ask("screens/sized", "width=2&height=2", target);
         settle();
         EXPECT_TRUE(texture.uploads.empty()) << "before the update";
         queue.update();
@@ -180,6 +183,9 @@ TEST_F(render_queue, pictures_reach_their_textures_in_the_update_only_while_uplo
         {
             ASSERT_EQ(texture.uploads.size(), 1u);
             EXPECT_EQ(texture.uploads[0], (counting_texture::upload{2, 2, sized_pattern(16)}));
+            // the name the screen windows draw from, recorded after the upload
+            std::lock_guard const lock(target->lock);
+            EXPECT_EQ(target->texture_name, 101u);
         }
         else
         {

@@ -1,17 +1,14 @@
 // The map window drawn by the OpenGL 3.3 renderer in whole frames: a scenery read by the scenario loader (a track, a
 // switch, a signal and a track with a vehicle on it), the map texture read back after a frame.
 
-#include "tests/ui/ui_frame.h"
+#include "tests/ui/map_frames.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
 
-#include "renderer/opengl/opengl33_renderer.h"
 #include "scene/region.h"
-#include "tests/simulation/scenery_fixture.h"
-#include "tests/support/saved_value.h"
 #include "track/track.h"
 #include "ui/map_objects.h"
 #include "ui/map_panel.h"
@@ -21,65 +18,9 @@
 namespace
 {
 
-namespace fs = std::filesystem;
-
-// A layer that shows only the map.
-class map_layer : public ui_layer
-{
-public:
-    explicit map_layer(ui::map_panel& Map) { panels = {&Map}; }
-};
-
-class map_frames : public ui_frames
+class map_frames : public map_gl_frames
 {
 protected:
-    map_frames() = default;
-    ~map_frames() override
-    {
-        map::objects.clear();
-        map::objects_changed = true;
-        simulation::Vehicles.clear();
-        simulation::release_scenario();
-    }
-
-    // the renderer with the content tree's shaders and textures, then the library
-    void start_modern()
-    {
-        copy_fonts({"dejavusans.ttf", "dejavusansmono.ttf"});
-        fs::path const content = fs::path(KQ29_SOURCE_DIR) / "content";
-        fs::create_directory("shaders");
-        for (auto const& entry : fs::directory_iterator(content / "shaders"))
-        {
-            fs::create_symlink(entry.path(), fs::path("shaders") / entry.path().filename());
-        }
-        fs::create_directories("textures");
-        fs::create_directory_symlink(content / "textures" / "fx", "textures/fx");
-        fs::create_symlink(content / "textures" / "invalid.mat", "textures/invalid.mat");
-        fs::create_symlink(content / "textures" / "map_icons.png", "textures/map_icons.png");
-        Global.framebuffer_size = {width, height};
-        auto made = std::make_unique<opengl33_renderer>();
-        modern = made.get();
-        current_renderer = std::move(made);
-        ASSERT_TRUE(modern->init(window.get()));
-        ASSERT_TRUE(ui_layer::init(window.get()));
-        started = true;
-        ImGui_ImplGlfw_CursorEnterCallback(window.get(), GLFW_TRUE);
-        glfwSetCursorPos(window.get(), width - 5, height - 5);
-    }
-
-    // Reads the scenario text as the loader does.
-    static void load_scenery(std::string const& Text)
-    {
-        Global.scenery_path = "scenery/";
-        Global.file_binary_terrain = false;
-        fs::create_directories("scenery");
-        write_file("scenery/map.scn", Text);
-        auto state = simulation::Serializer.deserialize_begin("map.scn");
-        while (simulation::Serializer.deserialize_continue(state))
-        {
-        }
-    }
-
     using rgb = std::array<int, 3>;
 
     // The 5 x 5 texels of the map texture about the map position (-1..1, vertical up) of an image of Size pixels.
@@ -124,18 +65,6 @@ protected:
                                return coverage >= 0.45f;
                            });
     }
-    // The map position of a world point in the map's last projection.
-    static glm::vec2 on_map(glm::mat4 const& Projection, glm::vec3 const& Point)
-    {
-        glm::vec4 const placed = Projection * glm::vec4(Point, 1.f);
-        return {placed.x, placed.z};
-    }
-
-    opengl33_renderer* modern = nullptr;
-    reader_settings_guard reader_settings;
-    saved_value<std::array<int, 2>> framebuffer_size{Global.framebuffer_size};
-    saved_value<int> multisampling{Global.multisampling};
-    saved_value<bool> manual{Global.map_manualswitchcontrol, true};
 };
 
 // Tracks along z: a plain one at x = 0, a switch at x = 100 whose branch 0 runs straight, one at x = -100 that will
@@ -158,7 +87,7 @@ TEST_P(map_pixels, the_map_texture_shows_tracks_switches_occupied_tracks_and_ico
 {
     Global.multisampling = GetParam();
     start_modern();
-    load_scenery(scenery);
+    read_scenery(scenery);
     // a vehicle on the track at x = -100
     auto vehicle = std::make_unique<TDynamicObject>();
     vehicle->Name = "train";

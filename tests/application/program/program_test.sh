@@ -77,14 +77,18 @@ if [ "$mode" = entry ]; then
     [ "$(rc badnumber)" != 0 ] || fail "badnumber: exit code 0"
     has badnumber errors.txt "must be whole numbers" || fail "badnumber: no message"
 elif [ "$mode" = startup ]; then
-    # the Direct3D 12 renderer is not part of this platform's program
+    # the advanced renderer asked for by name, in a folder without its configuration file: start-up ends with the
+    # reader's fault, not with a crash
     ini norenderer "width 320" "height 240" "gfxrenderer vesko"
     run norenderer "$kq29"
     [ "$(rc norenderer)" != 0 ] || fail "norenderer: exit code 0"
+    [ "$(rc norenderer)" -lt 128 ] || fail "norenderer: ended by a signal ($(rc norenderer))"
     in_order norenderer log.txt "Starting Velmora rail vehicle simulator (release: KQ29 " "// settings" \
         "width 320" "gfxrenderer vesko" "// startup" "available monitors:" ||
         fail "norenderer: banner, settings dump and start-up marker not in log.txt in order"
-    has norenderer errors.txt "no renderer found!" || fail "norenderer: no 'no renderer found!' in errors.txt"
+    has norenderer errors.txt "Bad init: the renderer did not start: " ||
+        fail "norenderer: no 'Bad init: the renderer did not start: ' in errors.txt"
+    has norenderer errors.txt "config.vesko" || fail "norenderer: the configuration file is not named in errors.txt"
     [ -d "$work/norenderer/logs" ] || fail "norenderer: no logs folder"
 
     ini network "width 320" "height 240" "network.server tcp 127.0.0.1:0"

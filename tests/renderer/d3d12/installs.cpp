@@ -1,4 +1,8 @@
 #include "tests/support/installs.h"
 
-// The advanced renderer installs nothing of its own so far.
-void install_linked_folders() {}
+#include "renderer/d3d12/install.h"
+
+void install_linked_folders()
+{
+    renderer_d3d12::install();
+}

@@ -1,5 +1,5 @@
 // The renderers draw the scene graph's models and tracks: the scene graph and the models link each other; the
-// renderer puts its matrix stacks into the models' hooks; the tracks are read as scenery nodes.
+// renderer puts its matrix stacks into the models' hooks; the tracks build their geometry for the sections.
 #include "tests/support/installs.h"
 
 #include "renderer/opengl/install.h"

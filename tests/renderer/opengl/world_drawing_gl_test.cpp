@@ -1,13 +1,18 @@
 // The world as the OpenGL 3.3 renderer draws it, on OpenGL 3.3 core and ES 3.0: scenery shapes read through the
 // scenery-text harness, models and their sub-model walks, and the sky, drawn through `render` and read back.
+#include <fstream>
+
 #include <gtest/gtest.h>
 
 #include "core/globals.h"
 #include "model/model3d.h"
 #include "simulation/world_environment.h"
 #include "tests/renderer/opengl/frame_fixture.h"
+#include "tests/renderer/opengl/scenery_squares.h"
 #include "tests/scene/static_geometry_kinds.h"
 #include "tests/support/scenery_text.h"
+#include "ui/driver_mode.h"
+#include "vehicle/dynamic_object.h"
 
 namespace
 {
@@ -16,36 +21,11 @@ namespace
 // the centres of the pixels 16 and 47 of the 64 x 64 window.
 constexpr float texel_centred = 2.0710678f * 0.96875f;
 
-// a square of two triangles facing +z (clockwise, the scenery's front faces), centred at (0, 0, z), with texture
-// coordinates 0..1 from its lower left
-std::string square_text(std::string const& name, std::string const& range, float z, float half,
-                        std::string const& material)
-{
-    auto const corner = [&](float x, float y, float u, float v) {
-        return std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(z) + " 0 0 1 " + std::to_string(u) +
-               " " + std::to_string(v);
-    };
-    return "node " + range + " " + name + " triangles " + material + "\n" + corner(-half, -half, 0, 0) + " end " +
-           corner(-half, half, 0, 1) + " end " + corner(half, half, 1, 1) + " end " + corner(-half, -half, 0, 0) +
-           " end " + corner(half, half, 1, 1) + " end " + corner(half, -half, 1, 0) + " endtri\n";
-}
+using scenery_squares::square_text;
 
-class world_test : public frame_test
+class world_test : public scenery_frame_test
 {
 protected:
-    void SetUp() override
-    {
-        frame_test::SetUp();
-        simulation::is_ready = true;
-        Global.gfx_skippipeline = true;
-        Global.gfx_shadowmap_enabled = false;
-        Global.gfx_envmap_enabled = false;
-    }
-    void TearDown() override
-    {
-        simulation::Region.reset();
-        frame_test::TearDown();
-    }
     void expect_window_pixel(int x, int y, rgba const& expected)
     {
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -53,14 +33,6 @@ protected:
         expect_pixel(x, y, expected);
         bind_target();
     }
-    void read_scenery(std::string const& text)
-    {
-        auto const summary = scenery_text::read(text);
-        ASSERT_EQ(summary.unknown_kinds, 0);
-    }
-
-    value_guard<bool> m_shadows{Global.gfx_shadowmap_enabled};
-    value_guard<bool> m_envmap{Global.gfx_envmap_enabled};
 };
 
 TEST_P(world_test, a_textured_square_shows_its_texels)
@@ -107,6 +79,59 @@ TEST_P(world_test, frames_after_the_first_show_the_same_texels_through_the_post_
     // red stays red through the tone curve
     EXPECT_GT(frames[0][0][0], 200);
     EXPECT_LT(frames[0][0][1], 20);
+}
+
+TEST_P(world_test, translucent_squares_blend_the_farther_first)
+{
+    // two see-through colours (a texture named with '@' and holding alpha makes a shape translucent)
+    rgba const red{255, 0, 0, 128};
+    rgba const blue{0, 0, 255, 128};
+    renderer_fixture::write_tga("textures/red@a.tga", {red, red, red, red});
+    renderer_fixture::write_tga("textures/blue@a.tga", {blue, blue, blue, blue});
+    renderer_fixture::write_text("textures/glass_red.mat", "shader: probe\ntexture1: red@a\n");
+    renderer_fixture::write_text("textures/glass_blue.mat", "shader: probe\ntexture1: blue@a\n");
+    ASSERT_TRUE(init());
+    // the near blue square comes first in the text, the far red one (in a cell of its own) after it; the far one
+    // covers the view as the near one does
+    read_scenery(square_text("near", "-1 0", -5.f, 4.f, "glass_blue") +
+                 square_text("far", "-1 0", -600.f, 480.f, "glass_red"));
+    ASSERT_TRUE(frame());
+    // over black: far red first, then the near blue over it leaves more blue than red; the other order the reverse
+    auto const seen = window_pixel(32, 32);
+    EXPECT_GT(seen[2], seen[0]) << seen[0] << " " << seen[1] << " " << seen[2];
+    EXPECT_GT(seen[0], 10) << "the far square shows through";
+}
+
+TEST_P(world_test, the_low_poly_interior_of_the_users_unit_is_drawn_in_rain)
+{
+    value_guard<bool> const free_camera{freefly, false};
+    value_guard<bool> const cab{Global.rendercab, true};
+    value_guard<TDynamicObject*> const user{player_vehicle};
+    ASSERT_TRUE(init());
+    // a white square 5 m ahead of the vehicle's centre (model files: depth second, height third), both windings
+    std::string const corners[4]{"-1 -5 -1 0 0", "-1 -5 1 0 0", "1 -5 1 0 0", "1 -5 -1 0 0"};
+    std::ofstream("inside.t3d")
+        << "parent: none type: mesh name: inside anim: false\n"
+           "ambient: 255 255 255 diffuse: 255 255 255 specular: 0 0 0\n"
+           "selfillum: false wire: false wirewidth: 1 opacity: 100 map: none\n"
+           "maxdistance: 0 mindistance: 0 transform:\n1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1\nnumverts: 12\n"
+        << "1 " << corners[0] << " " << corners[1] << " " << corners[2] << "\n1 " << corners[0] << " " << corners[2]
+        << " " << corners[3] << "\n1 " << corners[0] << " " << corners[2] << " " << corners[1] << "\n1 "
+        << corners[0] << " " << corners[3] << " " << corners[2] << "\n";
+    TModel3d interior;
+    ASSERT_TRUE(interior.Load("inside", false));
+    TDynamicObject vehicle;
+    player_vehicle = &vehicle;
+    Global.overcast = 1.5f;
+    // lit by the ambient light whichever way its faces turn
+    Global.daylight.ambient = glm::vec4(0.5f, 0.5f, 0.5f, 1.f);
+    ASSERT_TRUE(frame());
+    auto const without = window_pixel(32, 32);
+    vehicle.InteriorModel = &interior;
+    ASSERT_TRUE(frame());
+    auto const with = window_pixel(32, 32);
+    EXPECT_GT(with[0], without[0] + 30) << with[0] << " against " << without[0];
+    bind_target();
 }
 
 INSTANTIATE_TEST_SUITE_P(contexts, world_test, ::testing::Values(gl_context_kind::core_33, gl_context_kind::es_30),

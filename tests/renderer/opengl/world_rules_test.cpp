@@ -1,7 +1,10 @@
 // The rules of the world's drawing that need no GL: which models the opaque and translucent walks take by their
 // flags and skin word, the sun's colour by its elevation, the moon's atlas cell by its phase and the shadows' colour.
+#include <optional>
+
 #include <gtest/gtest.h>
 
+#include "renderer/opengl/opengl33_renderer.h"
 #include "renderer/opengl/render_pass.h"
 
 namespace
@@ -81,6 +84,69 @@ TEST(sky_bodies, the_shadow_colour_follows_the_sun_and_the_overcast)
     EXPECT_NEAR(overcast.r, 0.625f, 1e-6f);
     EXPECT_NEAR(overcast.b, 0.675f, 1e-6f);
     EXPECT_EQ(shadow_colour(30.f, -10.f, 2.f), glm::vec4(1.f));
+}
+
+TEST(precipitation, leans_with_the_wind_and_the_motion_never_about_no_axis)
+{
+    struct row
+    {
+        glm::vec3 wind;
+        glm::vec3 motion;
+        bool by_camera;
+        float speed;
+        std::optional<float> degrees;
+    };
+    for (auto const& [wind, motion, by_camera, speed, degrees] : {
+             // still air and a still camera, or a t straight down or up: nothing to lean about, no NaN
+             row{{0.f, 0.f, 0.f}, {0.f, 0.f, 0.f}, true, 0.f, std::nullopt},
+             row{{0.f, -4.f, 0.f}, {0.f, 0.f, 0.f}, true, 0.f, std::nullopt},
+             row{{0.f, 0.f, 0.f}, {0.f, 3.f, 0.f}, false, 80.f, std::nullopt},
+             // free flight: 5 degrees per unit of |t|, at most 45
+             row{{2.f, 0.f, 0.f}, {0.f, 0.f, 0.f}, true, 0.f, 5.f},
+             row{{0.f, 0.f, 0.f}, {0.f, 0.f, -3.f}, true, 0.f, 15.f},
+             row{{40.f, 0.f, 0.f}, {0.f, 0.f, 0.f}, true, 0.f, 45.f},
+             // in the cab the vehicle's speed leans it: 0.2 degrees per km/h, at most 45
+             row{{2.f, 0.f, 0.f}, {0.f, 0.f, 0.f}, false, 100.f, 20.f},
+             row{{2.f, 0.f, 0.f}, {0.f, 0.f, 0.f}, false, 400.f, 45.f},
+         })
+    {
+        auto const tilt = renderer_opengl::precipitation_lean(wind, motion, by_camera, speed);
+        ASSERT_EQ(tilt.has_value(), degrees.has_value()) << wind.x << " " << wind.y << " " << motion.y;
+        if (tilt)
+        {
+            EXPECT_NEAR(tilt->degrees, *degrees, 1e-4f);
+            EXPECT_NEAR(glm::length(tilt->axis), 1.f, 1e-5f);
+            EXPECT_EQ(tilt->axis.y, 0.f);
+            // the axis lies across t
+            EXPECT_NEAR(glm::dot(tilt->axis, 0.5f * wind - motion), 0.f, 1e-5f);
+        }
+    }
+}
+
+TEST(vehicle_interiors, are_lit_less_than_the_outside_by_day)
+{
+    struct row
+    {
+        float shade;
+        float daylight;
+        float overcast;
+        float level;
+    };
+    for (auto const& [shade, daylight, overcast, level] : {
+             // no light level of its own counts as 1; at night the 0.3 floor of the dimming holds
+             row{0.f, 0.f, 0.f, 0.85f},
+             // full day, clear sky: half the daylight comes off
+             row{0.f, 1.f, 0.f, 0.5f},
+             // overcast takes from the daylight before it dims
+             row{0.f, 1.f, 0.5f, 0.75f},
+             // a shaded vehicle (a tunnel) dims from its own level
+             row{0.2f, 1.f, 0.f, 0.05f},
+             row{0.1f, 1.f, 0.f, 0.f},
+         })
+    {
+        EXPECT_NEAR(opengl33_renderer::interior_light_level(shade, daylight, overcast), level, 1e-6f)
+            << shade << " " << daylight << " " << overcast;
+    }
 }
 
 } // namespace

@@ -37,6 +37,9 @@ wait "$program" 2>/dev/null
 has complete log.txt "Gfx Renderer: setup complete" || fail "complete: the renderer was not set up"
 has complete log.txt "main window size: 320x240" || fail "complete: no window size line"
 ! has complete errors.txt "no renderer found!" || fail "complete: no renderer"
+# "gfxrenderer default" draws with this renderer here, and says so
+has complete log.txt "drawing with the OpenGL 3.3 renderer" ||
+    fail "complete: the default renderer's choice is not in log.txt"
 
 tree notraction traction.frag
 run notraction 60

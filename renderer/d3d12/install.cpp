@@ -1,0 +1,37 @@
+#include "renderer/d3d12/install.h"
+
+#include "core/installs.h"
+#include "gfx/install.h"
+#include "gfx/renderer.h"
+#include "renderer/d3d12/renderer.h"
+#include "renderer/d3d12/rhi/rhi.h"
+
+namespace renderer_d3d12
+{
+
+void install()
+{
+    installs::scope const scope("renderer_d3d12");
+    if (!scope.first())
+    {
+        return;
+    }
+    gfx::install();
+    auto& renderers = gfx_renderer_factory::get_instance();
+    renderers.register_renderer("advanced", &NvRenderer::create_d3d12);
+    renderers.register_renderer("advanced_d3d12", &NvRenderer::create_d3d12);
+}
+
+bool hardware_vulkan_device()
+{
+    for (auto const& adapter : rhi::enumerate_adapters())
+    {
+        if (!adapter.is_cpu)
+        {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace renderer_d3d12

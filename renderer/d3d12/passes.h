@@ -1,0 +1,65 @@
+#pragma once
+
+// The passes and parts of the advanced renderer that the renderer object makes in its initialisation, as shells:
+// each is made, initialised and kept in its place; its own work arrives with the issue that builds it (the UI
+// renderer, the G-buffers, the lighting, the sky, shadows, environment, ambient occlusion, upscaling, exposure,
+// bloom, tone mapping). The shadow G-buffer already makes its depth array, which the renderer publishes as
+// "shadow_depths", and the deferred lighting its lit-scene texture for the forward framebuffer.
+
+#include <cstdint>
+#include <memory>
+
+#include "renderer/d3d12/resource_registry.h"
+#include "renderer/d3d12/rhi/rhi.h"
+
+class NvRenderer;
+
+struct NvGbuffer
+{
+    explicit NvGbuffer(NvRenderer* Renderer) : renderer(Renderer) {}
+    // The targets: a depth texture (an array of `Slices` for the shadow G-buffer); false when it cannot be made.
+    bool Initialize(std::uint32_t Width, std::uint32_t Height, bool Cube, bool DepthOnly, std::uint32_t Slices);
+
+    NvRenderer* renderer;
+    rhi::texture_handle depth;
+};
+
+#define KQ29_PASS_SHELL(Name)                                                                                          \
+    struct Name                                                                                                        \
+    {                                                                                                                  \
+        explicit Name(NvRenderer* Renderer) : renderer(Renderer) {}                                                    \
+        bool Init() { return true; }                                                                                   \
+        NvRenderer* renderer;                                                                                          \
+    }
+
+KQ29_PASS_SHELL(NvImguiRenderer);
+KQ29_PASS_SHELL(NvSsao);
+KQ29_PASS_SHELL(MotionCache);
+KQ29_PASS_SHELL(InstanceBank);
+KQ29_PASS_SHELL(TonemapPass);
+KQ29_PASS_SHELL(NvFSR);
+KQ29_PASS_SHELL(VeEnvironment);
+KQ29_PASS_SHELL(VeShadowMap);
+KQ29_PASS_SHELL(VeContactShadows);
+KQ29_PASS_SHELL(Bloom);
+KQ29_PASS_SHELL(Sky);
+KQ29_PASS_SHELL(VeAutoExposure);
+
+#undef KQ29_PASS_SHELL
+
+// The forward+ light lists: a registry child of the renderer.
+struct GbufferLighting : VeResourceRegistry
+{
+    explicit GbufferLighting(NvRenderer* Renderer);
+    bool Init() { return true; }
+    NvRenderer* renderer;
+};
+
+// The deferred lighting: its lit-scene texture is the forward framebuffer's colour.
+struct GbufferBlitPass
+{
+    explicit GbufferBlitPass(NvRenderer* Renderer) : renderer(Renderer) {}
+    bool Init(std::uint32_t Width, std::uint32_t Height);
+    NvRenderer* renderer;
+    rhi::texture_handle lit_scene;
+};

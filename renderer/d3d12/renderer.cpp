@@ -1,0 +1,389 @@
+#include "renderer/d3d12/renderer.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "core/globals.h"
+#include "core/log.h"
+#include "gfx/texture_readers.h"
+
+namespace
+{
+
+// What the renderer hands out for a texture it does not know: a texture without content.
+class NvTexture final : public ITexture
+{
+public:
+    bool create(bool) override { return false; }
+    int width() const override { return 0; }
+    int height() const override { return 0; }
+    unsigned int native_handle() const override { return 0; }
+    void release() override {}
+    void make_stub() override {}
+    std::string_view traits() const override { return {}; }
+    std::string_view name() const override { return {}; }
+    std::string_view type() const override { return {}; }
+    bool is_stub() const override { return false; }
+    bool has_alpha() const override { return false; }
+    bool is_ready() const override { return false; }
+    void set_format_hint(int) override {}
+    void make_from_memory(int, int, unsigned char const*) override {}
+    void update_from_memory(int, int, unsigned char const*) override {}
+};
+
+NvTexture& default_texture()
+{
+    static NvTexture texture;
+    return texture;
+}
+
+std::string const& empty_text()
+{
+    static std::string const text;
+    return text;
+}
+
+} // namespace
+
+// ---- shells
+
+bool NvGbuffer::Initialize(std::uint32_t Width, std::uint32_t Height, bool Cube, bool, std::uint32_t Slices)
+{
+    auto* device = renderer->GetBackend()->GetDevice();
+    rhi::texture_desc desc;
+    desc.width = std::max(1u, Width);
+    desc.height = std::max(1u, Height);
+    desc.format = rhi::pixel_format::d32;
+    desc.is_render_target = true;
+    desc.array_size = Cube ? 6 : std::max(1u, Slices);
+    desc.dimension = Cube ? rhi::texture_dimension::texture_cube
+                          : (desc.array_size > 1 ? rhi::texture_dimension::texture_2d_array
+                                                 : rhi::texture_dimension::texture_2d);
+    desc.debug_name = "gbuffer depth";
+    depth = device->create_texture(desc);
+    return depth != nullptr;
+}
+
+GbufferLighting::GbufferLighting(NvRenderer* Renderer) : VeResourceRegistry(Renderer), renderer(Renderer) {}
+
+bool GbufferBlitPass::Init(std::uint32_t Width, std::uint32_t Height)
+{
+    rhi::texture_desc desc;
+    desc.width = std::max(1u, Width);
+    desc.height = std::max(1u, Height);
+    desc.format = rhi::pixel_format::rgba16_float;
+    desc.is_render_target = true;
+    desc.is_uav = true;
+    desc.debug_name = "scene_lit_texture";
+    lit_scene = renderer->GetBackend()->GetDevice()->create_texture(desc);
+    return lit_scene != nullptr;
+}
+
+// ---- the renderer
+
+std::unique_ptr<gfx_renderer> NvRenderer::create_d3d12()
+{
+    return std::make_unique<NvRenderer>(device_kind::direct3d12);
+}
+
+VeConfig const* NvRenderer::CurrentConfig()
+{
+    auto const* renderer = dynamic_cast<NvRenderer const*>(current_renderer.get());
+    return renderer != nullptr ? renderer->GetConfig() : nullptr;
+}
+
+NvRenderer::~NvRenderer()
+{
+    if (m_backend && m_backend->GetDevice() != nullptr)
+    {
+        m_backend->GetDevice()->wait_for_idle();
+    }
+    // the members go in the reverse order of their declaration; the back-end, declared first, after every pass
+    m_draw_constants.reset();
+    m_forward_framebuffer.reset();
+    m_materials.clear();
+    m_auto_exposure.reset();
+    m_sky.reset();
+    m_bloom.reset();
+    m_contact_shadows.reset();
+    m_shadow_map.reset();
+    m_environment.reset();
+    m_fsr.reset();
+    m_tonemap.reset();
+    m_instance_bank.reset();
+    m_motion_cache.reset();
+    m_ssao.reset();
+    m_gbuffer_blit.reset();
+    m_gbuffer_lighting.reset();
+    m_gbuffer_shadow.reset();
+    m_gbuffer_cube.reset();
+    m_gbuffer.reset();
+    m_imgui_renderer.reset();
+    // what the registry holds lives on the device: it goes before the back-end, and the back-end before the
+    // message callback its device reports to
+    ReleaseAll();
+    m_backend.reset();
+    m_message_callback.reset();
+}
+
+bool NvRenderer::load_noise_texture()
+{
+    std::string const name = "vesko/textures/noise/LDR_RGB1_0";
+    for (char const* extension : {".png", ".tga", ".dds"})
+    {
+        std::ifstream file(name + extension, std::ios::binary);
+        if (!file)
+        {
+            continue;
+        }
+        std::vector<std::uint8_t> const bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+        texture_image image;
+        texture_read_settings settings;
+        settings.name = name;
+        if (!texture_readers::read_stb(image, bytes.data(), bytes.size(), settings))
+        {
+            break;
+        }
+        // four bytes a texel
+        std::vector<std::uint8_t> rgba(static_cast<std::size_t>(image.width) * image.height * 4, 255);
+        int const channels = image.components == 0x1907 ? 3 : 4;
+        for (std::size_t texel = 0; texel < rgba.size() / 4; ++texel)
+        {
+            for (int channel = 0; channel < channels; ++channel)
+            {
+                rgba[texel * 4 + channel] = image.pixels[texel * channels + channel];
+            }
+        }
+        auto* device = m_backend->GetDevice();
+        rhi::texture_desc desc;
+        desc.width = static_cast<std::uint32_t>(image.width);
+        desc.height = static_cast<std::uint32_t>(image.height);
+        desc.format = rhi::pixel_format::rgba8_unorm;
+        desc.debug_name = name;
+        auto texture = device->create_texture(desc);
+        auto list = device->create_command_list();
+        list->open();
+        list->write_texture(texture, 0, 0, rgba.data(), desc.width * 4);
+        list->set_texture_state(texture, rhi::all_subresources, rhi::resource_states::shader_resource);
+        list->close();
+        device->execute_command_list(*list);
+        RegisterTexture("noise_2d_ldr", GetTextureManager()->AddTexture(texture));
+        return true;
+    }
+    write_error_log("Bad texture: " + name);
+    return false;
+}
+
+bool NvRenderer::init(GLFWwindow* window)
+{
+    // 1, 2
+    m_message_callback = std::make_shared<NvRendererMessageCallback>();
+    m_config = std::make_shared<VeConfig>();
+    m_config->Load("config.vesko");
+    // 3
+    if (m_device_kind == device_kind::vulkan)
+    {
+        write_error_log("Vulkan rendering backend not available in current Kq29 build!");
+        return false;
+    }
+    m_backend = CreateBackendD3D12(this, *m_config, *m_message_callback, window);
+    if (!m_backend)
+    {
+        return false;
+    }
+    ve_config_hooks::set_hdr_query([] {
+        auto const* renderer = dynamic_cast<NvRenderer const*>(current_renderer.get());
+        return renderer != nullptr && renderer->m_backend && renderer->m_backend->IsHDR();
+    });
+    // 4, 5, 6
+    m_backend->CreateFramebuffers();
+    CreateTextureManager();
+    if (!load_noise_texture())
+    {
+        return false;
+    }
+    // 7 .. 14
+    m_imgui_renderer = std::make_shared<NvImguiRenderer>(this);
+    m_gbuffer = std::make_shared<NvGbuffer>(this);
+    m_gbuffer_cube = std::make_shared<NvGbuffer>(this);
+    m_gbuffer_shadow = std::make_shared<NvGbuffer>(this);
+    m_contact_shadows = std::make_shared<VeContactShadows>(this);
+    m_shadow_map = std::make_shared<VeShadowMap>(this);
+    m_sky = std::make_shared<Sky>(this);
+    m_environment = std::make_shared<VeEnvironment>(this);
+    m_ssao = std::make_shared<NvSsao>(this);
+    m_gbuffer_lighting = std::make_shared<GbufferLighting>(this);
+    m_gbuffer_blit = std::make_shared<GbufferBlitPass>(this);
+    m_auto_exposure = std::make_shared<VeAutoExposure>(this);
+    m_fsr = std::make_shared<NvFSR>(this);
+    m_bloom = std::make_shared<Bloom>(this);
+    // 15 .. 22
+    auto const width = static_cast<std::uint32_t>(Global.gfx_framebuffer_width > 0 ? Global.gfx_framebuffer_width
+                                                                                    : std::max(Global.width, 1));
+    auto const height = static_cast<std::uint32_t>(Global.gfx_framebuffer_height > 0 ? Global.gfx_framebuffer_height
+                                                                                      : std::max(Global.height, 1));
+    auto const shadow_size = static_cast<std::uint32_t>(m_config->shadow_resolution);
+    if (!m_gbuffer->Initialize(width, height, false, false, 1) || !m_contact_shadows->Init() ||
+        !m_shadow_map->Init() || !m_gbuffer_cube->Initialize(512, 512, true, false, 1) ||
+        !m_gbuffer_shadow->Initialize(shadow_size, shadow_size, false, true,
+                                      static_cast<std::uint32_t>(m_config->shadow_cascades.size())) ||
+        !m_ssao->Init() || !m_sky->Init() || !m_environment->Init() || !m_gbuffer_lighting->Init() ||
+        !m_gbuffer_blit->Init(width, height) || !m_auto_exposure->Init() || !m_fsr->Init() || !m_bloom->Init())
+    {
+        return false;
+    }
+    // 23 .. 26
+    m_tonemap = std::make_shared<TonemapPass>(this);
+    if (!m_tonemap->Init())
+    {
+        return false;
+    }
+    rhi::framebuffer_desc forward;
+    forward.colour.push_back({m_gbuffer_blit->lit_scene});
+    forward.depth = {m_gbuffer->depth};
+    m_forward_framebuffer = m_backend->GetDevice()->create_framebuffer(forward);
+    m_motion_cache = std::make_shared<MotionCache>(this);
+    m_instance_bank = std::make_shared<InstanceBank>(this);
+    RegisterResource(true, "shadow_depths", m_gbuffer_shadow->depth, 1);
+    // 27: the material templates come with their issue
+    return m_forward_framebuffer != nullptr;
+}
+
+bool NvRenderer::add_viewport(extraviewport_config const&)
+{
+    write_error_log("Extra viewports are not supported by the advanced renderer");
+    return false;
+}
+
+bool NvRenderer::render()
+{
+    std::lock_guard const guard(m_frame_mutex);
+    if (!m_backend)
+    {
+        return false;
+    }
+    m_backend->PrepareFrame();
+    return true;
+}
+
+void NvRenderer::swap_buffers()
+{
+    if (m_backend && m_backend->GetDevice() != nullptr)
+    {
+        m_backend->Present();
+        m_backend->GetDevice()->collect_garbage();
+    }
+}
+
+gfx::geometry_handle NvRenderer::create_geometry_bank()
+{
+    return m_geometry.register_bank(std::make_unique<gfx::null_geometrybank>());
+}
+
+gfx::geometry_handle NvRenderer::insert_geometry(gfx::vertex_array& vertices, gfx::userdata_array& userdata,
+                                                 gfx::geometry_handle bank, int type)
+{
+    return m_geometry.create_chunk(vertices, userdata, bank, type);
+}
+
+gfx::geometry_handle NvRenderer::insert_indexed_geometry(gfx::index_array& indices, gfx::vertex_array& vertices,
+                                                         gfx::userdata_array& userdata, gfx::geometry_handle bank,
+                                                         int type)
+{
+    return m_geometry.create_indexed_chunk(indices, vertices, userdata, bank, type);
+}
+
+bool NvRenderer::replace_geometry(gfx::vertex_array& vertices, gfx::userdata_array& userdata,
+                                  gfx::geometry_handle chunk, int, std::size_t offset)
+{
+    return m_geometry.replace(vertices, userdata, chunk, offset);
+}
+
+gfx::index_array const& NvRenderer::geometry_indices(gfx::geometry_handle chunk) const
+{
+    return m_geometry.indices(chunk);
+}
+
+gfx::vertex_array const& NvRenderer::geometry_vertices(gfx::geometry_handle chunk) const
+{
+    return m_geometry.vertices(chunk);
+}
+
+gfx::userdata_array const& NvRenderer::geometry_userdata(gfx::geometry_handle) const
+{
+    static gfx::userdata_array const none;
+    return none;
+}
+
+material_handle NvRenderer::fetch_material(std::string const& name, bool)
+{
+    if (auto const found = m_material_names.find(name); found != m_material_names.end())
+    {
+        return found->second;
+    }
+    MaterialCache record;
+    record.m_name = name;
+    m_materials.push_back(std::move(record));
+    auto const handle = static_cast<material_handle>(m_materials.size());
+    m_material_names.emplace(name, handle);
+    return handle;
+}
+
+IMaterial const& NvRenderer::material(material_handle material) const
+{
+    static MaterialCache const none;
+    if (m_materials.empty())
+    {
+        return none;
+    }
+    if (material <= 0 || static_cast<std::size_t>(material) > m_materials.size())
+    {
+        return m_materials.front();
+    }
+    return m_materials[static_cast<std::size_t>(material) - 1];
+}
+
+texture_handle NvRenderer::fetch_texture(std::string const&, bool, int)
+{
+    return null_texture_handle;
+}
+
+ITexture& NvRenderer::texture(texture_handle)
+{
+    return default_texture();
+}
+
+ITexture const& NvRenderer::texture_const(texture_handle) const
+{
+    return default_texture();
+}
+
+void NvRenderer::request_control_pick(control_pick_callback callback)
+{
+    callback = nullptr; // dropped uncalled: this renderer answers no picks
+}
+
+void NvRenderer::request_node_pick(node_pick_callback callback)
+{
+    callback = nullptr;
+}
+
+bool NvRenderer::debug_window_visible(std::optional<bool> visible)
+{
+    if (visible)
+    {
+        m_debug_window_visible = *visible;
+    }
+    return m_debug_window_visible;
+}
+
+std::string const& NvRenderer::frame_timing_text() const
+{
+    return empty_text();
+}
+
+std::string const& NvRenderer::frame_stats_text() const
+{
+    return empty_text();
+}

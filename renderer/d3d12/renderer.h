@@ -1,0 +1,176 @@
+#pragma once
+
+// The advanced renderer: the implementation of gfx_renderer on the project's graphics layer. It owns the device
+// back-end, its configuration ("config.vesko"), the root of the named-resource registry, the G-buffers and every
+// pass, the geometry banks, the materials and the gathered scene. Registered as "advanced" and "advanced_d3d12".
+//
+// It answers no picks: pick callbacks are dropped uncalled and the mouse's world position is (0, 0, 0).
+
+#include <array>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <glm/mat4x4.hpp>
+
+#include "gfx/renderer.h"
+#include "renderer/d3d12/backend.h"
+#include "renderer/d3d12/config.h"
+#include "renderer/d3d12/passes.h"
+#include "renderer/d3d12/resource_registry.h"
+
+class NvRenderer final : public gfx_renderer, public VeResourceRegistry
+{
+public:
+    enum class device_kind : std::int32_t
+    {
+        direct3d12 = 1, // the back-end on the graphics layer
+        vulkan = 2,     // refused
+    };
+
+    // A material record; handles count from 1.
+    struct MaterialCache final : IMaterial, VeResourceRegistry
+    {
+        void finalize(bool) override {}
+        bool reload() override { return false; }
+        float opacity() const override { return 1.f; }
+        bool is_translucent() const override { return false; }
+        glm::vec2 size() const override { return glm::vec2(-1.f); }
+        std::string name() const override { return m_name; }
+        std::optional<float> selfillum() const override { return std::nullopt; }
+        int shadow_rank() const override { return 0; }
+        texture_handle texture(int) const override { return null_texture_handle; }
+        std::string m_name;
+    };
+
+    struct DrawStats
+    {
+        struct pair
+        {
+            std::int32_t draws = 0;
+            std::int32_t triangles = 0;
+        };
+        pair shapes, lines, animated_models, dynamics, tracks, instances;
+    };
+
+    struct DebugSwitches
+    {
+        bool draw_shapes = true;
+        bool draw_lines = true;
+        bool draw_animated_models = true;
+        bool draw_dynamics = true;
+        bool draw_tracks = true;
+        bool draw_instances = true;
+        bool sort_batches = true;
+        bool sort_transparents = true;
+        bool pause_animation_updates = false;
+    };
+
+    explicit NvRenderer(device_kind Kind) : m_device_kind(Kind) {}
+    ~NvRenderer() override;
+
+    static std::unique_ptr<gfx_renderer> create_d3d12();
+    // The configuration of the current renderer when it is an NvRenderer; none otherwise.
+    static VeConfig const* CurrentConfig();
+
+    bool init(GLFWwindow* window) override;
+    bool add_viewport(extraviewport_config const& config) override;
+    void shutdown() override {}
+    bool render() override;
+    void swap_buffers() override;
+    float framerate() override { return 0.f; }
+
+    gfx::geometry_handle create_geometry_bank() override;
+    gfx::geometry_handle insert_geometry(gfx::vertex_array& vertices, gfx::userdata_array& userdata,
+                                         gfx::geometry_handle bank, int type) override;
+    gfx::geometry_handle insert_indexed_geometry(gfx::index_array& indices, gfx::vertex_array& vertices,
+                                                 gfx::userdata_array& userdata, gfx::geometry_handle bank,
+                                                 int type) override;
+    bool replace_geometry(gfx::vertex_array& vertices, gfx::userdata_array& userdata, gfx::geometry_handle chunk,
+                          int type, std::size_t offset) override;
+    bool append_geometry(gfx::vertex_array&, gfx::userdata_array&, gfx::geometry_handle, int) override
+    {
+        return false;
+    }
+    gfx::index_array const& geometry_indices(gfx::geometry_handle chunk) const override;
+    gfx::vertex_array const& geometry_vertices(gfx::geometry_handle chunk) const override;
+    gfx::userdata_array const& geometry_userdata(gfx::geometry_handle chunk) const override;
+
+    material_handle fetch_material(std::string const& name, bool load_now = true) override;
+    void bind_material(material_handle, TSubModel const* = nullptr, scene::lighting_data const* = nullptr) override {}
+    IMaterial const& material(material_handle material) const override;
+    std::shared_ptr<gl::program> fetch_shader(std::string const&) override { return nullptr; }
+    texture_handle fetch_texture(std::string const& name, bool load_now = true,
+                                 int format_hint = texture_format_srgb_alpha) override;
+    void bind_texture(std::size_t, texture_handle) override {}
+    void bind_texture_default(texture_handle) override {}
+    ITexture& texture(texture_handle texture) override;
+    ITexture const& texture_const(texture_handle texture) const override;
+
+    void request_control_pick(control_pick_callback callback) override;
+    void request_node_pick(node_pick_callback callback) override;
+    TSubModel* last_picked_control() const override { return nullptr; }
+    scene::basic_node* last_picked_node() const override { return nullptr; }
+    glm::dvec3 mouse_world_position() const override { return glm::dvec3(0.0); }
+
+    void update(double) override {}
+    void resolve_control_pick() override {}
+    void resolve_node_pick() override {}
+    glm::dvec3 resolve_mouse_world_position() override { return glm::dvec3(0.0); }
+
+    bool debug_window_visible(std::optional<bool> visible = std::nullopt) override;
+    std::string const& frame_timing_text() const override;
+    std::string const& frame_stats_text() const override;
+    imgui_renderer* ui_renderer() override { return nullptr; }
+    void save_screenshot() override {}
+
+    device_kind DeviceKind() const { return m_device_kind; }
+    NvRendererBackend* GetBackend() const { return m_backend.get(); }
+    VeConfig const* GetConfig() const { return m_config.get(); }
+    NvGbuffer* GetShadowGbuffer() const { return m_gbuffer_shadow.get(); }
+    rhi::framebuffer_handle const& GetForwardFramebuffer() const { return m_forward_framebuffer; }
+    DrawStats& GetDrawStats() { return m_draw_stats; }
+    DebugSwitches& GetDebugSwitches() { return m_debug_switches; }
+
+private:
+    bool load_noise_texture();
+
+    // in the order of their release, last first
+    device_kind m_device_kind;
+    std::shared_ptr<NvRendererBackend> m_backend;
+    std::shared_ptr<NvRendererMessageCallback> m_message_callback;
+    std::shared_ptr<NvImguiRenderer> m_imgui_renderer;
+    std::shared_ptr<NvGbuffer> m_gbuffer;
+    std::shared_ptr<NvGbuffer> m_gbuffer_cube;
+    std::shared_ptr<NvGbuffer> m_gbuffer_shadow;
+    std::shared_ptr<GbufferLighting> m_gbuffer_lighting;
+    std::shared_ptr<GbufferBlitPass> m_gbuffer_blit;
+    std::shared_ptr<NvSsao> m_ssao;
+    std::shared_ptr<MotionCache> m_motion_cache;
+    std::shared_ptr<InstanceBank> m_instance_bank;
+    std::shared_ptr<TonemapPass> m_tonemap;
+    std::shared_ptr<NvFSR> m_fsr;
+    std::shared_ptr<VeEnvironment> m_environment;
+    std::shared_ptr<VeShadowMap> m_shadow_map;
+    std::shared_ptr<VeContactShadows> m_contact_shadows;
+    std::shared_ptr<Bloom> m_bloom;
+    std::shared_ptr<Sky> m_sky;
+    std::shared_ptr<VeAutoExposure> m_auto_exposure;
+    std::shared_ptr<VeConfig> m_config;
+    glm::dmat4 m_previous_view_projection{1.0};
+    glm::dmat4 m_previous_view_rotation{1.0};
+    bool m_debug_window_visible = false;
+    std::mutex m_frame_mutex;
+    gfx::geometrybank_manager m_geometry;
+    std::vector<MaterialCache> m_materials;
+    std::map<std::string, material_handle> m_material_names;
+    bool m_scene_prepared = false;
+    bool m_environment_drawn = false;
+    rhi::framebuffer_handle m_forward_framebuffer;
+    rhi::buffer_handle m_draw_constants;
+    glm::mat4 m_previous_projection{1.f};
+    DrawStats m_draw_stats;
+    DebugSwitches m_debug_switches;
+};
