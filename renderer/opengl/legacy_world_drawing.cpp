@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include <epoxy/gl.h>
@@ -85,6 +86,42 @@ double half_length(TDynamicObject const& vehicle)
 
 namespace renderer_opengl
 {
+
+// The squared distance a vehicle is measured by in a pass: in the shadow passes from the main camera and at least
+// 10000 (the cab's always, the world's unless the camera flies free), in the reflections at least 10000 and out
+// beyond 250 m more, none beyond the vehicles' reflection range; otherwise from the pass camera. Zoom shortens it
+// but in the reflections.
+std::optional<double> legacy_vehicle_measure(opengl_renderer::rendermode pass, glm::dvec3 const& vehicle,
+                                             glm::dvec3 const& main_camera, glm::dvec3 const& pass_camera, double zoom,
+                                             bool free_fly, double reflection_range)
+{
+    using mode = opengl_renderer::rendermode;
+    switch (pass)
+    {
+    case mode::shadows:
+    case mode::cabshadows:
+    {
+        auto const offset = (vehicle - main_camera) / zoom;
+        auto const distance = glm::dot(offset, offset);
+        return !free_fly || pass == mode::cabshadows ? std::max(distance, 10000.0) : distance;
+    }
+    case mode::reflections:
+    {
+        auto const offset = vehicle - pass_camera;
+        auto const distance = std::max(glm::dot(offset, offset), 10000.0);
+        if (distance > reflection_range * reflection_range)
+        {
+            return std::nullopt;
+        }
+        return distance + 62500.0;
+    }
+    default:
+    {
+        auto const offset = (vehicle - pass_camera) / zoom;
+        return glm::dot(offset, offset);
+    }
+    }
+}
 
 float legacy_sun_alpha(float overcast, float fog_range)
 {
@@ -912,40 +949,15 @@ bool opengl_renderer::Render(TDynamicObject& vehicle)
         vehicle.Visible = false;
         return false;
     }
-    double distance = 0.0;
     auto const zoom = static_cast<double>(Global.zoom_factor);
-    switch (drawn_mode)
+    auto const measure = renderer_opengl::legacy_vehicle_measure(
+        drawn_mode, vehicle.Position, renderer_opengl::main_camera().position, m_renderpass.camera_position, zoom,
+        freefly, static_cast<double>(Global.gfx_reflections_range_vehicles));
+    if (!measure)
     {
-    case mode::shadows:
-    case mode::cabshadows:
-    {
-        auto const offset = (vehicle.Position - renderer_opengl::main_camera().position) / zoom;
-        distance = glm::dot(offset, offset);
-        if (!freefly || drawn_mode == mode::cabshadows)
-        {
-            distance = std::max(distance, 10000.0);
-        }
-        break;
+        return false;
     }
-    case mode::reflections:
-    {
-        auto const offset = vehicle.Position - m_renderpass.camera_position;
-        distance = std::max(glm::dot(offset, offset), 10000.0);
-        auto const range = static_cast<double>(Global.gfx_reflections_range_vehicles);
-        if (distance > range * range)
-        {
-            return false;
-        }
-        distance += 62500.0;
-        break;
-    }
-    default:
-    {
-        auto const offset = (vehicle.Position - m_renderpass.camera_position) / zoom;
-        distance = glm::dot(offset, offset);
-        break;
-    }
-    }
+    auto const distance = *measure;
     auto const reach = static_cast<double>(m_renderpass.draw_range) + 250.0;
     if (distance > reach * reach)
     {

@@ -421,3 +421,13 @@ private:
     std::vector<rendermode> m_passlog;
     opengl_imgui_renderer m_imgui_renderer;
 };
+
+namespace renderer_opengl
+{
+
+// The squared distance a vehicle is measured by in a pass of the legacy renderer; none where the pass leaves it out.
+std::optional<double> legacy_vehicle_measure(opengl_renderer::rendermode pass, glm::dvec3 const& vehicle,
+                                             glm::dvec3 const& main_camera, glm::dvec3 const& pass_camera, double zoom,
+                                             bool free_fly, double reflection_range);
+
+} // namespace renderer_opengl

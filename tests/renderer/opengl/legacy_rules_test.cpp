@@ -1,5 +1,7 @@
 // The legacy renderer's rules that need no GL: the draw-range step, the pick colours' index and the order of the
 // vehicle lights.
+#include <optional>
+
 #include <gtest/gtest.h>
 
 #include "renderer/opengl/opengl_renderer.h"
@@ -92,6 +94,49 @@ TEST(legacy_wire_alpha, grows_as_the_wire_comes_nearer_and_holds_at_the_camera)
     EXPECT_FLOAT_EQ(opengl_renderer::wire_alpha(0.f, 10.f, 0.5f), 20.f * 0.5f / 6.f);
     EXPECT_FLOAT_EQ(opengl_renderer::wire_alpha(8.f, 10.f, 0.5f), 20.f * 0.5f / 6.f);
     EXPECT_FLOAT_EQ(opengl_renderer::wire_alpha(105.f, 10.f, 0.5f), 20.f * 0.5f / 100.f);
+}
+
+TEST(legacy_vehicle_measure, follows_the_pass_the_free_camera_and_the_reflection_range)
+{
+    using mode = opengl_renderer::rendermode;
+    glm::dvec3 const camera(100.0, 2.0, -40.0);
+    glm::dvec3 const sixty_metres = camera + glm::dvec3(0.0, 0.0, 60.0);
+    glm::dvec3 const three_hundred = camera + glm::dvec3(300.0, 0.0, 0.0);
+    struct
+    {
+        char const* what;
+        mode pass;
+        glm::dvec3 vehicle;
+        double zoom;
+        bool free_fly;
+        std::optional<double> expected;
+    } const cases[]{
+        // 60 m away counts as 100 m in the shadows, beyond the 80 m of a sub-model seen only nearer
+        {"shadows, in the cab", mode::shadows, sixty_metres, 1.0, false, 10000.0},
+        {"shadows, flying free", mode::shadows, sixty_metres, 1.0, true, 3600.0},
+        {"cab shadows, flying free", mode::cabshadows, sixty_metres, 1.0, true, 10000.0},
+        {"shadows, far", mode::shadows, three_hundred, 1.0, false, 90000.0},
+        {"colour, zoomed twice", mode::color, sixty_metres, 2.0, false, 900.0},
+        {"colour, in the cab", mode::color, sixty_metres, 1.0, false, 3600.0},
+        {"reflections, near", mode::reflections, sixty_metres, 2.0, false, 10000.0 + 62500.0},
+        {"reflections, beyond the range", mode::reflections, three_hundred, 1.0, false, std::nullopt},
+    };
+    for (auto const& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        // the shadow passes measure from the main camera, the others from their own
+        glm::dvec3 const pass_camera =
+            c.pass == mode::shadows || c.pass == mode::cabshadows ? camera + glm::dvec3(500.0, 300.0, 0.0) : camera;
+        auto const found =
+            renderer_opengl::legacy_vehicle_measure(c.pass, c.vehicle, camera, pass_camera, c.zoom, c.free_fly, 250.0);
+        ASSERT_EQ(found.has_value(), c.expected.has_value());
+        if (c.expected)
+        {
+            EXPECT_NEAR(*found, *c.expected, 1e-6);
+        }
+    }
+    EXPECT_GT(*renderer_opengl::legacy_vehicle_measure(mode::shadows, sixty_metres, camera, camera, 1.0, false, 0.0),
+              80.0 * 80.0);
 }
 
 } // namespace

@@ -93,6 +93,17 @@ protected:
         Global.daylight.direction = glm::vec3(0.f, 0.f, -1.f);
         return true;
     }
+    // a new renderer over an empty region, drawing with vertex buffers or with display lists
+    bool restart(bool vbo)
+    {
+        Global.usevbo = vbo;
+        simulation::Region.reset();
+        renderer = new opengl_renderer;
+        current_renderer.reset(renderer);
+        return start();
+    }
+    static constexpr std::array<bool, 2> banks{true, false};
+    static char const* bank_name(bool vbo) { return vbo ? "vertex buffers" : "display lists"; }
     void read_scenery(std::string const& text)
     {
         auto const summary = scenery_text::read(text);
@@ -157,18 +168,23 @@ TEST_P(legacy_world_test, a_textured_square_shows_its_texels_with_either_kind_of
 
 TEST_P(legacy_world_test, a_square_at_twice_the_fog_range_takes_mostly_the_fog_colour)
 {
-    ASSERT_TRUE(start());
-    Global.fog_end = 50.f;
-    Global.overcast = 0.f;
-    value_guard<glm::vec3> fog_colour{Global.fog_colour, glm::vec3(0.f, 0.f, 1.f)};
-    read_scenery(square_text("far", "-1 0", -100.f, 60.f, "probe") + square_text("near", "-1 0", -10.f, 1.f, "probe"));
-    ASSERT_TRUE(renderer->render());
-    auto const far = window_pixel(4, 4);
-    EXPECT_GT(far[2], 200) << far[0] << " " << far[1] << " " << far[2];
-    // the near square's red texel keeps most of its own colour
-    auto const near_texel = window_pixel(28, 28);
-    EXPECT_GT(near_texel[0], 140) << near_texel[0] << " " << near_texel[1] << " " << near_texel[2];
-    EXPECT_LT(near_texel[2], 80) << near_texel[0] << " " << near_texel[1] << " " << near_texel[2];
+    for (bool const vbo : banks)
+    {
+        SCOPED_TRACE(bank_name(vbo));
+        ASSERT_TRUE(restart(vbo));
+        Global.fog_end = 50.f;
+        Global.overcast = 0.f;
+        value_guard<glm::vec3> fog_colour{Global.fog_colour, glm::vec3(0.f, 0.f, 1.f)};
+        read_scenery(square_text("far", "-1 0", -100.f, 60.f, "probe") +
+                     square_text("near", "-1 0", -10.f, 1.f, "probe"));
+        ASSERT_TRUE(renderer->render());
+        auto const far = window_pixel(4, 4);
+        EXPECT_GT(far[2], 200) << far[0] << " " << far[1] << " " << far[2];
+        // the near square's red texel keeps most of its own colour
+        auto const near_texel = window_pixel(28, 28);
+        EXPECT_GT(near_texel[0], 140) << near_texel[0] << " " << near_texel[1] << " " << near_texel[2];
+        EXPECT_LT(near_texel[2], 80) << near_texel[0] << " " << near_texel[1] << " " << near_texel[2];
+    }
 }
 
 TEST_P(legacy_world_test, the_sun_at_45_degrees_lights_a_top_face_more_than_a_side_face)
@@ -196,79 +212,89 @@ TEST_P(legacy_world_test, the_sun_at_45_degrees_lights_a_top_face_more_than_a_si
 
 TEST_P(legacy_world_test, a_roof_casts_its_shadow_on_the_floor_by_the_shadow_colour)
 {
-    Global.shadows = true;
     value_guard<float> shadow_depth{Global.shadowtune_range, 20.f};
-    ASSERT_TRUE(start());
-    // the sun 45 degrees up from the left; a roof over the left half, half a metre above the floor, shades a strip
-    // 0.5 m wide right of its edge
-    Global.daylight.position = glm::normalize(glm::vec3(-1.f, 1.f, 0.f));
-    Global.daylight.direction = -Global.daylight.position;
-    read_scenery(floor_text(-1.f, -3.f, -9.f, -4.f, 4.f) + floor_text(-0.5f, -3.f, -9.f, -4.f, 0.f, "roof"));
-    ASSERT_TRUE(renderer->render());
-    EXPECT_NE(renderer->shadow_color(), glm::vec4(1.f));
-    auto const shaded = window_pixel(35, 16);
-    auto const lit = window_pixel(52, 16);
-    auto const brightness = [](rgba const& colour) { return colour[0] + colour[1] + colour[2]; };
-    EXPECT_GT(brightness(lit), brightness(shaded) + 60)
-        << lit[0] << " " << lit[1] << " " << lit[2] << " / " << shaded[0] << " " << shaded[1] << " " << shaded[2];
-    // the shaded floor takes the lit colour times the shadow colour
-    auto const colour = renderer->shadow_color();
-    EXPECT_NEAR(shaded[0], lit[0] * colour.r, 8);
-    EXPECT_NEAR(shaded[2], lit[2] * colour.b, 8);
+    for (bool const vbo : banks)
+    {
+        SCOPED_TRACE(bank_name(vbo));
+        Global.shadows = true;
+        ASSERT_TRUE(restart(vbo));
+        // the sun 45 degrees up from the left; a roof over the left half, half a metre above the floor, shades a strip
+        // 0.5 m wide right of its edge
+        Global.daylight.position = glm::normalize(glm::vec3(-1.f, 1.f, 0.f));
+        Global.daylight.direction = -Global.daylight.position;
+        read_scenery(floor_text(-1.f, -3.f, -9.f, -4.f, 4.f) + floor_text(-0.5f, -3.f, -9.f, -4.f, 0.f, "roof"));
+        ASSERT_TRUE(renderer->render());
+        EXPECT_NE(renderer->shadow_color(), glm::vec4(1.f));
+        auto const shaded = window_pixel(35, 16);
+        auto const lit = window_pixel(52, 16);
+        auto const brightness = [](rgba const& colour) { return colour[0] + colour[1] + colour[2]; };
+        EXPECT_GT(brightness(lit), brightness(shaded) + 60)
+            << lit[0] << " " << lit[1] << " " << lit[2] << " / " << shaded[0] << " " << shaded[1] << " " << shaded[2];
+        // the shaded floor takes the lit colour times the shadow colour
+        auto const colour = renderer->shadow_color();
+        EXPECT_NEAR(shaded[0], lit[0] * colour.r, 8);
+        EXPECT_NEAR(shaded[2], lit[2] * colour.b, 8);
+    }
 }
 
 TEST_P(legacy_world_test, a_path_in_a_tunnel_is_lit_at_a_fifth_and_the_sun_is_whole_again_after_it)
 {
-    std::array<int, 2> seen{};
-    for (auto const& [environment, index] : {std::pair{"flat", 0}, std::pair{"tunnel", 1}})
+    for (bool const vbo : banks)
     {
-        SCOPED_TRACE(environment);
-        simulation::Region.reset();
-        renderer = new opengl_renderer;
-        current_renderer.reset(renderer);
-        ASSERT_TRUE(start());
-        Global.daylight.position = glm::vec3(0.f, 1.f, 0.f);
-        Global.daylight.direction = glm::vec3(0.f, -1.f, 0.f);
-        TViewCamera camera;
-        camera.Init(glm::dvec3(0.0, 2.0, 3.0), glm::dvec3(0.0), nullptr);
-        ui::publish_cameras(camera, camera);
-        read_scenery(std::string("node -1 0 t track normal 60 1.435 0.15 -1 20 0 ") + environment +
-                     " vis probe 4 probe 0.6 0.9 0.9 0 0 -60 0  0 0 0  0 0 0  0 0 0 0 0 endtrack\n");
-        ASSERT_TRUE(renderer->render());
-        EXPECT_GE(renderer->colour_pass().draw_stats.paths, 1u);
-        auto const found = window_pixel(32, 8);
-        seen[static_cast<std::size_t>(index)] = found[0] + found[1] + found[2];
-        GLfloat diffuse[4]{};
-        glGetLightfv(GL_LIGHT0, GL_DIFFUSE, diffuse);
-        EXPECT_FLOAT_EQ(diffuse[0], 1.f);
-        EXPECT_FLOAT_EQ(diffuse[1], 1.f);
+        SCOPED_TRACE(bank_name(vbo));
+        std::array<int, 2> seen{};
+        for (auto const& [environment, index] : {std::pair{"flat", 0}, std::pair{"tunnel", 1}})
+        {
+            SCOPED_TRACE(environment);
+            ASSERT_TRUE(restart(vbo));
+            Global.daylight.position = glm::vec3(0.f, 1.f, 0.f);
+            Global.daylight.direction = glm::vec3(0.f, -1.f, 0.f);
+            TViewCamera camera;
+            camera.Init(glm::dvec3(0.0, 2.0, 3.0), glm::dvec3(0.0), nullptr);
+            ui::publish_cameras(camera, camera);
+            read_scenery(std::string("node -1 0 t track normal 60 1.435 0.15 -1 20 0 ") + environment +
+                         " vis probe 4 probe 0.6 0.9 0.9 0 0 -60 0  0 0 0  0 0 0  0 0 0 0 0 endtrack\n");
+            ASSERT_TRUE(renderer->render());
+            EXPECT_GE(renderer->colour_pass().draw_stats.paths, 1u);
+            auto const found = window_pixel(32, 8);
+            seen[static_cast<std::size_t>(index)] = found[0] + found[1] + found[2];
+            GLfloat diffuse[4]{};
+            glGetLightfv(GL_LIGHT0, GL_DIFFUSE, diffuse);
+            EXPECT_FLOAT_EQ(diffuse[0], 1.f);
+            EXPECT_FLOAT_EQ(diffuse[1], 1.f);
+        }
+        ASSERT_GT(seen[0], 60);
+        EXPECT_NEAR(static_cast<float>(seen[1]) / static_cast<float>(seen[0]), 0.2f, 0.06f)
+            << seen[0] << " " << seen[1];
     }
-    ASSERT_GT(seen[0], 60);
-    EXPECT_NEAR(static_cast<float>(seen[1]) / static_cast<float>(seen[0]), 0.2f, 0.06f) << seen[0] << " " << seen[1];
 }
 
 TEST_P(legacy_world_test, a_node_pick_returns_the_track_under_the_cursor)
 {
-    ASSERT_TRUE(start());
-    TViewCamera camera;
-    camera.Init(glm::dvec3(0.0, 2.0, 3.0), glm::dvec3(0.0), nullptr);
-    ui::publish_cameras(camera, camera);
-    read_scenery("node -1 0 t track normal 60 1.435 0.15 -1 20 0 flat vis probe 4 probe 0.6 0.9 0.9 "
-                 "0 0 -60 0  0 0 0  0 0 0  0 0 0 0 0 endtrack\n");
-    scene::basic_node* picked = nullptr;
-    // below the middle of the window, where the bed lies; then the sky above the horizon
-    for (auto const& [y, track] : {std::pair{56, true}, std::pair{4, false}})
+    for (bool const vbo : banks)
     {
-        SCOPED_TRACE(y);
-        Global.cursor_position = {32, y};
-        renderer->request_node_pick([&](scene::basic_node* node) { picked = node; });
-        renderer->resolve_node_pick();
-        bind_target();
-        ASSERT_EQ(renderer->pickable_nodes().size(), 1u);
-        EXPECT_EQ(picked != nullptr, track);
-        if (track)
+        SCOPED_TRACE(bank_name(vbo));
+        ASSERT_TRUE(restart(vbo));
+        TViewCamera camera;
+        camera.Init(glm::dvec3(0.0, 2.0, 3.0), glm::dvec3(0.0), nullptr);
+        ui::publish_cameras(camera, camera);
+        read_scenery("node -1 0 t track normal 60 1.435 0.15 -1 20 0 flat vis probe 4 probe 0.6 0.9 0.9 "
+                     "0 0 -60 0  0 0 0  0 0 0  0 0 0 0 0 endtrack\n");
+        scene::basic_node* picked = nullptr;
+        // below the middle of the window, where the bed lies; then the sky above the horizon
+        for (auto const& [y, track] : {std::pair{56, true}, std::pair{4, false}})
         {
-            EXPECT_EQ(picked, renderer->pickable_nodes().front());
+            SCOPED_TRACE(y);
+            Global.cursor_position = {32, y};
+            renderer->request_node_pick([&](scene::basic_node* node) { picked = node; });
+            renderer->resolve_node_pick();
+            bind_target();
+            ASSERT_EQ(renderer->pickable_nodes().size(), 1u);
+            EXPECT_EQ(picked != nullptr, track);
+            if (track)
+            {
+                EXPECT_EQ(picked, renderer->pickable_nodes().front());
+            }
         }
     }
 }
@@ -287,6 +313,67 @@ TEST_P(legacy_world_test, wireframe_draws_no_sky_but_still_follows_the_sun_with_
     Global.wireframe = false;
     EXPECT_TRUE(renderer->Render_environment());
     EXPECT_EQ(renderer->shadow_color(), expected);
+}
+
+TEST_P(legacy_world_test, the_sky_dome_shows_its_colours_at_noon_and_at_night)
+{
+    auto& environment = simulation::Environment;
+    // a clear sky, as the weather of a sunny day sets it
+    value_guard<float> turbidity{Global.sky_turbidity, 3.f};
+    struct time_override_guard
+    {
+        ~time_override_guard()
+        {
+            simulation::Environment.sun.set_time_override(-1, -1, -1);
+            simulation::Environment.sun.update();
+            simulation::Environment.dome.set_sun_direction(simulation::Environment.sun.direction());
+        }
+    } const put_back;
+    for (bool const vbo : banks)
+    {
+        SCOPED_TRACE(bank_name(vbo));
+        std::array<int, 2> brightness{};
+        for (auto const& [hour, index] : {std::pair{12, 0}, std::pair{0, 1}})
+        {
+            SCOPED_TRACE(hour);
+            ASSERT_TRUE(restart(vbo));
+            Global.fog_end = 10000.f;
+            Global.overcast = 0.f;
+            environment.sun.set_time_override(hour, 0, 0);
+            environment.sun.update();
+            environment.dome.set_sun_direction(environment.sun.direction());
+            EXPECT_EQ(environment.sun.elevation() > 0.0, hour == 12);
+            ASSERT_TRUE(renderer->render());
+            // the pixel high above the horizon, and the dome's corner nearest the direction it is seen in
+            int const x = 32;
+            int const y = 58;
+            auto const seen = window_pixel(x, y);
+            auto const far = renderer->colour_pass().camera.inverse_transform() *
+                             glm::vec4((x + 0.5f) / 32.f - 1.f, (y + 0.5f) / 32.f - 1.f, 1.f, 1.f);
+            auto const near = renderer->colour_pass().camera.inverse_transform() *
+                              glm::vec4((x + 0.5f) / 32.f - 1.f, (y + 0.5f) / 32.f - 1.f, -1.f, 1.f);
+            auto const direction = glm::normalize(glm::vec3(far) / far.w - glm::vec3(near) / near.w);
+            auto const& corners = environment.dome.vertices();
+            auto const& colours = environment.dome.colours();
+            ASSERT_EQ(corners.size(), colours.size());
+            std::size_t nearest = 0;
+            for (std::size_t corner = 0; corner < corners.size(); ++corner)
+            {
+                if (glm::dot(glm::normalize(corners[corner]), direction) >
+                    glm::dot(glm::normalize(corners[nearest]), direction))
+                {
+                    nearest = corner;
+                }
+            }
+            auto const expected = glm::clamp(colours[nearest], 0.f, 1.f) * 255.f;
+            for (int channel = 0; channel < 3; ++channel)
+            {
+                EXPECT_NEAR(seen[static_cast<std::size_t>(channel)], expected[channel], 12.f) << channel;
+            }
+            brightness[static_cast<std::size_t>(index)] = seen[0] + seen[1] + seen[2];
+        }
+        EXPECT_GT(brightness[0], brightness[1] + 150) << brightness[0] << " " << brightness[1];
+    }
 }
 
 // One sub-model of four corners over the whole target (NDC, z 0) with the material, in a model of its own.
