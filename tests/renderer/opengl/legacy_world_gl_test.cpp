@@ -2,6 +2,7 @@
 // scenery-text harness and drawn by whole frames, with vertex buffers and with display lists alike, and the sky's
 // shadow colour.
 #include <array>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -9,12 +10,15 @@
 
 #include "core/globals.h"
 #include "model/model3d.h"
+#include "physics/vehicle_parameters.h"
 #include "renderer/opengl/render_pass.h"
 #include "simulation/world_environment.h"
 #include "tests/renderer/opengl/legacy_fixture.h"
 #include "tests/support/scenery_text.h"
 #include "tests/track/track_kind.h"
+#include "ui/driver_mode.h"
 #include "ui/driving_cameras.h"
+#include "vehicle/dynamic_object.h"
 
 namespace
 {
@@ -462,6 +466,74 @@ TEST_P(legacy_world_test, a_glare_seen_from_behind_its_cone_draws_nothing_and_ke
     // turned about, it faces the camera
     renderer->Render(glare.model, nullptr, 1.0, glm::vec3(0.f, 0.f, -5.f), glm::vec3(0.f, 180.f, 0.f), false);
     EXPECT_NEAR(glare.node.cosView, 1.f, 1e-5f);
+}
+
+// A square of 2 h x 2 h facing the camera at the depth of the model's own axes, clockwise as the scenery winds.
+struct square_model
+{
+    TModel3d model;
+    TSubModel node;
+
+    square_model(opengl_renderer& renderer, material_handle material, float depth, float h, int flags)
+    {
+        gfx::vertex_array quad{{{-h, -h, depth}, {0.f, 0.f, 1.f}, {0.f, 0.f}},
+                               {{-h, h, depth}, {0.f, 0.f, 1.f}, {0.f, 1.f}},
+                               {{h, -h, depth}, {0.f, 0.f, 1.f}, {1.f, 0.f}},
+                               {{h, h, depth}, {0.f, 0.f, 1.f}, {1.f, 1.f}}};
+        gfx::userdata_array none;
+        node.geometry = renderer.insert_geometry(quad, none, renderer.create_geometry_bank(), GL_TRIANGLE_STRIP);
+        node.type = submodel_type::mesh;
+        node.material = material;
+        node.flags = flags;
+        model.flags = flags;
+        model.root = &node;
+    }
+    ~square_model() { model.root = nullptr; }
+};
+
+TEST_P(legacy_world_test, in_rain_the_driven_vehicles_glass_is_drawn_after_its_cab_and_not_in_the_cell_walk)
+{
+    value_guard<TDynamicObject*> const driven{player_vehicle, nullptr};
+    ASSERT_TRUE(start());
+    Global.overcast = 1.6f;
+    // a pane of white texels of alpha 0.4, blended, and a red cab wall behind it
+    renderer_fixture::write_tga("textures/dim.tga", {rgba{255, 255, 255, 102}, rgba{255, 255, 255, 102},
+                                                      rgba{255, 255, 255, 102}, rgba{255, 255, 255, 102}});
+    renderer_fixture::write_text("textures/glass.mat", "texture1: dim\nopacity: 0\n");
+    renderer_fixture::write_tga("textures/red.tga", {rgba{255, 0, 0, 255}, rgba{255, 0, 0, 255},
+                                                      rgba{255, 0, 0, 255}, rgba{255, 0, 0, 255}});
+    renderer_fixture::write_text("textures/wall.mat", "texture1: red\n");
+    auto const glass = renderer->fetch_material("glass");
+    auto const red = renderer->fetch_material("wall");
+    ASSERT_NE(glass, null_material_handle);
+    ASSERT_NE(red, null_material_handle);
+    square_model pane(*renderer, glass, 0.f, 1.f, 0x20);
+    square_model cab(*renderer, red, -8.f, 3.f, 0x10);
+    read_scenery("node -1 0 t track normal 60 1.435 0.15 -1 20 0 flat vis probe 4 probe 0.6 0.9 0.9 "
+                 "0 0 -60 0  0 0 0  0 0 0  0 0 0 0 0 endtrack\n");
+    auto* path = simulation::path_table.find("t");
+    ASSERT_NE(path, nullptr);
+    TDynamicObject vehicle;
+    vehicle.Position = {0.0, 0.0, -5.0};
+    vehicle.MainModel = &pane.model;
+    vehicle.CabModel = &cab.model;
+    vehicle.InteriorView = true;
+    // the skins' word of a vehicle without replaceable skins: opaque and translucent parts both drawn
+    vehicle.Skins.SkinFlags = 0x30300030;
+    // 4 m long: big enough on the screen to be drawn
+    vehicle.Physics = std::make_unique<TVehicleParameters>(0.0, "test", "v1", 0);
+    vehicle.Physics->L = 4.0;
+    vehicle.Physics->W = 2.0;
+    vehicle.Physics->H = 2.0;
+    path->occupants.push_back(&vehicle);
+    player_vehicle = &vehicle;
+    ASSERT_TRUE(renderer->render());
+    path->occupants.clear();
+    // above the bed, which the camera sees edge on across the middle: the wall shows through the glass; had the
+    // glass been drawn with the cells, before the wall, the wall behind it would have failed the depth test
+    auto const seen = window_pixel(32, 40);
+    EXPECT_GT(seen[0], seen[1] + 60) << seen[0] << " " << seen[1] << " " << seen[2];
+    EXPECT_GT(seen[1], 20) << "the glass over the wall";
 }
 
 INSTANTIATE_TEST_SUITE_P(contexts, legacy_world_test, ::testing::Values(gl_context_kind::compat_21),
