@@ -324,15 +324,9 @@ TEST_P(legacy_world_test, the_sky_dome_shows_its_colours_at_noon_and_at_night)
     auto& environment = simulation::Environment;
     // a clear sky, as the weather of a sunny day sets it
     value_guard<float> turbidity{Global.sky_turbidity, 3.f};
-    struct time_override_guard
-    {
-        ~time_override_guard()
-        {
-            simulation::Environment.sun.set_time_override(-1, -1, -1);
-            simulation::Environment.sun.update();
-            simulation::Environment.dome.set_sun_direction(simulation::Environment.sun.direction());
-        }
-    } const put_back;
+    // the sun and the dome as they stood, with their time override
+    value_guard<sky_sun> sun{environment.sun};
+    value_guard<sky_dome> dome{environment.dome};
     for (bool const vbo : banks)
     {
         SCOPED_TRACE(bank_name(vbo));
