@@ -411,7 +411,6 @@ void opengl_renderer::render_colour_pass()
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
     setup_matrices();
-    Update_Lights(simulation::Lights);
     setup_drawing(true);
     setup_units(true, false, false);
     m_renderpass.draw_stats = {};
@@ -472,18 +471,7 @@ void opengl_renderer::render_colour_pass()
     Render_translucent_cells();
 
     // the smoke: the diffuse texture alone, unlit, without depth writes
-    for (int const unit : {m_environmentunit, m_shadowunit, m_helpertextureunit})
-    {
-        if (unit >= 0)
-        {
-            opengl_texture::set_active_unit(unit);
-            glDisable(GL_TEXTURE_2D);
-            glDisable(GL_TEXTURE_CUBE_MAP);
-        }
-    }
-    opengl_texture::set_active_unit(m_diffusetextureunit);
-    glEnable(GL_TEXTURE_2D);
-    m_unitstate = {true, false, false};
+    diffuse_unit_only();
     bind_material(null_material_handle);
     glDisable(GL_LIGHTING);
     glDepthMask(GL_FALSE);

@@ -219,3 +219,19 @@ void opengl_renderer::setup_shadow_color(glm::vec4 const& colour)
     glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, glm::value_ptr(colour));
     opengl_texture::set_active_unit(m_diffusetextureunit);
 }
+
+void opengl_renderer::diffuse_unit_only()
+{
+    for (int const unit : {m_environmentunit, m_shadowunit, m_helpertextureunit})
+    {
+        if (unit >= 0)
+        {
+            opengl_texture::set_active_unit(unit);
+            glDisable(GL_TEXTURE_2D);
+            glDisable(GL_TEXTURE_CUBE_MAP);
+        }
+    }
+    opengl_texture::set_active_unit(m_diffusetextureunit);
+    glEnable(GL_TEXTURE_2D);
+    m_unitstate = {true, false, false};
+}

@@ -213,7 +213,8 @@ bool opengl_renderer::init(GLFWwindow* window)
     glClearDepth(1.0);
     glClearColor(0.2f, 0.4f, 0.33333334f, 1.f);
     glPolygonMode(GL_FRONT, GL_FILL);
-    glFrontFace(GL_CCW);
+    // the scenery and the models wind their front faces clockwise, as the OpenGL 3.3 renderer draws them
+    glFrontFace(GL_CW);
     glEnable(GL_CULL_FACE);
     glShadeModel(GL_SMOOTH);
 

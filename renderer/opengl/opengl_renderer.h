@@ -26,9 +26,16 @@
 
 namespace scene
 {
+class cell;
+class lines_node;
 class section;
+class shape_node;
 } // namespace scene
+class TAnimModel;
 class TDynamicObject;
+class TModel3d;
+class TTraction;
+struct skin_set;
 namespace simulation
 {
 struct vehicle_light;
@@ -69,6 +76,11 @@ std::size_t pick_index(std::uint8_t red, std::uint8_t green, std::uint8_t blue);
 // smaller squared distance to the camera divided by the intensity does.
 bool legacy_light_first(simulation::vehicle_light const& a, simulation::vehicle_light const& b,
                         glm::dvec3 const& camera);
+
+// The sun's and the moon's alpha: thinned by the overcast (the sun gone from 1.5 on) or the daylight and the sun
+// beside the moon, and by a fog range below 2000 m.
+float legacy_sun_alpha(float overcast, float fog_range);
+float legacy_moon_alpha(float daylight, float moon_sun, float fog_range);
 
 } // namespace renderer_opengl
 
@@ -216,6 +228,29 @@ public:
     renderpass_config const& cab_shadow_pass() const { return m_cabshadowpass; }
     glm::mat4 const& shadow_texture_matrix() const { return m_shadowtexturematrix; }
     std::uint32_t reflection_cube() const { return m_reflectiontexturecube; }
+    // the moon's cell in its texture atlas, as last drawn
+    glm::vec2 moon_atlas_cell() const { return m_moonatlascell; }
+    // the alpha of a wire seen from the distance (m), by its radius and thickness
+    static float wire_alpha(float distance, float radius, float thickness);
+
+    // --- what the passes draw of the world ---
+
+    void Render_Alpha(TTraction& wire);
+    void Render_Alpha(scene::lines_node& lines);
+    void Render(TAnimModel& instance);
+    void Render_Alpha(TAnimModel& instance);
+    // walks the model's sub-models at the offset and angles (degrees, y, x, z); true when the masks let it walk
+    bool Render(TModel3d& model, skin_set const* skins, double distance, glm::vec3 const& offset,
+                glm::vec3 const& angles, bool translucent);
+    // the vehicle in the pass; true when it was drawn
+    bool Render(TDynamicObject& vehicle);
+    bool Render_Alpha(TDynamicObject& vehicle);
+    // the vehicle's cab model, lit by the cab's light level
+    bool Render_cab(TDynamicObject const* vehicle, float light_level, bool translucent);
+    // the sky dome, the sun and the moon; the shadow colour follows the sun. False in wireframe
+    bool Render_environment();
+    void Render_precipitation();
+
     // the passes run, in order, since the last call (for the tests)
     std::vector<rendermode> take_pass_log() { return std::exchange(m_passlog, {}); }
 
@@ -270,6 +305,8 @@ private:
     std::size_t picked_index() const;
     glm::ivec2 window_size() const;
     static glm::ivec2 framebuffer_size();
+    // the diffuse unit's texture alone takes part, the others' targets off
+    void diffuse_unit_only();
     // whether the shadow map takes part when asked for
     bool shadows_switch(bool requested) const;
     void render_colour_pass();
@@ -277,14 +314,32 @@ private:
     void render_reflection_pass();
     glm::mat4 shadow_matrix(renderpass_config const& shadows) const;
 
-    // what the passes draw of the world
+    // what the passes draw of the world, by their own order
     void Render_region();
+    void Render_sections();
+    void Render_cells();
+    void Render_shape(scene::shape_node& shape, bool ignore_range);
+    void Render_paths(scene::cell& cell);
+    void Render_path_picks(scene::cell& cell);
     void Render_translucent_cells();
-    bool Render_environment();
-    void Render_precipitation();
-    bool Render_cab(TDynamicObject const* vehicle, float light_level, bool translucent);
     void Render_interior(bool translucent);
     void Render_player_vehicle_translucent();
+    void render_instance(TAnimModel& instance, bool translucent);
+    bool walk_model(TModel3d& model, skin_set const* skins, double distance, bool translucent);
+    // the sub-model chain (with its siblings, or the first alone) and what lies below it, without recursion
+    void walk_submodels(TSubModel* first, bool translucent, bool with_siblings);
+    void draw_submodel(TSubModel& node, bool translucent);
+    void draw_lit_submodel(TSubModel& node, material_handle material, bool translucent);
+    void draw_glare(TSubModel& node, bool translucent);
+    // a text sub-model: the child of each character of the current text, one after another
+    void draw_text(TSubModel& node);
+    material_handle resolved_material(TSubModel const& node) const;
+    void draw_vehicle(TDynamicObject& vehicle, double distance, bool translucent);
+    // |(p - c) / zoom|^2 / draw-range factor; c the main camera's position or the pass camera's
+    double scaled_distance_squared(glm::dvec3 const& point, bool from_main_camera) const;
+    bool visible_from_pass(glm::dvec3 const& centre, float radius) const;
+    void count_draw(std::uint32_t draw_stats::*counter);
+    void draw_geometry(gfx::geometry_handle handle);
 
     GLFWwindow* m_window{nullptr};
     gfx::geometrybank_manager m_geometry;
@@ -339,6 +394,17 @@ private:
     renderpass_config m_shadowpass;
     renderpass_config m_cabshadowpass;
     std::vector<scene::section*> m_sectionqueue;
+    std::vector<std::pair<double, scene::cell*>> m_cellqueue;
+    struct current_model
+    {
+        std::uint32_t mask{0};
+        double distance{0.0};
+        TModel3d* model{nullptr};
+        skin_set const* skins{nullptr};
+    } m_currentmodel;
+    // on while a vehicle or the cab is drawn
+    bool m_specular{false};
+    glm::vec2 m_moonatlascell{0.f, 1.f};
     std::vector<TSubModel*> m_pickcontrolsitems;
     TSubModel* m_pickcontrolitem{nullptr};
     std::vector<scene::basic_node*> m_picksceneryitems;
@@ -355,3 +421,13 @@ private:
     std::vector<rendermode> m_passlog;
     opengl_imgui_renderer m_imgui_renderer;
 };
+
+namespace renderer_opengl
+{
+
+// The squared distance a vehicle is measured by in a pass of the legacy renderer; none where the pass leaves it out.
+std::optional<double> legacy_vehicle_measure(opengl_renderer::rendermode pass, glm::dvec3 const& vehicle,
+                                             glm::dvec3 const& main_camera, glm::dvec3 const& pass_camera, double zoom,
+                                             bool free_fly, double reflection_range);
+
+} // namespace renderer_opengl

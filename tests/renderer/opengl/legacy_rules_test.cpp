@@ -1,5 +1,7 @@
 // The legacy renderer's rules that need no GL: the draw-range step, the pick colours' index and the order of the
 // vehicle lights.
+#include <optional>
+
 #include <gtest/gtest.h>
 
 #include "renderer/opengl/opengl_renderer.h"
@@ -67,6 +69,74 @@ TEST(legacy_light_order, ranks_by_distance_for_the_strength_with_dark_lights_las
     EXPECT_TRUE(renderer_opengl::legacy_light_first(far, dark, camera));
     EXPECT_FALSE(renderer_opengl::legacy_light_first(dark, far, camera));
     EXPECT_FALSE(renderer_opengl::legacy_light_first(dark, dark, camera));
+}
+
+TEST(legacy_sky_bodies, fade_with_the_overcast_the_daylight_and_the_fog)
+{
+    using renderer_opengl::legacy_moon_alpha;
+    using renderer_opengl::legacy_sun_alpha;
+    EXPECT_FLOAT_EQ(legacy_sun_alpha(0.f, 2000.f), 1.f);
+    EXPECT_FLOAT_EQ(legacy_sun_alpha(1.f, 2000.f), 0.5f);
+    // precipitation hides the sun
+    EXPECT_FLOAT_EQ(legacy_sun_alpha(1.6f, 2000.f), 0.f);
+    // a fog range of 500 m takes three quarters of both
+    EXPECT_FLOAT_EQ(legacy_sun_alpha(0.f, 500.f), 0.25f);
+    EXPECT_FLOAT_EQ(legacy_moon_alpha(0.f, -1.f, 500.f), 0.25f);
+    EXPECT_FLOAT_EQ(legacy_moon_alpha(0.f, -1.f, 4000.f), 1.f);
+    // by day and beside the sun the moon fades
+    EXPECT_FLOAT_EQ(legacy_moon_alpha(1.f, 0.f, 2000.f), 0.5f);
+    EXPECT_FLOAT_EQ(legacy_moon_alpha(1.f, 1.f, 2000.f), 0.f);
+}
+
+TEST(legacy_wire_alpha, grows_as_the_wire_comes_nearer_and_holds_at_the_camera)
+{
+    // at the camera, and anywhere nearer than half the radius + 1 beyond it: 20 x thickness / (0.5 r + 1)
+    EXPECT_FLOAT_EQ(opengl_renderer::wire_alpha(0.f, 10.f, 0.5f), 20.f * 0.5f / 6.f);
+    EXPECT_FLOAT_EQ(opengl_renderer::wire_alpha(8.f, 10.f, 0.5f), 20.f * 0.5f / 6.f);
+    EXPECT_FLOAT_EQ(opengl_renderer::wire_alpha(105.f, 10.f, 0.5f), 20.f * 0.5f / 100.f);
+}
+
+TEST(legacy_vehicle_measure, follows_the_pass_the_free_camera_and_the_reflection_range)
+{
+    using mode = opengl_renderer::rendermode;
+    glm::dvec3 const camera(100.0, 2.0, -40.0);
+    glm::dvec3 const sixty_metres = camera + glm::dvec3(0.0, 0.0, 60.0);
+    glm::dvec3 const three_hundred = camera + glm::dvec3(300.0, 0.0, 0.0);
+    struct
+    {
+        char const* what;
+        mode pass;
+        glm::dvec3 vehicle;
+        double zoom;
+        bool free_fly;
+        std::optional<double> expected;
+    } const cases[]{
+        // 60 m away counts as 100 m in the shadows, beyond the 80 m of a sub-model seen only nearer
+        {"shadows, in the cab", mode::shadows, sixty_metres, 1.0, false, 10000.0},
+        {"shadows, flying free", mode::shadows, sixty_metres, 1.0, true, 3600.0},
+        {"cab shadows, flying free", mode::cabshadows, sixty_metres, 1.0, true, 10000.0},
+        {"shadows, far", mode::shadows, three_hundred, 1.0, false, 90000.0},
+        {"colour, zoomed twice", mode::color, sixty_metres, 2.0, false, 900.0},
+        {"colour, in the cab", mode::color, sixty_metres, 1.0, false, 3600.0},
+        {"reflections, near", mode::reflections, sixty_metres, 2.0, false, 10000.0 + 62500.0},
+        {"reflections, beyond the range", mode::reflections, three_hundred, 1.0, false, std::nullopt},
+    };
+    for (auto const& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        // the shadow passes measure from the main camera, the others from their own
+        glm::dvec3 const pass_camera =
+            c.pass == mode::shadows || c.pass == mode::cabshadows ? camera + glm::dvec3(500.0, 300.0, 0.0) : camera;
+        auto const found =
+            renderer_opengl::legacy_vehicle_measure(c.pass, c.vehicle, camera, pass_camera, c.zoom, c.free_fly, 250.0);
+        ASSERT_EQ(found.has_value(), c.expected.has_value());
+        if (c.expected)
+        {
+            EXPECT_NEAR(*found, *c.expected, 1e-6);
+        }
+    }
+    EXPECT_GT(*renderer_opengl::legacy_vehicle_measure(mode::shadows, sixty_metres, camera, camera, 1.0, false, 0.0),
+              80.0 * 80.0);
 }
 
 } // namespace
