@@ -22,16 +22,28 @@ inline constexpr std::uint32_t submodel_siblings_opaque = 0x1F000000;
 inline constexpr std::uint32_t submodel_children_translucent = 0x2F0000;
 inline constexpr std::uint32_t submodel_siblings_translucent = 0x2F000000;
 
+// What a walk keeps of its renderer's own state around the nodes that push a matrix: nothing.
+struct nothing_kept
+{
+    struct state
+    {
+    };
+    state save() const { return {}; }
+    void restore(state) const {}
+};
+
 // Walks from `first` (with its siblings, or the first alone); `draw` (TSubModel&) for each node in range, `text`
-// (TSubModel&) for a text node with children in the translucent walk.
-template <class Draw_, class Text_>
+// (TSubModel&) for a text node with children in the translucent walk. `keep` saves (`save()`) what the renderer
+// keeps per node as the node is met, and gets it back (`restore(state)`) when a node that pushed a matrix is left.
+template <class Draw_, class Text_, class Keep_ = nothing_kept>
 void walk_submodel_tree(TSubModel* first, std::uint32_t mask, double distance, bool translucent, bool with_siblings,
-                        Draw_&& draw, Text_&& text)
+                        Draw_&& draw, Text_&& text, Keep_ const& keep = {})
 {
     struct frame
     {
         TSubModel* node;
         bool pushed;
+        typename Keep_::state kept;
     };
     std::vector<frame> frames;
     auto const children_bits = translucent ? submodel_children_translucent : submodel_children_opaque;
@@ -41,7 +53,7 @@ void walk_submodel_tree(TSubModel* first, std::uint32_t mask, double distance, b
     {
         if (current != nullptr)
         {
-            frame entry{current, false};
+            frame entry{current, false, keep.save()};
             bool const drawn =
                 current->visible != 0 && distance >= current->minDistanceSq && distance < current->maxDistanceSq;
             if (drawn)
@@ -83,6 +95,7 @@ void walk_submodel_tree(TSubModel* first, std::uint32_t mask, double distance, b
         if (done.pushed)
         {
             OpenGLMatrices.pop_matrix();
+            keep.restore(done.kept);
         }
         bool const last_of_walk = frames.empty() && !with_siblings;
         if (!last_of_walk && done.node->next != nullptr && (done.node->flags & mask & siblings_bits) != 0)

@@ -21,6 +21,7 @@
 #include "renderer/opengl/matrix_stacks.h"
 #include "renderer/opengl/opengl33_renderer.h"
 #include "renderer/opengl/render_pass.h"
+#include "renderer/opengl/submodel_walk.h"
 #include "renderer/opengl/view_cameras.h"
 #include "scene/region.h"
 #include "simulation/world_environment.h"
@@ -35,11 +36,7 @@ namespace
 
 constexpr double min_screen_size = 0.000009;
 constexpr std::uint32_t opaque_self = 0x1F;
-constexpr std::uint32_t opaque_children = 0x1F0000;
-constexpr std::uint32_t opaque_siblings = 0x1F000000;
 constexpr std::uint32_t translucent_self = 0x2F;
-constexpr std::uint32_t translucent_children = 0x2F0000;
-constexpr std::uint32_t translucent_siblings = 0x2F000000;
 
 glm::vec3 relative(glm::dvec3 const& point, glm::dvec3 const& camera)
 {
@@ -607,72 +604,18 @@ bool opengl33_renderer::walk_model(TModel3d& model, skin_set const* skins, doubl
 
 void opengl33_renderer::walk_submodels(TSubModel* first, bool translucent, bool with_siblings)
 {
-    // the walk keeps its own stack, so that a deep tree cannot exhaust the thread's
-    struct frame
+    // the next frame's matrix of a node's children is the node's own until the walk leaves it
+    struct future_kept
     {
-        TSubModel* node;
-        bool pushed;
-        glm::mat4 future;
+        glm::mat4& future;
+        using state = glm::mat4;
+        state save() const { return future; }
+        void restore(state const& Kept) const { future = Kept; }
     };
-    std::vector<frame> frames;
-    auto const children_bits = translucent ? translucent_children : opaque_children;
-    auto const siblings_bits = translucent ? translucent_siblings : opaque_siblings;
-    auto const mask = m_currentmodel.mask;
-    TSubModel* current = first;
-    while (true)
-    {
-        if (current != nullptr)
-        {
-            frame entry{current, false, m_modelubodata.future};
-            bool const drawn = current->visible != 0 && m_currentmodel.distance >= current->minDistanceSq &&
-                               m_currentmodel.distance < current->maxDistanceSq;
-            if (drawn)
-            {
-                if ((current->flags & (submodel_flag::animated | submodel_flag::transformed)) != 0)
-                {
-                    entry.pushed = true;
-                    OpenGLMatrices.push_matrix();
-                    if (current->transform != nullptr)
-                    {
-                        OpenGLMatrices.multiply(*current->transform);
-                    }
-                    if (current->animation != submodel_animation::none)
-                    {
-                        current->AnimateMatrixStack(current->animation);
-                    }
-                }
-                draw_submodel(*current, translucent);
-                if (translucent && current->type == submodel_type::text && current->child != nullptr)
-                {
-                    draw_text(*current);
-                }
-            }
-            frames.push_back(entry);
-            bool const text_node = translucent && current->type == submodel_type::text;
-            if (drawn && !text_node && current->child != nullptr && (current->flags & mask & children_bits) != 0)
-            {
-                current = current->child;
-                continue;
-            }
-            current = nullptr;
-        }
-        if (frames.empty())
-        {
-            break;
-        }
-        auto const done = frames.back();
-        frames.pop_back();
-        if (done.pushed)
-        {
-            OpenGLMatrices.pop_matrix();
-            m_modelubodata.future = done.future;
-        }
-        bool const last_of_walk = frames.empty() && !with_siblings;
-        if (!last_of_walk && done.node->next != nullptr && (done.node->flags & mask & siblings_bits) != 0)
-        {
-            current = done.node->next;
-        }
-    }
+    renderer_opengl::walk_submodel_tree(
+        first, m_currentmodel.mask, m_currentmodel.distance, translucent, with_siblings,
+        [&](TSubModel& Node) { draw_submodel(Node, translucent); }, [&](TSubModel& Node) { draw_text(Node); },
+        future_kept{m_modelubodata.future});
 }
 
 void opengl33_renderer::draw_text(TSubModel& node)
@@ -681,34 +624,8 @@ void opengl33_renderer::draw_text(TSubModel& node)
     {
         return;
     }
-    if (!node.glyphs)
-    {
-        node.glyphs = std::make_unique<std::array<TSubModel*, 256>>();
-        node.glyphs->fill(nullptr);
-        for (auto* child = node.child; child != nullptr; child = child->next)
-        {
-            if (!child->name.empty())
-            {
-                (*node.glyphs)[static_cast<unsigned char>(child->name.front())] = child;
-            }
-        }
-    }
-    OpenGLMatrices.push_matrix();
-    for (char const character : *TSubModel::currentText)
-    {
-        // indexed by the character's unsigned byte: one above 127 stays inside the table
-        auto* glyph = (*node.glyphs)[static_cast<unsigned char>(character)];
-        if (glyph == nullptr)
-        {
-            continue;
-        }
-        walk_submodels(glyph, true, false);
-        if (glyph->transform != nullptr)
-        {
-            OpenGLMatrices.multiply(*glyph->transform);
-        }
-    }
-    OpenGLMatrices.pop_matrix();
+    renderer_opengl::walk_text_glyphs(node, *TSubModel::currentText,
+                                      [&](TSubModel& Glyph) { walk_submodels(&Glyph, true, false); });
 }
 
 void opengl33_renderer::draw_submodel(TSubModel& node, bool translucent)
