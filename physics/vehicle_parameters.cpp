@@ -62,6 +62,7 @@ void TVehicleParameters::operator delete(void* Pointer, std::size_t Size) noexce
     }
     else
     {
-        ::operator delete(Pointer, Size);
+        // unsized: not every compiler declares the sized global form by default
+        ::operator delete(Pointer);
     }
 }

@@ -37,7 +37,8 @@ void TDynamicObject::operator delete(void* Pointer, std::size_t Size) noexcept
     }
     else
     {
-        ::operator delete(Pointer, Size);
+        // unsized: not every compiler declares the sized global form by default
+        ::operator delete(Pointer);
     }
 }
 
