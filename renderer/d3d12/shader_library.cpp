@@ -1,5 +1,6 @@
 // The shader library: the tables of utility and material shaders, filled from the shader manifest, and the shader
 // objects made from them on request.
+#include <cstdint>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -19,10 +20,69 @@ std::unordered_map<std::string, int> const& pipeline_kinds()
     return kinds;
 }
 
+// A shader's bytes from its base64 text (line breaks and blanks between the characters allowed, '=' padding at the
+// end). Read here rather than by the YAML library's own decoder, which reads outside its table on some bytes.
 std::string decode(YAML::Node const& Record)
 {
-    auto const binary = Record["binary"].as<YAML::Binary>();
-    return {reinterpret_cast<char const*>(binary.data()), binary.size()};
+    auto const field = Record["binary"];
+    auto const text = field.as<std::string>();
+    // as the library reports a value it cannot convert
+    auto const bad = [&] { return YAML::BadConversion(field.Mark()); };
+    std::string bytes;
+    bytes.reserve(text.size() / 4 * 3);
+    std::uint32_t bits = 0;
+    int count = 0;
+    bool padded = false;
+    for (char const character : text)
+    {
+        int value = -1;
+        if (character >= 'A' && character <= 'Z')
+            value = character - 'A';
+        else if (character >= 'a' && character <= 'z')
+            value = character - 'a' + 26;
+        else if (character >= '0' && character <= '9')
+            value = character - '0' + 52;
+        else if (character == '+')
+            value = 62;
+        else if (character == '/')
+            value = 63;
+        else if (character == '=')
+        {
+            padded = true;
+            continue;
+        }
+        else if (character == ' ' || character == '\n' || character == '\r' || character == '\t')
+            continue;
+        else
+            throw bad();
+        if (padded)
+        {
+            throw bad(); // nothing but padding after padding
+        }
+        bits = (bits << 6) | static_cast<std::uint32_t>(value);
+        if (++count == 4)
+        {
+            bytes.push_back(static_cast<char>((bits >> 16) & 0xFF));
+            bytes.push_back(static_cast<char>((bits >> 8) & 0xFF));
+            bytes.push_back(static_cast<char>(bits & 0xFF));
+            bits = 0;
+            count = 0;
+        }
+    }
+    if (count == 1)
+    {
+        throw bad();
+    }
+    if (count == 2)
+    {
+        bytes.push_back(static_cast<char>((bits >> 4) & 0xFF));
+    }
+    else if (count == 3)
+    {
+        bytes.push_back(static_cast<char>((bits >> 10) & 0xFF));
+        bytes.push_back(static_cast<char>((bits >> 2) & 0xFF));
+    }
+    return bytes;
 }
 
 rhi::shader_handle make_shader(rhi::device* Device, std::string const& Name, NvRendererBackend::ShaderEntry const& Entry,
