@@ -1,8 +1,8 @@
 #pragma once
 
 // The passes and parts of the advanced renderer that the renderer object makes in its initialisation, as shells:
-// each is made, initialised and kept in its place; its own work arrives with the issue that builds it (the UI
-// renderer, the G-buffers, the lighting, the sky, shadows, environment, ambient occlusion, upscaling, exposure,
+// each is made, initialised and kept in its place; its own work arrives with the issue that builds it (the
+// G-buffers, the lighting, the sky, shadows, environment, ambient occlusion, upscaling, exposure,
 // bloom, tone mapping). The shadow G-buffer already makes its depth array, which the renderer publishes as
 // "shadow_depths", and the deferred lighting its lit-scene texture for the forward framebuffer.
 
@@ -32,7 +32,6 @@ struct NvGbuffer
         NvRenderer* renderer;                                                                                          \
     }
 
-KQ29_PASS_SHELL(NvImguiRenderer);
 KQ29_PASS_SHELL(NvSsao);
 KQ29_PASS_SHELL(MotionCache);
 KQ29_PASS_SHELL(InstanceBank);

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "application/application.h"
 #include "core/globals.h"
 #include "core/log.h"
 #include "gfx/texture_readers.h"
@@ -100,6 +101,7 @@ NvRenderer::~NvRenderer()
         m_backend->GetDevice()->wait_for_idle();
     }
     // the members go in the reverse order of their declaration; the back-end, declared first, after every pass
+    m_frame_commands.reset();
     m_draw_constants.reset();
     m_forward_framebuffer.reset();
     m_materials.clear();
@@ -264,6 +266,25 @@ bool NvRenderer::render()
         return false;
     }
     m_backend->PrepareFrame();
+    if (!m_backend->BeginFrame())
+    {
+        return true;
+    }
+    // the back buffer starts each frame cleared; the user interface is drawn over it
+    if (auto framebuffer = m_backend->GetCurrentFramebuffer(); framebuffer && !framebuffer->desc().colour.empty())
+    {
+        auto* device = m_backend->GetDevice();
+        if (!m_frame_commands)
+        {
+            m_frame_commands = device->create_command_list({rhi::queue_kind::graphics});
+        }
+        m_frame_commands->open();
+        m_frame_commands->clear_texture_float(framebuffer->desc().colour.front().texture, rhi::all_subresources,
+                                              {0.f, 0.f, 0.f, 1.f});
+        m_frame_commands->close();
+        device->execute_command_list(*m_frame_commands);
+    }
+    Application.render_ui();
     return true;
 }
 

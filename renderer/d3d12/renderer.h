@@ -18,6 +18,7 @@
 #include "gfx/renderer.h"
 #include "renderer/d3d12/backend.h"
 #include "renderer/d3d12/config.h"
+#include "renderer/d3d12/imgui_renderer.h"
 #include "renderer/d3d12/passes.h"
 #include "renderer/d3d12/resource_registry.h"
 
@@ -123,7 +124,7 @@ public:
     bool debug_window_visible(std::optional<bool> visible = std::nullopt) override;
     std::string const& frame_timing_text() const override;
     std::string const& frame_stats_text() const override;
-    imgui_renderer* ui_renderer() override { return nullptr; }
+    imgui_renderer* ui_renderer() override { return m_imgui_renderer.get(); }
     void save_screenshot() override {}
 
     device_kind DeviceKind() const { return m_device_kind; }
@@ -170,6 +171,7 @@ private:
     bool m_environment_drawn = false;
     rhi::framebuffer_handle m_forward_framebuffer;
     rhi::buffer_handle m_draw_constants;
+    rhi::command_list_handle m_frame_commands;
     glm::mat4 m_previous_projection{1.f};
     DrawStats m_draw_stats;
     DebugSwitches m_debug_switches;

@@ -787,6 +787,19 @@ void vk_command_list::set_graphics_state(graphics_state const& State)
     VkRect2D scissor{{static_cast<std::int32_t>(used.min_x), static_cast<std::int32_t>(used.min_y)},
                      {static_cast<std::uint32_t>(used.max_x - used.min_x),
                       static_cast<std::uint32_t>(used.max_y - used.min_y)}};
+    if (!State.scissor_rects.empty())
+    {
+        // kept inside the framebuffer: a negative offset or one reaching past it is invalid
+        auto const& asked = State.scissor_rects.front();
+        auto const width = static_cast<std::int32_t>(framebuffer->m_info.width);
+        auto const height = static_cast<std::int32_t>(framebuffer->m_info.height);
+        auto const min_x = std::clamp(asked.min_x, 0, width);
+        auto const min_y = std::clamp(asked.min_y, 0, height);
+        auto const max_x = std::clamp(asked.max_x, min_x, width);
+        auto const max_y = std::clamp(asked.max_y, min_y, height);
+        scissor = {{min_x, min_y},
+                   {static_cast<std::uint32_t>(max_x - min_x), static_cast<std::uint32_t>(max_y - min_y)}};
+    }
     vkCmdSetScissor(m_buffer, 0, 1, &scissor);
     for (auto const& binding : State.vertex_buffers)
     {
