@@ -1,5 +1,6 @@
 #include "renderer/d3d12/renderer.h"
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -7,7 +8,10 @@
 #include "application/application.h"
 #include "core/globals.h"
 #include "core/log.h"
+#include "core/timer.h"
 #include "gfx/texture_readers.h"
+#include "scene/region.h"
+#include "ui/driving_cameras.h"
 
 namespace
 {
@@ -258,34 +262,158 @@ bool NvRenderer::add_viewport(extraviewport_config const&)
     return false;
 }
 
+namespace
+{
+
+// The renderer's stopwatches, the first six of the application's: frame, scene, shadows, environment map, lighting
+// and post-processing, user interface.
+stopwatch& watch(std::size_t Index)
+{
+    return *stopwatches::all[Index].watch;
+}
+
+} // namespace
+
 bool NvRenderer::render()
 {
     std::lock_guard const guard(m_frame_mutex);
-    if (!m_backend)
+    watch(0).start();
+    bool const acquired = m_backend && (m_backend->PrepareFrame(), m_backend->BeginFrame());
+    if (acquired)
     {
-        return false;
-    }
-    m_backend->PrepareFrame();
-    if (!m_backend->BeginFrame())
-    {
-        return true;
-    }
-    // the back buffer starts each frame cleared; the user interface is drawn over it
-    if (auto framebuffer = m_backend->GetCurrentFramebuffer(); framebuffer && !framebuffer->desc().colour.empty())
-    {
-        auto* device = m_backend->GetDevice();
-        if (!m_frame_commands)
+        // the back buffer starts each frame cleared: nothing writes all of it yet before the user interface
+        clear_back_buffer();
+        if (simulation::is_ready && !Global.gfx_skiprendering)
         {
-            m_frame_commands = device->create_command_list({rhi::queue_kind::graphics});
+            if (!m_scene_prepared)
+            {
+                prepare_scene();
+            }
+            else
+            {
+                draw_scene();
+            }
         }
-        m_frame_commands->open();
-        m_frame_commands->clear_texture_float(framebuffer->desc().colour.front().texture, rhi::all_subresources,
-                                              {0.f, 0.f, 0.f, 1.f});
-        m_frame_commands->close();
-        device->execute_command_list(*m_frame_commands);
     }
-    Application.render_ui();
+    watch(5).start();
+    if (acquired)
+    {
+        Application.render_ui();
+    }
+    watch(5).stop();
+    watch(0).stop();
     return true;
+}
+
+void NvRenderer::clear_back_buffer()
+{
+    auto framebuffer = m_backend->GetCurrentFramebuffer();
+    if (!framebuffer || framebuffer->desc().colour.empty())
+    {
+        return;
+    }
+    auto* device = m_backend->GetDevice();
+    if (!m_frame_commands)
+    {
+        m_frame_commands = device->create_command_list({rhi::queue_kind::graphics});
+    }
+    m_frame_commands->open();
+    m_frame_commands->clear_texture_float(framebuffer->desc().colour.front().texture, rhi::all_subresources,
+                                          {0.f, 0.f, 0.f, 1.f});
+    m_frame_commands->close();
+    device->execute_command_list(*m_frame_commands);
+}
+
+void NvRenderer::prepare_scene()
+{
+    // the first frame of a ready world only builds the sections' geometry; it draws nothing
+    if (simulation::Region)
+    {
+        for (auto const& [slot, section] : simulation::Region->made_sections())
+        {
+            section->create_geometry();
+        }
+    }
+    m_scene_prepared = true;
+}
+
+NvRenderer::FrameValues NvRenderer::frame_values() const
+{
+    FrameValues values;
+    auto const& camera = ui::published_cameras().main;
+    values.position = camera.position;
+    glm::dmat4 view(1.0);
+    camera.ViewMatrix(view);
+    values.view = frame_math::ViewRotation(view, values.position);
+    values.far_distance = static_cast<double>(Global.basedrawrange);
+    values.fovy = static_cast<double>(Global.fieldofview / Global.zoom_factor) * M_PI / 180.0;
+    values.projection = frame_math::ReversedDepthProjection(values.fovy, Global.width, Global.height,
+                                                            values.far_distance);
+    // the upscaler's jitter comes with the upscaler; until then the projection is not moved
+    values.jittered_projection = values.projection;
+    return values;
+}
+
+void NvRenderer::draw_scene()
+{
+    auto const values = frame_values();
+    m_frame_constants.jittered_projection = glm::mat4(values.jittered_projection);
+    m_frame_constants.projection = glm::mat4(values.projection);
+    m_frame_constants.previous_projection = m_previous_projection;
+    m_previous_projection = glm::mat4(values.projection);
+    m_draw_stats = {};
+
+    auto* device = m_backend->GetDevice();
+    if (!m_draw_constants)
+    {
+        rhi::buffer_desc desc;
+        desc.byte_size = sizeof(frame_math::DrawConstants);
+        desc.debug_name = "Draw Constants";
+        desc.is_constant_buffer = true;
+        desc.initial_state = rhi::resource_states::constant_buffer;
+        desc.keep_initial_state = true;
+        m_draw_constants = device->create_buffer(desc);
+    }
+
+    auto sky = device->create_command_list({rhi::queue_kind::graphics});
+    sky->open();
+    sky->begin_marker("Sky LUT render");
+    sky->end_marker();
+    sky->close();
+    device->execute_command_list(*sky);
+
+    auto list = device->create_command_list({rhi::queue_kind::graphics});
+    list->open();
+    list->begin_marker("Application render");
+    list->begin_marker("Render scene");
+    m_previous_view_rotation = values.view;
+    if (m_draw_constants)
+    {
+        list->write_buffer(m_draw_constants, &m_frame_constants, sizeof(m_frame_constants));
+    }
+    watch(1).start();
+    watch(1).stop();
+    m_previous_view_projection = values.projection * values.view;
+    list->begin_marker("Render skybox");
+    list->end_marker();
+    list->end_marker();
+
+    watch(2).start();
+    list->begin_marker("Shadow render");
+    list->end_marker();
+    watch(2).stop();
+
+    watch(4).start();
+    list->begin_marker("GBuffer blit");
+    list->end_marker();
+    list->begin_marker("Forward pass");
+    list->end_marker();
+    list->begin_marker("Deferred lights");
+    list->end_marker();
+    list->end_marker();
+    list->close();
+    device->execute_command_list(*list);
+    watch(4).stop();
 }
 
 void NvRenderer::swap_buffers()

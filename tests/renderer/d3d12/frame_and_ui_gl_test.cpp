@@ -1,5 +1,5 @@
-// The user interface drawn on the graphics layer: a real Dear ImGui context, the renderer's offscreen back buffers
-// on the software rasteriser with validation on, the pixels read back.
+// The advanced renderer's frame and its user interface: a real Dear ImGui context, the renderer's offscreen back
+// buffers on the software rasteriser with validation on, the pixels read back.
 #include <array>
 #include <cstring>
 #include <memory>
@@ -9,6 +9,7 @@
 #include <imgui.h>
 
 #include "core/globals.h"
+#include "core/timer.h"
 #include "renderer/d3d12/imgui_renderer.h"
 #include "renderer/d3d12/renderer.h"
 #include "renderer/d3d12/texture_manager.h"
@@ -16,6 +17,7 @@
 #include "tests/support/log_lines.h"
 #include "tests/support/saved_value.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/support/test_clock.h"
 
 namespace
 {
@@ -230,6 +232,76 @@ TEST_F(advanced_ui, images_of_one_texture_share_a_binding_set_and_an_unknown_tex
     EXPECT_EQ(pixel(pixels, 20, 4), blue);
     EXPECT_EQ(pixel(pixels, 80, 80), black);
     EXPECT_EQ(pixel(pixels, 4, 104)[0], 255);
+}
+
+} // namespace
+
+namespace
+{
+
+// The frame's course: what runs before the world is ready, with drawing skipped, in the first ready frame and after.
+class advanced_frame : public advanced_ui
+{
+protected:
+    // which of the renderer's six stopwatches one frame moves
+    std::array<bool, 6> moved_by_a_frame()
+    {
+        test_clock::advance_ms(1.0);
+        std::array<std::int64_t, 6> before{};
+        for (std::size_t n = 0; n < 6; ++n)
+        {
+            before[n] = stopwatches::all[n].watch->start_time;
+        }
+        EXPECT_TRUE(m_renderer.render());
+        m_renderer.swap_buffers();
+        std::array<bool, 6> moved{};
+        for (std::size_t n = 0; n < 6; ++n)
+        {
+            moved[n] = stopwatches::all[n].watch->start_time != before[n];
+        }
+        return moved;
+    }
+
+    saved_value<bool> m_ready{simulation::is_ready, false};
+    saved_value<bool> m_skip{Global.gfx_skiprendering, false};
+    test_clock m_clock{1'000'000};
+};
+
+TEST_F(advanced_frame, only_the_frame_and_ui_stopwatches_run_until_the_world_is_ready_and_drawn)
+{
+    constexpr std::array<bool, 6> ui_only{true, false, false, false, false, true};
+    EXPECT_EQ(moved_by_a_frame(), ui_only);
+    simulation::is_ready = true;
+    Global.gfx_skiprendering = true;
+    EXPECT_EQ(moved_by_a_frame(), ui_only);
+    EXPECT_FALSE(m_renderer.ScenePrepared());
+    Global.gfx_skiprendering = false;
+    // the first ready frame builds the geometry and draws no scene
+    EXPECT_EQ(moved_by_a_frame(), ui_only);
+    EXPECT_TRUE(m_renderer.ScenePrepared());
+    EXPECT_EQ(m_renderer.DrawConstantsBuffer(), nullptr);
+    // the environment map is not redrawn while its pass draws nothing
+    EXPECT_EQ(moved_by_a_frame(), (std::array<bool, 6>{true, true, true, false, true, true}));
+}
+
+TEST_F(advanced_frame, the_projection_constants_carry_the_previous_frames_projection)
+{
+    saved_value<float> range{Global.basedrawrange, 2000.f};
+    simulation::is_ready = true;
+    moved_by_a_frame();
+    moved_by_a_frame();
+    auto const first = m_renderer.FrameConstants();
+    EXPECT_EQ(first.previous_projection, glm::mat4(1.f));
+    auto const expected = m_renderer.frame_values().projection;
+    EXPECT_EQ(first.projection, glm::mat4(expected));
+    EXPECT_EQ(first.jittered_projection, first.projection);
+    ASSERT_NE(m_renderer.DrawConstantsBuffer(), nullptr);
+    EXPECT_EQ(m_renderer.DrawConstantsBuffer()->desc().byte_size, 192u);
+    Global.basedrawrange = 500.f;
+    moved_by_a_frame();
+    auto const second = m_renderer.FrameConstants();
+    EXPECT_EQ(second.previous_projection, first.projection);
+    EXPECT_NE(second.projection, first.projection);
 }
 
 } // namespace
