@@ -5,6 +5,8 @@
 #include <fstream>
 #include <iterator>
 
+#include <glm/geometric.hpp>
+
 #include "application/application.h"
 #include "core/globals.h"
 #include "core/log.h"
@@ -70,6 +72,14 @@ bool NvGbuffer::Initialize(std::uint32_t Width, std::uint32_t Height, bool Cube,
     return depth != nullptr;
 }
 
+void NvGbuffer::Clear(rhi::command_list& List) const
+{
+    if (depth)
+    {
+        List.clear_depth_stencil(depth, rhi::all_subresources, 0.f, 0);
+    }
+}
+
 GbufferLighting::GbufferLighting(NvRenderer* Renderer) : VeResourceRegistry(Renderer), renderer(Renderer) {}
 
 bool GbufferBlitPass::Init(std::uint32_t Width, std::uint32_t Height)
@@ -105,6 +115,8 @@ NvRenderer::~NvRenderer()
         m_backend->GetDevice()->wait_for_idle();
     }
     // the members go in the reverse order of their declaration; the back-end, declared first, after every pass
+    m_main_commands.reset();
+    m_sky_commands.reset();
     m_frame_commands.reset();
     m_draw_constants.reset();
     m_forward_framebuffer.reset();
@@ -375,14 +387,18 @@ void NvRenderer::draw_scene()
         m_draw_constants = device->create_buffer(desc);
     }
 
-    auto sky = device->create_command_list({rhi::queue_kind::graphics});
+    // new lists each frame (the layer frees the last ones once their submissions finish): opening a list again
+    // would wait for the GPU, and the back-end's frame start is the frame's only wait
+    m_sky_commands = device->create_command_list({rhi::queue_kind::graphics});
+    m_main_commands = device->create_command_list({rhi::queue_kind::graphics});
+    auto& sky = m_sky_commands;
     sky->open();
     sky->begin_marker("Sky LUT render");
     sky->end_marker();
     sky->close();
     device->execute_command_list(*sky);
 
-    auto list = device->create_command_list({rhi::queue_kind::graphics});
+    auto& list = m_main_commands;
     list->open();
     list->begin_marker("Application render");
     list->begin_marker("Render scene");
@@ -400,6 +416,15 @@ void NvRenderer::draw_scene()
 
     watch(2).start();
     list->begin_marker("Shadow render");
+    auto const light = m_sky->DominantLight();
+    m_gbuffer_shadow->Clear(*list);
+    m_shadow_cascades_drawn = 0;
+    // neither sun nor moon gives light: the cleared shadow maps stand
+    if (glm::dot(light.colour, light.colour) > 0.f)
+    {
+        // one pass per cascade; what each draws comes with the shadow map and the scene's draw functions
+        m_shadow_cascades_drawn = m_config->shadow_cascades.size();
+    }
     list->end_marker();
     watch(2).stop();
 

@@ -145,6 +145,12 @@ public:
     frame_math::DrawConstants const& FrameConstants() const { return m_frame_constants; }
     rhi::buffer_handle const& DrawConstantsBuffer() const { return m_draw_constants; }
     bool ScenePrepared() const { return m_scene_prepared; }
+    Sky* GetSky() const { return m_sky.get(); }
+    // The shadow cascades the last drawn frame set up passes for.
+    std::size_t ShadowCascadesDrawn() const { return m_shadow_cascades_drawn; }
+    // The drawn frame's two lists, the sky's look-up tables and the main one; none before the first drawn frame.
+    rhi::command_list const* SkyCommands() const { return m_sky_commands.get(); }
+    rhi::command_list const* MainCommands() const { return m_main_commands.get(); }
 
 private:
     bool load_noise_texture();
@@ -186,7 +192,10 @@ private:
     rhi::framebuffer_handle m_forward_framebuffer;
     rhi::buffer_handle m_draw_constants;
     rhi::command_list_handle m_frame_commands;
+    rhi::command_list_handle m_sky_commands;
+    rhi::command_list_handle m_main_commands;
     frame_math::DrawConstants m_frame_constants;
+    std::size_t m_shadow_cascades_drawn = 0;
     glm::mat4 m_previous_projection{1.f};
     DrawStats m_draw_stats;
     DebugSwitches m_debug_switches;

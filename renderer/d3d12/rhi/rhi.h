@@ -656,6 +656,8 @@ public:
     virtual void end_timer_query(timer_query_handle const& Query) = 0;
     virtual void begin_marker(std::string const& Name) = 0;
     virtual void end_marker() = 0;
+    // the names of the markers begun since the list was last opened, in their order
+    virtual std::vector<std::string> const& marker_names() const = 0;
 };
 using command_list_handle = std::shared_ptr<command_list>;
 

@@ -62,6 +62,8 @@ public:
     void end_timer_query(timer_query_handle const& Query) override;
     void begin_marker(std::string const& Name) override;
     void end_marker() override;
+    std::vector<std::string> const& marker_names() const override { return m_marker_names; }
+    std::vector<std::string> m_marker_names;
 
     vulkan_device& m_device;
     command_list_parameters m_parameters;
@@ -147,6 +149,7 @@ void vk_command_list::open()
 {
     m_device.wait_submission(m_parameters.queue, m_submission);
     m_kept.clear();
+    m_marker_names.clear();
     for (auto& chunk : m_chunks)
     {
         chunk.used = 0;
@@ -939,6 +942,7 @@ void vk_command_list::end_timer_query(timer_query_handle const& Query)
 
 void vk_command_list::begin_marker(std::string const& Name)
 {
+    m_marker_names.push_back(Name);
     if (m_device.m_begin_label != nullptr)
     {
         VkDebugUtilsLabelEXT label{VK_STRUCTURE_TYPE_DEBUG_UTILS_LABEL_EXT};

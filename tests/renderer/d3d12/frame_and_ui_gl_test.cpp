@@ -280,8 +280,18 @@ TEST_F(advanced_frame, only_the_frame_and_ui_stopwatches_run_until_the_world_is_
     EXPECT_EQ(moved_by_a_frame(), ui_only);
     EXPECT_TRUE(m_renderer.ScenePrepared());
     EXPECT_EQ(m_renderer.DrawConstantsBuffer(), nullptr);
+    EXPECT_EQ(m_renderer.MainCommands(), nullptr);
     // the environment map is not redrawn while its pass draws nothing
     EXPECT_EQ(moved_by_a_frame(), (std::array<bool, 6>{true, true, true, false, true, true}));
+    ASSERT_NE(m_renderer.SkyCommands(), nullptr);
+    ASSERT_NE(m_renderer.MainCommands(), nullptr);
+    EXPECT_EQ(m_renderer.SkyCommands()->marker_names(), std::vector<std::string>{"Sky LUT render"});
+    EXPECT_EQ(m_renderer.MainCommands()->marker_names(),
+              (std::vector<std::string>{"Application render", "Render scene", "Render skybox", "Shadow render",
+                                        "GBuffer blit", "Forward pass", "Deferred lights"}));
+    // skipped again: the UI only, and the drawn frame's lists stay as they were
+    Global.gfx_skiprendering = true;
+    EXPECT_EQ(moved_by_a_frame(), ui_only);
 }
 
 TEST_F(advanced_frame, the_projection_constants_carry_the_previous_frames_projection)
@@ -297,11 +307,51 @@ TEST_F(advanced_frame, the_projection_constants_carry_the_previous_frames_projec
     EXPECT_EQ(first.jittered_projection, first.projection);
     ASSERT_NE(m_renderer.DrawConstantsBuffer(), nullptr);
     EXPECT_EQ(m_renderer.DrawConstantsBuffer()->desc().byte_size, 192u);
+    // the buffer holds the same 192 bytes: Pj, Pr, previous Pr
+    rhi::buffer_desc desc;
+    desc.byte_size = 192;
+    desc.debug_name = "read back";
+    desc.cpu = rhi::cpu_access::read;
+    auto const copy = m_device->create_buffer(desc);
+    auto list = m_device->create_command_list();
+    list->open();
+    list->copy_buffer(copy, 0, m_renderer.DrawConstantsBuffer(), 0, 192);
+    list->close();
+    vulkan_test::run(*m_device, *list);
+    auto const* bytes = static_cast<std::uint8_t const*>(m_device->map_buffer(copy));
+    ASSERT_NE(bytes, nullptr);
+    frame_math::DrawConstants read{};
+    std::memcpy(&read, bytes, sizeof(read));
+    m_device->unmap_buffer(copy);
+    EXPECT_EQ(read.jittered_projection, first.jittered_projection);
+    EXPECT_EQ(read.projection, first.projection);
+    EXPECT_EQ(read.previous_projection, glm::mat4(1.f));
     Global.basedrawrange = 500.f;
     moved_by_a_frame();
     auto const second = m_renderer.FrameConstants();
     EXPECT_EQ(second.previous_projection, first.projection);
     EXPECT_NE(second.projection, first.projection);
+}
+
+TEST_F(advanced_frame, shadow_cascades_are_set_up_only_while_the_dominant_light_gives_light)
+{
+    simulation::is_ready = true;
+    moved_by_a_frame();
+    auto const cascades = m_renderer.GetConfig()->shadow_cascades.size();
+    ASSERT_GT(cascades, 0u);
+    struct row
+    {
+        glm::vec3 colour;
+        std::size_t drawn;
+    };
+    for (auto const& [colour, drawn] : {row{glm::vec3(0.f), 0u}, row{glm::vec3(1.f, 0.9f, 0.8f), cascades},
+                                        row{glm::vec3(0.f, 0.f, 1e-3f), cascades}, row{glm::vec3(0.f), 0u}})
+    {
+        m_renderer.GetSky()->dominant_light.colour = colour;
+        moved_by_a_frame();
+        EXPECT_EQ(m_renderer.ShadowCascadesDrawn(), drawn) << colour.x << " " << colour.z;
+        EXPECT_EQ(m_renderer.MainCommands()->marker_names().at(3), "Shadow render");
+    }
 }
 
 } // namespace
