@@ -763,6 +763,19 @@ void global_config::parse(cParser& parser, config_source source)
                 telemetry.enable = true;
             }
         }
+        else if (key == "extcam.cmd" || key == "extcam.rec")
+        {
+            // one token, quoted when the command line holds blanks
+            auto value = reader.token(false);
+            (key == "extcam.cmd" ? extcam_cmd : extcam_rec) = std::move(value);
+        }
+        else if (key == "extcam.res")
+        {
+            if (reader.fetch(2, false))
+            {
+                parser.takeInt(extcam_res[0]).takeInt(extcam_res[1]);
+            }
+        }
         else if (key == "uart")
         {
             if (reader.fetch(3, false))

@@ -215,6 +215,11 @@ void set_script_render_hook(script_render_hook hook)
     render_hook() = std::move(hook);
 }
 
+bool request_script_render(script_render_order const& order)
+{
+    return render_hook() ? render_hook()(order) : false;
+}
+
 opengl_texture::opengl_texture(std::string name, std::string type, std::string traits, int format_hint)
     : m_traits(std::move(traits)), m_name(std::move(name)), m_type(std::move(type)), format_hint(format_hint)
 {

@@ -31,6 +31,8 @@ using script_render_hook = std::function<bool(script_render_order const&)>;
 // Installed by the script screen renderers; until then "make:" textures keep their placeholder. An empty hook
 // uninstalls.
 void set_script_render_hook(script_render_hook hook);
+// Hands the order to the installed hook; false when none is installed or the hook refuses it.
+bool request_script_render(script_render_order const& order);
 
 // What the main thread last bound to the texture units. An entry of `unknown` matches no texture, so the next bind
 // of that unit is issued whatever it binds.

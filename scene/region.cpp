@@ -22,7 +22,6 @@ namespace simulation
 {
 
 std::unique_ptr<scene::region> Region;
-bool started = false;
 
 } // namespace simulation
 
@@ -784,7 +783,8 @@ void region::update_launchers()
 {
     constexpr float reach = 1000.f;
     auto const& installed = kind_hooks::installed();
-    if (!simulation::started || installed.launcher_location == nullptr ||
+    // no launcher fires before the driving mode's first frames have run with the player's train ready
+    if (!simulation::is_ready || installed.launcher_location == nullptr ||
         installed.launcher_squared_radius == nullptr || installed.launcher_conditions_met == nullptr)
     {
         return;

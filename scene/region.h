@@ -305,8 +305,4 @@ namespace simulation
 // at the start of every load.
 extern std::unique_ptr<scene::region> Region;
 
-// Set by the driving mode once the first frames have run with the player's train ready (or in the free camera view);
-// the region fires no event launchers before.
-extern bool started;
-
 } // namespace simulation

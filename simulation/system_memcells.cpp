@@ -79,7 +79,7 @@ void refresh_system_memcells()
     {
         cells[index] = Memory.find(cell_names[index]);
     }
-    if (started)
+    if (is_ready)
     {
         if (cells[0] != nullptr)
         {

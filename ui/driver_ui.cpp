@@ -49,7 +49,7 @@ driver_ui::driver_ui()
       timetable("Timetable", false), debug("Debug Data", false), transcripts("Transcripts", true),
       training_report("Training report", Global.gui_trainingdefault), performance("Performance", false),
       vehicle_list(translated("Vehicle list"), *this), map("Map", Global.gui_trainingdefault),
-      time(translated("Time and environment")), camera_preview("Camera preview", false)
+      time(translated("Time and environment"))
 {
     vehicle_list.is_open = Global.gui_trainingdefault;
     clear_panels();
@@ -157,6 +157,13 @@ void driver_ui::update()
         }
     }
     m_paused = due;
+    // the recording of a training: the camera preview records under the report's name and shows itself
+    auto const* recording = training_report.recording_name();
+    if (camera_preview.set_recording(recording != nullptr) && recording != nullptr)
+    {
+        camera_preview.record_name = *recording;
+        camera_preview.is_open = true;
+    }
     ui_layer::update();
 }
 

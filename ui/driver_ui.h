@@ -10,6 +10,7 @@
 // Main thread only.
 
 #include "application/ui_layer.h"
+#include "ui/cameraview_panel.h"
 #include "ui/debug_panel.h"
 #include "ui/driver_panels.h"
 #include "ui/drivingaid_panel.h"
@@ -66,7 +67,7 @@ public:
     vehiclelist_panel vehicle_list;
     map_panel map;
     time_panel time;
-    ui_panel camera_preview;
+    cameraview_panel camera_preview;
 };
 
 } // namespace ui

@@ -58,7 +58,7 @@ scenery_text::after_input const events_released{
         {
             work(*cell);
         }
-        simulation::started = true;
+        simulation::is_ready = true;
         for (int step = 0; step < 4; ++step)
         {
             timer_set_delta_override(30.0);

@@ -203,9 +203,11 @@ rhi::texture_handle NvImguiRenderer::resolve_texture(void const* Id) const
     {
         for (std::uint64_t handle = 1; handle <= store->Count(); ++handle)
         {
-            if (auto texture = store->GetNativeTexture(handle); texture.get() == Id)
+            // the GPU textures as they stand: looking one up uploads nothing
+            NvTexture const* entry = store->GetTexture(handle);
+            if (entry != nullptr && entry->GpuTexture().get() == Id)
             {
-                return texture;
+                return entry->GpuTexture();
             }
         }
     }

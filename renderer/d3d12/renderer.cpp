@@ -19,26 +19,6 @@ namespace
 {
 
 // What the renderer hands out for a texture it does not know: a texture without content.
-class NvTexture final : public ITexture
-{
-public:
-    bool create(bool) override { return false; }
-    int width() const override { return 0; }
-    int height() const override { return 0; }
-    unsigned int native_handle() const override { return 0; }
-    void release() override {}
-    void make_stub() override {}
-    std::string_view traits() const override { return {}; }
-    std::string_view name() const override { return {}; }
-    std::string_view type() const override { return {}; }
-    bool is_stub() const override { return false; }
-    bool has_alpha() const override { return false; }
-    bool is_ready() const override { return false; }
-    void set_format_hint(int) override {}
-    void make_from_memory(int, int, unsigned char const*) override {}
-    void update_from_memory(int, int, unsigned char const*) override {}
-};
-
 NvTexture& default_texture()
 {
     static NvTexture texture;
@@ -217,6 +197,7 @@ bool NvRenderer::init(GLFWwindow* window)
     // 4, 5, 6
     m_backend->CreateFramebuffers();
     CreateTextureManager();
+    GetTextureManager()->SetDevice(m_backend->GetDevice());
     if (!load_noise_texture())
     {
         return false;
@@ -290,7 +271,16 @@ bool NvRenderer::render()
 {
     std::lock_guard const guard(m_frame_mutex);
     watch(0).start();
-    bool const acquired = m_backend && (m_backend->PrepareFrame(), m_backend->BeginFrame());
+    if (m_backend)
+    {
+        m_backend->PrepareFrame();
+        // pictures the script screens handed over from their thread go up before anything draws with them
+        if (auto* textures = GetTextureManager(); textures != nullptr)
+        {
+            textures->UploadPending();
+        }
+    }
+    bool const acquired = m_backend && m_backend->BeginFrame();
     if (acquired)
     {
         // the back buffer starts each frame cleared: nothing writes all of it yet before the user interface
@@ -518,19 +508,31 @@ IMaterial const& NvRenderer::material(material_handle material) const
     return m_materials[static_cast<std::size_t>(material) - 1];
 }
 
-texture_handle NvRenderer::fetch_texture(std::string const&, bool, int)
+texture_handle NvRenderer::fetch_texture(std::string const& name, bool, int format_hint)
 {
-    return null_texture_handle;
+    // the file is read now whatever the load-now flag says; the GPU texture comes with the first use
+    auto* const textures = GetTextureManager();
+    if (textures == nullptr)
+    {
+        return null_texture_handle;
+    }
+    return static_cast<texture_handle>(textures->FetchTexture(name, format_hint, 0, false));
 }
 
-ITexture& NvRenderer::texture(texture_handle)
+ITexture& NvRenderer::texture(texture_handle texture)
 {
-    return default_texture();
+    auto* const textures = GetTextureManager();
+    auto* const found = textures != nullptr && texture > 0 ? textures->GetTexture(static_cast<std::uint64_t>(texture))
+                                                           : nullptr;
+    return found != nullptr ? *found : default_texture();
 }
 
-ITexture const& NvRenderer::texture_const(texture_handle) const
+ITexture const& NvRenderer::texture_const(texture_handle texture) const
 {
-    return default_texture();
+    auto const* const textures = GetTextureManager();
+    auto const* const found =
+        textures != nullptr && texture > 0 ? textures->GetTexture(static_cast<std::uint64_t>(texture)) : nullptr;
+    return found != nullptr ? *found : default_texture();
 }
 
 void NvRenderer::request_control_pick(control_pick_callback callback)

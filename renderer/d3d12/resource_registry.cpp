@@ -166,11 +166,15 @@ VeResourceEntry VeResourceRegistry::FindLocal(VeResourceKey const& Key, std::uin
     {
         if (auto const* handle = m_textures.Find(Key.hash))
         {
-            // a handle the texture manager does not know counts as not registered
+            // a handle the texture manager does not know, or a texture that holds nothing to upload, counts as
+            // not registered
             auto const* textures = GetTextureManager();
             if (textures != nullptr && textures->IsValid(*handle))
             {
-                return {textures->GetNativeTexture(*handle), 1};
+                if (auto native = textures->GetNativeTexture(*handle))
+                {
+                    return {std::move(native), 1};
+                }
             }
         }
     }

@@ -256,6 +256,10 @@ TEST_F(SettingsTest, EdgeCasesOfSingleKeys)
          { return c.gfxrenderer == "default" && !c.renderer_simple && !c.renderer_legacy && !c.renderer_direct3d12; }},
         {"gfxrenderer vesko", [](auto& c) { return c.renderer_direct3d12 && !c.renderer_legacy; }},
         {"gfxrenderer legacy", [](auto& c) { return c.renderer_legacy && !c.renderer_simple; }},
+        {"extcam.cmd \"python3 producer.py --Fast\"",
+         [](auto& c) { return c.extcam_cmd == "python3 producer.py --Fast"; }},
+        {"extcam.rec dd_of={RECORD}.raw", [](auto& c) { return c.extcam_rec == "dd_of={RECORD}.raw"; }},
+        {"extcam.res 640 480", [](auto& c) { return c.extcam_res == std::array<int, 2>{640, 480}; }},
         {"debuglog yes", [](auto& c) { return c.debuglog == 3; }},
         {"debuglog no", [](auto& c) { return c.debuglog == 0; }},
         {"debuglog 2", [](auto& c) { return c.debuglog == 2; }},
@@ -334,6 +338,7 @@ TEST_F(SettingsTest, SceneryBlockMayNotSetProgramsDevicesOrNetwork)
     EXPECT_EQ(scenery->width, 640); // the values of refused keys are not taken for keys
     EXPECT_EQ(scenery->height, 0);
     EXPECT_EQ(scenery->execonexit, "");
+    EXPECT_EQ(scenery->extcam_cmd, "");
     EXPECT_FALSE(scenery->uart.enable);
     EXPECT_EQ(scenery->feedbackmode, 1);
     EXPECT_EQ(scenery->feedbackport, 0);

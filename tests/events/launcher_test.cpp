@@ -31,14 +31,14 @@ class LauncherTest : public EventTest
 {
 protected:
     LauncherTest()
-        : m_camera(Global.camera.position), m_offset(Global.scenario_time_offset), m_started(simulation::started),
+        : m_camera(Global.camera.position), m_offset(Global.scenario_time_offset), m_started(simulation::is_ready),
           m_scene(scene::kind_hooks::installed())
     {
         Global.camera.position = glm::dvec3{0.0};
         Global.scenario_time_offset = 0.f;
         Global.shift_state = Global.ctrl_state = false;
         keyboard_input::reset_key_state();
-        simulation::started = true;
+        simulation::is_ready = true;
         posted();
     }
     ~LauncherTest() override
@@ -47,7 +47,7 @@ protected:
         Global.shift_state = Global.ctrl_state = false;
         Global.camera.position = m_camera;
         Global.scenario_time_offset = m_offset;
-        simulation::started = m_started;
+        simulation::is_ready = m_started;
         scene::kind_hooks::installed() = m_scene;
     }
 
@@ -397,10 +397,10 @@ TEST_F(LauncherTest, RegionLaunchesOnlyOnceTheSimulationHasStarted)
     read("event e1 probe 0 none endevent\n"
          "event e2 probe 0 none endevent\n"
          "node -1 0 l eventlauncher 10 0 10 50 none -10000 e1 e2 end\n");
-    simulation::started = false;
+    simulation::is_ready = false;
     simulation::Region->update_launchers();
     EXPECT_TRUE(posted().empty());
-    simulation::started = true;
+    simulation::is_ready = true;
     log_lines log;
     simulation::Region->update_launchers();
     EXPECT_EQ(log.take(), std::vector<std::string>{"Eventlauncher: l"});

@@ -121,8 +121,7 @@ protected:
     frame_host host;
     saved_value<bool> debug{simulation::debug_mode, false};
     saved_value<std::uint32_t> pause{Global.pause_state, 0u};
-    saved_value<bool> ready{simulation::is_ready};
-    saved_value<bool> started{simulation::started, false};
+    saved_value<bool> ready{simulation::is_ready, false};
     saved_value<bool> free_camera{freefly, true};
     saved_value<std::string> player{Global.humanctrlvehicle};
     saved_value<std::string> weather{Global.weather};
@@ -193,12 +192,13 @@ TEST_F(SimulationCommands, WeatherGoesToTheWeatherCellAndWhatAScriptWritesThereC
     EXPECT_FLOAT_EQ(static_cast<float>(cell->Value1()), 0.95f);
     EXPECT_FLOAT_EQ(static_cast<float>(cell->Value2()), 1200.f);
 
-    // before the start the cell only follows the settings
+    // before the start (the frames of this host's driving mode set it) the cell only follows the settings
     cell->UpdateValues("", 1.5, 0.0, mask_value_1);
-    frame();
+    simulation::is_ready = false;
+    simulation::refresh_system_memcells();
     EXPECT_FLOAT_EQ(Global.overcast, 0.95f);
 
-    simulation::started = true;
+    simulation::is_ready = true;
     frame();
     struct write
     {

@@ -9,6 +9,7 @@
 #include "tests/support/saved_value.h"
 #include "tests/ui/debug_vehicles.h"
 #include "track/traction.h"
+#include "ui/driving_cameras.h"
 #include "ui/debug_panel.h"
 #include "vehicle/dynamic_object.h"
 
@@ -469,6 +470,7 @@ TEST_F(debug_sections, an_update_takes_the_players_vehicle_and_far_in_the_free_v
     EXPECT_EQ(panel.scantable_lines.size(), 1u);
 
     freefly = true; // the free camera holds no vehicle and no region is loaded
+    ui::publish_cameras(TViewCamera{}, TViewCamera{});
     panel.update();
     EXPECT_EQ(panel.vehicle(), nullptr);
     EXPECT_TRUE(panel.vehicle_lines.empty());

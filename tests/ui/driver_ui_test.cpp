@@ -5,6 +5,7 @@
 
 #include "ai/driver.h"
 #include "core/translation.h"
+#include "tests/support/scratch_folder.h"
 #include "tests/support/log_lines.h"
 #include "ui/driver_ui.h"
 #include "ui/drivingaid_panel.h"
@@ -36,6 +37,24 @@ void press_and_release(ui::driver_ui& layer, int key)
 {
     EXPECT_TRUE(layer.on_key(key, GLFW_PRESS)) << key;
     EXPECT_TRUE(layer.on_key(key, GLFW_RELEASE)) << key << ": a release is taken without effect";
+}
+
+TEST_F(driver_layer, a_training_being_recorded_opens_the_camera_preview_under_its_name)
+{
+    scratch_folder folder{"kq29-recording-"};
+    ui::driver_ui layer;
+    layer.update();
+    EXPECT_FALSE(layer.camera_preview.is_open);
+    layer.training_report.start_training();
+    layer.update();
+    EXPECT_TRUE(layer.camera_preview.is_open);
+    EXPECT_EQ(layer.camera_preview.record_name, layer.training_report.report_name);
+    layer.camera_preview.is_open = false;
+    layer.update();
+    EXPECT_FALSE(layer.camera_preview.is_open) << "opened once, when the recording began";
+    layer.training_report.reset();
+    layer.update();
+    EXPECT_FALSE(layer.camera_preview.set_recording(false)) << "the recording ended with the training";
 }
 
 TEST_F(driver_layer, f1_and_f2_step_through_closed_open_and_expanded)

@@ -60,6 +60,9 @@ enum class pixel_format : std::uint8_t
     bc6h_ufloat,
     bc7_unorm,
     bc7_unorm_srgb,
+    bc4_snorm,
+    bc5_snorm,
+    bc6h_sfloat,
 };
 
 struct format_info
@@ -749,6 +752,8 @@ public:
     virtual std::uint64_t native_queue(queue_kind Queue) const = 0;
     virtual std::uint32_t queue_family(queue_kind Queue) const = 0;
     virtual adapter_info const& adapter() const = 0;
+    // The largest width and height of a 2D texture.
+    virtual std::uint32_t max_texture_dimension_2d() const { return 16384; }
     // Waits for the given semaphore before the next submission of the queue, and signals the other after it
     // (swap-chain image acquisition and presentation); 0 for none.
     virtual void add_wait_semaphore(queue_kind Queue, std::uint64_t Semaphore) = 0;

@@ -51,6 +51,9 @@ format_row const format_rows[] = {
     {pixel_format::bc6h_ufloat, VK_FORMAT_BC6H_UFLOAT_BLOCK, {16, 4}},
     {pixel_format::bc7_unorm, VK_FORMAT_BC7_UNORM_BLOCK, {16, 4}},
     {pixel_format::bc7_unorm_srgb, VK_FORMAT_BC7_SRGB_BLOCK, {16, 4}},
+    {pixel_format::bc4_snorm, VK_FORMAT_BC4_SNORM_BLOCK, {8, 4}},
+    {pixel_format::bc5_snorm, VK_FORMAT_BC5_SNORM_BLOCK, {16, 4}},
+    {pixel_format::bc6h_sfloat, VK_FORMAT_BC6H_SFLOAT_BLOCK, {16, 4}},
 };
 
 format_row const& row_of(pixel_format Format)

@@ -327,6 +327,7 @@ public:
         return reinterpret_cast<std::uint64_t>(queue(Queue).queue);
     }
     std::uint32_t queue_family(queue_kind Queue) const override { return queue(Queue).family; }
+    std::uint32_t max_texture_dimension_2d() const override { return m_properties.limits.maxImageDimension2D; }
     adapter_info const& adapter() const override { return m_adapter; }
     void add_wait_semaphore(queue_kind Queue, std::uint64_t Semaphore) override;
     void add_signal_semaphore(queue_kind Queue, std::uint64_t Semaphore) override;

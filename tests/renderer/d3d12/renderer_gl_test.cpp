@@ -88,6 +88,31 @@ TEST_F(advanced_renderer_window, init_publishes_the_noise_texture_and_the_shadow
     m_renderer->swap_buffers();
 }
 
+TEST_F(advanced_renderer_window, textures_come_from_the_store_and_empty_ones_count_as_unknown)
+{
+    log_lines const lines;
+    ASSERT_TRUE(m_renderer->init(m_window));
+    auto& renderer = *m_renderer;
+    auto const noise = renderer.fetch_texture("Vesko/Textures/Noise/LDR_RGB1_0.png:x", true, 0x8058);
+    ASSERT_EQ(noise, 2); // after the noise picture the renderer made itself
+    EXPECT_EQ(renderer.fetch_texture("vesko/textures/noise/ldr_rgb1_0"), noise);
+    EXPECT_EQ(renderer.texture(noise).name(), "vesko/textures/noise/ldr_rgb1_0"); // opened whatever its case
+    EXPECT_EQ(&renderer.texture_const(noise), &renderer.texture(noise));
+    EXPECT_GT(renderer.texture(noise).width(), 0);
+    EXPECT_EQ(renderer.fetch_texture("no/such/picture"), null_texture_handle);
+    EXPECT_EQ(renderer.texture(0).name(), "");
+
+    // registered under a name, a texture with levels resolves to its GPU texture; one without is unknown
+    renderer.RegisterTexture("picture", static_cast<std::uint64_t>(noise));
+    renderer.RegisterTexture("nothing", static_cast<std::uint64_t>(renderer.fetch_texture("internal_src:blank")));
+    EXPECT_NE(renderer.FindResource("picture", 1).resource, nullptr);
+    EXPECT_TRUE(renderer.texture(noise).is_ready());
+    EXPECT_THROW(renderer.FindResource("nothing", 1), std::exception);
+    EXPECT_TRUE(renderer.render());
+    renderer.swap_buffers();
+    EXPECT_EQ(lines.count_starting_with("Validation Error"), 0u);
+}
+
 TEST_F(advanced_renderer_window, operations_answer_as_this_renderer_does)
 {
     auto& renderer = *m_renderer;
