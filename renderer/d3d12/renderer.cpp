@@ -428,6 +428,11 @@ void NvRenderer::draw_scene()
     list->end_marker();
     list->close();
     device->execute_command_list(*list);
+    // the streamed textures last used far from the camera leave the GPU
+    if (auto* textures = GetTextureManager(); textures != nullptr)
+    {
+        textures->UnloadDistant(values.position);
+    }
     watch(4).stop();
 }
 
