@@ -258,6 +258,7 @@ bool NvRendererBackend_D3D12::CreateSwapChain()
         m_height = static_cast<std::uint32_t>(std::max(Global.height, 1));
         m_format = rhi::pixel_format::rgba8_unorm;
         m_image_submission.assign(wanted_images, 0);
+        m_present_list = nvrhi_device->create_command_list();
         return true;
     }
     std::uint32_t width = 0;

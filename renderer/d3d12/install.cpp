@@ -1,5 +1,7 @@
 #include "renderer/d3d12/install.h"
 
+#include "application/install.h"
+#include "application/subsystem_hooks.h"
 #include "core/installs.h"
 #include "gfx/install.h"
 #include "gfx/renderer.h"
@@ -16,7 +18,10 @@ void install()
     {
         return;
     }
+    application::install();
     gfx::install();
+    // "gfxrenderer default" draws with this renderer where a Vulkan device of real hardware is found
+    app_hooks::installed().hardware_vulkan_device = &hardware_vulkan_device;
     auto& renderers = gfx_renderer_factory::get_instance();
     renderers.register_renderer("advanced", &NvRenderer::create_d3d12);
     renderers.register_renderer("advanced_d3d12", &NvRenderer::create_d3d12);

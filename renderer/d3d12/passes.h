@@ -1,13 +1,15 @@
 #pragma once
 
 // The passes and parts of the advanced renderer that the renderer object makes in its initialisation, as shells:
-// each is made, initialised and kept in its place; its own work arrives with the issue that builds it (the UI
-// renderer, the G-buffers, the lighting, the sky, shadows, environment, ambient occlusion, upscaling, exposure,
+// each is made, initialised and kept in its place; its own work arrives with the issue that builds it (the
+// G-buffers, the lighting, the sky, shadows, environment, ambient occlusion, upscaling, exposure,
 // bloom, tone mapping). The shadow G-buffer already makes its depth array, which the renderer publishes as
 // "shadow_depths", and the deferred lighting its lit-scene texture for the forward framebuffer.
 
 #include <cstdint>
 #include <memory>
+
+#include <glm/vec3.hpp>
 
 #include "renderer/d3d12/resource_registry.h"
 #include "renderer/d3d12/rhi/rhi.h"
@@ -19,6 +21,9 @@ struct NvGbuffer
     explicit NvGbuffer(NvRenderer* Renderer) : renderer(Renderer) {}
     // The targets: a depth texture (an array of `Slices` for the shadow G-buffer); false when it cannot be made.
     bool Initialize(std::uint32_t Width, std::uint32_t Height, bool Cube, bool DepthOnly, std::uint32_t Slices);
+
+    // Clears the depth to 0, the far end of the reversed depth.
+    void Clear(rhi::command_list& List) const;
 
     NvRenderer* renderer;
     rhi::texture_handle depth;
@@ -32,7 +37,6 @@ struct NvGbuffer
         NvRenderer* renderer;                                                                                          \
     }
 
-KQ29_PASS_SHELL(NvImguiRenderer);
 KQ29_PASS_SHELL(NvSsao);
 KQ29_PASS_SHELL(MotionCache);
 KQ29_PASS_SHELL(InstanceBank);
@@ -42,10 +46,26 @@ KQ29_PASS_SHELL(VeEnvironment);
 KQ29_PASS_SHELL(VeShadowMap);
 KQ29_PASS_SHELL(VeContactShadows);
 KQ29_PASS_SHELL(Bloom);
-KQ29_PASS_SHELL(Sky);
 KQ29_PASS_SHELL(VeAutoExposure);
 
 #undef KQ29_PASS_SHELL
+
+// The sky: so far only the dominant light the shadows are cast by (the brighter of sun and moon), which stays dark
+// until the sky is drawn.
+struct Sky
+{
+    struct Light
+    {
+        glm::vec3 direction{0.f, -1.f, 0.f};
+        glm::vec3 colour{0.f};
+    };
+    explicit Sky(NvRenderer* Renderer) : renderer(Renderer) {}
+    bool Init() { return true; }
+    Light DominantLight() const { return dominant_light; }
+
+    NvRenderer* renderer;
+    Light dominant_light;
+};
 
 // The forward+ light lists: a registry child of the renderer.
 struct GbufferLighting : VeResourceRegistry

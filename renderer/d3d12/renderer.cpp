@@ -1,12 +1,19 @@
 #include "renderer/d3d12/renderer.h"
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
+#include <glm/geometric.hpp>
+
+#include "application/application.h"
 #include "core/globals.h"
 #include "core/log.h"
+#include "core/timer.h"
 #include "gfx/texture_readers.h"
+#include "scene/region.h"
+#include "ui/driving_cameras.h"
 
 namespace
 {
@@ -45,6 +52,14 @@ bool NvGbuffer::Initialize(std::uint32_t Width, std::uint32_t Height, bool Cube,
     return depth != nullptr;
 }
 
+void NvGbuffer::Clear(rhi::command_list& List) const
+{
+    if (depth)
+    {
+        List.clear_depth_stencil(depth, rhi::all_subresources, 0.f, 0);
+    }
+}
+
 GbufferLighting::GbufferLighting(NvRenderer* Renderer) : VeResourceRegistry(Renderer), renderer(Renderer) {}
 
 bool GbufferBlitPass::Init(std::uint32_t Width, std::uint32_t Height)
@@ -80,6 +95,9 @@ NvRenderer::~NvRenderer()
         m_backend->GetDevice()->wait_for_idle();
     }
     // the members go in the reverse order of their declaration; the back-end, declared first, after every pass
+    m_main_commands.reset();
+    m_sky_commands.reset();
+    m_frame_commands.reset();
     m_draw_constants.reset();
     m_forward_framebuffer.reset();
     m_materials.clear();
@@ -237,20 +255,185 @@ bool NvRenderer::add_viewport(extraviewport_config const&)
     return false;
 }
 
+namespace
+{
+
+// The renderer's stopwatches, the first six of the application's: frame, scene, shadows, environment map, lighting
+// and post-processing, user interface.
+stopwatch& watch(std::size_t Index)
+{
+    return *stopwatches::all[Index].watch;
+}
+
+} // namespace
+
 bool NvRenderer::render()
 {
     std::lock_guard const guard(m_frame_mutex);
-    if (!m_backend)
+    watch(0).start();
+    if (m_backend)
     {
-        return false;
+        m_backend->PrepareFrame();
+        // pictures the script screens handed over from their thread go up before anything draws with them
+        if (auto* textures = GetTextureManager(); textures != nullptr)
+        {
+            textures->UploadPending();
+        }
     }
-    m_backend->PrepareFrame();
-    // pictures the script screens handed over from their thread go up before anything draws with them
+    bool const acquired = m_backend && m_backend->BeginFrame();
+    if (acquired)
+    {
+        // the back buffer starts each frame cleared: nothing writes all of it yet before the user interface
+        clear_back_buffer();
+        if (simulation::is_ready && !Global.gfx_skiprendering)
+        {
+            if (!m_scene_prepared)
+            {
+                prepare_scene();
+            }
+            else
+            {
+                draw_scene();
+            }
+        }
+    }
+    watch(5).start();
+    if (acquired)
+    {
+        Application.render_ui();
+    }
+    watch(5).stop();
+    watch(0).stop();
+    return true;
+}
+
+void NvRenderer::clear_back_buffer()
+{
+    auto framebuffer = m_backend->GetCurrentFramebuffer();
+    if (!framebuffer || framebuffer->desc().colour.empty())
+    {
+        return;
+    }
+    auto* device = m_backend->GetDevice();
+    if (!m_frame_commands)
+    {
+        m_frame_commands = device->create_command_list({rhi::queue_kind::graphics});
+    }
+    m_frame_commands->open();
+    m_frame_commands->clear_texture_float(framebuffer->desc().colour.front().texture, rhi::all_subresources,
+                                          {0.f, 0.f, 0.f, 1.f});
+    m_frame_commands->close();
+    device->execute_command_list(*m_frame_commands);
+}
+
+void NvRenderer::prepare_scene()
+{
+    // the first frame of a ready world only builds the sections' geometry; it draws nothing
+    if (simulation::Region)
+    {
+        for (auto const& [slot, section] : simulation::Region->made_sections())
+        {
+            section->create_geometry();
+        }
+    }
+    m_scene_prepared = true;
+}
+
+NvRenderer::FrameValues NvRenderer::frame_values() const
+{
+    FrameValues values;
+    auto const& camera = ui::published_cameras().main;
+    values.position = camera.position;
+    glm::dmat4 view(1.0);
+    camera.ViewMatrix(view);
+    values.view = frame_math::ViewRotation(view, values.position);
+    values.far_distance = static_cast<double>(Global.basedrawrange);
+    values.fovy = static_cast<double>(Global.fieldofview / Global.zoom_factor) * M_PI / 180.0;
+    values.projection = frame_math::ReversedDepthProjection(values.fovy, Global.width, Global.height,
+                                                            values.far_distance);
+    // the upscaler's jitter comes with the upscaler; until then the projection is not moved
+    values.jittered_projection = values.projection;
+    return values;
+}
+
+void NvRenderer::draw_scene()
+{
+    auto const values = frame_values();
+    m_frame_constants.jittered_projection = glm::mat4(values.jittered_projection);
+    m_frame_constants.projection = glm::mat4(values.projection);
+    m_frame_constants.previous_projection = m_previous_projection;
+    m_previous_projection = glm::mat4(values.projection);
+    m_draw_stats = {};
+
+    auto* device = m_backend->GetDevice();
+    if (!m_draw_constants)
+    {
+        rhi::buffer_desc desc;
+        desc.byte_size = sizeof(frame_math::DrawConstants);
+        desc.debug_name = "Draw Constants";
+        desc.is_constant_buffer = true;
+        desc.initial_state = rhi::resource_states::constant_buffer;
+        desc.keep_initial_state = true;
+        m_draw_constants = device->create_buffer(desc);
+    }
+
+    // new lists each frame (the layer frees the last ones once their submissions finish): opening a list again
+    // would wait for the GPU, and the back-end's frame start is the frame's only wait
+    m_sky_commands = device->create_command_list({rhi::queue_kind::graphics});
+    m_main_commands = device->create_command_list({rhi::queue_kind::graphics});
+    auto& sky = m_sky_commands;
+    sky->open();
+    sky->begin_marker("Sky LUT render");
+    sky->end_marker();
+    sky->close();
+    device->execute_command_list(*sky);
+
+    auto& list = m_main_commands;
+    list->open();
+    list->begin_marker("Application render");
+    list->begin_marker("Render scene");
+    m_previous_view_rotation = values.view;
+    if (m_draw_constants)
+    {
+        list->write_buffer(m_draw_constants, &m_frame_constants, sizeof(m_frame_constants));
+    }
+    watch(1).start();
+    watch(1).stop();
+    m_previous_view_projection = values.projection * values.view;
+    list->begin_marker("Render skybox");
+    list->end_marker();
+    list->end_marker();
+
+    watch(2).start();
+    list->begin_marker("Shadow render");
+    auto const light = m_sky->DominantLight();
+    m_gbuffer_shadow->Clear(*list);
+    m_shadow_cascades_drawn = 0;
+    // neither sun nor moon gives light: the cleared shadow maps stand
+    if (glm::dot(light.colour, light.colour) > 0.f)
+    {
+        // one pass per cascade; what each draws comes with the shadow map and the scene's draw functions
+        m_shadow_cascades_drawn = m_config->shadow_cascades.size();
+    }
+    list->end_marker();
+    watch(2).stop();
+
+    watch(4).start();
+    list->begin_marker("GBuffer blit");
+    list->end_marker();
+    list->begin_marker("Forward pass");
+    list->end_marker();
+    list->begin_marker("Deferred lights");
+    list->end_marker();
+    list->end_marker();
+    list->close();
+    device->execute_command_list(*list);
+    // the streamed textures last used far from the camera leave the GPU
     if (auto* textures = GetTextureManager(); textures != nullptr)
     {
-        textures->UploadPending();
+        textures->UnloadDistant(values.position);
     }
-    return true;
+    watch(4).stop();
 }
 
 void NvRenderer::swap_buffers()

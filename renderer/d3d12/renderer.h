@@ -18,6 +18,8 @@
 #include "gfx/renderer.h"
 #include "renderer/d3d12/backend.h"
 #include "renderer/d3d12/config.h"
+#include "renderer/d3d12/frame_math.h"
+#include "renderer/d3d12/imgui_renderer.h"
 #include "renderer/d3d12/passes.h"
 #include "renderer/d3d12/resource_registry.h"
 
@@ -55,16 +57,9 @@ public:
         pair shapes, lines, animated_models, dynamics, tracks, instances;
     };
 
-    struct DebugSwitches
+    // the eight draw switches of the passes, and whether the scene's animations are held
+    struct DebugSwitches : frame_math::DrawSwitches
     {
-        bool draw_shapes = true;
-        bool draw_lines = true;
-        bool draw_animated_models = true;
-        bool draw_dynamics = true;
-        bool draw_tracks = true;
-        bool draw_instances = true;
-        bool sort_batches = true;
-        bool sort_transparents = true;
         bool pause_animation_updates = false;
     };
 
@@ -123,7 +118,7 @@ public:
     bool debug_window_visible(std::optional<bool> visible = std::nullopt) override;
     std::string const& frame_timing_text() const override;
     std::string const& frame_stats_text() const override;
-    imgui_renderer* ui_renderer() override { return nullptr; }
+    imgui_renderer* ui_renderer() override { return m_imgui_renderer.get(); }
     void save_screenshot() override {}
 
     device_kind DeviceKind() const { return m_device_kind; }
@@ -134,8 +129,34 @@ public:
     DrawStats& GetDrawStats() { return m_draw_stats; }
     DebugSwitches& GetDebugSwitches() { return m_debug_switches; }
 
+    // What a drawn frame computes first: camera position P, view rotation V, far distance F, fovy (radians), the
+    // reversed-depth projection Pr and the jittered projection Pj.
+    struct FrameValues
+    {
+        glm::dvec3 position{0.0};
+        glm::dmat4 view{1.0};
+        double far_distance = 0.0;
+        double fovy = 0.0;
+        glm::dmat4 projection{1.0};
+        glm::dmat4 jittered_projection{1.0};
+    };
+    FrameValues frame_values() const;
+    // The projection constants last written ("Draw Constants"), and their buffer.
+    frame_math::DrawConstants const& FrameConstants() const { return m_frame_constants; }
+    rhi::buffer_handle const& DrawConstantsBuffer() const { return m_draw_constants; }
+    bool ScenePrepared() const { return m_scene_prepared; }
+    Sky* GetSky() const { return m_sky.get(); }
+    // The shadow cascades the last drawn frame set up passes for.
+    std::size_t ShadowCascadesDrawn() const { return m_shadow_cascades_drawn; }
+    // The drawn frame's two lists, the sky's look-up tables and the main one; none before the first drawn frame.
+    rhi::command_list const* SkyCommands() const { return m_sky_commands.get(); }
+    rhi::command_list const* MainCommands() const { return m_main_commands.get(); }
+
 private:
     bool load_noise_texture();
+    void clear_back_buffer();
+    void prepare_scene();
+    void draw_scene();
 
     // in the order of their release, last first
     device_kind m_device_kind;
@@ -170,6 +191,11 @@ private:
     bool m_environment_drawn = false;
     rhi::framebuffer_handle m_forward_framebuffer;
     rhi::buffer_handle m_draw_constants;
+    rhi::command_list_handle m_frame_commands;
+    rhi::command_list_handle m_sky_commands;
+    rhi::command_list_handle m_main_commands;
+    frame_math::DrawConstants m_frame_constants;
+    std::size_t m_shadow_cascades_drawn = 0;
     glm::mat4 m_previous_projection{1.f};
     DrawStats m_draw_stats;
     DebugSwitches m_debug_switches;

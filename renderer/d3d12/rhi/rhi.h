@@ -523,6 +523,15 @@ struct viewport
     float max_z = 1.f;
 };
 
+// A scissor rectangle in framebuffer pixels, rows counted from the top; max is one past the last pixel.
+struct scissor_rect
+{
+    std::int32_t min_x = 0;
+    std::int32_t min_y = 0;
+    std::int32_t max_x = 0;
+    std::int32_t max_y = 0;
+};
+
 struct vertex_buffer_binding
 {
     buffer_handle buffer;
@@ -542,6 +551,8 @@ struct graphics_state
     graphics_pipeline_handle pipeline;
     framebuffer_handle framebuffer;
     std::vector<viewport> viewports;
+    // the first one is used; none: the viewport's rectangle
+    std::vector<scissor_rect> scissor_rects;
     std::vector<binding_set_handle> bindings;
     std::vector<vertex_buffer_binding> vertex_buffers;
     index_buffer_binding index_buffer;
@@ -648,6 +659,8 @@ public:
     virtual void end_timer_query(timer_query_handle const& Query) = 0;
     virtual void begin_marker(std::string const& Name) = 0;
     virtual void end_marker() = 0;
+    // the names of the markers begun since the list was last opened, in their order
+    virtual std::vector<std::string> const& marker_names() const = 0;
 };
 using command_list_handle = std::shared_ptr<command_list>;
 

@@ -62,6 +62,8 @@ public:
     void end_timer_query(timer_query_handle const& Query) override;
     void begin_marker(std::string const& Name) override;
     void end_marker() override;
+    std::vector<std::string> const& marker_names() const override { return m_marker_names; }
+    std::vector<std::string> m_marker_names;
 
     vulkan_device& m_device;
     command_list_parameters m_parameters;
@@ -147,6 +149,7 @@ void vk_command_list::open()
 {
     m_device.wait_submission(m_parameters.queue, m_submission);
     m_kept.clear();
+    m_marker_names.clear();
     for (auto& chunk : m_chunks)
     {
         chunk.used = 0;
@@ -787,6 +790,19 @@ void vk_command_list::set_graphics_state(graphics_state const& State)
     VkRect2D scissor{{static_cast<std::int32_t>(used.min_x), static_cast<std::int32_t>(used.min_y)},
                      {static_cast<std::uint32_t>(used.max_x - used.min_x),
                       static_cast<std::uint32_t>(used.max_y - used.min_y)}};
+    if (!State.scissor_rects.empty())
+    {
+        // kept inside the framebuffer: a negative offset or one reaching past it is invalid
+        auto const& asked = State.scissor_rects.front();
+        auto const width = static_cast<std::int32_t>(framebuffer->m_info.width);
+        auto const height = static_cast<std::int32_t>(framebuffer->m_info.height);
+        auto const min_x = std::clamp(asked.min_x, 0, width);
+        auto const min_y = std::clamp(asked.min_y, 0, height);
+        auto const max_x = std::clamp(asked.max_x, min_x, width);
+        auto const max_y = std::clamp(asked.max_y, min_y, height);
+        scissor = {{min_x, min_y},
+                   {static_cast<std::uint32_t>(max_x - min_x), static_cast<std::uint32_t>(max_y - min_y)}};
+    }
     vkCmdSetScissor(m_buffer, 0, 1, &scissor);
     for (auto const& binding : State.vertex_buffers)
     {
@@ -926,6 +942,7 @@ void vk_command_list::end_timer_query(timer_query_handle const& Query)
 
 void vk_command_list::begin_marker(std::string const& Name)
 {
+    m_marker_names.push_back(Name);
     if (m_device.m_begin_label != nullptr)
     {
         VkDebugUtilsLabelEXT label{VK_STRUCTURE_TYPE_DEBUG_UTILS_LABEL_EXT};

@@ -20,6 +20,8 @@ endfunction()
 # One row per shader: manifest section ("utility" or "materials/<kind>"), name, source, entry, stage.
 set(KQ29_SHADER_ROWS
     "utility|fx_vertex|fx_vertex.hlsl|main|vert"
+    "utility|imgui_vertex|imgui_vertex.hlsl|main|vert"
+    "utility|imgui_pixel|imgui_pixel.hlsl|main|frag"
 )
 
 set(content_shaders ${CMAKE_SOURCE_DIR}/content/shaders)

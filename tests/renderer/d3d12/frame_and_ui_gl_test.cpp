@@ -1,0 +1,357 @@
+// The advanced renderer's frame and its user interface: a real Dear ImGui context, the renderer's offscreen back
+// buffers on the software rasteriser with validation on, the pixels read back.
+#include <array>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <imgui.h>
+
+#include "core/globals.h"
+#include "core/timer.h"
+#include "renderer/d3d12/imgui_renderer.h"
+#include "renderer/d3d12/renderer.h"
+#include "renderer/d3d12/texture_manager.h"
+#include "tests/renderer/d3d12/vulkan_fixture.h"
+#include "tests/support/log_lines.h"
+#include "tests/support/saved_value.h"
+#include "tests/support/scratch_folder.h"
+#include "tests/support/test_clock.h"
+
+namespace
+{
+
+constexpr int side = 128;
+
+class advanced_ui : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_context = ImGui::CreateContext();
+        ImGuiIO& io = ImGui::GetIO();
+        io.DisplaySize = ImVec2(side, side);
+        io.DeltaTime = 1.f / 60.f;
+        io.IniFilename = nullptr;
+        ASSERT_TRUE(m_renderer.init(nullptr));
+        m_ui = static_cast<NvImguiRenderer*>(m_renderer.ui_renderer());
+        ASSERT_NE(m_ui, nullptr);
+        ASSERT_TRUE(m_ui->init());
+        // a first frame gives the shared draw data its white texel and font
+        ImGui::NewFrame();
+        ImGui::EndFrame();
+        m_device = m_renderer.GetBackend()->GetDevice();
+    }
+    void TearDown() override
+    {
+        EXPECT_EQ(m_lines.count_starting_with("Validation Error"), 0u);
+        ImGui::DestroyContext(m_context);
+    }
+
+    // One renderer frame (the back buffer cleared) with the given draw data drawn over it; the back buffer's bytes.
+    std::vector<std::uint8_t> draw(ImDrawData const* Data)
+    {
+        EXPECT_TRUE(m_renderer.render());
+        m_ui->RenderDrawData(Data);
+        auto* backend = m_renderer.GetBackend();
+        auto pixels = vulkan_test::read_back(*m_device, backend->GetBackBuffer(backend->GetCurrentBackBufferIndex()));
+        m_renderer.swap_buffers();
+        return pixels;
+    }
+
+    // A draw list of the context's shared data, clipped to the display, drawing with the font texture.
+    ImDrawList& new_list()
+    {
+        auto& list = m_lists.emplace_back(std::make_unique<ImDrawList>(ImGui::GetDrawListSharedData()));
+        list->_ResetForNewFrame();
+        list->PushClipRect(ImVec2(0, 0), ImVec2(side, side));
+        list->PushTextureID(ImGui::GetIO().Fonts->TexID);
+        return *list;
+    }
+
+    ImDrawData& data_of_lists()
+    {
+        m_pointers.clear();
+        m_data = ImDrawData();
+        m_data.Valid = true;
+        m_data.DisplaySize = ImVec2(side, side);
+        m_data.FramebufferScale = ImVec2(1, 1);
+        for (auto& list : m_lists)
+        {
+            m_pointers.push_back(list.get());
+            m_data.TotalVtxCount += list->VtxBuffer.Size;
+            m_data.TotalIdxCount += list->IdxBuffer.Size;
+        }
+        m_data.CmdLists = m_pointers.data();
+        m_data.CmdListsCount = static_cast<int>(m_pointers.size());
+        return m_data;
+    }
+
+    // the colour of a texel; the alpha the UI's blending leaves is not looked at
+    static std::array<std::uint8_t, 3> pixel(std::vector<std::uint8_t> const& Pixels, int X, int Y)
+    {
+        auto const at = static_cast<std::size_t>((Y * side + X) * 4);
+        return {Pixels[at], Pixels[at + 1], Pixels[at + 2]};
+    }
+
+    vulkan_test::software_driver m_driver;
+    saved_value<bool> m_validation{Global.gfx_gldebug, true};
+    saved_value<int> m_width{Global.width, side};
+    saved_value<int> m_height{Global.height, side};
+    working_folder const m_content{std::string(KQ29_SOURCE_DIR) + "/content"};
+    log_lines const m_lines;
+    ImGuiContext* m_context = nullptr;
+    NvRenderer m_renderer{NvRenderer::device_kind::direct3d12};
+    NvImguiRenderer* m_ui = nullptr;
+    rhi::device* m_device = nullptr;
+    std::vector<std::unique_ptr<ImDrawList>> m_lists;
+    std::vector<ImDrawList*> m_pointers;
+    ImDrawData m_data;
+};
+
+constexpr std::array<std::uint8_t, 3> black{0, 0, 0};
+
+TEST_F(advanced_ui, the_font_texture_is_the_atlas_and_a_frame_without_lists_makes_the_smallest_buffers)
+{
+    auto const& font = m_ui->FontTexture()->desc();
+    unsigned char* atlas = nullptr;
+    int width = 0;
+    int height = 0;
+    ImGui::GetIO().Fonts->GetTexDataAsRGBA32(&atlas, &width, &height);
+    EXPECT_EQ(font.width, static_cast<std::uint32_t>(width));
+    EXPECT_EQ(font.height, static_cast<std::uint32_t>(height));
+    EXPECT_EQ(font.debug_name, "ImGui font texture");
+    EXPECT_EQ(ImGui::GetIO().Fonts->TexID, static_cast<ImTextureID>(m_ui->FontTexture().get()));
+
+    auto const pixels = draw(&data_of_lists());
+    ASSERT_NE(m_ui->VertexBuffer(), nullptr);
+    ASSERT_NE(m_ui->IndexBuffer(), nullptr);
+    EXPECT_EQ(m_ui->VertexBuffer()->desc().byte_size, 5000u * 20u);
+    EXPECT_EQ(m_ui->IndexBuffer()->desc().byte_size, 5000u * 2u);
+    EXPECT_EQ(m_ui->VertexBuffer()->desc().debug_name, "ImGui vertex buffer");
+    EXPECT_EQ(m_ui->IndexBuffer()->desc().debug_name, "ImGui index buffer");
+    EXPECT_EQ(m_ui->BindingSetCount(), 0u);
+    for (int y = 0; y < side; y += 9)
+    {
+        for (int x = 0; x < side; x += 9)
+        {
+            ASSERT_EQ(pixel(pixels, x, y), black) << x << ", " << y;
+        }
+    }
+}
+
+TEST_F(advanced_ui, buffers_grow_to_the_need_and_five_thousand_more_only_when_too_small)
+{
+    draw(&data_of_lists());
+    ImDrawList& list = new_list();
+    // 1251 rectangles of 4 vertices: 5004 vertices, one buffer's worth and four more
+    for (int n = 0; n < 1251; ++n)
+    {
+        list.AddRectFilled(ImVec2(0, 0), ImVec2(1, 1), IM_COL32(255, 255, 255, 255));
+    }
+    auto& data = data_of_lists();
+    ASSERT_EQ(data.TotalVtxCount, 5004);
+    draw(&data);
+    EXPECT_EQ(m_ui->VertexBuffer()->desc().byte_size, (5004u + 5000u) * 20u);
+    EXPECT_EQ(m_ui->IndexBuffer()->desc().byte_size, (7506u + 5000u) * 2u); // 6 indices a rectangle
+    auto const* kept = m_ui->VertexBuffer().get();
+    draw(&data_of_lists());
+    EXPECT_EQ(m_ui->VertexBuffer().get(), kept);
+}
+
+TEST_F(advanced_ui, a_small_window_shows_its_background_at_its_place_and_the_clear_colour_around_it)
+{
+    ImGui::NewFrame();
+    ImGui::PushStyleColor(ImGuiCol_WindowBg, ImVec4(1.f, 0.f, 0.f, 1.f));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.f);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.f);
+    ImGui::SetNextWindowPos(ImVec2(32, 40));
+    ImGui::SetNextWindowSize(ImVec2(64, 48));
+    ImGui::Begin("box", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
+    ImGui::End();
+    ImGui::PopStyleVar(2);
+    ImGui::PopStyleColor();
+    ImGui::Render();
+    auto const pixels = draw(ImGui::GetDrawData());
+    constexpr std::array<std::uint8_t, 3> red{255, 0, 0};
+    struct probe
+    {
+        int x, y;
+        bool inside;
+    };
+    for (auto const& [x, y, inside] : {probe{33, 41, true}, probe{64, 64, true}, probe{94, 86, true},
+                                       probe{31, 64, false}, probe{97, 64, false}, probe{64, 39, false},
+                                       probe{64, 89, false}, probe{5, 5, false}, probe{120, 120, false}})
+    {
+        EXPECT_EQ(pixel(pixels, x, y), inside ? red : black) << x << ", " << y;
+    }
+}
+
+TEST_F(advanced_ui, clip_rectangles_outside_the_framebuffer_are_kept_to_it_and_empty_ones_draw_nothing)
+{
+    ImDrawList& list = new_list();
+    list.PushClipRect(ImVec2(-50, -60), ImVec2(40, 300), false);
+    list.AddRectFilled(ImVec2(-100, -100), ImVec2(400, 400), IM_COL32(0, 255, 0, 255));
+    list.PopClipRect();
+    list.PushClipRect(ImVec2(100, 100), ImVec2(100, 120), false); // no width
+    list.AddRectFilled(ImVec2(0, 0), ImVec2(side, side), IM_COL32(0, 0, 255, 255));
+    list.PopClipRect();
+    list.PushClipRect(ImVec2(200, 10), ImVec2(300, 20), false); // wholly to the right
+    list.AddRectFilled(ImVec2(0, 0), ImVec2(side, side), IM_COL32(0, 0, 255, 255));
+    list.PopClipRect();
+    auto const pixels = draw(&data_of_lists());
+    constexpr std::array<std::uint8_t, 3> green{0, 255, 0};
+    EXPECT_EQ(pixel(pixels, 0, 0), green);
+    EXPECT_EQ(pixel(pixels, 39, side - 1), green);
+    EXPECT_EQ(pixel(pixels, 40, 10), black);
+    EXPECT_EQ(pixel(pixels, 100, 110), black);
+    EXPECT_EQ(pixel(pixels, side - 1, 15), black);
+}
+
+TEST_F(advanced_ui, images_of_one_texture_share_a_binding_set_and_an_unknown_texture_is_not_drawn)
+{
+    rhi::texture_desc desc;
+    desc.width = desc.height = 4;
+    desc.format = rhi::pixel_format::rgba8_unorm;
+    desc.debug_name = "picture";
+    desc.clear_value = {0.f, 0.f, 1.f, 1.f};
+    auto const picture = m_device->create_texture(desc);
+    m_renderer.GetTextureManager()->AddTexture(picture);
+
+    ImDrawList& list = new_list();
+    list.AddImage(picture.get(), ImVec2(0, 0), ImVec2(16, 16));
+    list.AddImage(picture.get(), ImVec2(16, 0), ImVec2(32, 16));
+    int stranger = 0;
+    list.AddImage(&stranger, ImVec2(64, 64), ImVec2(100, 100));
+    list.AddRectFilled(ImVec2(0, 100), ImVec2(8, 108), IM_COL32(255, 255, 255, 255));
+    auto const pixels = draw(&data_of_lists());
+    EXPECT_EQ(m_ui->BindingSetCount(), 2u); // the picture's and the font texture's
+    constexpr std::array<std::uint8_t, 3> blue{0, 0, 255};
+    EXPECT_EQ(pixel(pixels, 4, 4), blue);
+    EXPECT_EQ(pixel(pixels, 20, 4), blue);
+    EXPECT_EQ(pixel(pixels, 80, 80), black);
+    EXPECT_EQ(pixel(pixels, 4, 104)[0], 255);
+}
+
+} // namespace
+
+namespace
+{
+
+// The frame's course: what runs before the world is ready, with drawing skipped, in the first ready frame and after.
+class advanced_frame : public advanced_ui
+{
+protected:
+    // which of the renderer's six stopwatches one frame moves
+    std::array<bool, 6> moved_by_a_frame()
+    {
+        test_clock::advance_ms(1.0);
+        std::array<std::int64_t, 6> before{};
+        for (std::size_t n = 0; n < 6; ++n)
+        {
+            before[n] = stopwatches::all[n].watch->start_time;
+        }
+        EXPECT_TRUE(m_renderer.render());
+        m_renderer.swap_buffers();
+        std::array<bool, 6> moved{};
+        for (std::size_t n = 0; n < 6; ++n)
+        {
+            moved[n] = stopwatches::all[n].watch->start_time != before[n];
+        }
+        return moved;
+    }
+
+    saved_value<bool> m_ready{simulation::is_ready, false};
+    saved_value<bool> m_skip{Global.gfx_skiprendering, false};
+    test_clock m_clock{1'000'000};
+};
+
+TEST_F(advanced_frame, only_the_frame_and_ui_stopwatches_run_until_the_world_is_ready_and_drawn)
+{
+    constexpr std::array<bool, 6> ui_only{true, false, false, false, false, true};
+    EXPECT_EQ(moved_by_a_frame(), ui_only);
+    simulation::is_ready = true;
+    Global.gfx_skiprendering = true;
+    EXPECT_EQ(moved_by_a_frame(), ui_only);
+    EXPECT_FALSE(m_renderer.ScenePrepared());
+    Global.gfx_skiprendering = false;
+    // the first ready frame builds the geometry and draws no scene
+    EXPECT_EQ(moved_by_a_frame(), ui_only);
+    EXPECT_TRUE(m_renderer.ScenePrepared());
+    EXPECT_EQ(m_renderer.DrawConstantsBuffer(), nullptr);
+    EXPECT_EQ(m_renderer.MainCommands(), nullptr);
+    // the environment map is not redrawn while its pass draws nothing
+    EXPECT_EQ(moved_by_a_frame(), (std::array<bool, 6>{true, true, true, false, true, true}));
+    ASSERT_NE(m_renderer.SkyCommands(), nullptr);
+    ASSERT_NE(m_renderer.MainCommands(), nullptr);
+    EXPECT_EQ(m_renderer.SkyCommands()->marker_names(), std::vector<std::string>{"Sky LUT render"});
+    EXPECT_EQ(m_renderer.MainCommands()->marker_names(),
+              (std::vector<std::string>{"Application render", "Render scene", "Render skybox", "Shadow render",
+                                        "GBuffer blit", "Forward pass", "Deferred lights"}));
+    // skipped again: the UI only, and the drawn frame's lists stay as they were
+    Global.gfx_skiprendering = true;
+    EXPECT_EQ(moved_by_a_frame(), ui_only);
+}
+
+TEST_F(advanced_frame, the_projection_constants_carry_the_previous_frames_projection)
+{
+    saved_value<float> range{Global.basedrawrange, 2000.f};
+    simulation::is_ready = true;
+    moved_by_a_frame();
+    moved_by_a_frame();
+    auto const first = m_renderer.FrameConstants();
+    EXPECT_EQ(first.previous_projection, glm::mat4(1.f));
+    auto const expected = m_renderer.frame_values().projection;
+    EXPECT_EQ(first.projection, glm::mat4(expected));
+    EXPECT_EQ(first.jittered_projection, first.projection);
+    ASSERT_NE(m_renderer.DrawConstantsBuffer(), nullptr);
+    EXPECT_EQ(m_renderer.DrawConstantsBuffer()->desc().byte_size, 192u);
+    // the buffer holds the same 192 bytes: Pj, Pr, previous Pr
+    rhi::buffer_desc desc;
+    desc.byte_size = 192;
+    desc.debug_name = "read back";
+    desc.cpu = rhi::cpu_access::read;
+    auto const copy = m_device->create_buffer(desc);
+    auto list = m_device->create_command_list();
+    list->open();
+    list->copy_buffer(copy, 0, m_renderer.DrawConstantsBuffer(), 0, 192);
+    list->close();
+    vulkan_test::run(*m_device, *list);
+    auto const* bytes = static_cast<std::uint8_t const*>(m_device->map_buffer(copy));
+    ASSERT_NE(bytes, nullptr);
+    frame_math::DrawConstants read{};
+    std::memcpy(&read, bytes, sizeof(read));
+    m_device->unmap_buffer(copy);
+    EXPECT_EQ(read.jittered_projection, first.jittered_projection);
+    EXPECT_EQ(read.projection, first.projection);
+    EXPECT_EQ(read.previous_projection, glm::mat4(1.f));
+    Global.basedrawrange = 500.f;
+    moved_by_a_frame();
+    auto const second = m_renderer.FrameConstants();
+    EXPECT_EQ(second.previous_projection, first.projection);
+    EXPECT_NE(second.projection, first.projection);
+}
+
+TEST_F(advanced_frame, shadow_cascades_are_set_up_only_while_the_dominant_light_gives_light)
+{
+    simulation::is_ready = true;
+    moved_by_a_frame();
+    auto const cascades = m_renderer.GetConfig()->shadow_cascades.size();
+    ASSERT_GT(cascades, 0u);
+    struct row
+    {
+        glm::vec3 colour;
+        std::size_t drawn;
+    };
+    for (auto const& [colour, drawn] : {row{glm::vec3(0.f), 0u}, row{glm::vec3(1.f, 0.9f, 0.8f), cascades},
+                                        row{glm::vec3(0.f, 0.f, 1e-3f), cascades}, row{glm::vec3(0.f), 0u}})
+    {
+        m_renderer.GetSky()->dominant_light.colour = colour;
+        moved_by_a_frame();
+        EXPECT_EQ(m_renderer.ShadowCascadesDrawn(), drawn) << colour.x << " " << colour.z;
+        EXPECT_EQ(m_renderer.MainCommands()->marker_names().at(3), "Shadow render");
+    }
+}
+
+} // namespace
