@@ -20,8 +20,8 @@ void install()
     }
     application::install();
     gfx::install();
-    // "gfxrenderer default" draws with this renderer where a Vulkan device of real hardware is found
-    app_hooks::installed().hardware_vulkan_device = &hardware_vulkan_device;
+    // The device probe (`hardware_vulkan_device`) is installed once this renderer draws the world: until then
+    // "gfxrenderer default" keeps to the OpenGL 3.3 renderer.
     auto& renderers = gfx_renderer_factory::get_instance();
     renderers.register_renderer("advanced", &NvRenderer::create_d3d12);
     renderers.register_renderer("advanced_d3d12", &NvRenderer::create_d3d12);
