@@ -64,8 +64,9 @@ TEST_F(camera_frustum, points_in_front_are_inside_and_each_way_out_fails_its_pla
 {
     auto const left = glm::dvec3(glm::rotate(glm::dmat4(1.0), glm::radians(60.0), glm::dvec3(0.0, 1.0, 0.0)) *
                                  glm::dvec4(m_forward, 0.0));
-    auto const up = glm::dvec3(glm::rotate(glm::dmat4(1.0), glm::radians(45.0), glm::cross(m_forward, {0.0, 1.0, 0.0})) *
-                               glm::dvec4(m_forward, 0.0));
+    auto const up =
+        glm::dvec3(glm::rotate(glm::dmat4(1.0), glm::radians(45.0), glm::cross(m_forward, {0.0, 1.0, 0.0})) *
+                   glm::dvec4(m_forward, 0.0));
     struct row
     {
         char const* name;
@@ -112,8 +113,8 @@ TEST_F(unit_frustum, a_sphere_outside_by_exactly_its_radius_is_visible_and_a_lit
         bool visible;
     };
     std::vector<row> const rows{
-        {{-3.0, 0.0, 0.5}, 2.0, true},   {{-3.001, 0.0, 0.5}, 2.0, false}, {{0.0, 1.5, 0.5}, 0.5, true},
-        {{0.0, 1.5001, 0.5}, 0.5, false}, {{0.0, 0.0, -0.25}, 0.25, true}, {{0.0, 0.0, 1.25}, 0.2, false},
+        {{-3.0, 0.0, 0.5}, 2.0, true},    {{-3.001, 0.0, 0.5}, 2.0, false}, {{0.0, 1.5, 0.5}, 0.5, true},
+        {{0.0, 1.5001, 0.5}, 0.5, false}, {{0.0, 0.0, -0.25}, 0.25, true},  {{0.0, 0.0, 1.25}, 0.2, false},
         {{0.0, 0.0, 0.5}, 0.0, true},
     };
     for (auto const& entry : rows)
