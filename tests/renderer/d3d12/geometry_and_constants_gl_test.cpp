@@ -485,6 +485,15 @@ protected:
         }
     }
 
+    // the six floats behind the two transforms, at words 24..29
+    static void expect_tail(std::array<std::uint32_t, 30> const& Words, std::array<float, 6> const& Expected)
+    {
+        for (std::size_t n = 0; n < 6; ++n)
+        {
+            EXPECT_EQ(as_float(Words[24 + n]), Expected[n]) << "word " << 24 + n;
+        }
+    }
+
     // a turn with a translation relative to the origin, and the one a frame earlier
     glm::dmat4 const m_current = glm::rotate(glm::translate(glm::dmat4(1.0), glm::dvec3(3.0, -4.0, 5.5)),
                                              glm::radians(30.0), glm::dvec3(0.0, 1.0, 0.0));
@@ -503,12 +512,7 @@ TEST_F(advanced_constants, draw_items_receive_both_transforms_colour_threshold_o
         auto const words = received_draw(kind);
         expect_rows(words, 0, m_current);
         expect_rows(words, 12, m_previous);
-        EXPECT_EQ(as_float(words[24]), .1f);
-        EXPECT_EQ(as_float(words[25]), .2f);
-        EXPECT_EQ(as_float(words[26]), .3f);
-        EXPECT_EQ(as_float(words[27]), .375f);
-        EXPECT_EQ(as_float(words[28]), .625f);
-        EXPECT_EQ(as_float(words[29]), 1.5f);
+        expect_tail(words, {.1f, .2f, .3f, .375f, .625f, 1.5f});
     }
 }
 
@@ -560,12 +564,7 @@ TEST_F(advanced_constants, lines_receive_their_colour_width_wire_flag_and_surfac
         auto const words = received(kind, push_line);
         expect_rows(words, 0, m_current);
         expect_rows(words, 12, m_previous);
-        EXPECT_EQ(as_float(words[24]), .9f);
-        EXPECT_EQ(as_float(words[25]), .8f);
-        EXPECT_EQ(as_float(words[26]), .7f);
-        EXPECT_EQ(as_float(words[27]), .012f);
-        EXPECT_EQ(as_float(words[28]), 1.f);
-        EXPECT_EQ(as_float(words[29]), .1f);
+        expect_tail(words, {.9f, .8f, .7f, .012f, 1.f, .1f});
     }
     for (auto const kind : {NvPassKind::cubemap, NvPassKind::shadow, NvPassKind::own_pipeline})
     {
