@@ -167,6 +167,15 @@ TEST_F(unit_frustum, a_turning_box_is_tested_where_its_transform_puts_it)
         auto const centre = glm::dvec3(glm::transpose(glm::dmat3(turn)) * glm::dvec3(2.5, 0.0, 0.0));
         EXPECT_EQ(m_tester.BoxVisible(transform, centre, half), entry.visible) << entry.degrees;
     }
+    // a square turned by 45° beyond the corner x = y = 1: its left tip lies inside x <= 1 and its lower tip inside
+    // y <= 1, so no single plane culls it, though no point of it is inside both (the test is conservative)
+    auto const diamond = glm::dmat4x3(glm::rotate(glm::dmat4(1.0), glm::radians(45.0), glm::dvec3(0.0, 0.0, 1.0)));
+    glm::dmat4x3 beyond_corner = diamond;
+    beyond_corner[3] = glm::dvec3(1.2, 1.2, 0.5);
+    double const half_side = 0.3 / std::sqrt(2.0);
+    EXPECT_TRUE(m_tester.BoxVisible(beyond_corner, glm::dvec3(0.0), glm::dvec3(half_side, half_side, 0.1)));
+    beyond_corner[3] = glm::dvec3(1.4, 1.4, 0.5);
+    EXPECT_FALSE(m_tester.BoxVisible(beyond_corner, glm::dvec3(0.0), glm::dvec3(half_side, half_side, 0.1)));
 }
 
 TEST(frustum_tester, a_degenerate_matrix_leaves_its_planes_undivided)

@@ -374,6 +374,14 @@ TEST_F(advanced_geometry, a_drawn_frame_evicts_the_geometry_far_from_the_camera)
     }
     EXPECT_TRUE(m_renderer.GetChunk(near)->uploaded);
     EXPECT_FALSE(m_renderer.GetChunk(far)->uploaded);
+    // the drawn frame built the camera's frustum from its projection and view rotation
+    auto const values = m_renderer.frame_values();
+    NvRenderer::FrustumTester expected;
+    expected.Build(values.projection * values.view);
+    EXPECT_EQ(m_renderer.CameraFrustum().Planes(), expected.Planes());
+    auto const ahead = glm::transpose(glm::dmat3(values.view)) * glm::dvec3(0.0, 0.0, -10.0);
+    EXPECT_TRUE(m_renderer.CameraFrustum().SphereVisible(ahead, 0.0));
+    EXPECT_FALSE(m_renderer.CameraFrustum().SphereVisible(-ahead, 0.0));
 }
 
 TEST_F(advanced_geometry, a_buffer_the_device_cannot_make_leaves_the_chunk_for_the_next_draw)
