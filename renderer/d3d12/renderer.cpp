@@ -98,9 +98,25 @@ NvRenderer::~NvRenderer()
     m_main_commands.reset();
     m_sky_commands.reset();
     m_frame_commands.reset();
+    m_materials.clear();
+    m_material_templates.clear();
+    m_line_pipeline.reset();
+    m_default_shadow_pipelines = {};
+    m_input_layouts = {};
+    m_material_vertex_shaders.clear();
+    m_shadow_masked_shader.reset();
+    m_draw_binding_set_a.reset();
+    m_draw_binding_set_b.reset();
+    m_shadow_binding_set.reset();
+    m_line_binding_set.reset();
+    m_draw_layout_a.reset();
+    m_draw_layout_b.reset();
+    m_shadow_layout.reset();
+    m_line_layout.reset();
+    m_masked_shadow_layout.reset();
+    m_draw_data.reset();
     m_draw_constants.reset();
     m_forward_framebuffer.reset();
-    m_materials.clear();
     m_auto_exposure.reset();
     m_sky.reset();
     m_bloom.reset();
@@ -245,8 +261,8 @@ bool NvRenderer::init(GLFWwindow* window)
     m_motion_cache = std::make_shared<MotionCache>(this);
     m_instance_bank = std::make_shared<InstanceBank>(this);
     RegisterResource(true, "shadow_depths", m_gbuffer_shadow->depth, 1);
-    // 27: the material templates come with their issue
-    return m_forward_framebuffer != nullptr;
+    // 27
+    return m_forward_framebuffer != nullptr && InitMaterialTemplates();
 }
 
 bool NvRenderer::add_viewport(extraviewport_config const&)
@@ -358,6 +374,7 @@ NvRenderer::FrameValues NvRenderer::frame_values() const
 
 void NvRenderer::draw_scene()
 {
+    ++m_frame_index;
     auto const values = frame_values();
     m_frame_constants.jittered_projection = glm::mat4(values.jittered_projection);
     m_frame_constants.projection = glm::mat4(values.projection);
@@ -366,16 +383,6 @@ void NvRenderer::draw_scene()
     m_draw_stats = {};
 
     auto* device = m_backend->GetDevice();
-    if (!m_draw_constants)
-    {
-        rhi::buffer_desc desc;
-        desc.byte_size = sizeof(frame_math::DrawConstants);
-        desc.debug_name = "Draw Constants";
-        desc.is_constant_buffer = true;
-        desc.initial_state = rhi::resource_states::constant_buffer;
-        desc.keep_initial_state = true;
-        m_draw_constants = device->create_buffer(desc);
-    }
 
     // new lists each frame (the layer frees the last ones once their submissions finish): opening a list again
     // would wait for the GPU, and the back-end's frame start is the frame's only wait
@@ -433,6 +440,7 @@ void NvRenderer::draw_scene()
     {
         textures->UnloadDistant(values.position);
     }
+    DropUnusedBindingSets(m_frame_index);
     watch(4).stop();
 }
 
@@ -483,34 +491,6 @@ gfx::userdata_array const& NvRenderer::geometry_userdata(gfx::geometry_handle) c
 {
     static gfx::userdata_array const none;
     return none;
-}
-
-material_handle NvRenderer::fetch_material(std::string const& name, bool)
-{
-    if (auto const found = m_material_names.find(name); found != m_material_names.end())
-    {
-        return found->second;
-    }
-    MaterialCache record;
-    record.m_name = name;
-    m_materials.push_back(std::move(record));
-    auto const handle = static_cast<material_handle>(m_materials.size());
-    m_material_names.emplace(name, handle);
-    return handle;
-}
-
-IMaterial const& NvRenderer::material(material_handle material) const
-{
-    static MaterialCache const none;
-    if (m_materials.empty())
-    {
-        return none;
-    }
-    if (material <= 0 || static_cast<std::size_t>(material) > m_materials.size())
-    {
-        return m_materials.front();
-    }
-    return m_materials[static_cast<std::size_t>(material) - 1];
 }
 
 texture_handle NvRenderer::fetch_texture(std::string const& name, bool, int format_hint)

@@ -50,6 +50,9 @@ void run(rhi::device& Device, rhi::command_list& List);
 // The texture's first slice and mip, copied out and waited for: rows packed, bytes per texel of the format.
 std::vector<std::uint8_t> read_back(rhi::device& Device, rhi::texture_handle const& Texture);
 
+// The first `Size` bytes of the buffer, copied out and waited for.
+std::vector<std::uint8_t> read_back(rhi::device& Device, rhi::buffer_handle const& Buffer, std::size_t Size);
+
 float half_to_float(std::uint16_t Half);
 
 // A configuration of the back-end with the first adapter and output.
