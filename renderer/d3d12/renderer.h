@@ -19,9 +19,12 @@
 #include "gfx/renderer.h"
 #include "renderer/d3d12/backend.h"
 #include "renderer/d3d12/config.h"
+#include "renderer/d3d12/draw_constants.h"
 #include "renderer/d3d12/frame_math.h"
+#include "renderer/d3d12/geometry_bank.h"
 #include "renderer/d3d12/imgui_renderer.h"
 #include "renderer/d3d12/passes.h"
+#include "renderer/d3d12/render_pass.h"
 #include "renderer/d3d12/resource_registry.h"
 
 class NvRenderer final : public gfx_renderer, public VeResourceRegistry
@@ -33,6 +36,8 @@ public:
         vulkan = 2,     // refused
     };
 
+    using RenderPass = NvRenderPass;
+    using FrustumTester = NvFrustumTester;
     struct MaterialTemplate;
 
     // A material record; handles count from 1. Its registry's parent is its template: a binding the material does
@@ -65,6 +70,9 @@ public:
         rhi::binding_set* PrepareDraw(std::size_t Slot, std::uint64_t Frame, glm::dvec3 const& Position);
         // Lets go of the binding sets; the next draw builds them again.
         void DropBindingSets();
+        // whether the material is drawn in the pass: materials ranked above "gfx.shadow.rank.cutoff" stay out of
+        // shadow cascades and cube faces
+        bool CastsInPass(RenderPass const& Pass) const;
 
         std::array<std::uint64_t, slot_count> binding_set_generations{};
         std::string m_name;
@@ -154,6 +162,26 @@ public:
     imgui_renderer* ui_renderer() override { return m_imgui_renderer.get(); }
     void save_screenshot() override {}
 
+    // Geometry: the chunk's buffers made and written through the pass's list once the chunk carries the pass's
+    // frame number (set by the draw that binds it); the box of a chunk's positions; the chunk a handle names (none
+    // for a handle that names no chunk).
+    void UploadChunk(gfx::geometry_handle Chunk, RenderPass const& Pass);
+    static void ChunkBounds(NvGeometryChunk& Chunk) { NvGeometryBanks::ComputeBounds(Chunk); }
+    std::array<double, 6> GetChunkBounds(gfx::geometry_handle Chunk) const { return m_geometry.Bounds(Chunk); }
+    NvGeometryChunk* GetChunk(gfx::geometry_handle Chunk) { return m_geometry.Find(Chunk); }
+    NvGeometryBanks& GetGeometry() { return m_geometry; }
+    // The chunks last drawn farther than "basedrawrange" from the camera give their buffers back.
+    void ReleaseDistantGeometry(glm::dvec3 const& Camera);
+
+    // The per-draw push constants of the pass's kind, into the pass's list (the pipeline is bound already):
+    // draw items in kinds 0 to 3, lines in kinds 0 and 1; nothing in other kinds.
+    void PushDrawConstants(RenderPass const& Pass, glm::dmat4 const& Current, glm::dmat4 const& Previous,
+                           float AlphaThreshold, float Opacity, float Emission, glm::vec3 const& Diffuse);
+    void PushLineConstants(RenderPass const& Pass, glm::dmat4 const& Current, glm::dmat4 const& Previous,
+                           NvLineStyle const& Style);
+    // The frustum of the camera's projection × view rotation, built at the start of each drawn frame.
+    FrustumTester const& CameraFrustum() const { return m_camera_frustum; }
+
     // Materials. The templates of "shaders/project.vesko" and what every material pipeline shares: the draw
     // constants, the small binding sets, the vertex shaders and input layouts of the two vertex variants, the
     // default shadow pipelines and the line pipeline. Throws the YAML reader's errors for a file it cannot use.
@@ -239,7 +267,8 @@ private:
     glm::dmat4 m_previous_view_rotation{1.0};
     bool m_debug_window_visible = false;
     std::mutex m_frame_mutex;
-    gfx::geometrybank_manager m_geometry;
+    NvGeometryBanks m_geometry;
+    FrustumTester m_camera_frustum;
     std::vector<MaterialCache> m_materials;
     std::unordered_map<std::string, material_handle> m_material_names;
     std::unordered_map<std::string_view, std::shared_ptr<MaterialTemplate>> m_material_templates;
