@@ -9,8 +9,11 @@
 
 #include <glm/gtc/type_ptr.hpp>
 #include <gtest/gtest.h>
+#include <stb_image_write.h>
 
 #include "core/globals.h"
+#include "renderer/d3d12/frame_math.h"
+#include "renderer/d3d12/gbuffer.h"
 #include "renderer/d3d12/material_template.h"
 #include "renderer/d3d12/renderer.h"
 #include "tests/renderer/d3d12/texture_files.h"
@@ -379,6 +382,189 @@ TEST_F(advanced_materials, the_cube_faces_draw_data_is_the_reversed_depth_projec
     EXPECT_NEAR(depth(500.f), 0.f, 1e-5f);
     EXPECT_NE(m_renderer.FindResource("cb_draw_constants_static_cubemap", 9).resource, nullptr);
     EXPECT_NE(m_renderer.FindResource("cb_draw_constants_static", 9).resource, nullptr);
+}
+
+// A 4 × 1 picture: two opaque red texels on the left, two transparent blue ones on the right.
+void write_half_transparent_png(fs::path const& Path)
+{
+    std::array<std::uint8_t, 16> const texels{255, 0, 0, 255, 255, 0, 0, 255, 0, 0, 255, 0, 0, 0, 255, 0};
+    std::string bytes;
+    stbi_write_png_to_func(
+        [](void* Context, void* Data, int Size) {
+            static_cast<std::string*>(Context)->append(static_cast<char const*>(Data), static_cast<std::size_t>(Size));
+        },
+        &bytes, 4, 1, 4, texels.data(), 16);
+    write(Path, bytes);
+}
+
+// Draws through the material pipelines: a quad filling the view at 1 m, its left half opaque.
+class advanced_material_draws : public advanced_materials
+{
+protected:
+    struct vertex
+    {
+        float position[3];
+        float normal[3];
+        float uv[2];
+        float tangent[4];
+    };
+
+    void SetUp() override
+    {
+        advanced_materials::SetUp();
+        write_half_transparent_png("textures/mask.png");
+        ASSERT_TRUE(start());
+        m_device = m_renderer.GetBackend()->GetDevice();
+        // both windings: whichever the pass culls, the other is drawn
+        std::vector<vertex> quad;
+        auto const corner = [](float X, float Y) {
+            return vertex{{X, Y, -1.f}, {0.f, 0.f, 1.f}, {(X + 1.f) / 2.f, (1.f - Y) / 2.f}, {1.f, 0.f, 0.f, 1.f}};
+        };
+        std::array<std::array<float, 2>, 4> const corners{{{-1, -1}, {1, -1}, {1, 1}, {-1, 1}}};
+        for (auto const& order : {std::array<int, 6>{0, 1, 2, 0, 2, 3}, std::array<int, 6>{0, 2, 1, 0, 3, 2}})
+        {
+            for (int index : order)
+            {
+                quad.push_back(corner(corners[index][0], corners[index][1]));
+            }
+        }
+        m_vertex_count = static_cast<std::uint32_t>(quad.size());
+        rhi::buffer_desc desc;
+        desc.byte_size = quad.size() * sizeof(vertex);
+        desc.is_vertex_buffer = true;
+        desc.debug_name = "quad";
+        m_vertices = m_device->create_buffer(desc);
+        m_list = m_device->create_command_list();
+        m_list->open();
+        m_list->write_buffer(m_vertices, quad.data(), desc.byte_size);
+        frame_math::DrawConstants constants;
+        constants.projection = glm::mat4(frame_math::ReversedDepthProjection(M_PI / 2.0, 1.0, 1.0, 100.0));
+        constants.jittered_projection = constants.projection;
+        constants.previous_projection = constants.projection;
+        m_list->write_buffer(m_renderer.DrawConstantsBuffer(), &constants, sizeof(constants));
+        m_list->close();
+        vulkan_test::run(*m_device, *m_list);
+    }
+
+    // Draws the quad with the material's pipeline and binding set of the slot into the framebuffer.
+    void draw(NvRenderer::MaterialCache& Material, std::size_t Slot, rhi::framebuffer_handle const& Target,
+              void const* Push, std::size_t PushSize)
+    {
+        auto* const set = Material.PrepareDraw(Slot, 1, glm::dvec3(0.0));
+        ASSERT_NE(set, nullptr);
+        rhi::graphics_state state;
+        // the template owns the pipeline: the state refers to it without owning it
+        state.pipeline = rhi::graphics_pipeline_handle(rhi::graphics_pipeline_handle{}, Material.Pipeline(Slot));
+        state.framebuffer = Target;
+        auto const& info = Target->info();
+        state.viewports = {{0.f, static_cast<float>(info.width), 0.f, static_cast<float>(info.height), 0.f, 1.f}};
+        state.bindings = {Material.binding_sets[Slot]};
+        state.vertex_buffers = {{m_vertices, 0, 0}};
+        m_list->set_graphics_state(state);
+        m_list->set_push_constants(Push, PushSize);
+        m_list->draw({m_vertex_count});
+    }
+
+    // The depth of the texel, through a float copy.
+    std::vector<float> depths(rhi::texture_handle const& Depth)
+    {
+        rhi::texture_desc desc = Depth->desc();
+        desc.format = rhi::pixel_format::r32_float;
+        desc.array_size = 1;
+        desc.dimension = rhi::texture_dimension::texture_2d;
+        desc.is_render_target = false;
+        desc.is_typeless = false;
+        desc.debug_name = "depth copy";
+        auto copy = m_device->create_texture(desc);
+        auto list = m_device->create_command_list();
+        list->open();
+        list->copy_texture(copy, 0, 0, Depth, 0, 0);
+        list->close();
+        vulkan_test::run(*m_device, *list);
+        auto const bytes = vulkan_test::read_back(*m_device, copy);
+        std::vector<float> values(bytes.size() / 4);
+        std::memcpy(values.data(), bytes.data(), bytes.size());
+        return values;
+    }
+
+    rhi::device* m_device = nullptr;
+    rhi::buffer_handle m_vertices;
+    rhi::command_list_handle m_list;
+    std::uint32_t m_vertex_count = 0;
+};
+
+TEST_F(advanced_material_draws, the_gbuffer_pass_writes_the_texture_and_drops_what_its_alpha_cuts)
+{
+    auto& material = made("textures/mask");
+    auto* const gbuffer = m_renderer.GetGbuffer();
+    // model-view rows of the identity; white diffuse; alpha threshold 0.5; opacity 1; no emission
+    std::array<float, 30> push{};
+    push[0] = push[5] = push[10] = 1.f;
+    push[12] = push[17] = push[22] = 1.f;
+    push[24] = push[25] = push[26] = 1.f;
+    push[27] = 0.5f;
+    push[28] = 1.f;
+    m_list->open();
+    gbuffer->Clear(*m_list);
+    draw(material, 0, gbuffer->GetFramebuffer(), push.data(), 120);
+    m_list->close();
+    vulkan_test::run(*m_device, *m_list);
+    auto const width = gbuffer->GetDiffuse()->desc().width;
+    auto const at = [&](std::vector<std::uint8_t> const& Texels, std::uint32_t X, std::uint32_t Y) {
+        std::uint32_t value = 0;
+        std::memcpy(&value, &Texels[(Y * width + X) * 4], 4);
+        return value;
+    };
+    auto const diffuse = vulkan_test::read_back(*m_device, gbuffer->GetDiffuse());
+    auto const params = vulkan_test::read_back(*m_device, gbuffer->GetParams());
+    auto const middle = gbuffer->GetDiffuse()->desc().height / 2;
+    auto const left = width / 8;
+    auto const right = width - width / 8;
+    // red, alpha 1: 10-bit red all ones, green and blue 0, 2-bit alpha 3
+    EXPECT_EQ(at(diffuse, left, middle), 1023u | (3u << 30));
+    EXPECT_EQ(at(diffuse, right, middle), 0u);
+    // metalness 0, roughness 0.8, specular 0.5, no occlusion
+    EXPECT_EQ(at(params, left, middle), 0u | (204u << 8) | (128u << 16) | (255u << 24));
+    EXPECT_EQ(at(params, right, middle), 0u);
+    auto const depth = depths(gbuffer->GetDepth());
+    // 1 m away with the near plane at 0.1 m: about 0.1 of the reversed range
+    EXPECT_NEAR(depth[middle * width + left], 0.1f, 0.01f);
+    EXPECT_EQ(depth[middle * width + right], 0.f);
+}
+
+TEST_F(advanced_material_draws, shadows_are_masked_only_for_materials_whose_texture_has_alpha)
+{
+    auto const masked_handle = m_renderer.fetch_material("textures/mask");
+    auto const opaque_handle = m_renderer.fetch_material("textures/opaque");
+    auto* const shadow = m_renderer.GetShadowGbuffer();
+    auto const slice = shadow->GetSliceFramebuffer(0);
+    ASSERT_NE(slice, nullptr);
+    std::array<float, 17> push{};
+    auto const projection = glm::mat4(frame_math::ReversedDepthProjection(M_PI / 2.0, 1.0, 1.0, 100.0));
+    std::memcpy(push.data(), glm::value_ptr(projection), 64);
+    push[16] = 0.5f;
+    auto const width = shadow->GetDepth()->desc().width;
+    auto const middle = width / 2;
+    for (auto const& [handle, transparent_right] : {std::pair{masked_handle, true}, std::pair{opaque_handle, false}})
+    {
+        auto& material = *m_renderer.GetMaterial(handle);
+        EXPECT_EQ(material.masked, transparent_right);
+        m_list->open();
+        shadow->Clear(*m_list);
+        draw(material, 3, slice, push.data(), 68);
+        m_list->close();
+        vulkan_test::run(*m_device, *m_list);
+        auto const depth = depths(shadow->GetDepth());
+        EXPECT_GT(depth[middle * width + width / 8], 0.f) << material.name();
+        if (transparent_right)
+        {
+            EXPECT_EQ(depth[middle * width + width - width / 8], 0.f) << material.name();
+        }
+        else
+        {
+            EXPECT_GT(depth[middle * width + width - width / 8], 0.f) << material.name();
+        }
+    }
 }
 
 class advanced_materials_bad_hint : public advanced_materials
