@@ -170,6 +170,9 @@ TEST_F(advanced_materials, templates_take_their_bindings_pipelines_and_the_last_
 TEST_F(advanced_materials, keys_cut_the_bar_and_the_extension_and_keep_letter_case)
 {
     ASSERT_TRUE(start());
+    // before any material exists: an empty record
+    EXPECT_EQ(m_renderer.material(0).name(), "");
+    EXPECT_EQ(m_renderer.GetMaterial(1), nullptr);
     struct row
     {
         char const* name;
