@@ -570,6 +570,94 @@ TEST_F(advanced_material_draws, shadows_are_masked_only_for_materials_whose_text
     }
 }
 
+TEST_F(advanced_material_draws, the_forward_pass_blends_the_lit_premultiplied_colour_over_the_scene)
+{
+    // what the forward pass binds besides the material, as the lighting, shadow, environment, sky and light-list
+    // passes publish it; stand-ins of the right kinds here
+    auto const texture = [&](rhi::pixel_format Format) {
+        rhi::texture_desc desc;
+        desc.format = Format;
+        desc.debug_name = "stand-in";
+        return m_device->create_texture(desc);
+    };
+    auto const buffer = [&](bool Constant, bool Volatile, std::uint32_t Stride) {
+        rhi::buffer_desc desc;
+        desc.byte_size = 256;
+        desc.is_constant_buffer = Constant;
+        desc.is_volatile = Volatile;
+        desc.max_versions = Volatile ? 16 : 0;
+        desc.struct_stride = Stride;
+        desc.initial_state = Constant ? rhi::resource_states::constant_buffer : rhi::resource_states::shader_resource;
+        desc.keep_initial_state = true;
+        desc.debug_name = "stand-in";
+        return m_device->create_buffer(desc);
+    };
+    auto const lighting = buffer(true, true, 0);
+    m_renderer.RegisterResource(true, "gbuffer_lighting_constants", lighting, 10);
+    m_renderer.RegisterResource(true, "shadow_projection_buffer", buffer(true, false, 0), 9);
+    for (char const* name : {"env_dynamic_diffuse", "env_dynamic_specular", "env_brdf_lut", "sky_aerial_lut",
+                             "forwardplus_index_grid_transparent"})
+    {
+        m_renderer.RegisterResource(true, name, texture(rhi::pixel_format::rgba8_unorm), 1);
+    }
+    m_renderer.RegisterResource(true, "gbuffer_depth", texture(rhi::pixel_format::r32_float), 1);
+    m_renderer.RegisterResource(true, "forwardplus_index_buffer_transparent", buffer(false, false, 4), 5);
+    m_renderer.RegisterResource(true, "forwardplus_light_buffer", buffer(false, false, 16), 5);
+    for (char const* name : {"sampler_linear_wrap", "shadow_sampler_comp", "sampler_linear_clamp_v_repeat_h"})
+    {
+        m_renderer.RegisterResource(true, name, m_device->create_sampler({}), 11);
+    }
+
+    auto& material = made("textures/mask");
+    auto const& forward = m_renderer.GetForwardFramebuffer();
+    auto const lit = forward->desc().colour.front().texture;
+    // the light: from the camera's side, the colour whose linear RGB is 0.8 grey, given as CIE XYZ
+    std::array<float, 40> constants{};
+    constants[0] = constants[5] = constants[10] = constants[15] = 1.f; // inverse view rotation
+    constants[16] = constants[21] = constants[26] = constants[31] = 1.f;
+    constants[32] = 0.f;
+    constants[33] = 0.f;
+    constants[34] = 1.f;
+    constants[36] = 0.8f * 0.9505f;
+    constants[37] = 0.8f;
+    constants[38] = 0.8f * 1.089f;
+    // identity model-view, white diffuse, threshold 0.5, opacity 0.5
+    std::array<float, 30> push{};
+    push[0] = push[5] = push[10] = 1.f;
+    push[12] = push[17] = push[22] = 1.f;
+    push[24] = push[25] = push[26] = 1.f;
+    push[27] = 0.5f;
+    push[28] = 0.5f;
+    m_list->open();
+    m_list->clear_texture_float(lit, rhi::all_subresources, {0.f, 0.f, 1.f, 1.f});
+    m_list->clear_depth_stencil(forward->desc().depth.texture, rhi::all_subresources, 0.f, 0);
+    m_list->write_buffer(lighting, constants.data(), sizeof(constants));
+    draw(material, 1, forward, push.data(), 120);
+    m_list->close();
+    vulkan_test::run(*m_device, *m_list);
+    auto const texels = vulkan_test::read_back(*m_device, lit);
+    auto const width = lit->desc().width;
+    auto const middle = lit->desc().height / 2;
+    auto const colour = [&](std::uint32_t X) {
+        std::array<float, 4> rgba{};
+        for (std::size_t channel = 0; channel < 4; ++channel)
+        {
+            std::uint16_t half = 0;
+            std::memcpy(&half, &texels[((middle * width + X) * 4 + channel) * 2], 2);
+            rgba[channel] = vulkan_test::half_to_float(half);
+        }
+        return rgba;
+    };
+    // red lit at 0.8 × (1 + 0.25 ambient) = 1, half covering the blue behind it; alpha is the source's
+    auto const left = colour(width / 8);
+    EXPECT_NEAR(left[0], 0.5f, 0.01f);
+    EXPECT_NEAR(left[1], 0.f, 0.01f);
+    EXPECT_NEAR(left[2], 0.5f, 0.01f);
+    EXPECT_NEAR(left[3], 0.5f, 0.01f);
+    auto const right = colour(width - width / 8);
+    EXPECT_EQ(right, (std::array<float, 4>{0.f, 0.f, 1.f, 1.f}));
+}
+
 class advanced_materials_bad_hint : public advanced_materials
 {
     std::string project_text() const override
