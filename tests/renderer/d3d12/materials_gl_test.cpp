@@ -450,8 +450,9 @@ protected:
     }
 
     // Draws the quad with the material's pipeline and binding set of the slot into the framebuffer.
+    // With instances, a buffer of their 3 × 4 transforms for the instanced variant.
     void draw(NvRenderer::MaterialCache& Material, std::size_t Slot, rhi::framebuffer_handle const& Target,
-              void const* Push, std::size_t PushSize)
+              void const* Push, std::size_t PushSize, rhi::buffer_handle const& Instances = nullptr)
     {
         auto* const set = Material.PrepareDraw(Slot, 1, glm::dvec3(0.0));
         ASSERT_NE(set, nullptr);
@@ -463,6 +464,10 @@ protected:
         state.viewports = {{0.f, static_cast<float>(info.width), 0.f, static_cast<float>(info.height), 0.f, 1.f}};
         state.bindings = {Material.binding_sets[Slot]};
         state.vertex_buffers = {{m_vertices, 0, 0}};
+        if (Instances)
+        {
+            state.vertex_buffers.push_back({Instances, 1, 0});
+        }
         m_list->set_graphics_state(state);
         m_list->set_push_constants(Push, PushSize);
         m_list->draw({m_vertex_count});
@@ -533,6 +538,35 @@ TEST_F(advanced_material_draws, the_gbuffer_pass_writes_the_texture_and_drops_wh
     // 1 m away with the near plane at 0.1 m: about 0.1 of the reversed range
     EXPECT_NEAR(depth[middle * width + left], 0.1f, 0.01f);
     EXPECT_EQ(depth[middle * width + right], 0.f);
+}
+
+TEST_F(advanced_material_draws, the_instanced_variant_places_each_instance_by_its_transform)
+{
+    auto& material = made("textures/mask");
+    auto* const gbuffer = m_renderer.GetGbuffer();
+    // one instance, one metre farther: the quad covers the middle half of the view at 2 m
+    std::array<float, 12> const instance{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, -1};
+    rhi::buffer_desc desc;
+    desc.byte_size = sizeof(instance);
+    desc.is_vertex_buffer = true;
+    desc.debug_name = "instances";
+    auto const instances = m_device->create_buffer(desc);
+    std::array<float, 30> push{};
+    push[0] = push[5] = push[10] = 1.f;
+    push[24] = push[25] = push[26] = 1.f;
+    push[27] = 0.5f;
+    push[28] = 1.f;
+    m_list->open();
+    m_list->write_buffer(instances, instance.data(), sizeof(instance));
+    gbuffer->Clear(*m_list);
+    draw(material, 4, gbuffer->GetFramebuffer(), push.data(), 120, instances);
+    m_list->close();
+    vulkan_test::run(*m_device, *m_list);
+    auto const depth = depths(gbuffer->GetDepth());
+    auto const width = gbuffer->GetDepth()->desc().width;
+    auto const middle = gbuffer->GetDepth()->desc().height / 2;
+    EXPECT_EQ(depth[middle * width + width / 8], 0.f);
+    EXPECT_NEAR(depth[middle * width + 3 * width / 8], 0.05f, 0.005f);
 }
 
 TEST_F(advanced_material_draws, shadows_are_masked_only_for_materials_whose_texture_has_alpha)
