@@ -38,7 +38,6 @@ struct NvGbuffer
     }
 
 KQ29_PASS_SHELL(NvSsao);
-KQ29_PASS_SHELL(MotionCache);
 KQ29_PASS_SHELL(InstanceBank);
 KQ29_PASS_SHELL(TonemapPass);
 KQ29_PASS_SHELL(NvFSR);

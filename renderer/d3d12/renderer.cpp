@@ -100,6 +100,7 @@ NvRenderer::~NvRenderer()
     m_frame_commands.reset();
     m_draw_constants.reset();
     m_forward_framebuffer.reset();
+    m_gbuffer_framebuffer.reset();
     m_materials.clear();
     m_auto_exposure.reset();
     m_sky.reset();
@@ -285,6 +286,11 @@ bool NvRenderer::render()
     {
         // the back buffer starts each frame cleared: nothing writes all of it yet before the user interface
         clear_back_buffer();
+        // a new load's region: what was gathered from the old one goes, and this frame gathers anew
+        if (SceneOutdated())
+        {
+            ResetScene();
+        }
         if (simulation::is_ready && !Global.gfx_skiprendering)
         {
             if (!m_scene_prepared)
@@ -328,15 +334,8 @@ void NvRenderer::clear_back_buffer()
 
 void NvRenderer::prepare_scene()
 {
-    // the first frame of a ready world only builds the sections' geometry; it draws nothing
-    if (simulation::Region)
-    {
-        for (auto const& [slot, section] : simulation::Region->made_sections())
-        {
-            section->create_geometry();
-        }
-    }
-    m_scene_prepared = true;
+    // the first frame of a ready world only gathers the scene; it draws nothing
+    GatherScene();
 }
 
 NvRenderer::FrameValues NvRenderer::frame_values() const
@@ -388,16 +387,27 @@ void NvRenderer::draw_scene()
     sky->close();
     device->execute_command_list(*sky);
 
+    ++m_frame_number;
+    FrameUpdate(values.position, values.far_distance, m_frame_number);
+
     auto& list = m_main_commands;
     list->open();
     list->begin_marker("Application render");
     list->begin_marker("Render scene");
+    RenderPass opaque = scene_pass(0, values, *list);
     m_previous_view_rotation = values.view;
     if (m_draw_constants)
     {
         list->write_buffer(m_draw_constants, &m_frame_constants, sizeof(m_frame_constants));
     }
     watch(1).start();
+    DrawControlledCab(opaque);
+    DrawShapes(opaque);
+    DrawInstances(opaque);
+    DrawTracks(opaque);
+    DrawDynamicsAndAnimObjs(opaque);
+    DrawLines(opaque);
+    GatherLights(opaque);
     watch(1).stop();
     m_previous_view_projection = values.projection * values.view;
     list->begin_marker("Render skybox");
@@ -412,8 +422,19 @@ void NvRenderer::draw_scene()
     // neither sun nor moon gives light: the cleared shadow maps stand
     if (glm::dot(light.colour, light.colour) > 0.f)
     {
-        // one pass per cascade; what each draws comes with the shadow map and the scene's draw functions
+        // one pass per cascade; their matrices and framebuffers come with the shadow map
         m_shadow_cascades_drawn = m_config->shadow_cascades.size();
+        for (std::size_t cascade = 0; cascade < m_shadow_cascades_drawn; ++cascade)
+        {
+            RenderPass shadow = scene_pass(3, values, *list);
+            shadow.draw_range = 150.0;
+            shadow.framebuffer = nullptr;
+            DrawControlledCab(shadow);
+            DrawShapes(shadow);
+            DrawInstances(shadow);
+            DrawTracks(shadow);
+            DrawDynamicsAndAnimObjs(shadow);
+        }
     }
     list->end_marker();
     watch(2).stop();
@@ -422,6 +443,14 @@ void NvRenderer::draw_scene()
     list->begin_marker("GBuffer blit");
     list->end_marker();
     list->begin_marker("Forward pass");
+    {
+        RenderPass forward = scene_pass(1, values, *list);
+        forward.framebuffer = m_forward_framebuffer;
+        forward.viewport = viewport_of(m_forward_framebuffer);
+        DrawShapes(forward);
+        DrawDynamicsAndAnimObjs(forward);
+        DrawControlledCab(forward);
+    }
     list->end_marker();
     list->begin_marker("Deferred lights");
     list->end_marker();
@@ -434,6 +463,40 @@ void NvRenderer::draw_scene()
         textures->UnloadDistant(values.position);
     }
     watch(4).stop();
+}
+
+rhi::viewport NvRenderer::viewport_of(rhi::framebuffer_handle const& Framebuffer)
+{
+    rhi::viewport viewport;
+    if (Framebuffer)
+    {
+        auto const& desc = Framebuffer->desc();
+        auto const& target = !desc.colour.empty() ? desc.colour.front().texture : desc.depth.texture;
+        if (target)
+        {
+            viewport.max_x = static_cast<float>(target->desc().width);
+            viewport.max_y = static_cast<float>(target->desc().height);
+        }
+    }
+    return viewport;
+}
+
+NvRenderer::RenderPass NvRenderer::scene_pass(std::int32_t Kind, FrameValues const& Values,
+                                              rhi::command_list& List) const
+{
+    RenderPass pass;
+    pass.kind = Kind;
+    pass.draw_range = Values.far_distance;
+    pass.frame = m_frame_number;
+    pass.switches = m_debug_switches;
+    pass.command_list = &List;
+    pass.framebuffer = m_gbuffer_framebuffer;
+    pass.viewport = viewport_of(pass.framebuffer);
+    pass.origin = Values.position;
+    pass.view_rotation = glm::dmat3(Values.view);
+    pass.previous_view_rotation = glm::dmat3(m_previous_view_rotation);
+    pass.projection = Values.projection;
+    return pass;
 }
 
 void NvRenderer::swap_buffers()
