@@ -102,6 +102,7 @@ NvRenderer::~NvRenderer()
     m_forward_framebuffer.reset();
     m_gbuffer_framebuffer.reset();
     m_materials.clear();
+    m_geometry = {};
     m_auto_exposure.reset();
     m_sky.reset();
     m_bloom.reset();
@@ -362,6 +363,7 @@ void NvRenderer::draw_scene()
     m_frame_constants.projection = glm::mat4(values.projection);
     m_frame_constants.previous_projection = m_previous_projection;
     m_previous_projection = glm::mat4(values.projection);
+    m_camera_frustum.Build(values.projection * values.view);
     m_draw_stats = {};
 
     auto* device = m_backend->GetDevice();
@@ -394,7 +396,8 @@ void NvRenderer::draw_scene()
     list->open();
     list->begin_marker("Application render");
     list->begin_marker("Render scene");
-    RenderPass opaque = scene_pass(0, values, *list);
+    RenderPass opaque = scene_pass(NvPassKind::gbuffer, values, *list);
+    opaque.frustum = &m_camera_frustum;
     m_previous_view_rotation = values.view;
     if (m_draw_constants)
     {
@@ -426,7 +429,7 @@ void NvRenderer::draw_scene()
         m_shadow_cascades_drawn = m_config->shadow_cascades.size();
         for (std::size_t cascade = 0; cascade < m_shadow_cascades_drawn; ++cascade)
         {
-            RenderPass shadow = scene_pass(3, values, *list);
+            RenderPass shadow = scene_pass(NvPassKind::shadow, values, *list);
             shadow.draw_range = 150.0;
             shadow.framebuffer = nullptr;
             DrawControlledCab(shadow);
@@ -444,7 +447,7 @@ void NvRenderer::draw_scene()
     list->end_marker();
     list->begin_marker("Forward pass");
     {
-        RenderPass forward = scene_pass(1, values, *list);
+        RenderPass forward = scene_pass(NvPassKind::forward, values, *list);
         forward.framebuffer = m_forward_framebuffer;
         forward.viewport = viewport_of(m_forward_framebuffer);
         DrawShapes(forward);
@@ -454,6 +457,8 @@ void NvRenderer::draw_scene()
     list->end_marker();
     list->begin_marker("Deferred lights");
     list->end_marker();
+    // the geometry last drawn far from the camera leaves the GPU
+    ReleaseDistantGeometry(values.position);
     list->end_marker();
     list->close();
     device->execute_command_list(*list);
@@ -481,13 +486,13 @@ rhi::viewport NvRenderer::viewport_of(rhi::framebuffer_handle const& Framebuffer
     return viewport;
 }
 
-NvRenderer::RenderPass NvRenderer::scene_pass(std::int32_t Kind, FrameValues const& Values,
+NvRenderer::RenderPass NvRenderer::scene_pass(NvPassKind Kind, FrameValues const& Values,
                                               rhi::command_list& List) const
 {
     RenderPass pass;
     pass.kind = Kind;
     pass.draw_range = Values.far_distance;
-    pass.frame = m_frame_number;
+    pass.frame_number = m_frame_number;
     pass.switches = m_debug_switches;
     pass.command_list = &List;
     pass.framebuffer = m_gbuffer_framebuffer;
@@ -510,36 +515,49 @@ void NvRenderer::swap_buffers()
 
 gfx::geometry_handle NvRenderer::create_geometry_bank()
 {
-    return m_geometry.register_bank(std::make_unique<gfx::null_geometrybank>());
+    return m_geometry.CreateBank();
 }
 
-gfx::geometry_handle NvRenderer::insert_geometry(gfx::vertex_array& vertices, gfx::userdata_array& userdata,
+gfx::geometry_handle NvRenderer::insert_geometry(gfx::vertex_array& vertices, gfx::userdata_array&,
                                                  gfx::geometry_handle bank, int type)
 {
-    return m_geometry.create_chunk(vertices, userdata, bank, type);
+    return m_geometry.Insert(vertices, bank, type);
 }
 
 gfx::geometry_handle NvRenderer::insert_indexed_geometry(gfx::index_array& indices, gfx::vertex_array& vertices,
-                                                         gfx::userdata_array& userdata, gfx::geometry_handle bank,
-                                                         int type)
+                                                         gfx::userdata_array&, gfx::geometry_handle bank, int type)
 {
-    return m_geometry.create_indexed_chunk(indices, vertices, userdata, bank, type);
+    return m_geometry.InsertIndexed(indices, vertices, bank, type);
 }
 
-bool NvRenderer::replace_geometry(gfx::vertex_array& vertices, gfx::userdata_array& userdata,
-                                  gfx::geometry_handle chunk, int, std::size_t offset)
+bool NvRenderer::replace_geometry(gfx::vertex_array& vertices, gfx::userdata_array&, gfx::geometry_handle chunk,
+                                  int type, std::size_t)
 {
-    return m_geometry.replace(vertices, userdata, chunk, offset);
+    return m_geometry.Replace(vertices, chunk, type);
 }
 
 gfx::index_array const& NvRenderer::geometry_indices(gfx::geometry_handle chunk) const
 {
-    return m_geometry.indices(chunk);
+    return m_geometry.Indices(chunk);
 }
 
 gfx::vertex_array const& NvRenderer::geometry_vertices(gfx::geometry_handle chunk) const
 {
-    return m_geometry.vertices(chunk);
+    return m_geometry.Vertices(chunk);
+}
+
+void NvRenderer::UploadChunk(gfx::geometry_handle Chunk, RenderPass const& Pass)
+{
+    auto* const device = m_backend ? m_backend->GetDevice() : nullptr;
+    if (device != nullptr && Pass.command_list != nullptr)
+    {
+        m_geometry.Upload(Chunk, Pass.frame_number, *device, *Pass.command_list);
+    }
+}
+
+void NvRenderer::ReleaseDistantGeometry(glm::dvec3 const& Camera)
+{
+    m_geometry.ReleaseDistant(Camera, static_cast<double>(Global.basedrawrange));
 }
 
 gfx::userdata_array const& NvRenderer::geometry_userdata(gfx::geometry_handle) const

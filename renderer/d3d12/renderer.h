@@ -22,11 +22,14 @@
 #include "gfx/renderer.h"
 #include "renderer/d3d12/backend.h"
 #include "renderer/d3d12/config.h"
+#include "renderer/d3d12/draw_constants.h"
 #include "renderer/d3d12/frame_math.h"
+#include "renderer/d3d12/geometry_bank.h"
 #include "renderer/d3d12/imgui_renderer.h"
 #include "renderer/d3d12/motion_cache.h"
 #include "renderer/d3d12/passes.h"
 #include "renderer/d3d12/quad_tree.h"
+#include "renderer/d3d12/render_pass.h"
 #include "renderer/d3d12/resource_registry.h"
 #include "renderer/d3d12/scene_records.h"
 
@@ -39,6 +42,9 @@ public:
         vulkan = 2,     // refused
     };
 
+    using RenderPass = NvRenderPass;
+    using FrustumTester = NvFrustumTester;
+
     // A material record; handles count from 1.
     struct MaterialCache final : IMaterial, VeResourceRegistry
     {
@@ -49,9 +55,13 @@ public:
         glm::vec2 size() const override { return glm::vec2(-1.f); }
         std::string name() const override { return m_name; }
         std::optional<float> selfillum() const override { return std::nullopt; }
-        int shadow_rank() const override { return 0; }
+        int shadow_rank() const override { return m_shadow_rank; }
         texture_handle texture(int) const override { return null_texture_handle; }
+        // whether the material is drawn in the pass: materials ranked above "gfx.shadow.rank.cutoff" stay out of
+        // shadow cascades and cube faces
+        bool CastsInPass(RenderPass const& Pass) const;
         std::string m_name;
+        int m_shadow_rank = 0;
     };
 
     struct DrawStats
@@ -79,23 +89,6 @@ public:
     using DynamicRecord = nv_scene::DynamicRecord;
     using AnimatedTrackCell = nv_scene::AnimatedTrackCell;
 
-    struct FrustumTester;
-    // One render pass as the frame hands it to the gathering and draw functions.
-    struct RenderPass
-    {
-        std::int32_t kind = 0; // 0 G-buffer, 1 forward, 2 environment cube face, 3 shadow cascade, 5 own pipeline
-        double draw_range = 0.0; // m
-        std::uint64_t frame = 0;
-        frame_math::DrawSwitches switches;
-        rhi::command_list* command_list = nullptr;
-        rhi::framebuffer_handle framebuffer;
-        rhi::viewport viewport;
-        glm::dvec3 origin{0.0}; // the camera position; what reaches the GPU is relative to it
-        glm::dmat3 view_rotation{1.0};
-        glm::dmat3 previous_view_rotation{1.0};
-        glm::dmat4 projection{1.0};
-        FrustumTester const* frustum = nullptr; // none: everything passes
-    };
     static constexpr std::uint32_t no_vehicle = ~0u;
 
     explicit NvRenderer(device_kind Kind) : m_device_kind(Kind) {}
@@ -155,6 +148,26 @@ public:
     std::string const& frame_stats_text() const override;
     imgui_renderer* ui_renderer() override { return m_imgui_renderer.get(); }
     void save_screenshot() override {}
+
+    // Geometry: the chunk's buffers made and written through the pass's list once the chunk carries the pass's
+    // frame number (set by the draw that binds it); the box of a chunk's positions; the chunk a handle names (none
+    // for a handle that names no chunk).
+    void UploadChunk(gfx::geometry_handle Chunk, RenderPass const& Pass);
+    static void ChunkBounds(NvGeometryChunk& Chunk) { NvGeometryBanks::ComputeBounds(Chunk); }
+    std::array<double, 6> GetChunkBounds(gfx::geometry_handle Chunk) const { return m_geometry.Bounds(Chunk); }
+    NvGeometryChunk* GetChunk(gfx::geometry_handle Chunk) { return m_geometry.Find(Chunk); }
+    NvGeometryBanks& GetGeometry() { return m_geometry; }
+    // The chunks last drawn farther than "basedrawrange" from the camera give their buffers back.
+    void ReleaseDistantGeometry(glm::dvec3 const& Camera);
+
+    // The per-draw push constants of the pass's kind, into the pass's list (the pipeline is bound already):
+    // draw items in kinds 0 to 3, lines in kinds 0 and 1; nothing in other kinds.
+    void PushDrawConstants(RenderPass const& Pass, glm::dmat4 const& Current, glm::dmat4 const& Previous,
+                           float AlphaThreshold, float Opacity, float Emission, glm::vec3 const& Diffuse);
+    void PushLineConstants(RenderPass const& Pass, glm::dmat4 const& Current, glm::dmat4 const& Previous,
+                           NvLineStyle const& Style);
+    // The frustum of the camera's projection × view rotation, built at the start of each drawn frame.
+    FrustumTester const& CameraFrustum() const { return m_camera_frustum; }
 
     device_kind DeviceKind() const { return m_device_kind; }
     NvRendererBackend* GetBackend() const { return m_backend.get(); }
@@ -252,15 +265,6 @@ public:
     std::vector<nv_scene::SortEntry> const& DrawOrder() const { return m_sort_list; }
 
 private:
-    // the answers of the pass's frustum tester (everything passes without one) and the per-draw constants
-    static bool PassSphereVisible(RenderPass const& Pass, glm::dvec3 const& Centre, double Radius);
-    static bool PassBoxVisible(RenderPass const& Pass, glm::dmat4x3 const& Transform, glm::dvec3 const& Centre,
-                               glm::dvec3 const& HalfExtent);
-    static bool PassAabbVisible(RenderPass const& Pass, glm::dvec3 const& Centre, glm::dvec3 const& HalfExtent);
-    void PushItemConstants(RenderPass const& Pass, glm::dmat4x3 const& Current, glm::dmat4x3 const& Previous,
-                           float AlphaThreshold, float Opacity, float Emission, glm::vec3 const& Diffuse);
-    void PushWireConstants(RenderPass const& Pass, glm::dmat4x3 const& Current, glm::dmat4x3 const& Previous,
-                           ShapeRecord const& Record);
     // one draw of one instance, counted into the statistics pair being filled
     void record_draw(RenderPass const& Pass, std::uint32_t Count, bool Indexed);
     bool load_noise_texture();
@@ -268,7 +272,7 @@ private:
     void prepare_scene();
     void draw_scene();
     // A pass of the frame over the main G-buffer, with the frame's camera and switches.
-    RenderPass scene_pass(std::int32_t Kind, FrameValues const& Values, rhi::command_list& List) const;
+    RenderPass scene_pass(NvPassKind Kind, FrameValues const& Values, rhi::command_list& List) const;
     static rhi::viewport viewport_of(rhi::framebuffer_handle const& Framebuffer);
 
     // in the order of their release, last first
@@ -297,7 +301,8 @@ private:
     glm::dmat4 m_previous_view_rotation{1.0};
     bool m_debug_window_visible = false;
     std::mutex m_frame_mutex;
-    gfx::geometrybank_manager m_geometry;
+    NvGeometryBanks m_geometry;
+    FrustumTester m_camera_frustum;
     std::vector<MaterialCache> m_materials;
     std::map<std::string, material_handle> m_material_names;
     bool m_scene_prepared = false;

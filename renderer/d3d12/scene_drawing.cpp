@@ -21,9 +21,9 @@ std::uint32_t DistanceKey(double Distance2)
     return (bits & 0x80000000u) != 0 ? bits : 0x80000000u - bits;
 }
 
-float AlphaThreshold(std::optional<float> Defined, std::int32_t PassKind)
+float AlphaThreshold(std::optional<float> Defined, NvPassKind PassKind)
 {
-    bool const forward = PassKind == 1;
+    bool const forward = PassKind == NvPassKind::forward;
     if (Defined)
     {
         return forward ? -*Defined : *Defined;
@@ -53,9 +53,9 @@ glm::dvec3 translation_of(glm::dmat4x3 const& Transform)
     return Transform[3];
 }
 
-bool wanted(bool Translucent, bool Opaque, std::int32_t PassKind)
+bool wanted(bool Translucent, bool Opaque, NvPassKind PassKind)
 {
-    return PassKind == 1 ? Translucent : Opaque;
+    return PassKind == NvPassKind::forward ? Translucent : Opaque;
 }
 
 } // namespace
@@ -66,22 +66,29 @@ bool NvRenderer::BindGeometry(std::uint64_t Geometry, RenderPass const& Pass, rh
                               std::uint32_t& DrawCount, bool& Indexed)
 {
     gfx::geometry_handle const handle(Geometry);
-    if (handle.bank == 0 || handle.chunk == 0)
+    auto* const chunk = handle.bank != 0 && handle.chunk != 0 ? GetChunk(handle) : nullptr;
+    if (chunk == nullptr)
     {
         return false;
     }
-    // the GPU buffers of a chunk come with the geometry banks; until they are there nothing can be drawn
-    (void)Pass;
-    (void)State;
-    DrawCount = 0;
-    Indexed = false;
-    return false;
+    chunk->frame_number = Pass.frame_number;
+    chunk->last_drawn_position = Pass.origin;
+    UploadChunk(handle, Pass);
+    if (!chunk->uploaded)
+    {
+        return false;
+    }
+    State.vertex_buffers = {rhi::vertex_buffer_binding{chunk->vertex_buffer, 0, 0}};
+    State.index_buffer = rhi::index_buffer_binding{chunk->index_buffer, rhi::pixel_format::r32_uint, 0};
+    Indexed = chunk->indexed;
+    DrawCount = static_cast<std::uint32_t>(Indexed ? chunk->indices.size() : chunk->vertices.size());
+    return chunk->vertex_buffer != nullptr && (!Indexed || chunk->index_buffer != nullptr);
 }
 
 bool NvRenderer::BindMaterial(std::int32_t Material, bool Instanced, RenderPass const& Pass,
                               rhi::graphics_state& State, float& AlphaThreshold)
 {
-    if (Pass.kind == 5)
+    if (Pass.kind == NvPassKind::own_pipeline)
     {
         return true;
     }
@@ -99,7 +106,7 @@ bool NvRenderer::BindMaterial(std::int32_t Material, bool Instanced, RenderPass 
 
 bool NvRenderer::BindLinePipeline(RenderPass const& Pass, rhi::graphics_state& State)
 {
-    if (Pass.kind != 0)
+    if (Pass.kind != NvPassKind::gbuffer)
     {
         return false;
     }
@@ -119,18 +126,19 @@ void NvRenderer::ApplyPassTargets(RenderPass const& Pass, rhi::graphics_state& S
 void NvRenderer::DrawItemList(std::vector<DrawItem> const& Items, RenderPass const& Pass,
                               glm::dvec3 const& PreviousCameraTranslation, double OwnerDistance2)
 {
-    bool const forward = Pass.kind == 1;
+    bool const forward = Pass.kind == NvPassKind::forward;
     for (auto const& item : Items)
     {
         if (item.translucent != forward || !nv_scene::InDrawRange(item, OwnerDistance2))
         {
             continue;
         }
-        glm::dvec3 centre, half;
-        SceneChunkBounds(item.geometry, centre, half);
+        auto const bounds = GetChunkBounds(gfx::geometry_handle(item.geometry));
+        glm::dvec3 const centre(bounds[0], bounds[1], bounds[2]);
+        glm::dvec3 const half(bounds[3], bounds[4], bounds[5]);
         glm::dmat4x3 relative = item.transform;
         relative[3] -= Pass.origin;
-        if (!PassBoxVisible(Pass, relative, centre, half))
+        if (!Pass.BoxVisible(relative, centre, half))
         {
             continue;
         }
@@ -149,7 +157,8 @@ void NvRenderer::DrawItemList(std::vector<DrawItem> const& Items, RenderPass con
         auto const current = nv_scene::ModelView(Pass.view_rotation, item.transform, -Pass.origin);
         auto const previous =
             nv_scene::ModelView(Pass.previous_view_rotation, item.previous_transform, PreviousCameraTranslation);
-        PushItemConstants(Pass, current, previous, threshold, item.opacity, item.emission, item.diffuse);
+        PushDrawConstants(Pass, glm::dmat4(current), glm::dmat4(previous), threshold, item.opacity, item.emission,
+                          item.diffuse);
         record_draw(Pass, count, indexed);
     }
 }
@@ -199,7 +208,7 @@ void NvRenderer::DrawShapes(RenderPass const& Pass)
     m_stats_pair = &m_draw_stats.shapes;
     auto const& camera = GetMotionCache().Camera();
     m_shape_tree.Walk(
-        [&](glm::dvec3 const& Centre, glm::dvec3 const& Half) { return PassAabbVisible(Pass, Centre - Pass.origin, Half); },
+        [&](glm::dvec3 const& Centre, glm::dvec3 const& Half) { return Pass.AabbVisible(Centre - Pass.origin, Half); },
         [&](QuadTree::Entry const& Entry) {
             auto const& record = m_shapes[static_cast<std::size_t>(Entry.index)];
             if (!wanted(record.translucent, record.opaque, Pass.kind))
@@ -222,7 +231,7 @@ void NvRenderer::DrawShapes(RenderPass const& Pass)
             auto const current = nv_scene::ModelView(Pass.view_rotation, model, translation_of(camera.current));
             auto const previous =
                 nv_scene::ModelView(Pass.previous_view_rotation, model, translation_of(camera.previous));
-            PushItemConstants(Pass, current, previous, threshold, 1.f, 0.f, record.diffuse);
+            PushDrawConstants(Pass, glm::dmat4(current), glm::dmat4(previous), threshold, 1.f, 0.f, record.diffuse);
             record_draw(Pass, count, indexed);
         });
 }
@@ -235,7 +244,7 @@ void NvRenderer::DrawDynamicsAndAnimObjs(RenderPass const& Pass)
     {
         m_animobj_tree.Walk(
             [&](glm::dvec3 const& Centre, glm::dvec3 const& Half) {
-                return PassAabbVisible(Pass, Centre - Pass.origin, Half);
+                return Pass.AabbVisible(Centre - Pass.origin, Half);
             },
             [&](QuadTree::Entry const& Entry) {
                 auto const& record = m_animobjs[static_cast<std::size_t>(Entry.index)];
@@ -258,14 +267,14 @@ void NvRenderer::DrawDynamicsAndAnimObjs(RenderPass const& Pass)
             auto const& record = m_dynamics[index];
             if (record.vehicle == nullptr ||
                 !wanted(record.exterior.has_translucent, record.exterior.has_opaque, Pass.kind) ||
-                !PassSphereVisible(Pass, record.position - Pass.origin, record.radius))
+                !Pass.SphereVisible(record.position - Pass.origin, record.radius))
             {
                 continue;
             }
             m_sort_list.push_back({nv_scene::DistanceKey(record.distance2), 1, index});
         }
     }
-    if (Pass.kind == 1 && Pass.switches.sort_transparents)
+    if (Pass.kind == NvPassKind::forward && Pass.switches.sort_transparents)
     {
         std::sort(m_sort_list.begin(), m_sort_list.end(),
                   [](nv_scene::SortEntry const& Left, nv_scene::SortEntry const& Right) { return Left.key < Right.key; });
@@ -300,7 +309,7 @@ void NvRenderer::DrawLines(RenderPass const& Pass)
         Pass.command_list->begin_marker("Lines");
     }
     m_line_tree.Walk(
-        [&](glm::dvec3 const& Centre, glm::dvec3 const& Half) { return PassAabbVisible(Pass, Centre - Pass.origin, Half); },
+        [&](glm::dvec3 const& Centre, glm::dvec3 const& Half) { return Pass.AabbVisible(Centre - Pass.origin, Half); },
         [&](QuadTree::Entry const& Entry) {
             auto const& record = m_lines[static_cast<std::size_t>(Entry.index)];
             rhi::graphics_state state;
@@ -317,7 +326,8 @@ void NvRenderer::DrawLines(RenderPass const& Pass)
             auto const current = nv_scene::ModelView(Pass.view_rotation, model, translation_of(camera.current));
             auto const previous =
                 nv_scene::ModelView(Pass.previous_view_rotation, model, translation_of(camera.previous));
-            PushWireConstants(Pass, current, previous, record);
+            PushLineConstants(Pass, glm::dmat4(current), glm::dmat4(previous),
+                              NvLineStyle{record.colour, record.line_width, record.wire_flag, record.surface_factor});
             record_draw(Pass, count, indexed);
         });
     if (Pass.command_list != nullptr)
@@ -342,7 +352,7 @@ void NvRenderer::GatherLights(RenderPass const& Pass)
     auto const take = [&](std::vector<LightRecord> const& Lights) {
         for (auto const& light : Lights)
         {
-            if (PassSphereVisible(Pass, light.position - Pass.origin, light.range))
+            if (Pass.SphereVisible(light.position - Pass.origin, light.range))
             {
                 m_lights.push_back(light);
             }
@@ -368,35 +378,4 @@ void NvRenderer::GatherLights(RenderPass const& Pass)
             take(record.gathered_model.lights);
         }
     });
-}
-
-// ---- what the frustum tester and the per-draw constants answer
-
-bool NvRenderer::PassSphereVisible(RenderPass const& Pass, glm::dvec3 const&, double)
-{
-    // the frustum tester comes with its own code; until then everything passes
-    (void)Pass;
-    return true;
-}
-
-bool NvRenderer::PassBoxVisible(RenderPass const& Pass, glm::dmat4x3 const&, glm::dvec3 const&, glm::dvec3 const&)
-{
-    (void)Pass;
-    return true;
-}
-
-bool NvRenderer::PassAabbVisible(RenderPass const& Pass, glm::dvec3 const&, glm::dvec3 const&)
-{
-    (void)Pass;
-    return true;
-}
-
-void NvRenderer::PushItemConstants(RenderPass const&, glm::dmat4x3 const&, glm::dmat4x3 const&, float, float, float,
-                                   glm::vec3 const&)
-{
-    // the per-draw constants come with their own writer
-}
-
-void NvRenderer::PushWireConstants(RenderPass const&, glm::dmat4x3 const&, glm::dmat4x3 const&, ShapeRecord const&)
-{
 }

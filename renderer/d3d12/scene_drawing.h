@@ -9,6 +9,7 @@
 #include <glm/mat3x3.hpp>
 #include <glm/mat4x3.hpp>
 
+#include "renderer/d3d12/render_pass.h"
 #include "renderer/d3d12/scene_records.h"
 
 namespace nv_scene
@@ -16,7 +17,7 @@ namespace nv_scene
 
 // The material's own threshold ("alpha_threshold"), negated in the forward pass (kind 1); without one 0 in the
 // forward pass and 0.5 in every other.
-float AlphaThreshold(std::optional<float> Defined, std::int32_t PassKind);
+float AlphaThreshold(std::optional<float> Defined, NvPassKind PassKind);
 // minimum <= d < maximum
 bool InDrawRange(DrawItem const& Item, double OwnerDistance2);
 // Rotation × (transform with its translation moved by Shift), in double precision.

@@ -438,22 +438,9 @@ MotionCache& NvRenderer::GetMotionCache()
 
 void NvRenderer::SceneChunkBounds(std::uint64_t Geometry, glm::dvec3& Centre, glm::dvec3& HalfExtent) const
 {
-    // the box of the chunk's vertex positions, in single precision as the geometry banks keep it
-    Centre = glm::dvec3(0.0);
-    HalfExtent = glm::dvec3(0.0);
-    gfx::geometry_handle const handle(Geometry);
-    if (handle.bank == 0 || handle.chunk == 0)
-    {
-        return;
-    }
-    glm::vec3 min(FLT_MAX), max(-FLT_MAX);
-    for (auto const& vertex : m_geometry.vertices(handle))
-    {
-        min = glm::min(min, vertex.position);
-        max = glm::max(max, vertex.position);
-    }
-    Centre = glm::dvec3((min + max) * 0.5f);
-    HalfExtent = glm::dvec3((max - min) * 0.5f);
+    auto const bounds = GetChunkBounds(gfx::geometry_handle(Geometry));
+    Centre = {bounds[0], bounds[1], bounds[2]};
+    HalfExtent = {bounds[3], bounds[4], bounds[5]};
 }
 
 // ---- the motion cache
