@@ -76,7 +76,6 @@ NvRenderer::~NvRenderer()
     m_frame_commands.reset();
     m_draw_constants.reset();
     m_forward_framebuffer.reset();
-    m_gbuffer_framebuffer.reset();
     m_materials.clear();
     m_geometry = {};
     m_auto_exposure.reset();
@@ -390,6 +389,7 @@ void NvRenderer::draw_scene()
     RenderPass opaque = scene_pass(NvPassKind::gbuffer, values, *list);
     opaque.frustum = &m_camera_frustum;
     m_previous_view_rotation = values.view;
+    m_gbuffer->Clear(*list);
     if (m_draw_constants)
     {
         list->write_buffer(m_draw_constants, &m_frame_constants, sizeof(m_frame_constants));
@@ -422,7 +422,8 @@ void NvRenderer::draw_scene()
         {
             RenderPass shadow = scene_pass(NvPassKind::shadow, values, *list);
             shadow.draw_range = 150.0;
-            shadow.framebuffer = nullptr;
+            shadow.framebuffer = m_gbuffer_shadow->GetSliceFramebuffer(static_cast<std::uint32_t>(cascade));
+            shadow.viewport = viewport_of(shadow.framebuffer);
             DrawControlledCab(shadow);
             DrawShapes(shadow);
             DrawInstances(shadow);
@@ -486,7 +487,7 @@ NvRenderer::RenderPass NvRenderer::scene_pass(NvPassKind Kind, FrameValues const
     pass.frame_number = m_frame_number;
     pass.switches = m_debug_switches;
     pass.command_list = &List;
-    pass.framebuffer = m_gbuffer_framebuffer;
+    pass.framebuffer = m_gbuffer->GetFramebuffer();
     pass.viewport = viewport_of(pass.framebuffer);
     pass.origin = Values.position;
     pass.view_rotation = glm::dmat3(Values.view);

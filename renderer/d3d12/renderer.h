@@ -350,6 +350,5 @@ private:
     DrawStats::pair* m_stats_pair = nullptr;
     // the frame number of the passes; the upscaler's frame index takes its place when the upscaler is there
     std::uint64_t m_frame_number = 0;
-    // the main G-buffer's framebuffer; made with the G-buffer targets
-    rhi::framebuffer_handle m_gbuffer_framebuffer;
+
 };
