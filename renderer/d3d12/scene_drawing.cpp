@@ -85,8 +85,8 @@ bool NvRenderer::BindGeometry(std::uint64_t Geometry, RenderPass const& Pass, rh
     return chunk->vertex_buffer != nullptr && (!Indexed || chunk->index_buffer != nullptr);
 }
 
-bool NvRenderer::BindMaterial(std::int32_t Material, bool Instanced, RenderPass const& Pass,
-                              rhi::graphics_state& State, float& AlphaThreshold)
+bool NvRenderer::BindMaterial(std::int32_t Material, bool Instanced, RenderPass const& Pass, rhi::graphics_state& State,
+                              float& AlphaThreshold)
 {
     if (Pass.kind == NvPassKind::own_pipeline)
     {
@@ -185,8 +185,7 @@ void NvRenderer::record_draw(RenderPass const& Pass, std::uint32_t Count, bool I
 
 void NvRenderer::DrawControlledCab(RenderPass const& Pass)
 {
-    if (!Pass.switches.dynamics || m_controlled_dynamic == no_vehicle ||
-        m_controlled_dynamic >= m_dynamics.size())
+    if (!Pass.switches.dynamics || m_controlled_dynamic == no_vehicle || m_controlled_dynamic >= m_dynamics.size())
     {
         return;
     }
@@ -209,7 +208,8 @@ void NvRenderer::DrawShapes(RenderPass const& Pass)
     auto const& camera = GetMotionCache().Camera();
     m_shape_tree.Walk(
         [&](glm::dvec3 const& Centre, glm::dvec3 const& Half) { return Pass.AabbVisible(Centre - Pass.origin, Half); },
-        [&](QuadTree::Entry const& Entry) {
+        [&](QuadTree::Entry const& Entry)
+        {
             auto const& record = m_shapes[static_cast<std::size_t>(Entry.index)];
             if (!wanted(record.translucent, record.opaque, Pass.kind))
             {
@@ -242,23 +242,24 @@ void NvRenderer::DrawDynamicsAndAnimObjs(RenderPass const& Pass)
     m_sort_list.clear();
     if (Pass.switches.animated_models)
     {
-        m_animobj_tree.Walk(
-            [&](glm::dvec3 const& Centre, glm::dvec3 const& Half) {
-                return Pass.AabbVisible(Centre - Pass.origin, Half);
-            },
-            [&](QuadTree::Entry const& Entry) {
-                auto const& record = m_animobjs[static_cast<std::size_t>(Entry.index)];
-                if (record.model == nullptr || !wanted(record.has_translucent, record.has_opaque, Pass.kind))
-                {
-                    return;
-                }
-                glm::dvec3 const offset = record.position - Pass.origin;
-                double const distance2 = glm::dot(offset, offset);
-                if (record.min_distance2 <= distance2 && distance2 < record.max_distance2)
-                {
-                    m_sort_list.push_back({nv_scene::DistanceKey(distance2), 0, static_cast<std::uint32_t>(Entry.index)});
-                }
-            });
+        m_animobj_tree.Walk([&](glm::dvec3 const& Centre, glm::dvec3 const& Half)
+                            { return Pass.AabbVisible(Centre - Pass.origin, Half); },
+                            [&](QuadTree::Entry const& Entry)
+                            {
+                                auto const& record = m_animobjs[static_cast<std::size_t>(Entry.index)];
+                                if (record.model == nullptr ||
+                                    !wanted(record.has_translucent, record.has_opaque, Pass.kind))
+                                {
+                                    return;
+                                }
+                                glm::dvec3 const offset = record.position - Pass.origin;
+                                double const distance2 = glm::dot(offset, offset);
+                                if (record.min_distance2 <= distance2 && distance2 < record.max_distance2)
+                                {
+                                    m_sort_list.push_back(
+                                        {nv_scene::DistanceKey(distance2), 0, static_cast<std::uint32_t>(Entry.index)});
+                                }
+                            });
     }
     if (Pass.switches.dynamics)
     {
@@ -277,7 +278,8 @@ void NvRenderer::DrawDynamicsAndAnimObjs(RenderPass const& Pass)
     if (Pass.kind == NvPassKind::forward && Pass.switches.sort_transparents)
     {
         std::sort(m_sort_list.begin(), m_sort_list.end(),
-                  [](nv_scene::SortEntry const& Left, nv_scene::SortEntry const& Right) { return Left.key < Right.key; });
+                  [](nv_scene::SortEntry const& Left, nv_scene::SortEntry const& Right)
+                  { return Left.key < Right.key; });
     }
     for (auto const& entry : m_sort_list)
     {
@@ -310,7 +312,8 @@ void NvRenderer::DrawLines(RenderPass const& Pass)
     }
     m_line_tree.Walk(
         [&](glm::dvec3 const& Centre, glm::dvec3 const& Half) { return Pass.AabbVisible(Centre - Pass.origin, Half); },
-        [&](QuadTree::Entry const& Entry) {
+        [&](QuadTree::Entry const& Entry)
+        {
             auto const& record = m_lines[static_cast<std::size_t>(Entry.index)];
             rhi::graphics_state state;
             std::uint32_t count = 0;
@@ -349,7 +352,8 @@ void NvRenderer::DrawTracks(RenderPass const&)
 void NvRenderer::GatherLights(RenderPass const& Pass)
 {
     m_lights.clear();
-    auto const take = [&](std::vector<LightRecord> const& Lights) {
+    auto const take = [&](std::vector<LightRecord> const& Lights)
+    {
         for (auto const& light : Lights)
         {
             if (Pass.SphereVisible(light.position - Pass.origin, light.range))
@@ -371,11 +375,13 @@ void NvRenderer::GatherLights(RenderPass const& Pass)
             take(record.cab.lights);
         }
     }
-    m_animobj_tree.VisitSphere(Pass.origin, Pass.draw_range, [&](QuadTree::Entry const& Entry) {
-        auto const& record = m_animobjs[static_cast<std::size_t>(Entry.index)];
-        if (record.model != nullptr)
-        {
-            take(record.gathered_model.lights);
-        }
-    });
+    m_animobj_tree.VisitSphere(Pass.origin, Pass.draw_range,
+                               [&](QuadTree::Entry const& Entry)
+                               {
+                                   auto const& record = m_animobjs[static_cast<std::size_t>(Entry.index)];
+                                   if (record.model != nullptr)
+                                   {
+                                       take(record.gathered_model.lights);
+                                   }
+                               });
 }

@@ -163,7 +163,8 @@ void NvRenderer::CollectShapesAndLines()
 {
     auto const& config = config_of(GetConfig());
     area_union area;
-    auto const add_shape = [&](scene::shape_node const& Shape) {
+    auto const add_shape = [&](scene::shape_node const& Shape)
+    {
         if (Shape.material == null_material_handle || Shape.geometry == gfx::null_handle)
         {
             return;
@@ -180,7 +181,8 @@ void NvRenderer::CollectShapesAndLines()
         area.add(record.box_centre - record.box_half_extent, record.box_centre + record.box_half_extent);
         m_shapes.push_back(std::move(record));
     };
-    auto const add_line = [&](ShapeRecord Record, glm::dvec3 const& Origin, gfx::geometry_handle Geometry) {
+    auto const add_line = [&](ShapeRecord Record, glm::dvec3 const& Origin, gfx::geometry_handle Geometry)
+    {
         SceneChunkBounds(Geometry, Record.box_centre, Record.box_half_extent);
         Record.box_centre += Origin;
         Record.origin = Origin;
@@ -209,25 +211,27 @@ void NvRenderer::CollectShapesAndLines()
             }
         }
     }
-    for_each_cell([&](scene::section&, scene::cell& Cell) {
-        for (auto const& lines : Cell.lines)
+    for_each_cell(
+        [&](scene::section&, scene::cell& Cell)
         {
-            ShapeRecord record;
-            record.line_width = lines.line_width * config.wire_diameter_lines;
-            record.colour = glm::vec3(lines.lighting.diffuse);
-            record.wire_flag = 0.f;
-            record.surface_factor = 1.f;
-            add_line(std::move(record), lines.origin, lines.geometry);
-        }
-        for (auto const* wire : Cell.traction)
-        {
-            ShapeRecord record;
-            record.line_width = wire->wire_thickness * config.wire_diameter_tractions;
-            record.wire_flag = 1.f;
-            wire_look(*wire, record);
-            add_line(std::move(record), wire->geometry_origin, wire->geometry);
-        }
-    });
+            for (auto const& lines : Cell.lines)
+            {
+                ShapeRecord record;
+                record.line_width = lines.line_width * config.wire_diameter_lines;
+                record.colour = glm::vec3(lines.lighting.diffuse);
+                record.wire_flag = 0.f;
+                record.surface_factor = 1.f;
+                add_line(std::move(record), lines.origin, lines.geometry);
+            }
+            for (auto const* wire : Cell.traction)
+            {
+                ShapeRecord record;
+                record.line_width = wire->wire_thickness * config.wire_diameter_tractions;
+                record.wire_flag = 1.f;
+                wire_look(*wire, record);
+                add_line(std::move(record), wire->geometry_origin, wire->geometry);
+            }
+        });
     auto const box = [](ShapeRecord const& Record) { return std::pair{Record.box_centre, Record.box_half_extent}; };
     build_tree(m_shapes, area, m_shape_tree, box);
     build_tree(m_lines, area, m_line_tree, box);
@@ -236,56 +240,63 @@ void NvRenderer::CollectShapesAndLines()
 void NvRenderer::CollectAnimObjs()
 {
     area_union area;
-    for_each_cell([&](scene::section&, scene::cell& Cell) {
-        for (auto const* list : {&Cell.instances_opaque, &Cell.instances_translucent})
+    for_each_cell(
+        [&](scene::section&, scene::cell& Cell)
         {
-            for (TAnimModel* model : *list)
+            for (auto const* list : {&Cell.instances_opaque, &Cell.instances_translucent})
             {
-                if (!m_instanced.emplace(model, nullptr).second)
+                for (TAnimModel* model : *list)
                 {
-                    continue;
+                    if (!m_instanced.emplace(model, nullptr).second)
+                    {
+                        continue;
+                    }
+                    AnimObjRecord record;
+                    record.name = model->name();
+                    record.position = model->area.center;
+                    record.half_extent = glm::dvec3(model->radius());
+                    std::uint32_t const flags = model->RenderFlags();
+                    auto const skin = static_cast<std::uint32_t>(model->skinSet.SkinFlags);
+                    record.has_opaque = (flags & (skin ^ 0x0F0F000Fu) & 0x1F1F001Fu) != 0;
+                    record.has_translucent = (flags & skin & 0x2F2F002Fu) != 0;
+                    record.dynamic = model->lightCount > 0 || !model->containers.empty();
+                    record.max_distance2 = model->range_squared_max;
+                    record.min_distance2 = model->range_squared_min;
+                    record.model = model;
+                    area.add(record.position - record.half_extent, record.position + record.half_extent);
+                    m_animobjs.push_back(std::move(record));
                 }
-                AnimObjRecord record;
-                record.name = model->name();
-                record.position = model->area.center;
-                record.half_extent = glm::dvec3(model->radius());
-                std::uint32_t const flags = model->RenderFlags();
-                auto const skin = static_cast<std::uint32_t>(model->skinSet.SkinFlags);
-                record.has_opaque = (flags & (skin ^ 0x0F0F000Fu) & 0x1F1F001Fu) != 0;
-                record.has_translucent = (flags & skin & 0x2F2F002Fu) != 0;
-                record.dynamic = model->lightCount > 0 || !model->containers.empty();
-                record.max_distance2 = model->range_squared_max;
-                record.min_distance2 = model->range_squared_min;
-                record.model = model;
-                area.add(record.position - record.half_extent, record.position + record.half_extent);
-                m_animobjs.push_back(std::move(record));
             }
-        }
-    });
+        });
     build_tree(m_animobjs, area, m_animobj_tree,
-               [](AnimObjRecord const& Record) { return std::pair{Record.position, Record.half_extent}; });
+               [](AnimObjRecord const& Record) {
+                   return std::pair{Record.position, Record.half_extent};
+               });
 }
 
 void NvRenderer::CollectAnimatedTrackCells()
 {
     area_union area;
-    for_each_cell([&](scene::section&, scene::cell& Cell) {
-        bool const moving = std::any_of(Cell.paths.begin(), Cell.paths.end(),
-                                        [](TTrack const* Track) { return Track->switch_extension != nullptr; });
-        if (!moving)
+    for_each_cell(
+        [&](scene::section&, scene::cell& Cell)
         {
-            return;
-        }
-        AnimatedTrackCell record;
-        record.cell = &Cell;
-        record.centre = Cell.area.center;
-        record.radius = Cell.area.radius;
-        area.add(record.centre - glm::dvec3(record.radius), record.centre + glm::dvec3(record.radius));
-        m_animated_track_cells.push_back(record);
-    });
-    build_tree(m_animated_track_cells, area, m_animated_track_cell_tree, [](AnimatedTrackCell const& Record) {
-        return std::pair{Record.centre, glm::dvec3(Record.radius)};
-    });
+            bool const moving = std::any_of(Cell.paths.begin(), Cell.paths.end(),
+                                            [](TTrack const* Track) { return Track->switch_extension != nullptr; });
+            if (!moving)
+            {
+                return;
+            }
+            AnimatedTrackCell record;
+            record.cell = &Cell;
+            record.centre = Cell.area.center;
+            record.radius = Cell.area.radius;
+            area.add(record.centre - glm::dvec3(record.radius), record.centre + glm::dvec3(record.radius));
+            m_animated_track_cells.push_back(record);
+        });
+    build_tree(m_animated_track_cells, area, m_animated_track_cell_tree,
+               [](AnimatedTrackCell const& Record) {
+                   return std::pair{Record.centre, glm::dvec3(Record.radius)};
+               });
 }
 
 void NvRenderer::CollectDynamics()
@@ -300,8 +311,8 @@ void NvRenderer::SyncVehicleRecords()
     for (auto& record : m_dynamics)
     {
         if (record.vehicle != nullptr &&
-            (record.slot >= table.size() || (table.begin() + static_cast<std::ptrdiff_t>(record.slot))->get() !=
-                                                record.vehicle))
+            (record.slot >= table.size() ||
+             (table.begin() + static_cast<std::ptrdiff_t>(record.slot))->get() != record.vehicle))
         {
             record.vehicle = nullptr;
             record.exterior.Clear();
@@ -371,24 +382,29 @@ void NvRenderer::UpdateScene(glm::dvec3 const& Camera, double DrawRange, std::ui
         }
     }
 
-    m_animated_track_cell_tree.VisitSphere(Camera, DrawRange, [&](QuadTree::Entry const& Entry) {
-        m_animated_track_cells[static_cast<std::size_t>(Entry.index)].cell->update_animated_tracks(
-            static_cast<int>(Frame));
-    });
+    m_animated_track_cell_tree.VisitSphere(
+        Camera, DrawRange,
+        [&](QuadTree::Entry const& Entry)
+        {
+            m_animated_track_cells[static_cast<std::size_t>(Entry.index)].cell->update_animated_tracks(
+                static_cast<int>(Frame));
+        });
 
-    m_animobj_tree.VisitSphere(Camera, DrawRange, [&](QuadTree::Entry const& Entry) {
-        auto& record = m_animobjs[static_cast<std::size_t>(Entry.index)];
-        if (record.model == nullptr)
-        {
-            return;
-        }
-        glm::dvec3 const offset = record.position - Camera;
-        record.distance2 = glm::dot(offset, offset);
-        if (record.dynamic || !record.gathered)
-        {
-            GatherAnimObj(record, Camera, Frame);
-        }
-    });
+    m_animobj_tree.VisitSphere(Camera, DrawRange,
+                               [&](QuadTree::Entry const& Entry)
+                               {
+                                   auto& record = m_animobjs[static_cast<std::size_t>(Entry.index)];
+                                   if (record.model == nullptr)
+                                   {
+                                       return;
+                                   }
+                                   glm::dvec3 const offset = record.position - Camera;
+                                   record.distance2 = glm::dot(offset, offset);
+                                   if (record.dynamic || !record.gathered)
+                                   {
+                                       GatherAnimObj(record, Camera, Frame);
+                                   }
+                               });
 }
 
 void NvRenderer::GatherDynamic(DynamicRecord&, std::uint64_t)

@@ -102,7 +102,7 @@ struct AnimObjRecord
     bool gathered = false;
     double max_distance2 = DBL_MAX;
     double min_distance2 = 0.0;
-    double distance2 = 0.0; // from the camera, refreshed while in range
+    double distance2 = 0.0;      // from the camera, refreshed while in range
     TAnimModel* model = nullptr; // none once the model was deleted: the record is then skipped
     GatheredModel gathered_model;
 };
