@@ -74,9 +74,25 @@ NvRenderer::~NvRenderer()
     m_main_commands.reset();
     m_sky_commands.reset();
     m_frame_commands.reset();
+    m_materials.clear();
+    m_material_templates.clear();
+    m_line_pipeline.reset();
+    m_default_shadow_pipelines = {};
+    m_input_layouts = {};
+    m_material_vertex_shaders.clear();
+    m_shadow_masked_shader.reset();
+    m_draw_binding_set_a.reset();
+    m_draw_binding_set_b.reset();
+    m_shadow_binding_set.reset();
+    m_line_binding_set.reset();
+    m_draw_layout_a.reset();
+    m_draw_layout_b.reset();
+    m_shadow_layout.reset();
+    m_line_layout.reset();
+    m_masked_shadow_layout.reset();
+    m_draw_data.reset();
     m_draw_constants.reset();
     m_forward_framebuffer.reset();
-    m_materials.clear();
     m_geometry = {};
     m_auto_exposure.reset();
     m_sky.reset();
@@ -237,8 +253,8 @@ bool NvRenderer::init(GLFWwindow* window)
     m_motion_cache = std::make_shared<MotionCache>(this);
     m_instance_bank = std::make_shared<InstanceBank>(this);
     RegisterResource(true, "shadow_depths", m_gbuffer_shadow->GetDepth(), 1);
-    // 27: the material templates come with their issue
-    return m_forward_framebuffer != nullptr;
+    // 27
+    return m_forward_framebuffer != nullptr && InitMaterialTemplates();
 }
 
 bool NvRenderer::add_viewport(extraviewport_config const&)
@@ -348,6 +364,7 @@ NvRenderer::FrameValues NvRenderer::frame_values() const
 
 void NvRenderer::draw_scene()
 {
+    ++m_frame_index;
     auto const values = frame_values();
     m_frame_constants.jittered_projection = glm::mat4(values.jittered_projection);
     m_frame_constants.projection = glm::mat4(values.projection);
@@ -357,16 +374,6 @@ void NvRenderer::draw_scene()
     m_draw_stats = {};
 
     auto* device = m_backend->GetDevice();
-    if (!m_draw_constants)
-    {
-        rhi::buffer_desc desc;
-        desc.byte_size = sizeof(frame_math::DrawConstants);
-        desc.debug_name = "Draw Constants";
-        desc.is_constant_buffer = true;
-        desc.initial_state = rhi::resource_states::constant_buffer;
-        desc.keep_initial_state = true;
-        m_draw_constants = device->create_buffer(desc);
-    }
 
     // new lists each frame (the layer frees the last ones once their submissions finish): opening a list again
     // would wait for the GPU, and the back-end's frame start is the frame's only wait
@@ -379,8 +386,7 @@ void NvRenderer::draw_scene()
     sky->close();
     device->execute_command_list(*sky);
 
-    ++m_frame_number;
-    FrameUpdate(values.position, values.far_distance, m_frame_number);
+    FrameUpdate(values.position, values.far_distance, m_frame_index);
 
     auto& list = m_main_commands;
     list->open();
@@ -459,6 +465,7 @@ void NvRenderer::draw_scene()
     {
         textures->UnloadDistant(values.position);
     }
+    DropUnusedBindingSets(m_frame_index);
     watch(4).stop();
 }
 
@@ -484,7 +491,7 @@ NvRenderer::RenderPass NvRenderer::scene_pass(NvPassKind Kind, FrameValues const
     RenderPass pass;
     pass.kind = Kind;
     pass.draw_range = Values.far_distance;
-    pass.frame_number = m_frame_number;
+    pass.frame_number = m_frame_index;
     pass.switches = m_debug_switches;
     pass.command_list = &List;
     pass.framebuffer = m_gbuffer->GetFramebuffer();
@@ -556,34 +563,6 @@ gfx::userdata_array const& NvRenderer::geometry_userdata(gfx::geometry_handle) c
 {
     static gfx::userdata_array const none;
     return none;
-}
-
-material_handle NvRenderer::fetch_material(std::string const& name, bool)
-{
-    if (auto const found = m_material_names.find(name); found != m_material_names.end())
-    {
-        return found->second;
-    }
-    MaterialCache record;
-    record.m_name = name;
-    m_materials.push_back(std::move(record));
-    auto const handle = static_cast<material_handle>(m_materials.size());
-    m_material_names.emplace(name, handle);
-    return handle;
-}
-
-IMaterial const& NvRenderer::material(material_handle material) const
-{
-    static MaterialCache const none;
-    if (m_materials.empty())
-    {
-        return none;
-    }
-    if (material <= 0 || static_cast<std::size_t>(material) > m_materials.size())
-    {
-        return m_materials.front();
-    }
-    return m_materials[static_cast<std::size_t>(material) - 1];
 }
 
 texture_handle NvRenderer::fetch_texture(std::string const& name, bool, int format_hint)

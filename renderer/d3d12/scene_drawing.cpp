@@ -85,34 +85,50 @@ bool NvRenderer::BindGeometry(std::uint64_t Geometry, RenderPass const& Pass, rh
     return chunk->vertex_buffer != nullptr && (!Indexed || chunk->index_buffer != nullptr);
 }
 
-bool NvRenderer::BindMaterial(std::int32_t Material, bool Instanced, RenderPass const& Pass, rhi::graphics_state& State,
-                              float& AlphaThreshold)
+bool NvRenderer::BindMaterial(std::int32_t Material, bool Instanced, RenderPass const& Pass,
+                              rhi::graphics_state& State, float& AlphaThreshold)
 {
     if (Pass.kind == NvPassKind::own_pipeline)
     {
         return true;
     }
-    if (Material <= 0 || static_cast<std::size_t>(Material) > m_materials.size())
+    if (Material <= 0 || static_cast<std::size_t>(Material) > MaterialCount())
     {
         return false;
     }
-    // the pipelines and binding sets of a material come with the material templates; until they are there no
-    // material can be bound
-    (void)Instanced;
-    (void)State;
-    AlphaThreshold = nv_scene::AlphaThreshold(std::nullopt, Pass.kind);
-    return false;
+    auto* const material = GetMaterial(Material);
+    // materials ranked above the cutoff cast no shadow and stay out of the cube faces
+    if (material == nullptr || !material->CastsInPass(Pass))
+    {
+        return false;
+    }
+    auto const slot = static_cast<std::size_t>((Instanced ? 4 : 0) + static_cast<std::int32_t>(Pass.kind));
+    auto* const pipeline = material->Pipeline(slot);
+    if (pipeline == nullptr)
+    {
+        return false;
+    }
+    // the set is rebuilt when a texture of the material was made again; the draw marks the material used
+    if (material->PrepareDraw(slot, m_frame_index, Pass.origin) == nullptr)
+    {
+        return false;
+    }
+    // the materials outlive every list that draws with them: the state only points at the pipeline
+    State.pipeline = rhi::graphics_pipeline_handle(rhi::graphics_pipeline_handle(), pipeline);
+    State.bindings.push_back(material->binding_sets[slot]);
+    AlphaThreshold = nv_scene::AlphaThreshold(material->m_opacity, Pass.kind);
+    return true;
 }
 
 bool NvRenderer::BindLinePipeline(RenderPass const& Pass, rhi::graphics_state& State)
 {
-    if (Pass.kind != NvPassKind::gbuffer)
+    if (Pass.kind != NvPassKind::gbuffer || !LinePipeline() || !LineBindingSet())
     {
         return false;
     }
-    // the line pipeline comes with the material templates
-    (void)State;
-    return false;
+    State.pipeline = LinePipeline();
+    State.bindings.push_back(LineBindingSet());
+    return true;
 }
 
 void NvRenderer::ApplyPassTargets(RenderPass const& Pass, rhi::graphics_state& State) const

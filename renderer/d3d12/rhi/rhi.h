@@ -115,6 +115,7 @@ enum class shader_type : std::uint8_t
     vertex,
     pixel,
     compute,
+    geometry,
 };
 
 enum class queue_kind : std::uint8_t
@@ -494,6 +495,8 @@ struct graphics_pipeline_desc
     shader_handle ps;
     render_state state;
     std::vector<binding_layout_handle> binding_layouts;
+    // none: the vertex stage feeds the rasteriser; needs a device with geometry shaders
+    shader_handle gs;
 };
 
 class graphics_pipeline : public resource
