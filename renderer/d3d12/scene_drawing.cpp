@@ -85,8 +85,8 @@ bool NvRenderer::BindGeometry(std::uint64_t Geometry, RenderPass const& Pass, rh
     return chunk->vertex_buffer != nullptr && (!Indexed || chunk->index_buffer != nullptr);
 }
 
-bool NvRenderer::BindMaterial(std::int32_t Material, bool Instanced, RenderPass const& Pass,
-                              rhi::graphics_state& State, float& AlphaThreshold)
+bool NvRenderer::BindMaterial(std::int32_t Material, bool Instanced, RenderPass const& Pass, rhi::graphics_state& State,
+                              float& AlphaThreshold)
 {
     if (Pass.kind == NvPassKind::own_pipeline)
     {

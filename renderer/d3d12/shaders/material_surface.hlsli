@@ -44,7 +44,9 @@ surface shade(surface_in Input, bool FrontFace)
         discard;
     }
     result.colour = float4(texel.rgb * draw.diffuse, texel.a);
-    float3 normal = normalize(Input.normal) * (FrontFace ? 1.0 : -1.0);
+    // the scenery's front faces are clockwise, which the layer calls back faces (the pipelines cull its front faces):
+    // a triangle seen from its own front keeps its normal
+    float3 normal = normalize(Input.normal) * (FrontFace ? -1.0 : 1.0);
     result.metalness = 0.0;
     result.roughness = 0.8;
     result.specular = 0.5;
