@@ -97,21 +97,17 @@ rhi::render_state opaque_state()
     return state;
 }
 
-} // namespace
-
-rhi::framebuffer_info GbufferTargetInfo(bool DepthOnly)
+// What a pipeline drawing into the G-buffer's framebuffer needs to know of it; nothing without one.
+rhi::framebuffer_info target_of(NvGbuffer const* Gbuffer)
 {
-    rhi::framebuffer_info info;
-    if (!DepthOnly)
+    if (Gbuffer == nullptr || !Gbuffer->GetFramebuffer())
     {
-        // diffuse, emission, params, normal, motion: the order of the G-buffer's colour attachments
-        info.colour_formats = {rhi::pixel_format::r10g10b10a2_unorm, rhi::pixel_format::rgba16_float,
-                               rhi::pixel_format::rgba8_unorm, rhi::pixel_format::r10g10b10a2_unorm,
-                               rhi::pixel_format::rg16_float};
+        return {};
     }
-    info.depth_format = rhi::pixel_format::d32;
-    return info;
+    return Gbuffer->GetFramebuffer()->info();
 }
+
+} // namespace
 
 NvRenderer::MaterialTemplate::MaterialTemplate(NvRenderer* Renderer, VeResourceRegistry* Parent, std::string Name)
     : VeResourceRegistry(Parent), name(std::move(Name)), renderer(Renderer)
@@ -260,7 +256,7 @@ void NvRenderer::MaterialTemplate::build_pipelines()
             }
             else
             {
-                target = GbufferTargetInfo(false);
+                target = target_of(pass == 0 ? renderer->m_gbuffer.get() : renderer->m_gbuffer_cube.get());
             }
             desc.binding_layouts = {make_layout(*device, list, *this)};
             pipelines[variant][pass] = device->create_graphics_pipeline(desc, target);
@@ -440,7 +436,7 @@ bool NvRenderer::InitMaterialTemplates()
             desc.state.depth_bias = 1.f;
             desc.state.slope_scaled_depth_bias = -4.f;
             desc.binding_layouts = {device->create_binding_layout(layout)};
-            m_default_shadow_pipelines[variant][masked] = device->create_graphics_pipeline(desc, GbufferTargetInfo(true));
+            m_default_shadow_pipelines[variant][masked] = device->create_graphics_pipeline(desc, target_of(m_gbuffer_shadow.get()));
             if (!m_default_shadow_pipelines[variant][masked])
             {
                 return false;
@@ -460,7 +456,7 @@ bool NvRenderer::InitMaterialTemplates()
         desc.binding_layouts = {m_line_layout};
         if (desc.vs && desc.gs && desc.ps)
         {
-            m_line_pipeline = device->create_graphics_pipeline(desc, GbufferTargetInfo(false));
+            m_line_pipeline = device->create_graphics_pipeline(desc, target_of(m_gbuffer.get()));
         }
         if (!m_line_pipeline)
         {

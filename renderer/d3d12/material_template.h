@@ -79,7 +79,3 @@ struct NvRenderer::MaterialTemplate : VeResourceRegistry
 private:
     void build_pipelines();
 };
-
-// The formats of the G-buffers' targets, for pipelines that draw into them: the five colour targets and the depth
-// of the main and the cube G-buffer, or the depth alone of the shadow G-buffer.
-rhi::framebuffer_info GbufferTargetInfo(bool DepthOnly);

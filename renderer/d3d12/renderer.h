@@ -70,9 +70,6 @@ public:
         std::optional<float> selfillum() const override { return std::nullopt; }
         int shadow_rank() const override { return m_shadow_rank; }
         texture_handle texture(int Binding) const override;
-        // whether the material is drawn in the pass: materials ranked above "gfx.shadow.rank.cutoff" stay out of
-        // shadow cascades and cube faces
-        bool CastsInPass(RenderPass const& Pass) const;
 
         // The pipeline of the pass slot; none when the material is not drawn there.
         rhi::graphics_pipeline* Pipeline(std::size_t Slot) const { return Slot < slot_count ? pipelines[Slot] : nullptr; }
@@ -82,6 +79,9 @@ public:
         rhi::binding_set* PrepareDraw(std::size_t Slot, std::uint64_t Frame, glm::dvec3 const& Position);
         // Lets go of the binding sets; the next draw builds them again.
         void DropBindingSets();
+        // whether the material is drawn in the pass: materials ranked above "gfx.shadow.rank.cutoff" stay out of
+        // shadow cascades and cube faces
+        bool CastsInPass(RenderPass const& Pass) const;
 
         std::array<std::uint64_t, slot_count> binding_set_generations{};
         std::string m_name;

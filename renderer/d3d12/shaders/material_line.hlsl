@@ -73,7 +73,8 @@ gbuffer_out pix_line(line_pixel Input)
     output.diffuse = float4(line_draw.colour, 1.0);
     output.emission = float4(0.0, 0.0, 0.0, 0.0);
     // wires are metal; the surface factor darkens a weathered one
-    output.params = float4(line_draw.wire, lerp(0.7, 0.4, line_draw.wire), saturate(line_draw.surface + 1.0 - line_draw.wire), 0.5);
+    output.params = float4(line_draw.wire, lerp(0.7, 0.4, line_draw.wire), 0.5,
+                           saturate(line_draw.surface + 1.0 - line_draw.wire));
     output.normal = float4(0.5, 0.5, 1.0, 0.0);
     float2 current = Input.clip.xy / Input.clip.w * float2(0.5, -0.5) + 0.5;
     float2 previous = Input.previous_clip.xy / Input.previous_clip.w * float2(0.5, -0.5) + 0.5;

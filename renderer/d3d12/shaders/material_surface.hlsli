@@ -7,8 +7,9 @@
 // (specular in red, glossiness in green). What the G-buffer's channels carry:
 //   diffuse  rgb base colour (linear), a 1 where something was drawn
 //   emission rgb emitted light
-//   params   r metalness, g roughness, b occlusion, a specular reflectance (0.5: F0 0.04)
-//   normal   view-space normal × 0.5 + 0.5
+//   params   r metalness, g roughness, b specular reflectance (0.5: 4 %), a occlusion (1: none)
+//   normal   view-space normal × 0.5 + 0.5 (the per-draw transform is model-view; the lighting turns it back with
+//            the inverse view rotation)
 //   motion   previous minus current position, in fractions of the render size
 #include "material_common.hlsli"
 
@@ -96,7 +97,7 @@ gbuffer_out gbuffer(surface Surface, float2 Motion)
     gbuffer_out output;
     output.diffuse = float4(Surface.colour.rgb, 1.0);
     output.emission = float4(Surface.emission, 0.0);
-    output.params = float4(Surface.metalness, Surface.roughness, 1.0, Surface.specular);
+    output.params = float4(Surface.metalness, Surface.roughness, Surface.specular, 1.0);
     output.normal = float4(Surface.normal * 0.5 + 0.5, 0.0);
     output.motion = Motion;
     return output;
