@@ -27,6 +27,7 @@
 #include "renderer/d3d12/draw_constants.h"
 #include "renderer/d3d12/frame_math.h"
 #include "renderer/d3d12/geometry_bank.h"
+#include "renderer/d3d12/gbuffer_blit_pass.h"
 #include "renderer/d3d12/imgui_renderer.h"
 #include "renderer/d3d12/motion_cache.h"
 #include "renderer/d3d12/passes.h"
@@ -34,6 +35,7 @@
 #include "renderer/d3d12/render_pass.h"
 #include "renderer/d3d12/resource_registry.h"
 #include "renderer/d3d12/scene_records.h"
+#include "renderer/d3d12/tonemap_pass.h"
 
 class NvRenderer final : public gfx_renderer, public VeResourceRegistry
 {
@@ -226,6 +228,8 @@ public:
     NvGbuffer* GetShadowGbuffer() const { return m_gbuffer_shadow.get(); }
     NvGbuffer* GetGbuffer() const { return m_gbuffer.get(); }
     NvGbuffer* GetEnvironmentGbuffer() const { return m_gbuffer_cube.get(); }
+    GbufferBlitPass* GetGbufferBlit() const { return m_gbuffer_blit.get(); }
+    TonemapPass* GetTonemap() const { return m_tonemap.get(); }
     rhi::framebuffer_handle const& GetForwardFramebuffer() const { return m_forward_framebuffer; }
     DrawStats& GetDrawStats() { return m_draw_stats; }
     DebugSwitches& GetDebugSwitches() { return m_debug_switches; }
