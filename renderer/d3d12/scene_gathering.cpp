@@ -146,7 +146,8 @@ void NvRenderer::ResetScene()
 
 bool NvRenderer::SceneOutdated() const
 {
-    return m_scene_prepared && (!simulation::Region || simulation::Region->serial() != m_gathered_region);
+    // no region counts as region 0: a world without scenery is gathered once too
+    return m_scene_prepared && (simulation::Region ? simulation::Region->serial() : 0) != m_gathered_region;
 }
 
 void NvRenderer::CollectInstances()
