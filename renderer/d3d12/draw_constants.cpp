@@ -69,14 +69,16 @@ void NvRenderer::PushDrawConstants(RenderPass const& Pass, glm::dmat4 const& Cur
     {
     case NvPassKind::gbuffer:
     case NvPassKind::forward:
-    case NvPassKind::cubemap: {
+    case NvPassKind::cubemap:
+    {
         float const factor = m_config ? m_config->selfillum_factor : 1.f;
         auto const constants =
             draw_constants::Draw(Pass.kind, Current, Previous, AlphaThreshold, Opacity, Emission, Diffuse, factor);
         Pass.command_list->set_push_constants(&constants, sizeof(constants));
         break;
     }
-    case NvPassKind::shadow: {
+    case NvPassKind::shadow:
+    {
         auto const constants = draw_constants::Shadow(Pass.projection, Current, AlphaThreshold);
         Pass.command_list->set_push_constants(&constants, sizeof(constants));
         break;

@@ -15,9 +15,9 @@ std::array<glm::dvec3, 8> corners(glm::dvec3 const& Centre, glm::dvec3 const& Ha
     std::array<glm::dvec3, 8> result;
     for (int k = 0; k < 8; ++k)
     {
-        result[k] = Centre + glm::dvec3((k & 1) ? HalfExtents.x : -HalfExtents.x,
-                                        (k & 2) ? HalfExtents.y : -HalfExtents.y,
-                                        (k & 4) ? HalfExtents.z : -HalfExtents.z);
+        result[k] =
+            Centre + glm::dvec3((k & 1) ? HalfExtents.x : -HalfExtents.x, (k & 2) ? HalfExtents.y : -HalfExtents.y,
+                                (k & 4) ? HalfExtents.z : -HalfExtents.z);
     }
     return result;
 }
@@ -34,8 +34,8 @@ void NvFrustumTester::Build(glm::dmat4 const& M)
     auto const r1 = row(1);
     auto const r2 = row(2);
     auto const r3 = row(3);
-    m_planes = {combine(r3, r0, 1.0), combine(r3, r0, -1.0), combine(r3, r1, 1.0),
-                combine(r3, r1, -1.0), r2,                    combine(r3, r2, -1.0)};
+    m_planes = {combine(r3, r0, 1.0), combine(r3, r0, -1.0), combine(r3, r1, 1.0), combine(r3, r1, -1.0), r2,
+                combine(r3, r2, -1.0)};
     for (auto& p : m_planes)
     {
         double const length = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);

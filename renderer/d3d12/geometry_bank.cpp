@@ -52,9 +52,8 @@ NvGeometryBank* NvGeometryBanks::bank(gfx::geometry_handle Handle)
 NvGeometryChunk* NvGeometryBanks::Find(gfx::geometry_handle Chunk)
 {
     auto* const owner = bank(Chunk);
-    return owner != nullptr && Chunk.chunk != 0 && Chunk.chunk <= owner->chunks.size()
-               ? &owner->chunks[Chunk.chunk - 1]
-               : nullptr;
+    return owner != nullptr && Chunk.chunk != 0 && Chunk.chunk <= owner->chunks.size() ? &owner->chunks[Chunk.chunk - 1]
+                                                                                       : nullptr;
 }
 
 NvGeometryChunk const* NvGeometryBanks::Find(gfx::geometry_handle Chunk) const

@@ -30,7 +30,8 @@ public:
     virtual bool SphereVisible(glm::dvec3 const& Centre, double Radius) const;
     // A box under a transform (columns: the three axes and the translation): culled when all eight mapped corners
     // lie outside one plane (on the plane counts as outside). Conservative near the frustum's corners.
-    virtual bool BoxVisible(glm::dmat4x3 const& Transform, glm::dvec3 const& Centre, glm::dvec3 const& HalfExtents) const;
+    virtual bool BoxVisible(glm::dmat4x3 const& Transform, glm::dvec3 const& Centre,
+                            glm::dvec3 const& HalfExtents) const;
     // The same for an axis-aligned box.
     virtual bool AabbVisible(glm::dvec3 const& Centre, glm::dvec3 const& HalfExtents) const;
 
@@ -50,17 +51,17 @@ private:
 // The kinds of pass.
 enum class NvPassKind : std::int32_t
 {
-    gbuffer = 0,  // opaque geometry into the main G-buffer
-    forward = 1,  // translucent geometry over the lit scene
-    cubemap = 2,  // an environment cube face
-    shadow = 3,   // a shadow cascade
+    gbuffer = 0,      // opaque geometry into the main G-buffer
+    forward = 1,      // translucent geometry over the lit scene
+    cubemap = 2,      // an environment cube face
+    shadow = 3,       // a shadow cascade
     own_pipeline = 5, // a pass that binds its own pipeline
 };
 
 struct NvRenderPass
 {
     NvPassKind kind = NvPassKind::gbuffer;
-    double draw_range = 0.0; // metres
+    double draw_range = 0.0;        // metres
     std::uint64_t frame_number = 0; // stamped into the geometry as its last use
     frame_math::DrawSwitches switches;
     rhi::command_list* command_list = nullptr;

@@ -64,8 +64,9 @@ TEST_F(camera_frustum, points_in_front_are_inside_and_each_way_out_fails_its_pla
 {
     auto const left = glm::dvec3(glm::rotate(glm::dmat4(1.0), glm::radians(60.0), glm::dvec3(0.0, 1.0, 0.0)) *
                                  glm::dvec4(m_forward, 0.0));
-    auto const up = glm::dvec3(glm::rotate(glm::dmat4(1.0), glm::radians(45.0), glm::cross(m_forward, {0.0, 1.0, 0.0})) *
-                               glm::dvec4(m_forward, 0.0));
+    auto const up =
+        glm::dvec3(glm::rotate(glm::dmat4(1.0), glm::radians(45.0), glm::cross(m_forward, {0.0, 1.0, 0.0})) *
+                   glm::dvec4(m_forward, 0.0));
     struct row
     {
         char const* name;
@@ -112,8 +113,8 @@ TEST_F(unit_frustum, a_sphere_outside_by_exactly_its_radius_is_visible_and_a_lit
         bool visible;
     };
     std::vector<row> const rows{
-        {{-3.0, 0.0, 0.5}, 2.0, true},   {{-3.001, 0.0, 0.5}, 2.0, false}, {{0.0, 1.5, 0.5}, 0.5, true},
-        {{0.0, 1.5001, 0.5}, 0.5, false}, {{0.0, 0.0, -0.25}, 0.25, true}, {{0.0, 0.0, 1.25}, 0.2, false},
+        {{-3.0, 0.0, 0.5}, 2.0, true},    {{-3.001, 0.0, 0.5}, 2.0, false}, {{0.0, 1.5, 0.5}, 0.5, true},
+        {{0.0, 1.5001, 0.5}, 0.5, false}, {{0.0, 0.0, -0.25}, 0.25, true},  {{0.0, 0.0, 1.25}, 0.2, false},
         {{0.0, 0.0, 0.5}, 0.0, true},
     };
     for (auto const& entry : rows)
@@ -166,6 +167,15 @@ TEST_F(unit_frustum, a_turning_box_is_tested_where_its_transform_puts_it)
         auto const centre = glm::dvec3(glm::transpose(glm::dmat3(turn)) * glm::dvec3(2.5, 0.0, 0.0));
         EXPECT_EQ(m_tester.BoxVisible(transform, centre, half), entry.visible) << entry.degrees;
     }
+    // a square turned by 45° beyond the corner x = y = 1: its left tip lies inside x <= 1 and its lower tip inside
+    // y <= 1, so no single plane culls it, though no point of it is inside both (the test is conservative)
+    auto const diamond = glm::dmat4x3(glm::rotate(glm::dmat4(1.0), glm::radians(45.0), glm::dvec3(0.0, 0.0, 1.0)));
+    glm::dmat4x3 beyond_corner = diamond;
+    beyond_corner[3] = glm::dvec3(1.2, 1.2, 0.5);
+    double const half_side = 0.3 / std::sqrt(2.0);
+    EXPECT_TRUE(m_tester.BoxVisible(beyond_corner, glm::dvec3(0.0), glm::dvec3(half_side, half_side, 0.1)));
+    beyond_corner[3] = glm::dvec3(1.4, 1.4, 0.5);
+    EXPECT_FALSE(m_tester.BoxVisible(beyond_corner, glm::dvec3(0.0), glm::dvec3(half_side, half_side, 0.1)));
 }
 
 TEST(frustum_tester, a_degenerate_matrix_leaves_its_planes_undivided)

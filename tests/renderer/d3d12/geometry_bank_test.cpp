@@ -195,12 +195,9 @@ TEST_F(geometry_banks, replacement_without_a_handler_follows_the_type)
     };
     // every chunk starts as a fan of 4 (6 indices) and is replaced by 5 vertices
     std::vector<row> const rows{
-        {gfx::triangles, 5, {}},
-        {gfx::triangle_strip, 5, {0, 1, 2, 3, 2, 1, 2, 3, 4}},
-        {gfx::lines, 4, {}},
-        {gfx::line_loop, 4, {}},
-        {gfx::triangle_fan, 4, {}},
-        {7, 4, {}},
+        {gfx::triangles, 5, {}},    {gfx::triangle_strip, 5, {0, 1, 2, 3, 2, 1, 2, 3, 4}},
+        {gfx::lines, 4, {}},        {gfx::line_loop, 4, {}},
+        {gfx::triangle_fan, 4, {}}, {7, 4, {}},
     };
     for (auto const& entry : rows)
     {
@@ -236,7 +233,8 @@ TEST_F(geometry_banks, a_replacement_handler_decides_alone)
     std::size_t seen = 0;
     int seen_type = 0;
     bool answer = false;
-    stored->on_replace = [&](gfx::vertex_array& Vertices, int Type) {
+    stored->on_replace = [&](gfx::vertex_array& Vertices, int Type)
+    {
         seen = Vertices.size();
         seen_type = Type;
         // the tangents are there before the handler sees the vertices
