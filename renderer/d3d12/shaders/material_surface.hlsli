@@ -36,7 +36,7 @@ struct surface
     float3 emission;
 };
 
-surface shade(surface_in Input)
+surface shade(surface_in Input, bool FrontFace)
 {
     surface result;
     float4 texel = diffuse_texture.Sample(diffuse_sampler, Input.uv);
@@ -45,7 +45,9 @@ surface shade(surface_in Input)
         discard;
     }
     result.colour = float4(texel.rgb * draw.diffuse, texel.a);
-    float3 normal = normalize(Input.normal);
+    // the scenery's front faces are clockwise, which the layer calls back faces (the pipelines cull its front faces):
+    // a triangle seen from its own front keeps its normal
+    float3 normal = normalize(Input.normal) * (FrontFace ? -1.0 : 1.0);
     result.metalness = 0.0;
     result.roughness = 0.8;
     result.specular = 0.5;
@@ -101,15 +103,15 @@ gbuffer_out gbuffer(surface Surface, float2 Motion)
     return output;
 }
 
-gbuffer_out deferred_main(surface_in Input)
+gbuffer_out deferred_main(surface_in Input, bool FrontFace : SV_IsFrontFace)
 {
-    surface shaded = shade(Input);
+    surface shaded = shade(Input, FrontFace);
     return gbuffer(shaded, screen_uv(Input.previous_clip) - screen_uv(Input.clip));
 }
 
-gbuffer_out cubemap_main(surface_in Input)
+gbuffer_out cubemap_main(surface_in Input, bool FrontFace : SV_IsFrontFace)
 {
-    return gbuffer(shade(Input), float2(0.0, 0.0));
+    return gbuffer(shade(Input, FrontFace), float2(0.0, 0.0));
 }
 
 // "GBuffer Lighting Constants": the inverse view rotation, the inverse jittered projection, the dominant light
@@ -130,9 +132,9 @@ float3 xyz_to_linear_srgb(float3 Colour)
                   dot(float3(0.0557, -0.2040, 1.0570), Colour));
 }
 
-float4 forward_main(surface_in Input) : SV_Target0
+float4 forward_main(surface_in Input, bool FrontFace : SV_IsFrontFace) : SV_Target0
 {
-    surface shaded = shade(Input);
+    surface shaded = shade(Input, FrontFace);
     float3 normal = normalize(apply(lighting.inverse_view, float4(shaded.normal, 0.0)).xyz);
     float3 light = max(xyz_to_linear_srgb(lighting.light_colour), 0.0);
     float lit = saturate(dot(normal, normalize(lighting.light_direction)));

@@ -8,6 +8,7 @@ find_package(Python3 REQUIRED COMPONENTS Interpreter)
 # kq29_hlsl(<out-var> <source> <entry> <stage: vert|frag|comp|geom> <output>): one compiled shader. The registers
 # of the four kinds get separate binding ranges, the ones the graphics layer's layouts use. A shader depends on the
 # ".hlsli" files beside it, which the shaders include.
+set(KQ29_SHADER_INCLUDES ${CMAKE_CURRENT_LIST_DIR}/colour.hlsli)
 function(kq29_hlsl out source entry stage output)
     set(flags -D -V --hlsl-iomap --stb 0 --ssb 128 --sub 256 --suavb 384)
     get_filename_component(source_dir ${source} DIRECTORY)
@@ -37,6 +38,9 @@ set(KQ29_SHADER_ROWS
     "utility|vtx_line|material_line.hlsl|vtx_line|vert"
     "utility|geo_line|material_line.hlsl|geo_line|geom"
     "utility|pix_line|material_line.hlsl|pix_line|frag"
+    # deferred lighting and tone mapping
+    "utility|gbuffer_lighting|gbuffer_lighting.hlsl|main|comp"
+    "utility|tonemap|tonemap.hlsl|main|frag"
 )
 foreach(material IN ITEMS legacy legacy_water legacy_specgloss legacy_normalmap_specgloss legacy_normalmap
                            legacy_reflection)

@@ -180,9 +180,9 @@ TEST_F(advanced_ui, a_small_window_shows_its_background_at_its_place_and_the_cle
         int x, y;
         bool inside;
     };
-    for (auto const& [x, y, inside] : {probe{33, 41, true}, probe{64, 64, true}, probe{94, 86, true},
-                                       probe{31, 64, false}, probe{97, 64, false}, probe{64, 39, false},
-                                       probe{64, 89, false}, probe{5, 5, false}, probe{120, 120, false}})
+    for (auto const& [x, y, inside] :
+         {probe{33, 41, true}, probe{64, 64, true}, probe{94, 86, true}, probe{31, 64, false}, probe{97, 64, false},
+          probe{64, 39, false}, probe{64, 89, false}, probe{5, 5, false}, probe{120, 120, false}})
     {
         EXPECT_EQ(pixel(pixels, x, y), inside ? red : black) << x << ", " << y;
     }
@@ -287,8 +287,8 @@ TEST_F(advanced_frame, only_the_frame_and_ui_stopwatches_run_until_the_world_is_
     ASSERT_NE(m_renderer.MainCommands(), nullptr);
     EXPECT_EQ(m_renderer.SkyCommands()->marker_names(), std::vector<std::string>{"Sky LUT render"});
     EXPECT_EQ(m_renderer.MainCommands()->marker_names(),
-              (std::vector<std::string>{"Application render", "Render scene", "Render skybox", "Shadow render",
-                                        "GBuffer blit", "Forward pass", "Deferred lights"}));
+              (std::vector<std::string>{"Application render", "Render scene", "Lines", "Render skybox", "Shadow render",
+                                        "GBuffer blit", "Forward pass", "Deferred lights", "Tonemap"}));
     // skipped again: the UI only, and the drawn frame's lists stay as they were
     Global.gfx_skiprendering = true;
     EXPECT_EQ(moved_by_a_frame(), ui_only);
@@ -338,7 +338,7 @@ TEST_F(advanced_frame, shadow_cascades_are_set_up_only_while_the_dominant_light_
         m_renderer.GetSky()->dominant_light.colour = colour;
         moved_by_a_frame();
         EXPECT_EQ(m_renderer.ShadowCascadesDrawn(), drawn) << colour.x << " " << colour.z;
-        EXPECT_EQ(m_renderer.MainCommands()->marker_names().at(3), "Shadow render");
+        EXPECT_EQ(m_renderer.MainCommands()->marker_names().at(4), "Shadow render");
     }
 }
 
