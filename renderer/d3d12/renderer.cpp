@@ -62,9 +62,26 @@ NvRenderer::~NvRenderer()
     m_main_commands.reset();
     m_sky_commands.reset();
     m_frame_commands.reset();
+    m_materials.clear();
+    m_material_templates.clear();
+    m_line_pipeline.reset();
+    m_default_shadow_pipelines = {};
+    m_input_layouts = {};
+    m_material_vertex_shaders.clear();
+    m_shadow_masked_shader.reset();
+    m_draw_binding_set_a.reset();
+    m_draw_binding_set_b.reset();
+    m_shadow_binding_set.reset();
+    m_line_binding_set.reset();
+    m_draw_layout_a.reset();
+    m_draw_layout_b.reset();
+    m_shadow_layout.reset();
+    m_line_layout.reset();
+    m_masked_shadow_layout.reset();
+    m_draw_data.reset();
     m_draw_constants.reset();
     m_forward_framebuffer.reset();
-    m_materials.clear();
+    m_geometry = {};
     m_auto_exposure.reset();
     m_sky.reset();
     m_bloom.reset();
@@ -228,8 +245,8 @@ bool NvRenderer::init(GLFWwindow* window)
     m_motion_cache = std::make_shared<MotionCache>(this);
     m_instance_bank = std::make_shared<InstanceBank>(this);
     RegisterResource(true, "shadow_depths", m_gbuffer_shadow->GetDepth(), 1);
-    // 27: the material templates come with their issue
-    return m_forward_framebuffer != nullptr;
+    // 27
+    return m_forward_framebuffer != nullptr && InitMaterialTemplates();
 }
 
 bool NvRenderer::add_viewport(extraviewport_config const&)
@@ -341,24 +358,16 @@ NvRenderer::FrameValues NvRenderer::frame_values() const
 
 void NvRenderer::draw_scene()
 {
+    ++m_frame_index;
     auto const values = frame_values();
     m_frame_constants.jittered_projection = glm::mat4(values.jittered_projection);
     m_frame_constants.projection = glm::mat4(values.projection);
     m_frame_constants.previous_projection = m_previous_projection;
     m_previous_projection = glm::mat4(values.projection);
+    m_camera_frustum.Build(values.projection * values.view);
     m_draw_stats = {};
 
     auto* device = m_backend->GetDevice();
-    if (!m_draw_constants)
-    {
-        rhi::buffer_desc desc;
-        desc.byte_size = sizeof(frame_math::DrawConstants);
-        desc.debug_name = "Draw Constants";
-        desc.is_constant_buffer = true;
-        desc.initial_state = rhi::resource_states::constant_buffer;
-        desc.keep_initial_state = true;
-        m_draw_constants = device->create_buffer(desc);
-    }
 
     // new lists each frame (the layer frees the last ones once their submissions finish): opening a list again
     // would wait for the GPU, and the back-end's frame start is the frame's only wait
@@ -411,6 +420,8 @@ void NvRenderer::draw_scene()
     list->begin_marker("Deferred lights");
     list->end_marker();
     m_tonemap->Render(*list);
+    // the geometry last drawn far from the camera leaves the GPU
+    ReleaseDistantGeometry(values.position);
     list->end_marker();
     list->close();
     device->execute_command_list(*list);
@@ -419,6 +430,7 @@ void NvRenderer::draw_scene()
     {
         textures->UnloadDistant(values.position);
     }
+    DropUnusedBindingSets(m_frame_index);
     watch(4).stop();
 }
 
@@ -433,70 +445,55 @@ void NvRenderer::swap_buffers()
 
 gfx::geometry_handle NvRenderer::create_geometry_bank()
 {
-    return m_geometry.register_bank(std::make_unique<gfx::null_geometrybank>());
+    return m_geometry.CreateBank();
 }
 
-gfx::geometry_handle NvRenderer::insert_geometry(gfx::vertex_array& vertices, gfx::userdata_array& userdata,
+gfx::geometry_handle NvRenderer::insert_geometry(gfx::vertex_array& vertices, gfx::userdata_array&,
                                                  gfx::geometry_handle bank, int type)
 {
-    return m_geometry.create_chunk(vertices, userdata, bank, type);
+    return m_geometry.Insert(vertices, bank, type);
 }
 
 gfx::geometry_handle NvRenderer::insert_indexed_geometry(gfx::index_array& indices, gfx::vertex_array& vertices,
-                                                         gfx::userdata_array& userdata, gfx::geometry_handle bank,
-                                                         int type)
+                                                         gfx::userdata_array&, gfx::geometry_handle bank, int type)
 {
-    return m_geometry.create_indexed_chunk(indices, vertices, userdata, bank, type);
+    return m_geometry.InsertIndexed(indices, vertices, bank, type);
 }
 
-bool NvRenderer::replace_geometry(gfx::vertex_array& vertices, gfx::userdata_array& userdata,
-                                  gfx::geometry_handle chunk, int, std::size_t offset)
+bool NvRenderer::replace_geometry(gfx::vertex_array& vertices, gfx::userdata_array&, gfx::geometry_handle chunk,
+                                  int type, std::size_t)
 {
-    return m_geometry.replace(vertices, userdata, chunk, offset);
+    return m_geometry.Replace(vertices, chunk, type);
 }
 
 gfx::index_array const& NvRenderer::geometry_indices(gfx::geometry_handle chunk) const
 {
-    return m_geometry.indices(chunk);
+    return m_geometry.Indices(chunk);
 }
 
 gfx::vertex_array const& NvRenderer::geometry_vertices(gfx::geometry_handle chunk) const
 {
-    return m_geometry.vertices(chunk);
+    return m_geometry.Vertices(chunk);
+}
+
+void NvRenderer::UploadChunk(gfx::geometry_handle Chunk, RenderPass const& Pass)
+{
+    auto* const device = m_backend ? m_backend->GetDevice() : nullptr;
+    if (device != nullptr && Pass.command_list != nullptr)
+    {
+        m_geometry.Upload(Chunk, Pass.frame_number, *device, *Pass.command_list);
+    }
+}
+
+void NvRenderer::ReleaseDistantGeometry(glm::dvec3 const& Camera)
+{
+    m_geometry.ReleaseDistant(Camera, static_cast<double>(Global.basedrawrange));
 }
 
 gfx::userdata_array const& NvRenderer::geometry_userdata(gfx::geometry_handle) const
 {
     static gfx::userdata_array const none;
     return none;
-}
-
-material_handle NvRenderer::fetch_material(std::string const& name, bool)
-{
-    if (auto const found = m_material_names.find(name); found != m_material_names.end())
-    {
-        return found->second;
-    }
-    MaterialCache record;
-    record.m_name = name;
-    m_materials.push_back(std::move(record));
-    auto const handle = static_cast<material_handle>(m_materials.size());
-    m_material_names.emplace(name, handle);
-    return handle;
-}
-
-IMaterial const& NvRenderer::material(material_handle material) const
-{
-    static MaterialCache const none;
-    if (m_materials.empty())
-    {
-        return none;
-    }
-    if (material <= 0 || static_cast<std::size_t>(material) > m_materials.size())
-    {
-        return m_materials.front();
-    }
-    return m_materials[static_cast<std::size_t>(material) - 1];
 }
 
 texture_handle NvRenderer::fetch_texture(std::string const& name, bool, int format_hint)

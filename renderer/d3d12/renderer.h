@@ -7,10 +7,11 @@
 // It answers no picks: pick callbacks are dropped uncalled and the mouse's world position is (0, 0, 0).
 
 #include <array>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include <glm/mat4x4.hpp>
@@ -18,10 +19,13 @@
 #include "gfx/renderer.h"
 #include "renderer/d3d12/backend.h"
 #include "renderer/d3d12/config.h"
+#include "renderer/d3d12/draw_constants.h"
 #include "renderer/d3d12/frame_math.h"
 #include "renderer/d3d12/gbuffer_blit_pass.h"
+#include "renderer/d3d12/geometry_bank.h"
 #include "renderer/d3d12/imgui_renderer.h"
 #include "renderer/d3d12/passes.h"
+#include "renderer/d3d12/render_pass.h"
 #include "renderer/d3d12/resource_registry.h"
 #include "renderer/d3d12/tonemap_pass.h"
 
@@ -34,19 +38,56 @@ public:
         vulkan = 2,     // refused
     };
 
-    // A material record; handles count from 1.
+    using RenderPass = NvRenderPass;
+    using FrustumTester = NvFrustumTester;
+    struct MaterialTemplate;
+
+    // A material record; handles count from 1. Its registry's parent is its template: a binding the material does
+    // not provide resolves to the template's (the noise texture), then to the renderer's.
     struct MaterialCache final : IMaterial, VeResourceRegistry
     {
+        // pass slots: variant (0 plain, 1 instanced) × 4 + pass (0 G-buffer, 1 forward, 2 cube face, 3 shadow)
+        static constexpr std::size_t slot_count = 8;
+        // a material unused for more frames than this lets go of its binding sets
+        static constexpr std::uint64_t unused_frames = 100;
+
+        explicit MaterialCache(VeResourceRegistry* Template = nullptr) : VeResourceRegistry(Template) {}
+
         void finalize(bool) override {}
         bool reload() override { return false; }
-        float opacity() const override { return 1.f; }
-        bool is_translucent() const override { return false; }
-        glm::vec2 size() const override { return glm::vec2(-1.f); }
+        // the explicit opacity; else 0 for a masked material, 0.5 for another
+        float opacity() const override;
+        bool is_translucent() const override { return masked; }
+        glm::vec2 size() const override { return glm::vec2(m_size); }
         std::string name() const override { return m_name; }
         std::optional<float> selfillum() const override { return std::nullopt; }
-        int shadow_rank() const override { return 0; }
-        texture_handle texture(int) const override { return null_texture_handle; }
+        int shadow_rank() const override { return m_shadow_rank; }
+        texture_handle texture(int Binding) const override;
+
+        // The pipeline of the pass slot; none when the material is not drawn there.
+        rhi::graphics_pipeline* Pipeline(std::size_t Slot) const { return Slot < slot_count ? pipelines[Slot] : nullptr; }
+        // For a draw in the pass slot: the binding set, rebuilt first when a texture the material maps was made
+        // again since it was built; none when the material is not drawn in that slot. A draw marks the material
+        // used in the frame and hands the draw's position to its textures for distance unloading.
+        rhi::binding_set* PrepareDraw(std::size_t Slot, std::uint64_t Frame, glm::dvec3 const& Position);
+        // Lets go of the binding sets; the next draw builds them again.
+        void DropBindingSets();
+        // whether the material is drawn in the pass: materials ranked above "gfx.shadow.rank.cutoff" stay out of
+        // shadow cascades and cube faces
+        bool CastsInPass(RenderPass const& Pass) const;
+
+        std::array<std::uint64_t, slot_count> binding_set_generations{};
         std::string m_name;
+        std::array<rhi::graphics_pipeline*, slot_count> pipelines{};
+        std::array<rhi::binding_set_handle, slot_count> binding_sets;
+        std::array<texture_handle, slot_count> textures{};
+        glm::dvec3 last_position{0.0};
+        MaterialTemplate* material_template = nullptr;
+        bool masked = false;
+        int m_shadow_rank = 0;
+        std::uint64_t last_used_frame = 0;
+        std::optional<float> m_opacity;
+        glm::dvec2 m_size{-1.0};
     };
 
     struct DrawStats
@@ -123,6 +164,44 @@ public:
     imgui_renderer* ui_renderer() override { return m_imgui_renderer.get(); }
     void save_screenshot() override {}
 
+    // Geometry: the chunk's buffers made and written through the pass's list once the chunk carries the pass's
+    // frame number (set by the draw that binds it); the box of a chunk's positions; the chunk a handle names (none
+    // for a handle that names no chunk).
+    void UploadChunk(gfx::geometry_handle Chunk, RenderPass const& Pass);
+    static void ChunkBounds(NvGeometryChunk& Chunk) { NvGeometryBanks::ComputeBounds(Chunk); }
+    std::array<double, 6> GetChunkBounds(gfx::geometry_handle Chunk) const { return m_geometry.Bounds(Chunk); }
+    NvGeometryChunk* GetChunk(gfx::geometry_handle Chunk) { return m_geometry.Find(Chunk); }
+    NvGeometryBanks& GetGeometry() { return m_geometry; }
+    // The chunks last drawn farther than "basedrawrange" from the camera give their buffers back.
+    void ReleaseDistantGeometry(glm::dvec3 const& Camera);
+
+    // The per-draw push constants of the pass's kind, into the pass's list (the pipeline is bound already):
+    // draw items in kinds 0 to 3, lines in kinds 0 and 1; nothing in other kinds.
+    void PushDrawConstants(RenderPass const& Pass, glm::dmat4 const& Current, glm::dmat4 const& Previous,
+                           float AlphaThreshold, float Opacity, float Emission, glm::vec3 const& Diffuse);
+    void PushLineConstants(RenderPass const& Pass, glm::dmat4 const& Current, glm::dmat4 const& Previous,
+                           NvLineStyle const& Style);
+    // The frustum of the camera's projection × view rotation, built at the start of each drawn frame.
+    FrustumTester const& CameraFrustum() const { return m_camera_frustum; }
+
+    // Materials. The templates of "shaders/project.vesko" and what every material pipeline shares: the draw
+    // constants, the small binding sets, the vertex shaders and input layouts of the two vertex variants, the
+    // default shadow pipelines and the line pipeline. Throws the YAML reader's errors for a file it cannot use.
+    bool InitMaterialTemplates();
+    MaterialTemplate* FindMaterialTemplate(std::string_view Name) const;
+    // The record of a handle (0 and handles beyond the store: the first); none before any material exists.
+    MaterialCache* GetMaterial(material_handle Material);
+    std::size_t MaterialCount() const { return m_materials.size(); }
+    // Every material unused for more than 100 frames before the frame lets go of its binding sets.
+    void DropUnusedBindingSets(std::uint64_t Frame);
+    rhi::graphics_pipeline* DefaultShadowPipeline(std::size_t Variant, bool Masked) const;
+    rhi::graphics_pipeline_handle const& LinePipeline() const { return m_line_pipeline; }
+    rhi::binding_set_handle const& LineBindingSet() const { return m_line_binding_set; }
+    rhi::binding_set_handle const& ShadowBindingSet() const { return m_shadow_binding_set; }
+    rhi::buffer_handle const& DrawDataBuffer() const { return m_draw_data; }
+    // The drawn frames counted so far: the frame number of the passes and of a material's last use.
+    std::uint64_t FrameIndex() const { return m_frame_index; }
+
     device_kind DeviceKind() const { return m_device_kind; }
     NvRendererBackend* GetBackend() const { return m_backend.get(); }
     VeConfig const* GetConfig() const { return m_config.get(); }
@@ -192,9 +271,27 @@ private:
     glm::dmat4 m_previous_view_rotation{1.0};
     bool m_debug_window_visible = false;
     std::mutex m_frame_mutex;
-    gfx::geometrybank_manager m_geometry;
+    NvGeometryBanks m_geometry;
+    FrustumTester m_camera_frustum;
     std::vector<MaterialCache> m_materials;
-    std::map<std::string, material_handle> m_material_names;
+    std::unordered_map<std::string, material_handle> m_material_names;
+    std::unordered_map<std::string_view, std::shared_ptr<MaterialTemplate>> m_material_templates;
+    rhi::buffer_handle m_draw_data;
+    rhi::binding_layout_handle m_draw_layout_a;
+    rhi::binding_layout_handle m_draw_layout_b;
+    rhi::binding_layout_handle m_shadow_layout;
+    rhi::binding_layout_handle m_line_layout;
+    rhi::binding_layout_handle m_masked_shadow_layout;
+    rhi::binding_set_handle m_draw_binding_set_a;
+    rhi::binding_set_handle m_draw_binding_set_b;
+    rhi::binding_set_handle m_shadow_binding_set;
+    rhi::binding_set_handle m_line_binding_set;
+    std::unordered_map<std::string, rhi::shader_handle> m_material_vertex_shaders;
+    rhi::shader_handle m_shadow_masked_shader;
+    std::array<rhi::input_layout_handle, 2> m_input_layouts;
+    std::array<std::array<rhi::graphics_pipeline_handle, 2>, 2> m_default_shadow_pipelines;
+    rhi::graphics_pipeline_handle m_line_pipeline;
+    std::uint64_t m_frame_index = 0;
     bool m_scene_prepared = false;
     bool m_environment_drawn = false;
     rhi::framebuffer_handle m_forward_framebuffer;
