@@ -8,7 +8,6 @@ find_package(Python3 REQUIRED COMPONENTS Interpreter)
 # kq29_hlsl(<out-var> <source> <entry> <stage: vert|frag|comp|geom> <output>): one compiled shader. The registers
 # of the four kinds get separate binding ranges, the ones the graphics layer's layouts use. A shader depends on the
 # ".hlsli" files beside it, which the shaders include.
-set(KQ29_SHADER_INCLUDES ${CMAKE_CURRENT_LIST_DIR}/colour.hlsli)
 function(kq29_hlsl out source entry stage output)
     set(flags -D -V --hlsl-iomap --stb 0 --ssb 128 --sub 256 --suavb 384)
     get_filename_component(source_dir ${source} DIRECTORY)
