@@ -67,14 +67,6 @@ struct Sky
     Light dominant_light;
 };
 
-// The forward+ light lists: a registry child of the renderer.
-struct GbufferLighting : VeResourceRegistry
-{
-    explicit GbufferLighting(NvRenderer* Renderer);
-    bool Init() { return true; }
-    NvRenderer* renderer;
-};
-
 // The deferred lighting: its lit-scene texture is the forward framebuffer's colour.
 struct GbufferBlitPass
 {

@@ -60,8 +60,6 @@ void NvGbuffer::Clear(rhi::command_list& List) const
     }
 }
 
-GbufferLighting::GbufferLighting(NvRenderer* Renderer) : VeResourceRegistry(Renderer), renderer(Renderer) {}
-
 bool GbufferBlitPass::Init(std::uint32_t Width, std::uint32_t Height)
 {
     rhi::texture_desc desc;
@@ -424,6 +422,8 @@ void NvRenderer::draw_scene()
     list->begin_marker("Forward pass");
     list->end_marker();
     list->begin_marker("Deferred lights");
+    // the scene's light list arrives with the gathering of the scene; until then no light is culled
+    m_gbuffer_lighting->CullLights({list.get(), values.projection, values.position, values.view, {}});
     list->end_marker();
     list->end_marker();
     list->close();

@@ -19,6 +19,7 @@
 #include "renderer/d3d12/backend.h"
 #include "renderer/d3d12/config.h"
 #include "renderer/d3d12/frame_math.h"
+#include "renderer/d3d12/gbuffer_lighting.h"
 #include "renderer/d3d12/imgui_renderer.h"
 #include "renderer/d3d12/passes.h"
 #include "renderer/d3d12/resource_registry.h"
@@ -124,7 +125,9 @@ public:
     device_kind DeviceKind() const { return m_device_kind; }
     NvRendererBackend* GetBackend() const { return m_backend.get(); }
     VeConfig const* GetConfig() const { return m_config.get(); }
+    NvGbuffer* GetGbuffer() const { return m_gbuffer.get(); }
     NvGbuffer* GetShadowGbuffer() const { return m_gbuffer_shadow.get(); }
+    GbufferLighting* GetGbufferLighting() const { return m_gbuffer_lighting.get(); }
     rhi::framebuffer_handle const& GetForwardFramebuffer() const { return m_forward_framebuffer; }
     DrawStats& GetDrawStats() { return m_draw_stats; }
     DebugSwitches& GetDebugSwitches() { return m_debug_switches; }

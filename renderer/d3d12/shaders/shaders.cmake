@@ -5,13 +5,16 @@
 find_program(KQ29_GLSLANG glslangValidator REQUIRED)
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
+# the files the shaders include
+file(GLOB KQ29_SHADER_INCLUDES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.hlsli)
+
 # kq29_hlsl(<out-var> <source> <entry> <stage: vert|frag|comp> <output>): one compiled shader. The registers of
 # the four kinds get separate binding ranges, the ones the graphics layer's layouts use.
 function(kq29_hlsl out source entry stage output)
     set(flags -D -V --hlsl-iomap --stb 0 --ssb 128 --sub 256 --suavb 384)
     add_custom_command(OUTPUT ${output}
         COMMAND ${KQ29_GLSLANG} ${flags} -S ${stage} -e ${entry} -o ${output} ${source}
-        DEPENDS ${source}
+        DEPENDS ${source} ${KQ29_SHADER_INCLUDES}
         COMMENT "HLSL ${source} (${entry}) -> ${output}"
         VERBATIM)
     set(${out} ${output} PARENT_SCOPE)
@@ -22,6 +25,9 @@ set(KQ29_SHADER_ROWS
     "utility|fx_vertex|fx_vertex.hlsl|main|vert"
     "utility|imgui_vertex|imgui_vertex.hlsl|main|vert"
     "utility|imgui_pixel|imgui_pixel.hlsl|main|frag"
+    # forward+ light culling
+    "utility|forwardplus_compute_frustums|forwardplus_compute_frustums.hlsl|main|comp"
+    "utility|forwardplus_cull_lights|forwardplus_cull_lights.hlsl|main|comp"
 )
 
 set(content_shaders ${CMAKE_SOURCE_DIR}/content/shaders)
