@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include <glm/geometric.hpp>
+#include <glm/gtc/matrix_transform.hpp>
 
 #include "application/application.h"
 #include "core/globals.h"
@@ -405,6 +406,12 @@ void NvRenderer::draw_scene()
     watch(2).start();
     list->begin_marker("Shadow render");
     auto const light = m_sky->DominantLight();
+    // the cascades are fitted to the camera's projection with depth 0 at the near plane
+    auto const aspect = Global.height > 0 ? static_cast<double>(Global.width) / Global.height : 1.0;
+    auto const shadow_projection = glm::perspectiveRH_ZO(values.fovy, aspect, frame_math::near_plane,
+                                                         std::max(values.far_distance, 1.0));
+    m_shadow_map->CalcProjections(shadow_projection, values.view, values.position, -glm::dvec3(light.direction));
+    m_shadow_map->UploadProjections(*list);
     m_gbuffer_shadow->Clear(*list);
     m_shadow_cascades_drawn = 0;
     // neither sun nor moon gives light: the cleared shadow maps stand

@@ -23,6 +23,7 @@
 #include "renderer/d3d12/imgui_renderer.h"
 #include "renderer/d3d12/passes.h"
 #include "renderer/d3d12/resource_registry.h"
+#include "renderer/d3d12/shadow_map.h"
 
 class NvRenderer final : public gfx_renderer, public VeResourceRegistry
 {
@@ -128,6 +129,7 @@ public:
     NvGbuffer* GetGbuffer() const { return m_gbuffer.get(); }
     NvGbuffer* GetShadowGbuffer() const { return m_gbuffer_shadow.get(); }
     GbufferLighting* GetGbufferLighting() const { return m_gbuffer_lighting.get(); }
+    VeShadowMap* GetShadowMap() const { return m_shadow_map.get(); }
     rhi::framebuffer_handle const& GetForwardFramebuffer() const { return m_forward_framebuffer; }
     DrawStats& GetDrawStats() { return m_draw_stats; }
     DebugSwitches& GetDebugSwitches() { return m_debug_switches; }
