@@ -102,9 +102,10 @@ bool GbufferLighting::Init()
 {
     auto* backend = renderer->GetBackend();
     auto& device = *backend->GetDevice();
-    auto const& depth = renderer->GetGbuffer()->depth;
-    width = depth->desc().width;
-    height = depth->desc().height;
+    auto const* gbuffer = renderer->GetGbuffer();
+    auto const& depth = gbuffer->GetDepth();
+    width = gbuffer->GetFramebuffer()->info().width;
+    height = gbuffer->GetFramebuffer()->info().height;
     tiles_x = compute_bindings::Groups(width, tile_size);
     tiles_y = compute_bindings::Groups(height, tile_size);
     std::uint64_t const tiles = static_cast<std::uint64_t>(tiles_x) * tiles_y;

@@ -46,7 +46,7 @@ protected:
     void cull(double Depth, std::vector<Light> const& Lights)
     {
         auto& list = m_offscreen.begin();
-        list.clear_depth_stencil(m_offscreen.renderer().GetGbuffer()->depth, rhi::all_subresources,
+        list.clear_depth_stencil(m_offscreen.renderer().GetGbuffer()->GetDepth(), rhi::all_subresources,
                                  static_cast<float>(Depth), 0);
         m_lighting->CullLights({&list, m_projection, m_origin, m_rotation, Lights});
         m_offscreen.finish();
