@@ -201,7 +201,7 @@ bool NvRenderer::init(GLFWwindow* window)
     m_gbuffer = std::make_shared<NvGbuffer>(this);
     m_gbuffer_cube = std::make_shared<NvGbuffer>(this);
     m_gbuffer_shadow = std::make_shared<NvGbuffer>(this);
-    m_contact_shadows = std::make_shared<VeContactShadows>(this);
+    m_contact_shadows = std::make_shared<VeContactShadows>(m_backend.get(), m_gbuffer.get(), this);
     m_shadow_map = std::make_shared<VeShadowMap>(this);
     m_sky = std::make_shared<Sky>(this);
     m_environment = std::make_shared<VeEnvironment>(this);
@@ -414,6 +414,11 @@ void NvRenderer::draw_scene()
     }
     list->end_marker();
     watch(2).stop();
+
+    m_contact_shadows->UpdateConstants(*list, values.projection, values.view, glm::dvec3(Global.daylight.direction),
+                                       m_drawn_frames);
+    m_contact_shadows->Dispatch(*list);
+    ++m_drawn_frames;
 
     watch(4).start();
     list->begin_marker("GBuffer blit");

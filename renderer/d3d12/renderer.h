@@ -18,6 +18,7 @@
 #include "gfx/renderer.h"
 #include "renderer/d3d12/backend.h"
 #include "renderer/d3d12/config.h"
+#include "renderer/d3d12/contact_shadows.h"
 #include "renderer/d3d12/frame_math.h"
 #include "renderer/d3d12/gbuffer_lighting.h"
 #include "renderer/d3d12/imgui_renderer.h"
@@ -129,6 +130,7 @@ public:
     NvGbuffer* GetShadowGbuffer() const { return m_gbuffer_shadow.get(); }
     GbufferLighting* GetGbufferLighting() const { return m_gbuffer_lighting.get(); }
     VeShadowMap* GetShadowMap() const { return m_shadow_map.get(); }
+    VeContactShadows* GetContactShadows() const { return m_contact_shadows.get(); }
     NvGbuffer* GetGbuffer() const { return m_gbuffer.get(); }
     NvGbuffer* GetEnvironmentGbuffer() const { return m_gbuffer_cube.get(); }
     rhi::framebuffer_handle const& GetForwardFramebuffer() const { return m_forward_framebuffer; }
@@ -204,6 +206,8 @@ private:
     rhi::command_list_handle m_main_commands;
     frame_math::DrawConstants m_frame_constants;
     std::size_t m_shadow_cascades_drawn = 0;
+    // drawn frames; the noise of the screen-space shadows and occlusion turns with it
+    std::uint64_t m_drawn_frames = 0;
     glm::mat4 m_previous_projection{1.f};
     DrawStats m_draw_stats;
     DebugSwitches m_debug_switches;

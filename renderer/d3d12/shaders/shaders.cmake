@@ -28,6 +28,8 @@ set(KQ29_SHADER_ROWS
     # forward+ light culling
     "utility|forwardplus_compute_frustums|forwardplus_compute_frustums.hlsl|main|comp"
     "utility|forwardplus_cull_lights|forwardplus_cull_lights.hlsl|main|comp"
+    # contact shadows
+    "utility|contact_shadows|contact_shadows.hlsl|main|comp"
 )
 
 set(content_shaders ${CMAKE_SOURCE_DIR}/content/shaders)

@@ -4,12 +4,16 @@
 // validation on, from the shipped content folder; and read-back of buffers. A test of a pass records into a list
 // of its own, runs it and reads what the pass wrote.
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <glm/mat4x4.hpp>
+#include <glm/matrix.hpp>
+#include <glm/vec4.hpp>
 
 #include "core/globals.h"
 #include "renderer/d3d12/renderer.h"
@@ -29,6 +33,8 @@ public:
     ~offscreen_renderer()
     {
         m_list.reset();
+        m_planes.reset();
+        m_planes_layout.reset();
         m_renderer.reset();
         for (auto const& line : m_lines.take())
         {
@@ -85,7 +91,58 @@ public:
         return values;
     }
 
+    // Draws up to two planes (view space: dot(normal, p) + w = 0; a zero normal leaves one out) over the whole
+    // main G-buffer: the reversed depth of the nearest, and its normal in the normal target. The camera looks along
+    // -z from the origin, so view space is world space.
+    void draw_planes(rhi::command_list& List, glm::dmat4 const& Projection, std::array<glm::vec4, 2> const& Planes)
+    {
+        auto const* gbuffer = m_renderer->GetGbuffer();
+        auto const& framebuffer = gbuffer->GetFramebuffer();
+        if (!m_planes)
+        {
+            rhi::binding_layout_desc layout;
+            layout.visibility = rhi::shader_stages::all_graphics;
+            layout.items = {{rhi::binding_kind::push_constants, 0, sizeof(plane_scene)}};
+            m_planes_layout = device().create_binding_layout(layout);
+            rhi::graphics_pipeline_desc desc;
+            desc.vs = load_shader(device(), "planes_vs", rhi::shader_type::vertex);
+            desc.ps = load_shader(device(), "planes_ps", rhi::shader_type::pixel);
+            desc.state.depth_test = true;
+            desc.state.depth_write = true;
+            desc.state.depth_func = rhi::compare_op::always;
+            for (std::size_t target = 0; target < desc.state.blend.size(); ++target)
+            {
+                desc.state.blend[target].write_mask = target == 3 ? 0xf : 0;
+            }
+            desc.binding_layouts = {m_planes_layout};
+            m_planes = device().create_graphics_pipeline(desc, framebuffer->info());
+        }
+        ASSERT_NE(m_planes, nullptr);
+        auto const& info = framebuffer->info();
+        plane_scene scene;
+        scene.inverse_projection = glm::mat4(glm::inverse(Projection));
+        scene.planes = Planes;
+        scene.size_depth = glm::vec4(static_cast<float>(info.width), static_cast<float>(info.height),
+                                     static_cast<float>(Projection[2][2]), static_cast<float>(Projection[3][2]));
+        rhi::graphics_state state;
+        state.pipeline = m_planes;
+        state.framebuffer = framebuffer;
+        state.viewports = {{0.f, static_cast<float>(info.width), 0.f, static_cast<float>(info.height), 0.f, 1.f}};
+        List.set_graphics_state(state);
+        List.set_push_constants(&scene, sizeof(scene));
+        List.draw({3});
+    }
+
 private:
+    struct plane_scene
+    {
+        glm::mat4 inverse_projection;
+        std::array<glm::vec4, 2> planes;
+        glm::vec4 size_depth;
+    };
+
+    rhi::binding_layout_handle m_planes_layout;
+    rhi::graphics_pipeline_handle m_planes;
     software_driver m_driver;
     saved_value<bool> m_validation{Global.gfx_gldebug, true};
     saved_value<int> m_width;
