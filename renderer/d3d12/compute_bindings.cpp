@@ -49,4 +49,15 @@ rhi::compute_pipeline_handle Pipeline(rhi::device& Device, rhi::shader_handle co
     return Device.create_compute_pipeline(desc);
 }
 
+rhi::buffer_handle ConstantBuffer(rhi::device& Device, char const* Name, std::uint64_t Size)
+{
+    rhi::buffer_desc desc;
+    desc.byte_size = Size;
+    desc.debug_name = Name;
+    desc.is_constant_buffer = true;
+    desc.initial_state = rhi::resource_states::constant_buffer;
+    desc.keep_initial_state = true;
+    return Device.create_buffer(desc);
+}
+
 } // namespace compute_bindings

@@ -27,6 +27,9 @@ Bindings Make(rhi::device& Device, rhi::binding_set_desc const& Set);
 rhi::compute_pipeline_handle Pipeline(rhi::device& Device, rhi::shader_handle const& Shader,
                                       rhi::binding_layout_handle const& Layout);
 
+// A constant buffer written through command lists, kept in the constant-buffer state.
+rhi::buffer_handle ConstantBuffer(rhi::device& Device, char const* Name, std::uint64_t Size);
+
 // Thread groups of `Size` threads that cover `Count` items.
 constexpr std::uint32_t Groups(std::uint32_t Count, std::uint32_t Size)
 {

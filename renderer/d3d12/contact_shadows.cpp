@@ -30,13 +30,7 @@ bool VeContactShadows::Init()
     height = depth->desc().height;
     shader = backend->CreateUtilityShader("contact_shadows", rhi::shader_type::compute);
 
-    rhi::buffer_desc buffer;
-    buffer.byte_size = sizeof(Constants);
-    buffer.debug_name = "Contact shadow constants";
-    buffer.is_constant_buffer = true;
-    buffer.initial_state = rhi::resource_states::constant_buffer;
-    buffer.keep_initial_state = true;
-    constants = device.create_buffer(buffer);
+    constants = compute_bindings::ConstantBuffer(device, "Contact shadow constants", sizeof(Constants));
 
     rhi::texture_desc texture;
     texture.width = width;

@@ -24,7 +24,6 @@ class NvRenderer;
         NvRenderer* renderer;                                                                                          \
     }
 
-KQ29_PASS_SHELL(NvSsao);
 KQ29_PASS_SHELL(MotionCache);
 KQ29_PASS_SHELL(InstanceBank);
 KQ29_PASS_SHELL(TonemapPass);

@@ -205,7 +205,7 @@ bool NvRenderer::init(GLFWwindow* window)
     m_shadow_map = std::make_shared<VeShadowMap>(this);
     m_sky = std::make_shared<Sky>(this);
     m_environment = std::make_shared<VeEnvironment>(this);
-    m_ssao = std::make_shared<NvSsao>(this);
+    m_ssao = std::make_shared<NvSsao>(m_backend.get(), m_gbuffer.get(), this);
     m_gbuffer_lighting = std::make_shared<GbufferLighting>(this);
     m_gbuffer_blit = std::make_shared<GbufferBlitPass>(this);
     m_auto_exposure = std::make_shared<VeAutoExposure>(this);
@@ -418,6 +418,7 @@ void NvRenderer::draw_scene()
     m_contact_shadows->UpdateConstants(*list, values.projection, values.view, glm::dvec3(Global.daylight.direction),
                                        m_drawn_frames);
     m_contact_shadows->Dispatch(*list);
+    m_ssao->Render(*list, glm::mat4(values.projection), m_drawn_frames);
     ++m_drawn_frames;
 
     watch(4).start();

@@ -25,6 +25,7 @@
 #include "renderer/d3d12/passes.h"
 #include "renderer/d3d12/resource_registry.h"
 #include "renderer/d3d12/shadow_map.h"
+#include "renderer/d3d12/ssao.h"
 
 class NvRenderer final : public gfx_renderer, public VeResourceRegistry
 {
@@ -131,6 +132,7 @@ public:
     GbufferLighting* GetGbufferLighting() const { return m_gbuffer_lighting.get(); }
     VeShadowMap* GetShadowMap() const { return m_shadow_map.get(); }
     VeContactShadows* GetContactShadows() const { return m_contact_shadows.get(); }
+    NvSsao* GetSsao() const { return m_ssao.get(); }
     NvGbuffer* GetGbuffer() const { return m_gbuffer.get(); }
     NvGbuffer* GetEnvironmentGbuffer() const { return m_gbuffer_cube.get(); }
     rhi::framebuffer_handle const& GetForwardFramebuffer() const { return m_forward_framebuffer; }

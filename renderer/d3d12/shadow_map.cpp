@@ -9,6 +9,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/matrix.hpp>
 
+#include "renderer/d3d12/compute_bindings.h"
 #include "renderer/d3d12/renderer.h"
 
 namespace
@@ -61,13 +62,8 @@ bool VeShadowMap::Init()
 {
     auto const* config = renderer->GetConfig();
     SetCascades(config->shadow_cascades, config->shadow_resolution);
-    rhi::buffer_desc desc;
-    desc.byte_size = buffer_size;
-    desc.debug_name = "Shadow projections";
-    desc.is_constant_buffer = true;
-    desc.initial_state = rhi::resource_states::constant_buffer;
-    desc.keep_initial_state = true;
-    projection_buffer = renderer->GetBackend()->GetDevice()->create_buffer(desc);
+    projection_buffer =
+        compute_bindings::ConstantBuffer(*renderer->GetBackend()->GetDevice(), "Shadow projections", buffer_size);
     if (!projection_buffer)
     {
         return false;

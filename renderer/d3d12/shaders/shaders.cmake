@@ -30,6 +30,14 @@ set(KQ29_SHADER_ROWS
     "utility|forwardplus_cull_lights|forwardplus_cull_lights.hlsl|main|comp"
     # contact shadows
     "utility|contact_shadows|contact_shadows.hlsl|main|comp"
+    # ambient occlusion
+    "utility|gtao_CSPrefilterDepths16x16|gtao_prefilter.hlsl|CSPrefilterDepths16x16|comp"
+    "utility|gtao_CSGTAOLow|gtao_main.hlsl|CSGTAOLow|comp"
+    "utility|gtao_CSGTAOMedium|gtao_main.hlsl|CSGTAOMedium|comp"
+    "utility|gtao_CSGTAOHigh|gtao_main.hlsl|CSGTAOHigh|comp"
+    "utility|gtao_CSGTAOUltra|gtao_main.hlsl|CSGTAOUltra|comp"
+    "utility|gtao_CSDenoisePass|gtao_denoise.hlsl|CSDenoisePass|comp"
+    "utility|gtao_CSDenoiseLastPass|gtao_denoise.hlsl|CSDenoiseLastPass|comp"
 )
 
 set(content_shaders ${CMAKE_SOURCE_DIR}/content/shaders)

@@ -7,6 +7,7 @@
 
 #include "renderer/d3d12/contact_shadows.h"
 #include "renderer/d3d12/frame_math.h"
+#include "renderer/d3d12/ssao.h"
 #include "tests/renderer/d3d12/offscreen_renderer.h"
 
 namespace
@@ -99,6 +100,92 @@ TEST_F(screen_space, contact_shadows_leave_a_wall_facing_the_light_and_empty_pix
                 ASSERT_EQ(at(pixels, x, y), 1.f) << x << ", " << y << (drawn ? " wall" : " empty");
             }
         }
+    }
+}
+
+// The occlusion of a scene of planes drawn into the G-buffer, after all five passes.
+class ambient_occlusion : public screen_space
+{
+protected:
+    std::vector<std::uint8_t> occlusion(std::array<glm::vec4, 2> const& Planes, std::uint64_t Frame = 0)
+    {
+        auto* ssao = m_offscreen.renderer().GetSsao();
+        auto& list = m_offscreen.begin();
+        m_offscreen.draw_planes(list, m_projection, Planes);
+        ssao->Render(list, glm::mat4(m_projection), Frame);
+        m_offscreen.finish();
+        return vulkan_test::read_back(m_offscreen.device(), ssao->GetOutput());
+    }
+};
+
+TEST_F(ambient_occlusion, the_textures_are_made_for_the_target_and_the_output_is_published)
+{
+    auto* ssao = m_offscreen.renderer().GetSsao();
+    ASSERT_NE(ssao, nullptr);
+    struct row
+    {
+        rhi::texture_handle texture;
+        char const* name;
+        rhi::pixel_format format;
+        std::uint32_t mips;
+    };
+    for (auto const& [texture, name, format, mips] :
+         {row{ssao->working_depths, "XeGTAO Working Depths", rhi::pixel_format::r32_float, 5},
+          row{ssao->working_edges, "XeGTAO Working Edges", rhi::pixel_format::r8_unorm, 1},
+          row{ssao->debug_image, "XeGTAO Debug Image", rhi::pixel_format::r11g11b10_float, 1},
+          row{ssao->working_ao_a, "XeGTAO Working AO Term A", rhi::pixel_format::r8_uint, 1},
+          row{ssao->working_ao_b, "XeGTAO Working AO Term B", rhi::pixel_format::r8_uint, 1},
+          row{ssao->output_ao, "XeGTAO Output AO", rhi::pixel_format::r8_unorm, 1}})
+    {
+        EXPECT_EQ(texture->desc().debug_name, name);
+        EXPECT_EQ(texture->desc().format, format) << name;
+        EXPECT_EQ(texture->desc().mip_levels, mips) << name;
+        EXPECT_EQ(texture->desc().width, static_cast<std::uint32_t>(side)) << name;
+    }
+    EXPECT_TRUE(ssao->output_ao->desc().is_typeless);
+    EXPECT_EQ(ssao->constants->desc().byte_size, 96u);
+    EXPECT_EQ(m_offscreen.renderer().FindLocal("ssao_output_ao", 1).resource, ssao->GetOutput());
+}
+
+TEST_F(ambient_occlusion, a_wall_facing_the_camera_is_unoccluded)
+{
+    for (std::uint64_t frame : {0ull, 37ull})
+    {
+        auto const pixels = occlusion(facing_wall(4.f), frame);
+        for (int y = 4; y < side; y += 12)
+        {
+            for (int x = 4; x < side; x += 12)
+            {
+                EXPECT_GE(at(pixels, x, y), 0.9f) << x << ", " << y << " frame " << frame;
+            }
+        }
+    }
+}
+
+TEST_F(ambient_occlusion, the_inside_corner_of_two_walls_darkens_towards_its_edge)
+{
+    auto const pixels = occlusion(corner(3.f));
+    int const edge = side / 2;
+    for (int y : {32, 64, 96})
+    {
+        // the mean over a few columns, against the sampling noise
+        auto const mean = [&](int x0) {
+            float sum = 0.f;
+            for (int x = x0; x < x0 + 4; ++x)
+            {
+                sum += at(pixels, x, y);
+            }
+            return sum / 4.f;
+        };
+        float const far_left = mean(4);
+        float const middle_left = mean(edge / 2 - 2);
+        float const near_edge_left = mean(edge - 6);
+        float const near_edge_right = mean(edge + 2);
+        float const far_right = mean(side - 8);
+        EXPECT_LT(near_edge_left, middle_left - 0.05f) << "row " << y;
+        EXPECT_LT(middle_left, far_left + 0.02f) << "row " << y;
+        EXPECT_LT(near_edge_right, far_right - 0.05f) << "row " << y;
+        EXPECT_LT(near_edge_left, 0.8f) << "row " << y;
     }
 }
 
