@@ -189,4 +189,21 @@ TEST_F(ambient_occlusion, the_inside_corner_of_two_walls_darkens_towards_its_edg
     }
 }
 
+TEST(ambient_occlusion_small_target, a_target_too_small_for_five_depth_levels_takes_its_whole_chain_and_still_runs)
+{
+    vulkan_test::offscreen_renderer offscreen(8, 6);
+    ASSERT_TRUE(offscreen.init());
+    auto* ssao = offscreen.renderer().GetSsao();
+    EXPECT_EQ(ssao->working_depths->desc().mip_levels, 4u);
+    auto const projection = frame_math::ReversedDepthProjection(glm::radians(60.0), 8, 6, 500.0);
+    auto& list = offscreen.begin();
+    offscreen.draw_planes(list, projection, {glm::vec4(0, 0, 1, 2), glm::vec4(0.f)});
+    ssao->Render(list, glm::mat4(projection), 1);
+    offscreen.finish();
+    for (auto const value : vulkan_test::read_back(offscreen.device(), ssao->GetOutput()))
+    {
+        EXPECT_GE(value, 230);
+    }
+}
+
 } // namespace
