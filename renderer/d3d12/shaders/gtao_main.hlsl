@@ -2,8 +2,8 @@
 // highest horizon on both sides found by stepping over the depth pyramid (farther steps read coarser levels), and
 // the cosine-weighted arc between the horizons about the surface normal integrated into the visibility
 // (1 unoccluded). Occluders beyond the effect radius fade out over the falloff range; thin occluders (short in
-// depth) fade sooner. The normal comes from the depth itself, as the lighting sees the same surfaces. Writes the
-// visibility as a byte, the packed edges for the denoiser and the normal to the debug image.
+// depth) fade sooner. The normal is the G-buffer's (view space). Writes the visibility as a byte, the packed edges
+// for the denoiser and the normal to the debug image.
 #include "gtao_common.hlsli"
 
 Texture2D<float> working_depths : register(t0);
@@ -46,19 +46,15 @@ void gtao(uint2 pixel, uint slice_count, uint steps_per_side)
     float centre_distance = depth_at(p);
     float3 centre = view_position(uv, centre_distance);
 
-    // the normal from the nearer neighbour on each axis; edges from how far the neighbours leave the surface
+    // edges from how far the neighbours leave the surface
     float3 left = position_at(p + int2(-1, 0)) - centre;
     float3 right = position_at(p + int2(1, 0)) - centre;
     float3 top = position_at(p + int2(0, -1)) - centre;
     float3 bottom = position_at(p + int2(0, 1)) - centre;
-    float3 along_x = abs(left.z) < abs(right.z) ? -left : right;
-    float3 along_y = abs(top.z) < abs(bottom.z) ? top : -bottom;
-    float3 normal = normalize(cross(along_x, along_y));
+    // the G-buffer's view-space normal (z towards the viewer there, away from it here)
+    float3 stored = gbuffer_normal.Load(int3(p, 0)).xyz * 2 - 1;
+    float3 normal = normalize(float3(stored.xy, -stored.z));
     float3 view_vector = normalize(-centre);
-    if (dot(normal, view_vector) < 0)
-    {
-        normal = -normal;
-    }
     float4 gaps = abs(float4(left.z + right.z, right.z + left.z, top.z + bottom.z, bottom.z + top.z));
     float4 jumps = float4(abs(left.z), abs(right.z), abs(top.z), abs(bottom.z));
     float4 edges = saturate(1.25 - min(jumps, gaps) / (centre_distance * 0.02));
