@@ -73,6 +73,14 @@ protected:
         auto const encoded = Surface.normal * .5f + .5f;
         list->clear_texture_float(gbuffer->GetNormal(), rhi::all_subresources, {encoded.x, encoded.y, encoded.z, 0.f});
         list->clear_depth_stencil(gbuffer->GetDepth(), rhi::all_subresources, Surface.depth, 0);
+        // the surface is open to the sky and casts no contact shadow: what the occlusion and contact-shadow passes,
+        // which this test does not run, leave for it
+        for (char const* name : {lighting_inputs::ambient_occlusion, lighting_inputs::contact_shadows})
+        {
+            auto const result = std::dynamic_pointer_cast<rhi::texture>(m_renderer->FindResource(name, 1).resource);
+            ASSERT_NE(result, nullptr) << name;
+            list->clear_texture_float(result, rhi::all_subresources, {1.f, 1.f, 1.f, 1.f});
+        }
         list->close();
         vulkan_test::run(*m_device, *list);
     }
