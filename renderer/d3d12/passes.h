@@ -41,12 +41,9 @@ KQ29_PASS_SHELL(NvSsao);
 KQ29_PASS_SHELL(MotionCache);
 KQ29_PASS_SHELL(InstanceBank);
 KQ29_PASS_SHELL(TonemapPass);
-KQ29_PASS_SHELL(NvFSR);
 KQ29_PASS_SHELL(VeEnvironment);
 KQ29_PASS_SHELL(VeShadowMap);
 KQ29_PASS_SHELL(VeContactShadows);
-KQ29_PASS_SHELL(Bloom);
-KQ29_PASS_SHELL(VeAutoExposure);
 
 #undef KQ29_PASS_SHELL
 
@@ -62,9 +59,13 @@ struct Sky
     explicit Sky(NvRenderer* Renderer) : renderer(Renderer) {}
     bool Init() { return true; }
     Light DominantLight() const { return dominant_light; }
+    // the settings window comes with the sky; so far only its open flag
+    void OpenSettingsWindow() { settings_open = true; }
+    void DrawSettingsWindow() {}
 
     NvRenderer* renderer;
     Light dominant_light;
+    bool settings_open = false;
 };
 
 // The forward+ light lists: a registry child of the renderer.

@@ -72,6 +72,10 @@ bool GbufferBlitPass::Init(std::uint32_t Width, std::uint32_t Height)
     desc.is_uav = true;
     desc.debug_name = "scene_lit_texture";
     lit_scene = renderer->GetBackend()->GetDevice()->create_texture(desc);
+    if (lit_scene)
+    {
+        renderer->RegisterResource(true, "scene_lit_texture", lit_scene, 1);
+    }
     return lit_scene != nullptr;
 }
 
@@ -228,7 +232,7 @@ bool NvRenderer::init(GLFWwindow* window)
         !m_gbuffer_shadow->Initialize(shadow_size, shadow_size, false, true,
                                       static_cast<std::uint32_t>(m_config->shadow_cascades.size())) ||
         !m_ssao->Init() || !m_sky->Init() || !m_environment->Init() || !m_gbuffer_lighting->Init() ||
-        !m_gbuffer_blit->Init(width, height) || !m_auto_exposure->Init() || !m_fsr->Init() || !m_bloom->Init())
+        !m_gbuffer_blit->Init(width, height) || !m_auto_exposure->Init() || !m_fsr->Init() || !m_bloom->Init(m_fsr->Output()))
     {
         return false;
     }
@@ -300,6 +304,18 @@ bool NvRenderer::render()
     watch(5).start();
     if (acquired)
     {
+        if (UiFrameOpen())
+        {
+            DrawDebugWindow();
+            if (m_sky)
+            {
+                m_sky->DrawSettingsWindow();
+            }
+            if (m_bloom)
+            {
+                m_bloom->DrawSettingsWindow();
+            }
+        }
         Application.render_ui();
     }
     watch(5).stop();
@@ -351,13 +367,13 @@ NvRenderer::FrameValues NvRenderer::frame_values() const
     values.fovy = static_cast<double>(Global.fieldofview / Global.zoom_factor) * M_PI / 180.0;
     values.projection = frame_math::ReversedDepthProjection(values.fovy, Global.width, Global.height,
                                                             values.far_distance);
-    // the upscaler's jitter comes with the upscaler; until then the projection is not moved
-    values.jittered_projection = values.projection;
+    values.jittered_projection = (m_fsr ? m_fsr->GetJitterMatrix() : glm::dmat4(1.0)) * values.projection;
     return values;
 }
 
 void NvRenderer::draw_scene()
 {
+    m_fsr->BeginFrame();
     auto const values = frame_values();
     m_frame_constants.jittered_projection = glm::mat4(values.jittered_projection);
     m_frame_constants.projection = glm::mat4(values.projection);
@@ -425,6 +441,10 @@ void NvRenderer::draw_scene()
     list->end_marker();
     list->begin_marker("Deferred lights");
     list->end_marker();
+    m_auto_exposure->Render(*list);
+    m_fsr->Dispatch(*list, static_cast<float>(values.far_distance), static_cast<float>(frame_math::near_plane),
+                    static_cast<float>(values.fovy));
+    m_bloom->Render(*list);
     list->end_marker();
     list->close();
     device->execute_command_list(*list);

@@ -16,12 +16,15 @@
 #include <glm/mat4x4.hpp>
 
 #include "gfx/renderer.h"
+#include "renderer/d3d12/auto_exposure.h"
+#include "renderer/d3d12/bloom.h"
 #include "renderer/d3d12/backend.h"
 #include "renderer/d3d12/config.h"
 #include "renderer/d3d12/frame_math.h"
 #include "renderer/d3d12/imgui_renderer.h"
 #include "renderer/d3d12/passes.h"
 #include "renderer/d3d12/resource_registry.h"
+#include "renderer/d3d12/upscaler.h"
 
 class NvRenderer final : public gfx_renderer, public VeResourceRegistry
 {
@@ -119,12 +122,20 @@ public:
     std::string const& frame_timing_text() const override;
     std::string const& frame_stats_text() const override;
     imgui_renderer* ui_renderer() override { return m_imgui_renderer.get(); }
-    void save_screenshot() override {}
+    void save_screenshot() override;
 
     device_kind DeviceKind() const { return m_device_kind; }
     NvRendererBackend* GetBackend() const { return m_backend.get(); }
     VeConfig const* GetConfig() const { return m_config.get(); }
     NvGbuffer* GetShadowGbuffer() const { return m_gbuffer_shadow.get(); }
+    NvGbuffer* GetGbuffer() const { return m_gbuffer.get(); }
+    VeAutoExposure* GetAutoExposure() const { return m_auto_exposure.get(); }
+    NvFSR* GetFSR() const { return m_fsr.get(); }
+    Bloom* GetBloom() const { return m_bloom.get(); }
+    // The "Renderer Debug" window, while it is visible; drawn once a frame into the open user-interface frame.
+    void DrawDebugWindow();
+    // Whether a Dear ImGui frame is open to draw windows into.
+    static bool UiFrameOpen();
     rhi::framebuffer_handle const& GetForwardFramebuffer() const { return m_forward_framebuffer; }
     DrawStats& GetDrawStats() { return m_draw_stats; }
     DebugSwitches& GetDebugSwitches() { return m_debug_switches; }

@@ -9,9 +9,11 @@ find_package(Python3 REQUIRED COMPONENTS Interpreter)
 # the four kinds get separate binding ranges, the ones the graphics layer's layouts use.
 function(kq29_hlsl out source entry stage output)
     set(flags -D -V --hlsl-iomap --stb 0 --ssb 128 --sub 256 --suavb 384)
+    # the shaders' shared parts, which a change of must rebuild them
+    file(GLOB includes ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/*.hlsli)
     add_custom_command(OUTPUT ${output}
         COMMAND ${KQ29_GLSLANG} ${flags} -S ${stage} -e ${entry} -o ${output} ${source}
-        DEPENDS ${source}
+        DEPENDS ${source} ${includes}
         COMMENT "HLSL ${source} (${entry}) -> ${output}"
         VERBATIM)
     set(${out} ${output} PARENT_SCOPE)
@@ -22,6 +24,17 @@ set(KQ29_SHADER_ROWS
     "utility|fx_vertex|fx_vertex.hlsl|main|vert"
     "utility|imgui_vertex|imgui_vertex.hlsl|main|vert"
     "utility|imgui_pixel|imgui_pixel.hlsl|main|frag"
+    # auto exposure
+    "utility|autoexp_compute_avg_luminance|autoexp_compute_avg_luminance.hlsl|main|comp"
+    "utility|autoexp_apply|autoexp_apply.hlsl|main|comp"
+    # bloom
+    "utility|bloom_prefilter|bloom_prefilter.hlsl|main|comp"
+    "utility|bloom_downsample|bloom_downsample.hlsl|main|comp"
+    "utility|bloom_upsample|bloom_upsample.hlsl|main|comp"
+    "utility|bloom_apply|bloom_apply.hlsl|main|comp"
+    # the temporal upscaler
+    "utility|upscale_accumulate|upscale_accumulate.hlsl|main|comp"
+    "utility|upscale_sharpen|upscale_sharpen.hlsl|main|comp"
 )
 
 set(content_shaders ${CMAKE_SOURCE_DIR}/content/shaders)

@@ -288,7 +288,7 @@ TEST_F(advanced_frame, only_the_frame_and_ui_stopwatches_run_until_the_world_is_
     EXPECT_EQ(m_renderer.SkyCommands()->marker_names(), std::vector<std::string>{"Sky LUT render"});
     EXPECT_EQ(m_renderer.MainCommands()->marker_names(),
               (std::vector<std::string>{"Application render", "Render scene", "Render skybox", "Shadow render",
-                                        "GBuffer blit", "Forward pass", "Deferred lights"}));
+                                        "GBuffer blit", "Forward pass", "Deferred lights", "Bloom"}));
     // skipped again: the UI only, and the drawn frame's lists stay as they were
     Global.gfx_skiprendering = true;
     EXPECT_EQ(moved_by_a_frame(), ui_only);
@@ -304,7 +304,10 @@ TEST_F(advanced_frame, the_projection_constants_carry_the_previous_frames_projec
     EXPECT_EQ(first.previous_projection, glm::mat4(1.f));
     auto const expected = m_renderer.frame_values().projection;
     EXPECT_EQ(first.projection, glm::mat4(expected));
-    EXPECT_EQ(first.jittered_projection, first.projection);
+    // Pj = J x Pr, J the upscaler's jitter of this frame
+    EXPECT_EQ(first.jittered_projection,
+              glm::mat4(m_renderer.GetFSR()->GetJitterMatrix() * m_renderer.frame_values().projection));
+    EXPECT_NE(first.jittered_projection, first.projection);
     ASSERT_NE(m_renderer.DrawConstantsBuffer(), nullptr);
     EXPECT_EQ(m_renderer.DrawConstantsBuffer()->desc().byte_size, 192u);
     // the buffer holds the same 192 bytes: Pj, Pr, previous Pr
