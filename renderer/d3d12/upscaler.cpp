@@ -97,20 +97,23 @@ bool NvFSR::Init(Inputs const& Sources, std::uint32_t DisplayWidth, std::uint32_
     m_display_width = DisplayWidth;
     m_display_height = DisplayHeight;
 
-    auto const display_texture = [&](char const* Name, rhi::resource_states State) {
+    auto const display_texture = [&](char const* Name, rhi::pixel_format Format, rhi::resource_states State) {
         rhi::texture_desc desc;
         desc.width = DisplayWidth;
         desc.height = DisplayHeight;
-        desc.format = rhi::pixel_format::rgba16_float;
+        desc.format = Format;
         desc.is_uav = true;
         desc.initial_state = State;
         desc.keep_initial_state = true;
         desc.debug_name = Name;
         return device->create_texture(desc);
     };
-    m_output = display_texture("FSR Output", rhi::resource_states::shader_resource);
-    m_history[0] = display_texture("upscaler history 0", rhi::resource_states::shader_resource);
-    m_history[1] = display_texture("upscaler history 1", rhi::resource_states::shader_resource);
+    m_output = display_texture("FSR Output", rhi::pixel_format::rgba16_float, rhi::resource_states::shader_resource);
+    // the history in full floats: undoing the tone mapping magnifies the error of bright colours
+    m_history[0] = display_texture("upscaler history 0", rhi::pixel_format::rgba32_float,
+                                   rhi::resource_states::shader_resource);
+    m_history[1] = display_texture("upscaler history 1", rhi::pixel_format::rgba32_float,
+                                   rhi::resource_states::shader_resource);
     if (!m_inputs.motion)
     {
         // no motion target: every pixel stays where it was

@@ -6,7 +6,7 @@ Texture2D<float4> colour : register(t0);
 Texture2D<float> depth : register(t1);
 Texture2D<float2> motion : register(t2);
 Texture2D<float4> previous : register(t3);
-[[spv::format_rgba16f]] RWTexture2D<float4> history : register(u0);
+[[spv::format_rgba32f]] RWTexture2D<float4> history : register(u0);
 SamplerState linear_clamp : register(s0);
 
 static const float max_weight = 16.0;

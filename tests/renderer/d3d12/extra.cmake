@@ -19,3 +19,6 @@ if(name STREQUAL "tests_renderer_d3d12_gl")
     target_sources(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/renderer/d3d12/vulkan_fixture.cpp
                                    ${CMAKE_SOURCE_DIR}/tests/renderer/d3d12/offscreen_renderer.cpp)
 endif()
+# the screenshot tests read the files back with the EXR library
+find_package(tinyexr REQUIRED)
+target_link_libraries(${name} PRIVATE tinyexr::tinyexr)

@@ -1,10 +1,12 @@
 // The advanced renderer's frame and its user interface: a real Dear ImGui context, the renderer's offscreen back
 // buffers on the software rasteriser with validation on, the pixels read back.
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <vector>
 
+#include <glm/gtc/packing.hpp>
 #include <gtest/gtest.h>
 #include <imgui.h>
 
@@ -354,6 +356,41 @@ TEST_F(advanced_frame, shadow_cascades_are_set_up_only_while_the_dominant_light_
         moved_by_a_frame();
         EXPECT_EQ(m_renderer.ShadowCascadesDrawn(), drawn) << colour.x << " " << colour.z;
         EXPECT_EQ(m_renderer.MainCommands()->marker_names().at(3), "Shadow render");
+    }
+}
+
+TEST_F(advanced_frame, drawn_frames_count_on_the_upscaler_and_take_the_lit_scene_through_exposure_and_bloom)
+{
+    auto* upscaler = m_renderer.GetFSR();
+    EXPECT_EQ(upscaler->FrameCounter(), 0u);
+    EXPECT_EQ(m_renderer.GetBloom()->Passes().front().width, upscaler->DisplayWidth());
+    simulation::is_ready = true;
+    moved_by_a_frame(); // only prepares the scene
+    EXPECT_EQ(upscaler->FrameCounter(), 0u);
+    moved_by_a_frame();
+    EXPECT_EQ(upscaler->FrameCounter(), 1u);
+    moved_by_a_frame();
+    EXPECT_EQ(upscaler->FrameCounter(), 2u);
+
+    // a lit scene of grey 0.5 after two black ones (held at the -3 EV limit): exposed a tenth of the way from
+    // -3 EV to -1 EV, upscaled flat, below the bloom's threshold
+    auto const lit = std::static_pointer_cast<rhi::texture>(m_renderer.FindResource("scene_lit_texture", 1).resource);
+    auto const& desc = lit->desc();
+    std::vector<std::uint16_t> grey(static_cast<std::size_t>(desc.width) * desc.height * 4, glm::packHalf1x16(.5f));
+    auto list = m_device->create_command_list();
+    list->open();
+    list->write_texture(lit, 0, 0, grey.data(), desc.width * 8);
+    list->close();
+    vulkan_test::run(*m_device, *list);
+    moved_by_a_frame();
+    EXPECT_EQ(upscaler->FrameCounter(), 3u);
+    auto const result = vulkan_test::read_back(*m_device, m_renderer.GetBloom()->Output());
+    for (std::size_t texel : {std::size_t{0}, result.size() / 16, result.size() / 8 - 1})
+    {
+        std::uint16_t red = 0;
+        std::memcpy(&red, &result[texel * 8], 2);
+        auto const expected = .5f * .18f / std::exp2(-3.f + .2f);
+        EXPECT_NEAR(glm::unpackHalf1x16(red), expected, expected * 5e-3f) << texel;
     }
 }
 
