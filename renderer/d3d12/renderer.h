@@ -129,6 +129,7 @@ public:
     VeConfig const* GetConfig() const { return m_config.get(); }
     NvGbuffer* GetShadowGbuffer() const { return m_gbuffer_shadow.get(); }
     NvGbuffer* GetGbuffer() const { return m_gbuffer.get(); }
+    NvGbuffer* GetEnvironmentGbuffer() const { return m_gbuffer_cube.get(); }
     VeAutoExposure* GetAutoExposure() const { return m_auto_exposure.get(); }
     NvFSR* GetFSR() const { return m_fsr.get(); }
     Bloom* GetBloom() const { return m_bloom.get(); }
@@ -165,6 +166,8 @@ public:
 
 private:
     bool load_noise_texture();
+    // the main G-buffer's width and height from "gfx.framebuffer.width" and "height"
+    std::pair<std::uint32_t, std::uint32_t> main_target_size() const;
     void clear_back_buffer();
     void prepare_scene();
     void draw_scene();

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "renderer/d3d12/backend.h"
+#include "renderer/d3d12/gbuffer.h"
 #include "renderer/d3d12/renderer.h"
 
 namespace
@@ -75,7 +76,11 @@ bool NvFSR::Init()
     }
     Inputs sources;
     sources.colour = std::dynamic_pointer_cast<rhi::texture>(m_renderer->FindResource("scene_lit_texture", 1).resource);
-    sources.depth = m_renderer->GetGbuffer() != nullptr ? m_renderer->GetGbuffer()->depth : nullptr;
+    if (auto const* gbuffer = m_renderer->GetGbuffer(); gbuffer != nullptr)
+    {
+        sources.depth = gbuffer->GetDepth();
+        sources.motion = gbuffer->GetMotion();
+    }
     auto const display = m_backend->GetCurrentFramebuffer();
     if (!display)
     {

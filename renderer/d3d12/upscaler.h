@@ -67,7 +67,7 @@ public:
     explicit NvFSR(NvRendererBackend* Backend);
     ~NvFSR();
 
-    // The renderer's: the lit scene, the main G-buffer's depth, the display size of the back buffers.
+    // The renderer's: the lit scene, the main G-buffer's depth and motion, the display size of the back buffers.
     bool Init();
     bool Init(Inputs const& Sources, std::uint32_t DisplayWidth, std::uint32_t DisplayHeight);
     void BeginFrame();
