@@ -50,6 +50,16 @@ public:
         float camera_fov_angle_vertical = 0.f; // radians
     };
 
+    // How the upscaler takes its inputs, as bits: the colour is HDR (accumulated tone-mapped), the depth is
+    // reversed (the nearest sample has the greatest depth) and no exposure is handed in (the colour comes exposed).
+    enum ContextFlags : std::uint32_t
+    {
+        high_dynamic_range = 1u << 0,
+        depth_inverted = 1u << 3,
+        auto_exposure = 1u << 5,
+    };
+    static constexpr std::uint32_t context_flags = high_dynamic_range | depth_inverted | auto_exposure;
+
     struct Inputs
     {
         rhi::texture_handle colour; // the lit scene, exposed

@@ -129,6 +129,8 @@ TEST_F(upscaler, the_dispatch_hands_over_the_fixed_description)
     make(40, 30, 80, 60);
     m_pass->BeginFrame();
     run([&](rhi::command_list& List) { m_pass->Dispatch(List, 1500.f, .1f, .9f); });
+    // HDR colour, reversed depth, no exposure handed in
+    EXPECT_EQ(NvFSR::context_flags, 41u);
     auto const& description = m_pass->LastDispatch();
     EXPECT_EQ(description.jitter_offset, m_pass->Jitter());
     EXPECT_EQ(description.motion_vector_scale, glm::vec2(40.f, 30.f));
