@@ -266,6 +266,12 @@ protected:
 
     saved_value<bool> m_ready{simulation::is_ready, false};
     saved_value<bool> m_skip{Global.gfx_skiprendering, false};
+    // the renderer's six stopwatches are the program's: each test leaves them as it found them, so a start time
+    // another test left behind cannot equal one of this test's clock
+    std::array<saved_value<stopwatch>, 6> m_watches{
+        saved_value<stopwatch>{*stopwatches::all[0].watch}, saved_value<stopwatch>{*stopwatches::all[1].watch},
+        saved_value<stopwatch>{*stopwatches::all[2].watch}, saved_value<stopwatch>{*stopwatches::all[3].watch},
+        saved_value<stopwatch>{*stopwatches::all[4].watch}, saved_value<stopwatch>{*stopwatches::all[5].watch}};
     test_clock m_clock{1'000'000};
 };
 
