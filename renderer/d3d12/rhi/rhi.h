@@ -64,6 +64,7 @@ enum class pixel_format : std::uint8_t
     bc4_snorm,
     bc5_snorm,
     bc6h_sfloat,
+    rg32_uint,
 };
 
 struct format_info
@@ -116,6 +117,7 @@ enum class shader_type : std::uint8_t
     vertex,
     pixel,
     compute,
+    geometry,
 };
 
 enum class queue_kind : std::uint8_t
@@ -495,6 +497,8 @@ struct graphics_pipeline_desc
     shader_handle ps;
     render_state state;
     std::vector<binding_layout_handle> binding_layouts;
+    // none: the vertex stage feeds the rasteriser; needs a device with geometry shaders
+    shader_handle gs;
 };
 
 class graphics_pipeline : public resource

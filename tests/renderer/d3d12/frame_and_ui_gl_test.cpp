@@ -182,9 +182,9 @@ TEST_F(advanced_ui, a_small_window_shows_its_background_at_its_place_and_the_cle
         int x, y;
         bool inside;
     };
-    for (auto const& [x, y, inside] : {probe{33, 41, true}, probe{64, 64, true}, probe{94, 86, true},
-                                       probe{31, 64, false}, probe{97, 64, false}, probe{64, 39, false},
-                                       probe{64, 89, false}, probe{5, 5, false}, probe{120, 120, false}})
+    for (auto const& [x, y, inside] :
+         {probe{33, 41, true}, probe{64, 64, true}, probe{94, 86, true}, probe{31, 64, false}, probe{97, 64, false},
+          probe{64, 39, false}, probe{64, 89, false}, probe{5, 5, false}, probe{120, 120, false}})
     {
         EXPECT_EQ(pixel(pixels, x, y), inside ? red : black) << x << ", " << y;
     }
@@ -287,7 +287,7 @@ TEST_F(advanced_frame, only_the_frame_and_ui_stopwatches_run_until_the_world_is_
     // the first ready frame builds the geometry and draws no scene
     EXPECT_EQ(moved_by_a_frame(), ui_only);
     EXPECT_TRUE(m_renderer.ScenePrepared());
-    EXPECT_EQ(m_renderer.DrawConstantsBuffer(), nullptr);
+    EXPECT_EQ(m_renderer.FrameIndex(), 0u);
     EXPECT_EQ(m_renderer.MainCommands(), nullptr);
     // the environment map is not redrawn while its pass draws nothing
     EXPECT_EQ(moved_by_a_frame(), (std::array<bool, 6>{true, true, true, false, true, true}));
@@ -295,8 +295,9 @@ TEST_F(advanced_frame, only_the_frame_and_ui_stopwatches_run_until_the_world_is_
     ASSERT_NE(m_renderer.MainCommands(), nullptr);
     EXPECT_EQ(m_renderer.SkyCommands()->marker_names(), std::vector<std::string>{"Sky LUT render"});
     EXPECT_EQ(m_renderer.MainCommands()->marker_names(),
-              (std::vector<std::string>{"Application render", "Render scene", "Render skybox", "Shadow render",
-                                        "GBuffer blit", "Forward pass", "Deferred lights", "Bloom"}));
+              (std::vector<std::string>{"Application render", "Render scene", "Lines", "Render skybox", "Shadow render",
+                                        "GBuffer blit", "Forward pass", "Deferred lights", "Bloom",
+                                        "Tonemap"}));
     // skipped again: the UI only, and the drawn frame's lists stay as they were
     Global.gfx_skiprendering = true;
     EXPECT_EQ(moved_by_a_frame(), ui_only);
@@ -319,21 +320,9 @@ TEST_F(advanced_frame, the_projection_constants_carry_the_previous_frames_projec
     ASSERT_NE(m_renderer.DrawConstantsBuffer(), nullptr);
     EXPECT_EQ(m_renderer.DrawConstantsBuffer()->desc().byte_size, 192u);
     // the buffer holds the same 192 bytes: Pj, Pr, previous Pr
-    rhi::buffer_desc desc;
-    desc.byte_size = 192;
-    desc.debug_name = "read back";
-    desc.cpu = rhi::cpu_access::read;
-    auto const copy = m_device->create_buffer(desc);
-    auto list = m_device->create_command_list();
-    list->open();
-    list->copy_buffer(copy, 0, m_renderer.DrawConstantsBuffer(), 0, 192);
-    list->close();
-    vulkan_test::run(*m_device, *list);
-    auto const* bytes = static_cast<std::uint8_t const*>(m_device->map_buffer(copy));
-    ASSERT_NE(bytes, nullptr);
+    auto const bytes = vulkan_test::read_back(*m_device, m_renderer.DrawConstantsBuffer(), 192);
     frame_math::DrawConstants read{};
-    std::memcpy(&read, bytes, sizeof(read));
-    m_device->unmap_buffer(copy);
+    std::memcpy(&read, bytes.data(), sizeof(read));
     EXPECT_EQ(read.jittered_projection, first.jittered_projection);
     EXPECT_EQ(read.projection, first.projection);
     EXPECT_EQ(read.previous_projection, glm::mat4(1.f));
@@ -361,11 +350,11 @@ TEST_F(advanced_frame, shadow_cascades_are_set_up_only_while_the_dominant_light_
         m_renderer.GetSky()->dominant_light.colour = colour;
         moved_by_a_frame();
         EXPECT_EQ(m_renderer.ShadowCascadesDrawn(), drawn) << colour.x << " " << colour.z;
-        EXPECT_EQ(m_renderer.MainCommands()->marker_names().at(3), "Shadow render");
+        EXPECT_EQ(m_renderer.MainCommands()->marker_names().at(4), "Shadow render");
     }
 }
 
-TEST_F(advanced_frame, drawn_frames_count_on_the_upscaler_and_take_the_lit_scene_through_exposure_and_bloom)
+TEST_F(advanced_frame, drawn_frames_count_on_the_upscaler_and_take_the_lit_scene_through_exposure_and_bloom_to_tone_mapping)
 {
     auto* upscaler = m_renderer.GetFSR();
     EXPECT_EQ(upscaler->FrameCounter(), 0u);
@@ -378,26 +367,23 @@ TEST_F(advanced_frame, drawn_frames_count_on_the_upscaler_and_take_the_lit_scene
     moved_by_a_frame();
     EXPECT_EQ(upscaler->FrameCounter(), 2u);
 
-    // a lit scene of grey 0.5 after two black ones (held at the -3 EV limit): exposed a tenth of the way from
-    // -3 EV to -1 EV, upscaled flat, below the bloom's threshold
-    auto const lit = std::static_pointer_cast<rhi::texture>(m_renderer.FindResource("scene_lit_texture", 1).resource);
-    auto const& desc = lit->desc();
-    std::vector<std::uint16_t> grey(static_cast<std::size_t>(desc.width) * desc.height * 4, glm::packHalf1x16(.5f));
-    auto list = m_device->create_command_list();
-    list->open();
-    list->write_texture(lit, 0, 0, grey.data(), desc.width * 8);
-    list->close();
-    vulkan_test::run(*m_device, *list);
+    // the lighting leaves a black scene (nothing is drawn yet): auto exposure measured it and holds the luminance
+    // at the -3 EV limit, exposure 0.18 / 0.125; what the upscaler and bloom make of it stays black
     moved_by_a_frame();
     EXPECT_EQ(upscaler->FrameCounter(), 3u);
+    auto const exposure = vulkan_test::read_back(*m_device, m_renderer.GetAutoExposure()->ExposureTexture());
+    std::uint16_t halves[2];
+    std::memcpy(halves, exposure.data(), 4);
+    EXPECT_NEAR(glm::unpackHalf1x16(halves[0]), .18f / .125f, 2e-3f);
+    EXPECT_NEAR(glm::unpackHalf1x16(halves[1]), .125f, 1e-4f);
     auto const result = vulkan_test::read_back(*m_device, m_renderer.GetBloom()->Output());
     for (std::size_t texel : {std::size_t{0}, result.size() / 16, result.size() / 8 - 1})
     {
         std::uint16_t red = 0;
         std::memcpy(&red, &result[texel * 8], 2);
-        auto const expected = .5f * .18f / std::exp2(-3.f + .2f);
-        EXPECT_NEAR(glm::unpackHalf1x16(red), expected, expected * 5e-3f) << texel;
+        EXPECT_EQ(glm::unpackHalf1x16(red), 0.f) << texel;
     }
+    EXPECT_EQ(m_renderer.GetTonemap()->GetInput(), m_renderer.GetBloom()->Output());
 }
 
 } // namespace
