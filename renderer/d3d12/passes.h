@@ -25,10 +25,7 @@ class NvRenderer;
     }
 
 KQ29_PASS_SHELL(InstanceBank);
-KQ29_PASS_SHELL(NvFSR);
 KQ29_PASS_SHELL(VeEnvironment);
-KQ29_PASS_SHELL(Bloom);
-KQ29_PASS_SHELL(VeAutoExposure);
 
 #undef KQ29_PASS_SHELL
 
@@ -44,7 +41,11 @@ struct Sky
     explicit Sky(NvRenderer* Renderer) : renderer(Renderer) {}
     bool Init() { return true; }
     Light DominantLight() const { return dominant_light; }
+    // the settings window comes with the sky; so far only its open flag
+    void OpenSettingsWindow() { settings_open = true; }
+    void DrawSettingsWindow() {}
 
     NvRenderer* renderer;
     Light dominant_light;
+    bool settings_open = false;
 };

@@ -229,13 +229,13 @@ bool NvRenderer::init(GLFWwindow* window)
         !m_gbuffer_shadow->Init(shadow_size, shadow_size, false, true,
                                 static_cast<std::uint32_t>(m_config->shadow_cascades.size())) ||
         !m_ssao->Init() || !m_sky->Init() || !m_environment->Init() || !m_gbuffer_lighting->Init() ||
-        !m_gbuffer_blit->Init() || !m_auto_exposure->Init() || !m_fsr->Init() || !m_bloom->Init())
+        !m_gbuffer_blit->Init() || !m_auto_exposure->Init() || !m_fsr->Init() || !m_bloom->Init(m_fsr->Output()))
     {
         return false;
     }
     // 23 .. 26
-    // the bloom's output, once it is drawn; until then the lit scene itself
-    auto const tonemap_input = m_gbuffer_blit->GetLitScene();
+    // the bloom's output: mip 0 of its texture
+    auto const tonemap_input = m_bloom->Output();
     m_tonemap = std::make_shared<TonemapPass>(m_backend.get(), tonemap_input, tonemap_input->desc().format, this);
     if (!m_tonemap->Init())
     {
@@ -308,6 +308,18 @@ bool NvRenderer::render()
     watch(5).start();
     if (acquired)
     {
+        if (UiFrameOpen())
+        {
+            DrawDebugWindow();
+            if (m_sky)
+            {
+                m_sky->DrawSettingsWindow();
+            }
+            if (m_bloom)
+            {
+                m_bloom->DrawSettingsWindow();
+            }
+        }
         Application.render_ui();
     }
     watch(5).stop();
@@ -350,16 +362,16 @@ NvRenderer::FrameValues NvRenderer::frame_values() const
     values.view = frame_math::ViewRotation(view, values.position);
     values.far_distance = static_cast<double>(Global.basedrawrange);
     values.fovy = static_cast<double>(Global.fieldofview / Global.zoom_factor) * M_PI / 180.0;
-    values.projection =
-        frame_math::ReversedDepthProjection(values.fovy, Global.width, Global.height, values.far_distance);
-    // the upscaler's jitter comes with the upscaler; until then the projection is not moved
-    values.jittered_projection = values.projection;
+    values.projection = frame_math::ReversedDepthProjection(values.fovy, Global.width, Global.height,
+                                                            values.far_distance);
+    values.jittered_projection = (m_fsr ? m_fsr->GetJitterMatrix() : glm::dmat4(1.0)) * values.projection;
     return values;
 }
 
 void NvRenderer::draw_scene()
 {
     ++m_frame_index;
+    m_fsr->BeginFrame();
     auto const values = frame_values();
     m_frame_constants.jittered_projection = glm::mat4(values.jittered_projection);
     m_frame_constants.projection = glm::mat4(values.projection);
@@ -468,6 +480,10 @@ void NvRenderer::draw_scene()
     // the scene's light list arrives with the gathering of the scene; until then no light is culled
     m_gbuffer_lighting->CullLights({list.get(), values.projection, values.position, values.view, {}});
     list->end_marker();
+    m_auto_exposure->Render(*list);
+    m_fsr->Dispatch(*list, static_cast<float>(values.far_distance), static_cast<float>(frame_math::near_plane),
+                    static_cast<float>(values.fovy));
+    m_bloom->Render(*list);
     m_tonemap->Render(*list);
     // the geometry last drawn far from the camera leaves the GPU
     ReleaseDistantGeometry(values.position);

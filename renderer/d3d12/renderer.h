@@ -22,6 +22,8 @@
 #include <glm/mat4x4.hpp>
 
 #include "gfx/renderer.h"
+#include "renderer/d3d12/auto_exposure.h"
+#include "renderer/d3d12/bloom.h"
 #include "renderer/d3d12/backend.h"
 #include "renderer/d3d12/config.h"
 #include "renderer/d3d12/contact_shadows.h"
@@ -40,6 +42,7 @@
 #include "renderer/d3d12/shadow_map.h"
 #include "renderer/d3d12/ssao.h"
 #include "renderer/d3d12/tonemap_pass.h"
+#include "renderer/d3d12/upscaler.h"
 
 class NvRenderer final : public gfx_renderer, public VeResourceRegistry
 {
@@ -186,7 +189,7 @@ public:
     std::string const& frame_timing_text() const override;
     std::string const& frame_stats_text() const override;
     imgui_renderer* ui_renderer() override { return m_imgui_renderer.get(); }
-    void save_screenshot() override {}
+    void save_screenshot() override;
 
     // Geometry: the chunk's buffers made and written through the pass's list once the chunk carries the pass's
     // frame number (set by the draw that binds it); the box of a chunk's positions; the chunk a handle names (none
@@ -236,6 +239,13 @@ public:
     NvSsao* GetSsao() const { return m_ssao.get(); }
     NvGbuffer* GetGbuffer() const { return m_gbuffer.get(); }
     NvGbuffer* GetEnvironmentGbuffer() const { return m_gbuffer_cube.get(); }
+    VeAutoExposure* GetAutoExposure() const { return m_auto_exposure.get(); }
+    NvFSR* GetFSR() const { return m_fsr.get(); }
+    Bloom* GetBloom() const { return m_bloom.get(); }
+    // The "Renderer Debug" window, while it is visible; drawn once a frame into the open user-interface frame.
+    void DrawDebugWindow();
+    // Whether a Dear ImGui frame is open to draw windows into.
+    static bool UiFrameOpen();
     GbufferBlitPass* GetGbufferBlit() const { return m_gbuffer_blit.get(); }
     TonemapPass* GetTonemap() const { return m_tonemap.get(); }
     rhi::framebuffer_handle const& GetForwardFramebuffer() const { return m_forward_framebuffer; }

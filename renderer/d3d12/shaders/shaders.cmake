@@ -25,6 +25,17 @@ set(KQ29_SHADER_ROWS
     "utility|fx_vertex|fx_vertex.hlsl|main|vert"
     "utility|imgui_vertex|imgui_vertex.hlsl|main|vert"
     "utility|imgui_pixel|imgui_pixel.hlsl|main|frag"
+    # auto exposure
+    "utility|autoexp_compute_avg_luminance|autoexp_compute_avg_luminance.hlsl|main|comp"
+    "utility|autoexp_apply|autoexp_apply.hlsl|main|comp"
+    # bloom
+    "utility|bloom_prefilter|bloom_prefilter.hlsl|main|comp"
+    "utility|bloom_downsample|bloom_downsample.hlsl|main|comp"
+    "utility|bloom_upsample|bloom_upsample.hlsl|main|comp"
+    "utility|bloom_apply|bloom_apply.hlsl|main|comp"
+    # the temporal upscaler
+    "utility|upscale_accumulate|upscale_accumulate.hlsl|main|comp"
+    "utility|upscale_sharpen|upscale_sharpen.hlsl|main|comp"
     # material templates: the vertex stages every template shares, the shadows, the lines, and each template's
     # pixel shaders of the G-buffer, forward and cube-face passes
     "utility|default_vertex|material_vertex.hlsl|plain_main|vert"

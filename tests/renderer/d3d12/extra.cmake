@@ -27,5 +27,9 @@ endif()
 add_dependencies(${name} kq29_d3d12_test_shaders)
 target_compile_definitions(${name} PRIVATE KQ29_TEST_SHADER_DIR="${test_shader_dir}")
 if(name STREQUAL "tests_renderer_d3d12_gl")
-    target_sources(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/renderer/d3d12/vulkan_fixture.cpp)
+    target_sources(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/renderer/d3d12/vulkan_fixture.cpp
+                                   ${CMAKE_SOURCE_DIR}/tests/renderer/d3d12/pass_fixture.cpp)
 endif()
+# the screenshot tests read the files back with the EXR library
+find_package(tinyexr REQUIRED)
+target_link_libraries(${name} PRIVATE tinyexr::tinyexr)
