@@ -495,10 +495,11 @@ TEST_F(advanced_lighting, a_drawn_frame_lights_the_cleared_gbuffer)
         ASSERT_TRUE(m_renderer->render());
         if (frame == 1)
         {
-            // the drawn frame ends by tone-mapping the lit scene into its back buffer, with the content's profile
+            // the drawn frame ends by tone-mapping the lit scene, with its bloom, into its back buffer, with the
+            // content's profile
             ASSERT_NE(m_renderer->MainCommands(), nullptr);
             EXPECT_EQ(m_renderer->MainCommands()->marker_names().back(), "Tonemap");
-            EXPECT_EQ(m_renderer->GetTonemap()->GetInput(), m_pass->GetLitScene());
+            EXPECT_EQ(m_renderer->GetTonemap()->GetInput(), m_renderer->GetBloom()->Output());
             EXPECT_EQ(m_renderer->GetTonemap()->LastPushConstants().exposure,
                       std::pow(2.f, m_renderer->GetConfig()->sdr.pre_tonemap_exposure));
         }
