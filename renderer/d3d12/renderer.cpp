@@ -157,10 +157,9 @@ bool NvRenderer::load_noise_texture()
 std::pair<std::uint32_t, std::uint32_t> NvRenderer::main_target_size() const
 {
     // a setting of -1 stands for the window's size; one the device cannot make is taken as -1
-    auto const largest = static_cast<int>(
-        std::min<std::uint32_t>(m_backend->GetDevice()->max_texture_dimension_2d(), std::numeric_limits<int>::max()));
-    auto size = [largest](int Setting, int Window, char const* Name)
-    {
+    auto const largest = static_cast<int>(std::min<std::uint32_t>(m_backend->GetDevice()->max_texture_dimension_2d(),
+                                                                  std::numeric_limits<int>::max()));
+    auto size = [largest](int Setting, int Window, char const* Name) {
         if (Setting != -1 && (Setting < 1 || Setting > largest))
         {
             write_log(std::string("gfx.framebuffer.") + Name + " " + std::to_string(Setting) +
@@ -190,12 +189,10 @@ bool NvRenderer::init(GLFWwindow* window)
     {
         return false;
     }
-    ve_config_hooks::set_hdr_query(
-        []
-        {
-            auto const* renderer = dynamic_cast<NvRenderer const*>(current_renderer.get());
-            return renderer != nullptr && renderer->m_backend && renderer->m_backend->IsHDR();
-        });
+    ve_config_hooks::set_hdr_query([] {
+        auto const* renderer = dynamic_cast<NvRenderer const*>(current_renderer.get());
+        return renderer != nullptr && renderer->m_backend && renderer->m_backend->IsHDR();
+    });
     // 4, 5, 6
     m_backend->CreateFramebuffers();
     CreateTextureManager();
@@ -224,8 +221,8 @@ bool NvRenderer::init(GLFWwindow* window)
     // 15 .. 22
     auto const [width, height] = main_target_size();
     auto const shadow_size = static_cast<std::uint32_t>(m_config->shadow_resolution);
-    if (!m_gbuffer->Init(width, height, false, false, 1) || !m_contact_shadows->Init() || !m_shadow_map->Init() ||
-        !m_gbuffer_cube->Init(512, 512, true, false, 1) ||
+    if (!m_gbuffer->Init(width, height, false, false, 1) || !m_contact_shadows->Init() ||
+        !m_shadow_map->Init() || !m_gbuffer_cube->Init(512, 512, true, false, 1) ||
         !m_gbuffer_shadow->Init(shadow_size, shadow_size, false, true,
                                 static_cast<std::uint32_t>(m_config->shadow_cascades.size())) ||
         !m_ssao->Init() || !m_sky->Init() || !m_environment->Init() || !m_gbuffer_lighting->Init() ||
@@ -350,8 +347,8 @@ NvRenderer::FrameValues NvRenderer::frame_values() const
     values.view = frame_math::ViewRotation(view, values.position);
     values.far_distance = static_cast<double>(Global.basedrawrange);
     values.fovy = static_cast<double>(Global.fieldofview / Global.zoom_factor) * M_PI / 180.0;
-    values.projection =
-        frame_math::ReversedDepthProjection(values.fovy, Global.width, Global.height, values.far_distance);
+    values.projection = frame_math::ReversedDepthProjection(values.fovy, Global.width, Global.height,
+                                                            values.far_distance);
     // the upscaler's jitter comes with the upscaler; until then the projection is not moved
     values.jittered_projection = values.projection;
     return values;
