@@ -360,11 +360,6 @@ void NvRenderer::DrawInstances(RenderPass const&)
     // the static instance batches come with their own draw
 }
 
-void NvRenderer::DrawTracks(RenderPass const&)
-{
-    // the track batches come with their own draw
-}
-
 void NvRenderer::GatherLights(RenderPass const& Pass)
 {
     m_lights.clear();

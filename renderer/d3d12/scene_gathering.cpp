@@ -133,6 +133,8 @@ void NvRenderer::ResetScene()
     m_animobj_tree = {};
     m_animated_track_cells.clear();
     m_animated_track_cell_tree = {};
+    m_track_batches.clear();
+    m_track_batch_tree = {};
     m_dynamics.clear();
     m_vehicle_slots.clear();
     m_visible_dynamics.clear();
@@ -153,11 +155,6 @@ bool NvRenderer::SceneOutdated() const
 void NvRenderer::CollectInstances()
 {
     // the static instance batches come with their own collector; until then every model is an animated one
-}
-
-void NvRenderer::CollectTracks()
-{
-    // the track batches come with their own collector; until then tracks are not drawn
 }
 
 void NvRenderer::CollectShapesAndLines()
@@ -406,18 +403,6 @@ void NvRenderer::UpdateScene(glm::dvec3 const& Camera, double DrawRange, std::ui
                                        GatherAnimObj(record, Camera, Frame);
                                    }
                                });
-}
-
-void NvRenderer::GatherDynamic(DynamicRecord&, std::uint64_t)
-{
-    // the walk of the vehicle's models comes with the gathering of vehicles and models; until then a vehicle keeps
-    // no items
-}
-
-void NvRenderer::GatherAnimObj(AnimObjRecord& Record, glm::dvec3 const&, std::uint64_t)
-{
-    // the walk of the model comes with the gathering of vehicles and models; until then a model keeps no items
-    Record.gathered = true;
 }
 
 void NvRenderer::ForgetModel(TAnimModel const* Model)

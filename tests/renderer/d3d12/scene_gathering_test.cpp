@@ -445,10 +445,14 @@ TEST_F(scene_gathering, vehicles_and_models_come_in_tree_order_then_index_order_
     for (auto& record : renderer->Dynamics())
     {
         record.radius = 10.0;
-        record.exterior.has_translucent = true;
     }
     renderer->UpdateScene(glm::dvec3(0.0), 1000.0, 1);
     ASSERT_EQ(renderer->VisibleDynamics().size(), 3u);
+    // what the vehicles' gathering would have found in models with glass
+    for (auto& record : renderer->Dynamics())
+    {
+        record.exterior.has_translucent = true;
+    }
 
     NvRenderer::RenderPass pass;
     pass.kind = NvPassKind::forward;
