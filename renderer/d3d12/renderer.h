@@ -128,6 +128,7 @@ public:
     using DynamicRecord = nv_scene::DynamicRecord;
     using AnimatedTrackCell = nv_scene::AnimatedTrackCell;
     using TrackBatch = nv_scene::TrackBatch;
+    using InstanceBatch = nv_scene::InstanceBatch;
 
     static constexpr std::uint32_t no_vehicle = ~0u;
 
@@ -291,6 +292,18 @@ public:
     // nothing changed, when they are more than the part holds.
     bool UpdateTrackBatchVertices(std::size_t Batch, std::size_t Range, gfx::vertex_array const& Vertices);
     std::vector<TrackBatch> const& TrackBatches() const { return m_track_batches; }
+    std::vector<InstanceBatch> const& InstanceBatches() const { return m_instance_batches; }
+    QuadTree const& InstanceBatchTree() const { return m_instance_batch_tree; }
+    // The 48-byte rows of a batch's instance buffer: the first three rows of (translation by minus the batch box
+    // centre) × placement, for every placement.
+    static std::vector<float> InstanceRows(InstanceBatch const& Batch);
+    // The batches of the last DrawInstances in their drawing order: {material × 2^32 + translucent, batch}.
+    struct BatchEntry
+    {
+        std::uint64_t key = 0;
+        std::uint32_t index = 0;
+    };
+    std::vector<BatchEntry> const& BatchOrder() const { return m_batch_list; }
     QuadTree const& TrackBatchTree() const { return m_track_batch_tree; }
     // The model is about to be deleted: its record and motion entries go.
     void ForgetModel(TAnimModel const* Model);
@@ -428,6 +441,9 @@ private:
     QuadTree m_animated_track_cell_tree;
     std::vector<DynamicRecord> m_dynamics;
     std::vector<TrackBatch> m_track_batches;
+    std::vector<InstanceBatch> m_instance_batches;
+    QuadTree m_instance_batch_tree;
+    std::vector<BatchEntry> m_batch_list;
     QuadTree m_track_batch_tree;
     std::vector<TDynamicObject const*> m_vehicle_slots; // the vehicle each table slot held at the last look
     std::vector<std::uint32_t> m_visible_dynamics;

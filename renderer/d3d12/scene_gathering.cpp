@@ -135,6 +135,9 @@ void NvRenderer::ResetScene()
     m_animated_track_cell_tree = {};
     m_track_batches.clear();
     m_track_batch_tree = {};
+    m_instance_batches.clear();
+    m_instance_batch_tree = {};
+    m_batch_list.clear();
     m_dynamics.clear();
     m_vehicle_slots.clear();
     m_visible_dynamics.clear();
@@ -150,11 +153,6 @@ bool NvRenderer::SceneOutdated() const
 {
     // no region counts as region 0: a world without scenery is gathered once too
     return m_scene_prepared && (simulation::Region ? simulation::Region->serial() : 0) != m_gathered_region;
-}
-
-void NvRenderer::CollectInstances()
-{
-    // the static instance batches come with their own collector; until then every model is an animated one
 }
 
 void NvRenderer::CollectShapesAndLines()
@@ -407,7 +405,7 @@ void NvRenderer::UpdateScene(glm::dvec3 const& Camera, double DrawRange, std::ui
 
 void NvRenderer::ForgetModel(TAnimModel const* Model)
 {
-    m_instanced.erase({Model, nullptr});
+    std::erase_if(m_instanced, [Model](auto const& Key) { return Key.first == Model; });
     for (auto& record : m_animobjs)
     {
         if (record.model == Model)
