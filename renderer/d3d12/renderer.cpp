@@ -62,6 +62,8 @@ NvRenderer::~NvRenderer()
     m_main_commands.reset();
     m_sky_commands.reset();
     m_frame_commands.reset();
+    // the batches' buffers live on the device
+    ResetScene();
     m_materials.clear();
     m_material_templates.clear();
     m_line_pipeline.reset();

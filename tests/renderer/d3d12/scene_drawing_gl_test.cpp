@@ -22,6 +22,7 @@
 #include "tests/support/saved_value.h"
 #include "tests/support/scenery_text.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/track/track_fixture.h"
 #include "ui/driving_cameras.h"
 
 namespace
@@ -236,6 +237,82 @@ TEST_F(advanced_scene_drawing, switched_off_shapes_draw_nothing_and_a_new_region
     EXPECT_NEAR(m_renderer->Shapes()[0].box_centre.x, 3.0, 1e-3);
     frame();
     EXPECT_EQ(m_renderer->GetDrawStats().shapes.draws, 1);
+}
+
+// A straight piece 40 m long, 1.5 m below the camera, running away from it (down -z) from 3 m before it.
+std::string track_text(std::string const& Name, double X)
+{
+    auto const x = std::to_string(X);
+    return "node -1 0 " + Name + " track normal 40 1.435 0.15 -1 20 0 flat vis red 4 red 0.2 0.5 1.1 " + x +
+           " -1.5 -3 0  0 0 0  0 0 0  " + x + " -1.5 -43 0 0 endtrack\n";
+}
+
+TEST_F(advanced_scene_drawing, a_track_batch_draws_its_records_and_a_rebuilt_chunk_reaches_the_gpu_at_the_next_draw)
+{
+    track_tables const tables;
+    // both in one cell, the camera between them
+    ASSERT_EQ(scenery_text::read(track_text("left", 10.0) + track_text("right", 12.0)).unknown_kinds, 0);
+    TViewCamera camera;
+    camera.position = {11.0, 0.0, 0.0};
+    ui::publish_cameras(camera, camera);
+    frame();
+    auto const& batches = m_renderer->TrackBatches();
+    // one origin and one material: rails and beds of both pieces in one batch
+    ASSERT_EQ(batches.size(), 1u);
+    frame();
+    EXPECT_EQ(m_renderer->GetDrawStats().tracks.draws, 1);
+    auto const& batch = batches[0];
+    ASSERT_NE(batch.indirect_buffer, nullptr);
+    auto const records = vulkan_test::read_back(*m_device, batch.indirect_buffer, batch.draws.size() * 20);
+    for (std::size_t draw = 0; draw < batch.draws.size(); ++draw)
+    {
+        std::uint32_t words[5];
+        std::memcpy(words, records.data() + draw * 20, 20);
+        EXPECT_EQ(words[0], batch.draws[draw].index_count) << draw;
+        EXPECT_EQ(words[1], 1u);
+        EXPECT_EQ(words[2], batch.draws[draw].start_index);
+        EXPECT_EQ(static_cast<std::int32_t>(words[3]), batch.draws[draw].base_vertex);
+        EXPECT_EQ(words[4], 0u);
+    }
+    // the track draws into the G-buffer: the bed below the middle of the picture
+    auto const diffuse = read(m_renderer->GetGbuffer()->GetDiffuse());
+    EXPECT_GT(packed_rgb(diffuse, 32, 44).r, 0.3f);
+    EXPECT_EQ(packed_rgb(diffuse, 32, 20), glm::vec3(0.f));
+
+    // the left piece's first chunk rebuilt with the same count, one metre higher
+    auto& left = track("left");
+    auto const chunk = left.geometry_1.front();
+    auto rebuilt = m_renderer->geometry_vertices(chunk);
+    for (auto& vertex : rebuilt)
+    {
+        vertex.position.y += 1.f;
+    }
+    gfx::userdata_array none;
+    ASSERT_TRUE(m_renderer->replace_geometry(rebuilt, none, chunk, 5, 0));
+    std::size_t part = batch.sub_ranges.size();
+    auto* const merged = m_renderer->GetChunk(gfx::geometry_handle(batch.geometry));
+    for (std::size_t range = 0; range < batch.sub_ranges.size(); ++range)
+    {
+        if (batch.Dirty(range))
+        {
+            EXPECT_EQ(part, batch.sub_ranges.size()) << "only one part is dirty";
+            part = range;
+        }
+    }
+    ASSERT_LT(part, batch.sub_ranges.size());
+    auto const stride = sizeof(gfx::basic_vertex);
+    auto const& range = batch.sub_ranges[part];
+    frame();
+    EXPECT_FALSE(batch.Dirty(part));
+    auto const gpu = vulkan_test::read_back(*m_device, merged->vertex_buffer, merged->vertices.size() * stride);
+    for (std::size_t vertex = 0; vertex < merged->vertices.size(); ++vertex)
+    {
+        gfx::basic_vertex read_vertex;
+        std::memcpy(&read_vertex, gpu.data() + vertex * stride, stride);
+        EXPECT_EQ(read_vertex.position, merged->vertices[vertex].position) << vertex;
+    }
+    EXPECT_EQ(merged->vertices[range.vertex_offset].position, rebuilt.front().position);
+    simulation::path_table.clear();
 }
 
 } // namespace
