@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include "core/globals.h"
+#include "model/anim_model.h"
+#include "model/model3d.h"
 #include "renderer/d3d12/gbuffer.h"
 #include "renderer/d3d12/renderer.h"
 #include "scene/region.h"
@@ -19,6 +21,7 @@
 #include "tests/renderer/d3d12/vulkan_fixture.h"
 #include "tests/scene/static_geometry_kinds.h"
 #include "tests/support/log_lines.h"
+#include "tests/support/model_tree.h"
 #include "tests/support/saved_value.h"
 #include "tests/support/scenery_text.h"
 #include "tests/support/scratch_folder.h"
@@ -313,6 +316,71 @@ TEST_F(advanced_scene_drawing, a_track_batch_draws_its_records_and_a_rebuilt_chu
     }
     EXPECT_EQ(merged->vertices[range.vertex_offset].position, rebuilt.front().position);
     simulation::path_table.clear();
+}
+
+TEST_F(advanced_scene_drawing, poles_of_one_model_draw_as_one_instanced_batch_at_their_placements)
+{
+    ASSERT_EQ(scenery_text::read("").unknown_kinds, 0);
+    // a pole: a thin quad 0.2 m wide from the ground to 3 m, facing the camera (clockwise, seen from +z)
+    auto const bank = m_renderer->create_geometry_bank();
+    gfx::vertex_array vertices(6);
+    glm::vec3 const corners[6] = {{-0.1f, -1.f, 0.f}, {-0.1f, 2.f, 0.f}, {0.1f, 2.f, 0.f},
+                                  {-0.1f, -1.f, 0.f}, {0.1f, 2.f, 0.f},  {0.1f, -1.f, 0.f}};
+    for (int corner = 0; corner < 6; ++corner)
+    {
+        vertices[corner].position = corners[corner];
+        vertices[corner].normal = {0.f, 0.f, 1.f};
+        vertices[corner].texture = {0.5f, 0.5f};
+    }
+    gfx::userdata_array none;
+    TModel3d pole;
+    auto& mesh = add_model_node(pole, nullptr, "pole");
+    mesh.type = submodel_type::mesh;
+    mesh.flags = submodel_flag::opaque;
+    mesh.material = m_renderer->fetch_material("red");
+    mesh.geometry = m_renderer->insert_geometry(vertices, none, bank, 4);
+    pole.flags = submodel_flag::opaque;
+    // two poles left and right of the camera's axis, 6 m ahead, in one grid square
+    TViewCamera camera;
+    camera.position = {2.0, 0.0, 0.0};
+    ui::publish_cameras(camera, camera);
+    std::vector<TAnimModel*> placed;
+    for (double const x : {1.0, 3.0})
+    {
+        scene::node_data data;
+        data.name = "pole";
+        data.type = "model";
+        auto model = std::make_unique<TAnimModel>(data);
+        model->model = &pole;
+        model->area.center = {x, 0.0, -6.0};
+        model->area.radius = 2.f;
+        simulation::Region->insert(
+            model.get(), *model,
+            scene::instance_flags{model->RenderFlags(), static_cast<std::uint32_t>(model->skinSet.SkinFlags)});
+        placed.push_back(model.get());
+        simulation::Instances.insert(std::move(model));
+    }
+    frame();
+    ASSERT_EQ(m_renderer->InstanceBatches().size(), 1u);
+    EXPECT_TRUE(m_renderer->AnimObjs().empty());
+    frame();
+    EXPECT_EQ(m_renderer->GetDrawStats().instances.draws, 1);
+    EXPECT_EQ(m_renderer->GetDrawStats().instances.triangles, 4);
+    auto const& batch = m_renderer->InstanceBatches()[0];
+    ASSERT_NE(batch.instance_buffer, nullptr);
+    auto const rows = NvRenderer::InstanceRows(batch);
+    auto const gpu = vulkan_test::read_back(*m_device, batch.instance_buffer, rows.size() * sizeof(float));
+    std::vector<float> read_rows(rows.size());
+    std::memcpy(read_rows.data(), gpu.data(), gpu.size());
+    EXPECT_EQ(read_rows, rows);
+    // each pole where it stands, nothing between them
+    auto const diffuse = read(m_renderer->GetGbuffer()->GetDiffuse());
+    // x ±1 at 6 m: ±0.4 of the half width of a 45° view, pixels 32 ± 12.9
+    EXPECT_GT(packed_rgb(diffuse, 19, 32).r, 0.5f);
+    EXPECT_GT(packed_rgb(diffuse, 44, 32).r, 0.5f);
+    EXPECT_EQ(packed_rgb(diffuse, 32, 32), glm::vec3(0.f));
+    simulation::Region.reset();
+    simulation::Instances.clear();
 }
 
 } // namespace
