@@ -24,12 +24,9 @@ class NvRenderer;
         NvRenderer* renderer;                                                                                          \
     }
 
-KQ29_PASS_SHELL(NvSsao);
 KQ29_PASS_SHELL(InstanceBank);
 KQ29_PASS_SHELL(NvFSR);
 KQ29_PASS_SHELL(VeEnvironment);
-KQ29_PASS_SHELL(VeShadowMap);
-KQ29_PASS_SHELL(VeContactShadows);
 KQ29_PASS_SHELL(Bloom);
 KQ29_PASS_SHELL(VeAutoExposure);
 
@@ -50,12 +47,4 @@ struct Sky
 
     NvRenderer* renderer;
     Light dominant_light;
-};
-
-// The forward+ light lists: a registry child of the renderer.
-struct GbufferLighting : VeResourceRegistry
-{
-    explicit GbufferLighting(NvRenderer* Renderer);
-    bool Init() { return true; }
-    NvRenderer* renderer;
 };

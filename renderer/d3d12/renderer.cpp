@@ -7,6 +7,7 @@
 #include <limits>
 
 #include <glm/geometric.hpp>
+#include <glm/gtc/matrix_transform.hpp>
 
 #include "application/application.h"
 #include "core/globals.h"
@@ -37,7 +38,6 @@ std::string const& empty_text()
 
 // ---- shells
 
-GbufferLighting::GbufferLighting(NvRenderer* Renderer) : VeResourceRegistry(Renderer), renderer(Renderer) {}
 
 // ---- the renderer
 
@@ -208,11 +208,11 @@ bool NvRenderer::init(GLFWwindow* window)
     m_gbuffer = std::make_shared<NvGbuffer>(this);
     m_gbuffer_cube = std::make_shared<NvGbuffer>(this);
     m_gbuffer_shadow = std::make_shared<NvGbuffer>(this);
-    m_contact_shadows = std::make_shared<VeContactShadows>(this);
+    m_contact_shadows = std::make_shared<VeContactShadows>(m_backend.get(), m_gbuffer.get(), this);
     m_shadow_map = std::make_shared<VeShadowMap>(this);
     m_sky = std::make_shared<Sky>(this);
     m_environment = std::make_shared<VeEnvironment>(this);
-    m_ssao = std::make_shared<NvSsao>(this);
+    m_ssao = std::make_shared<NvSsao>(m_backend.get(), m_gbuffer.get(), this);
     m_gbuffer_lighting = std::make_shared<GbufferLighting>(this);
     m_gbuffer_blit = std::make_shared<GbufferBlitPass>(this, m_gbuffer.get(), m_gbuffer_shadow.get(), m_ssao.get(),
                                                        m_environment.get(), m_shadow_map.get(),
@@ -411,6 +411,12 @@ void NvRenderer::draw_scene()
     watch(2).start();
     list->begin_marker("Shadow render");
     auto const light = m_sky->DominantLight();
+    // the cascades are fitted to the camera's projection with depth 0 at the near plane
+    auto const aspect = Global.height > 0 ? static_cast<double>(Global.width) / Global.height : 1.0;
+    auto const shadow_projection = glm::perspectiveRH_ZO(values.fovy, aspect, frame_math::near_plane,
+                                                         std::max(values.far_distance, 1.0));
+    m_shadow_map->CalcProjections(shadow_projection, values.view, values.position, -glm::dvec3(light.direction));
+    m_shadow_map->UploadProjections(*list);
     m_gbuffer_shadow->Clear(*list);
     m_shadow_cascades_drawn = 0;
     // neither sun nor moon gives light: the cleared shadow maps stand
@@ -436,6 +442,12 @@ void NvRenderer::draw_scene()
     list->end_marker();
     watch(2).stop();
 
+    m_contact_shadows->UpdateConstants(*list, values.projection, values.view, glm::dvec3(Global.daylight.direction),
+                                       m_drawn_frames);
+    m_contact_shadows->Dispatch(*list);
+    m_ssao->Render(*list, glm::mat4(values.projection), m_drawn_frames);
+    ++m_drawn_frames;
+
     watch(4).start();
     list->begin_marker("GBuffer blit");
     m_gbuffer_blit->RenderLighting(*list, values.view, values.jittered_projection);
@@ -452,6 +464,8 @@ void NvRenderer::draw_scene()
     }
     list->end_marker();
     list->begin_marker("Deferred lights");
+    // the scene's light list arrives with the gathering of the scene; until then no light is culled
+    m_gbuffer_lighting->CullLights({list.get(), values.projection, values.position, values.view, {}});
     list->end_marker();
     m_tonemap->Render(*list);
     // the geometry last drawn far from the camera leaves the GPU

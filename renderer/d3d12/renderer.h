@@ -24,10 +24,12 @@
 #include "gfx/renderer.h"
 #include "renderer/d3d12/backend.h"
 #include "renderer/d3d12/config.h"
+#include "renderer/d3d12/contact_shadows.h"
 #include "renderer/d3d12/draw_constants.h"
 #include "renderer/d3d12/frame_math.h"
-#include "renderer/d3d12/geometry_bank.h"
 #include "renderer/d3d12/gbuffer_blit_pass.h"
+#include "renderer/d3d12/gbuffer_lighting.h"
+#include "renderer/d3d12/geometry_bank.h"
 #include "renderer/d3d12/imgui_renderer.h"
 #include "renderer/d3d12/motion_cache.h"
 #include "renderer/d3d12/passes.h"
@@ -35,6 +37,8 @@
 #include "renderer/d3d12/render_pass.h"
 #include "renderer/d3d12/resource_registry.h"
 #include "renderer/d3d12/scene_records.h"
+#include "renderer/d3d12/shadow_map.h"
+#include "renderer/d3d12/ssao.h"
 #include "renderer/d3d12/tonemap_pass.h"
 #include "renderer/d3d12/track_batch.h"
 
@@ -232,6 +236,10 @@ public:
     NvRendererBackend* GetBackend() const { return m_backend.get(); }
     VeConfig const* GetConfig() const { return m_config.get(); }
     NvGbuffer* GetShadowGbuffer() const { return m_gbuffer_shadow.get(); }
+    GbufferLighting* GetGbufferLighting() const { return m_gbuffer_lighting.get(); }
+    VeShadowMap* GetShadowMap() const { return m_shadow_map.get(); }
+    VeContactShadows* GetContactShadows() const { return m_contact_shadows.get(); }
+    NvSsao* GetSsao() const { return m_ssao.get(); }
     NvGbuffer* GetGbuffer() const { return m_gbuffer.get(); }
     NvGbuffer* GetEnvironmentGbuffer() const { return m_gbuffer_cube.get(); }
     GbufferBlitPass* GetGbufferBlit() const { return m_gbuffer_blit.get(); }
@@ -419,6 +427,8 @@ private:
     rhi::command_list_handle m_main_commands;
     frame_math::DrawConstants m_frame_constants;
     std::size_t m_shadow_cascades_drawn = 0;
+    // drawn frames; the noise of the screen-space shadows and occlusion turns with it
+    std::uint64_t m_drawn_frames = 0;
     glm::mat4 m_previous_projection{1.f};
     DrawStats m_draw_stats;
     DebugSwitches m_debug_switches;

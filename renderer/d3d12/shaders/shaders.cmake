@@ -8,7 +8,6 @@ find_package(Python3 REQUIRED COMPONENTS Interpreter)
 # kq29_hlsl(<out-var> <source> <entry> <stage: vert|frag|comp|geom> <output>): one compiled shader. The registers
 # of the four kinds get separate binding ranges, the ones the graphics layer's layouts use. A shader depends on the
 # ".hlsli" files beside it, which the shaders include.
-set(KQ29_SHADER_INCLUDES ${CMAKE_CURRENT_LIST_DIR}/colour.hlsli)
 function(kq29_hlsl out source entry stage output)
     set(flags -D -V --hlsl-iomap --stb 0 --ssb 128 --sub 256 --suavb 384)
     get_filename_component(source_dir ${source} DIRECTORY)
@@ -41,6 +40,19 @@ set(KQ29_SHADER_ROWS
     # deferred lighting and tone mapping
     "utility|gbuffer_lighting|gbuffer_lighting.hlsl|main|comp"
     "utility|tonemap|tonemap.hlsl|main|frag"
+    # forward+ light culling
+    "utility|forwardplus_compute_frustums|forwardplus_compute_frustums.hlsl|main|comp"
+    "utility|forwardplus_cull_lights|forwardplus_cull_lights.hlsl|main|comp"
+    # contact shadows
+    "utility|contact_shadows|contact_shadows.hlsl|main|comp"
+    # ambient occlusion
+    "utility|gtao_CSPrefilterDepths16x16|gtao_prefilter.hlsl|CSPrefilterDepths16x16|comp"
+    "utility|gtao_CSGTAOLow|gtao_main.hlsl|CSGTAOLow|comp"
+    "utility|gtao_CSGTAOMedium|gtao_main.hlsl|CSGTAOMedium|comp"
+    "utility|gtao_CSGTAOHigh|gtao_main.hlsl|CSGTAOHigh|comp"
+    "utility|gtao_CSGTAOUltra|gtao_main.hlsl|CSGTAOUltra|comp"
+    "utility|gtao_CSDenoisePass|gtao_denoise.hlsl|CSDenoisePass|comp"
+    "utility|gtao_CSDenoiseLastPass|gtao_denoise.hlsl|CSDenoiseLastPass|comp"
 )
 foreach(material IN ITEMS legacy legacy_water legacy_specgloss legacy_normalmap_specgloss legacy_normalmap
                            legacy_reflection)

@@ -9,8 +9,11 @@
 
 #include <glm/gtc/type_ptr.hpp>
 #include <gtest/gtest.h>
+#include <stb_image_write.h>
 
 #include "core/globals.h"
+#include "renderer/d3d12/frame_math.h"
+#include "renderer/d3d12/gbuffer.h"
 #include "renderer/d3d12/material_template.h"
 #include "renderer/d3d12/renderer.h"
 #include "tests/renderer/d3d12/texture_files.h"
@@ -167,6 +170,9 @@ TEST_F(advanced_materials, templates_take_their_bindings_pipelines_and_the_last_
 TEST_F(advanced_materials, keys_cut_the_bar_and_the_extension_and_keep_letter_case)
 {
     ASSERT_TRUE(start());
+    // before any material exists: an empty record
+    EXPECT_EQ(m_renderer.material(0).name(), "");
+    EXPECT_EQ(m_renderer.GetMaterial(1), nullptr);
     struct row
     {
         char const* name;
@@ -379,6 +385,311 @@ TEST_F(advanced_materials, the_cube_faces_draw_data_is_the_reversed_depth_projec
     EXPECT_NEAR(depth(500.f), 0.f, 1e-5f);
     EXPECT_NE(m_renderer.FindResource("cb_draw_constants_static_cubemap", 9).resource, nullptr);
     EXPECT_NE(m_renderer.FindResource("cb_draw_constants_static", 9).resource, nullptr);
+}
+
+// A 4 × 1 picture: two opaque red texels on the left, two transparent blue ones on the right.
+void write_half_transparent_png(fs::path const& Path)
+{
+    std::array<std::uint8_t, 16> const texels{255, 0, 0, 255, 255, 0, 0, 255, 0, 0, 255, 0, 0, 0, 255, 0};
+    std::string bytes;
+    stbi_write_png_to_func(
+        [](void* Context, void* Data, int Size) {
+            static_cast<std::string*>(Context)->append(static_cast<char const*>(Data), static_cast<std::size_t>(Size));
+        },
+        &bytes, 4, 1, 4, texels.data(), 16);
+    write(Path, bytes);
+}
+
+// Draws through the material pipelines: a quad filling the view at 1 m, its left half opaque.
+class advanced_material_draws : public advanced_materials
+{
+protected:
+    struct vertex
+    {
+        float position[3];
+        float normal[3];
+        float uv[2];
+        float tangent[4];
+    };
+
+    void SetUp() override
+    {
+        advanced_materials::SetUp();
+        write_half_transparent_png("textures/mask.png");
+        ASSERT_TRUE(start());
+        m_device = m_renderer.GetBackend()->GetDevice();
+        // both windings: whichever the pass culls, the other is drawn
+        std::vector<vertex> quad;
+        auto const corner = [](float X, float Y) {
+            return vertex{{X, Y, -1.f}, {0.f, 0.f, 1.f}, {(X + 1.f) / 2.f, (1.f - Y) / 2.f}, {1.f, 0.f, 0.f, 1.f}};
+        };
+        std::array<std::array<float, 2>, 4> const corners{{{-1, -1}, {1, -1}, {1, 1}, {-1, 1}}};
+        for (auto const& order : {std::array<int, 6>{0, 1, 2, 0, 2, 3}, std::array<int, 6>{0, 2, 1, 0, 3, 2}})
+        {
+            for (int index : order)
+            {
+                quad.push_back(corner(corners[index][0], corners[index][1]));
+            }
+        }
+        m_vertex_count = static_cast<std::uint32_t>(quad.size());
+        rhi::buffer_desc desc;
+        desc.byte_size = quad.size() * sizeof(vertex);
+        desc.is_vertex_buffer = true;
+        desc.debug_name = "quad";
+        m_vertices = m_device->create_buffer(desc);
+        m_list = m_device->create_command_list();
+        m_list->open();
+        m_list->write_buffer(m_vertices, quad.data(), desc.byte_size);
+        frame_math::DrawConstants constants;
+        constants.projection = glm::mat4(frame_math::ReversedDepthProjection(M_PI / 2.0, 1.0, 1.0, 100.0));
+        constants.jittered_projection = constants.projection;
+        constants.previous_projection = constants.projection;
+        m_list->write_buffer(m_renderer.DrawConstantsBuffer(), &constants, sizeof(constants));
+        m_list->close();
+        vulkan_test::run(*m_device, *m_list);
+    }
+
+    // Draws the quad with the material's pipeline and binding set of the slot into the framebuffer.
+    // With instances, a buffer of their 3 × 4 transforms for the instanced variant.
+    void draw(NvRenderer::MaterialCache& Material, std::size_t Slot, rhi::framebuffer_handle const& Target,
+              void const* Push, std::size_t PushSize, rhi::buffer_handle const& Instances = nullptr)
+    {
+        auto* const set = Material.PrepareDraw(Slot, 1, glm::dvec3(0.0));
+        ASSERT_NE(set, nullptr);
+        rhi::graphics_state state;
+        // the template owns the pipeline: the state refers to it without owning it
+        state.pipeline = rhi::graphics_pipeline_handle(rhi::graphics_pipeline_handle{}, Material.Pipeline(Slot));
+        state.framebuffer = Target;
+        auto const& info = Target->info();
+        state.viewports = {{0.f, static_cast<float>(info.width), 0.f, static_cast<float>(info.height), 0.f, 1.f}};
+        state.bindings = {Material.binding_sets[Slot]};
+        state.vertex_buffers = {{m_vertices, 0, 0}};
+        if (Instances)
+        {
+            state.vertex_buffers.push_back({Instances, 1, 0});
+        }
+        m_list->set_graphics_state(state);
+        m_list->set_push_constants(Push, PushSize);
+        m_list->draw({m_vertex_count});
+    }
+
+    // The depth of the texel, through a float copy.
+    std::vector<float> depths(rhi::texture_handle const& Depth)
+    {
+        rhi::texture_desc desc = Depth->desc();
+        desc.format = rhi::pixel_format::r32_float;
+        desc.array_size = 1;
+        desc.dimension = rhi::texture_dimension::texture_2d;
+        desc.is_render_target = false;
+        desc.is_typeless = false;
+        desc.debug_name = "depth copy";
+        auto copy = m_device->create_texture(desc);
+        auto list = m_device->create_command_list();
+        list->open();
+        list->copy_texture(copy, 0, 0, Depth, 0, 0);
+        list->close();
+        vulkan_test::run(*m_device, *list);
+        auto const bytes = vulkan_test::read_back(*m_device, copy);
+        std::vector<float> values(bytes.size() / 4);
+        std::memcpy(values.data(), bytes.data(), bytes.size());
+        return values;
+    }
+
+    rhi::device* m_device = nullptr;
+    rhi::buffer_handle m_vertices;
+    rhi::command_list_handle m_list;
+    std::uint32_t m_vertex_count = 0;
+};
+
+TEST_F(advanced_material_draws, the_gbuffer_pass_writes_the_texture_and_drops_what_its_alpha_cuts)
+{
+    auto& material = made("textures/mask");
+    auto* const gbuffer = m_renderer.GetGbuffer();
+    // model-view rows of the identity; white diffuse; alpha threshold 0.5; opacity 1; no emission
+    std::array<float, 30> push{};
+    push[0] = push[5] = push[10] = 1.f;
+    push[12] = push[17] = push[22] = 1.f;
+    push[24] = push[25] = push[26] = 1.f;
+    push[27] = 0.5f;
+    push[28] = 1.f;
+    m_list->open();
+    gbuffer->Clear(*m_list);
+    draw(material, 0, gbuffer->GetFramebuffer(), push.data(), 120);
+    m_list->close();
+    vulkan_test::run(*m_device, *m_list);
+    auto const width = gbuffer->GetDiffuse()->desc().width;
+    auto const at = [&](std::vector<std::uint8_t> const& Texels, std::uint32_t X, std::uint32_t Y) {
+        std::uint32_t value = 0;
+        std::memcpy(&value, &Texels[(Y * width + X) * 4], 4);
+        return value;
+    };
+    auto const diffuse = vulkan_test::read_back(*m_device, gbuffer->GetDiffuse());
+    auto const params = vulkan_test::read_back(*m_device, gbuffer->GetParams());
+    auto const middle = gbuffer->GetDiffuse()->desc().height / 2;
+    auto const left = width / 8;
+    auto const right = width - width / 8;
+    // red, alpha 1: 10-bit red all ones, green and blue 0, 2-bit alpha 3
+    EXPECT_EQ(at(diffuse, left, middle), 1023u | (3u << 30));
+    EXPECT_EQ(at(diffuse, right, middle), 0u);
+    // metalness 0, roughness 0.8, specular 0.5, no occlusion
+    EXPECT_EQ(at(params, left, middle), 0u | (204u << 8) | (128u << 16) | (255u << 24));
+    EXPECT_EQ(at(params, right, middle), 0u);
+    auto const depth = depths(gbuffer->GetDepth());
+    // 1 m away with the near plane at 0.1 m: about 0.1 of the reversed range
+    EXPECT_NEAR(depth[middle * width + left], 0.1f, 0.01f);
+    EXPECT_EQ(depth[middle * width + right], 0.f);
+}
+
+TEST_F(advanced_material_draws, the_instanced_variant_places_each_instance_by_its_transform)
+{
+    auto& material = made("textures/mask");
+    auto* const gbuffer = m_renderer.GetGbuffer();
+    // one instance, one metre farther: the quad covers the middle half of the view at 2 m
+    std::array<float, 12> const instance{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, -1};
+    rhi::buffer_desc desc;
+    desc.byte_size = sizeof(instance);
+    desc.is_vertex_buffer = true;
+    desc.debug_name = "instances";
+    auto const instances = m_device->create_buffer(desc);
+    std::array<float, 30> push{};
+    push[0] = push[5] = push[10] = 1.f;
+    push[24] = push[25] = push[26] = 1.f;
+    push[27] = 0.5f;
+    push[28] = 1.f;
+    m_list->open();
+    m_list->write_buffer(instances, instance.data(), sizeof(instance));
+    gbuffer->Clear(*m_list);
+    draw(material, 4, gbuffer->GetFramebuffer(), push.data(), 120, instances);
+    m_list->close();
+    vulkan_test::run(*m_device, *m_list);
+    auto const depth = depths(gbuffer->GetDepth());
+    auto const width = gbuffer->GetDepth()->desc().width;
+    auto const middle = gbuffer->GetDepth()->desc().height / 2;
+    EXPECT_EQ(depth[middle * width + width / 8], 0.f);
+    EXPECT_NEAR(depth[middle * width + 3 * width / 8], 0.05f, 0.005f);
+}
+
+TEST_F(advanced_material_draws, shadows_are_masked_only_for_materials_whose_texture_has_alpha)
+{
+    auto const masked_handle = m_renderer.fetch_material("textures/mask");
+    auto const opaque_handle = m_renderer.fetch_material("textures/opaque");
+    auto* const shadow = m_renderer.GetShadowGbuffer();
+    auto const slice = shadow->GetSliceFramebuffer(0);
+    ASSERT_NE(slice, nullptr);
+    std::array<float, 17> push{};
+    auto const projection = glm::mat4(frame_math::ReversedDepthProjection(M_PI / 2.0, 1.0, 1.0, 100.0));
+    std::memcpy(push.data(), glm::value_ptr(projection), 64);
+    push[16] = 0.5f;
+    auto const width = shadow->GetDepth()->desc().width;
+    auto const middle = width / 2;
+    for (auto const& [handle, transparent_right] : {std::pair{masked_handle, true}, std::pair{opaque_handle, false}})
+    {
+        auto& material = *m_renderer.GetMaterial(handle);
+        EXPECT_EQ(material.masked, transparent_right);
+        m_list->open();
+        shadow->Clear(*m_list);
+        draw(material, 3, slice, push.data(), 68);
+        m_list->close();
+        vulkan_test::run(*m_device, *m_list);
+        auto const depth = depths(shadow->GetDepth());
+        EXPECT_GT(depth[middle * width + width / 8], 0.f) << material.name();
+        if (transparent_right)
+        {
+            EXPECT_EQ(depth[middle * width + width - width / 8], 0.f) << material.name();
+        }
+        else
+        {
+            EXPECT_GT(depth[middle * width + width - width / 8], 0.f) << material.name();
+        }
+    }
+}
+
+TEST_F(advanced_material_draws, the_forward_pass_blends_the_lit_premultiplied_colour_over_the_scene)
+{
+    // what the forward pass binds besides the material, as the lighting, shadow, environment, sky and light-list
+    // passes publish it; stand-ins of the right kinds here
+    auto const texture = [&](rhi::pixel_format Format) {
+        rhi::texture_desc desc;
+        desc.format = Format;
+        desc.debug_name = "stand-in";
+        return m_device->create_texture(desc);
+    };
+    auto const buffer = [&](bool Constant, bool Volatile, std::uint32_t Stride) {
+        rhi::buffer_desc desc;
+        desc.byte_size = 256;
+        desc.is_constant_buffer = Constant;
+        desc.is_volatile = Volatile;
+        desc.max_versions = Volatile ? 16 : 0;
+        desc.struct_stride = Stride;
+        desc.initial_state = Constant ? rhi::resource_states::constant_buffer : rhi::resource_states::shader_resource;
+        desc.keep_initial_state = true;
+        desc.debug_name = "stand-in";
+        return m_device->create_buffer(desc);
+    };
+    auto const lighting = buffer(true, true, 0);
+    m_renderer.RegisterResource(true, "gbuffer_lighting_constants", lighting, 10);
+    m_renderer.RegisterResource(true, "shadow_projection_buffer", buffer(true, false, 0), 9);
+    for (char const* name : {"env_dynamic_diffuse", "env_dynamic_specular", "env_brdf_lut", "sky_aerial_lut",
+                             "forwardplus_index_grid_transparent"})
+    {
+        m_renderer.RegisterResource(true, name, texture(rhi::pixel_format::rgba8_unorm), 1);
+    }
+    m_renderer.RegisterResource(true, "gbuffer_depth", texture(rhi::pixel_format::r32_float), 1);
+    m_renderer.RegisterResource(true, "forwardplus_index_buffer_transparent", buffer(false, false, 4), 5);
+    m_renderer.RegisterResource(true, "forwardplus_light_buffer", buffer(false, false, 16), 5);
+    for (char const* name : {"sampler_linear_wrap", "shadow_sampler_comp", "sampler_linear_clamp_v_repeat_h"})
+    {
+        m_renderer.RegisterResource(true, name, m_device->create_sampler({}), 11);
+    }
+
+    auto& material = made("textures/mask");
+    auto const& forward = m_renderer.GetForwardFramebuffer();
+    auto const lit = forward->desc().colour.front().texture;
+    // the light: from the camera's side, the colour whose linear RGB is 0.8 grey, given as CIE XYZ
+    std::array<float, 40> constants{};
+    constants[0] = constants[5] = constants[10] = constants[15] = 1.f; // inverse view rotation
+    constants[16] = constants[21] = constants[26] = constants[31] = 1.f;
+    constants[32] = 0.f;
+    constants[33] = 0.f;
+    constants[34] = 1.f;
+    constants[36] = 0.8f * 0.9505f;
+    constants[37] = 0.8f;
+    constants[38] = 0.8f * 1.089f;
+    // identity model-view, white diffuse, threshold 0.5, opacity 0.5
+    std::array<float, 30> push{};
+    push[0] = push[5] = push[10] = 1.f;
+    push[12] = push[17] = push[22] = 1.f;
+    push[24] = push[25] = push[26] = 1.f;
+    push[27] = 0.5f;
+    push[28] = 0.5f;
+    m_list->open();
+    m_list->clear_texture_float(lit, rhi::all_subresources, {0.f, 0.f, 1.f, 1.f});
+    m_list->clear_depth_stencil(forward->desc().depth.texture, rhi::all_subresources, 0.f, 0);
+    m_list->write_buffer(lighting, constants.data(), sizeof(constants));
+    draw(material, 1, forward, push.data(), 120);
+    m_list->close();
+    vulkan_test::run(*m_device, *m_list);
+    auto const texels = vulkan_test::read_back(*m_device, lit);
+    auto const width = lit->desc().width;
+    auto const middle = lit->desc().height / 2;
+    auto const colour = [&](std::uint32_t X) {
+        std::array<float, 4> rgba{};
+        for (std::size_t channel = 0; channel < 4; ++channel)
+        {
+            std::uint16_t half = 0;
+            std::memcpy(&half, &texels[((middle * width + X) * 4 + channel) * 2], 2);
+            rgba[channel] = vulkan_test::half_to_float(half);
+        }
+        return rgba;
+    };
+    // red lit at 0.8 × (1 + 0.25 ambient) = 1, half covering the blue behind it; alpha is the source's
+    auto const left = colour(width / 8);
+    EXPECT_NEAR(left[0], 0.5f, 0.01f);
+    EXPECT_NEAR(left[1], 0.f, 0.01f);
+    EXPECT_NEAR(left[2], 0.5f, 0.01f);
+    EXPECT_NEAR(left[3], 0.5f, 0.01f);
+    auto const right = colour(width - width / 8);
+    EXPECT_EQ(right, (std::array<float, 4>{0.f, 0.f, 1.f, 1.f}));
 }
 
 class advanced_materials_bad_hint : public advanced_materials
