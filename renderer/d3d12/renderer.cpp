@@ -422,13 +422,21 @@ void NvRenderer::draw_scene()
     // neither sun nor moon gives light: the cleared shadow maps stand
     if (glm::dot(light.colour, light.colour) > 0.f)
     {
-        // one pass per cascade; their matrices and framebuffers come with the shadow map
+        // one pass per cascade into its slice of the shadow G-buffer
         m_shadow_cascades_drawn = m_config->shadow_cascades.size();
         for (std::size_t cascade = 0; cascade < m_shadow_cascades_drawn; ++cascade)
         {
             RenderPass shadow = opaque;
             shadow.kind = NvPassKind::shadow;
+            // the cascade's matrix draws, its culling matrix culls
+            FrustumTester cascade_frustum;
             shadow.frustum = nullptr;
+            if (cascade < m_shadow_map->CascadeCount())
+            {
+                shadow.projection = m_shadow_map->Projection(cascade);
+                cascade_frustum.Build(m_shadow_map->CullingProjection(cascade));
+                shadow.frustum = &cascade_frustum;
+            }
             shadow.draw_range = 150.0;
             shadow.framebuffer = m_gbuffer_shadow->GetSliceFramebuffer(static_cast<std::uint32_t>(cascade));
             shadow.viewport = viewport_of(shadow.framebuffer);
