@@ -62,6 +62,8 @@ NvRenderer::~NvRenderer()
     m_main_commands.reset();
     m_sky_commands.reset();
     m_frame_commands.reset();
+    // the batches' buffers live on the device
+    ResetScene();
     m_materials.clear();
     m_material_templates.clear();
     m_line_pipeline.reset();
@@ -157,10 +159,9 @@ bool NvRenderer::load_noise_texture()
 std::pair<std::uint32_t, std::uint32_t> NvRenderer::main_target_size() const
 {
     // a setting of -1 stands for the window's size; one the device cannot make is taken as -1
-    auto const largest = static_cast<int>(
-        std::min<std::uint32_t>(m_backend->GetDevice()->max_texture_dimension_2d(), std::numeric_limits<int>::max()));
-    auto size = [largest](int Setting, int Window, char const* Name)
-    {
+    auto const largest = static_cast<int>(std::min<std::uint32_t>(m_backend->GetDevice()->max_texture_dimension_2d(),
+                                                                  std::numeric_limits<int>::max()));
+    auto size = [largest](int Setting, int Window, char const* Name) {
         if (Setting != -1 && (Setting < 1 || Setting > largest))
         {
             write_log(std::string("gfx.framebuffer.") + Name + " " + std::to_string(Setting) +
@@ -190,12 +191,10 @@ bool NvRenderer::init(GLFWwindow* window)
     {
         return false;
     }
-    ve_config_hooks::set_hdr_query(
-        []
-        {
-            auto const* renderer = dynamic_cast<NvRenderer const*>(current_renderer.get());
-            return renderer != nullptr && renderer->m_backend && renderer->m_backend->IsHDR();
-        });
+    ve_config_hooks::set_hdr_query([] {
+        auto const* renderer = dynamic_cast<NvRenderer const*>(current_renderer.get());
+        return renderer != nullptr && renderer->m_backend && renderer->m_backend->IsHDR();
+    });
     // 4, 5, 6
     m_backend->CreateFramebuffers();
     CreateTextureManager();
@@ -224,8 +223,8 @@ bool NvRenderer::init(GLFWwindow* window)
     // 15 .. 22
     auto const [width, height] = main_target_size();
     auto const shadow_size = static_cast<std::uint32_t>(m_config->shadow_resolution);
-    if (!m_gbuffer->Init(width, height, false, false, 1) || !m_contact_shadows->Init() || !m_shadow_map->Init() ||
-        !m_gbuffer_cube->Init(512, 512, true, false, 1) ||
+    if (!m_gbuffer->Init(width, height, false, false, 1) || !m_contact_shadows->Init() ||
+        !m_shadow_map->Init() || !m_gbuffer_cube->Init(512, 512, true, false, 1) ||
         !m_gbuffer_shadow->Init(shadow_size, shadow_size, false, true,
                                 static_cast<std::uint32_t>(m_config->shadow_cascades.size())) ||
         !m_ssao->Init() || !m_sky->Init() || !m_environment->Init() || !m_gbuffer_lighting->Init() ||
@@ -435,13 +434,21 @@ void NvRenderer::draw_scene()
     // neither sun nor moon gives light: the cleared shadow maps stand
     if (glm::dot(light.colour, light.colour) > 0.f)
     {
-        // one pass per cascade; their matrices and framebuffers come with the shadow map
+        // one pass per cascade into its slice of the shadow G-buffer
         m_shadow_cascades_drawn = m_config->shadow_cascades.size();
         for (std::size_t cascade = 0; cascade < m_shadow_cascades_drawn; ++cascade)
         {
             RenderPass shadow = opaque;
             shadow.kind = NvPassKind::shadow;
+            // the cascade's matrix draws, its culling matrix culls
+            FrustumTester cascade_frustum;
             shadow.frustum = nullptr;
+            if (cascade < m_shadow_map->CascadeCount())
+            {
+                shadow.projection = m_shadow_map->Projection(cascade);
+                cascade_frustum.Build(m_shadow_map->CullingProjection(cascade));
+                shadow.frustum = &cascade_frustum;
+            }
             shadow.draw_range = 150.0;
             shadow.framebuffer = m_gbuffer_shadow->GetSliceFramebuffer(static_cast<std::uint32_t>(cascade));
             shadow.viewport = viewport_of(shadow.framebuffer);

@@ -182,9 +182,9 @@ TEST_F(advanced_ui, a_small_window_shows_its_background_at_its_place_and_the_cle
         int x, y;
         bool inside;
     };
-    for (auto const& [x, y, inside] :
-         {probe{33, 41, true}, probe{64, 64, true}, probe{94, 86, true}, probe{31, 64, false}, probe{97, 64, false},
-          probe{64, 39, false}, probe{64, 89, false}, probe{5, 5, false}, probe{120, 120, false}})
+    for (auto const& [x, y, inside] : {probe{33, 41, true}, probe{64, 64, true}, probe{94, 86, true},
+                                       probe{31, 64, false}, probe{97, 64, false}, probe{64, 39, false},
+                                       probe{64, 89, false}, probe{5, 5, false}, probe{120, 120, false}})
     {
         EXPECT_EQ(pixel(pixels, x, y), inside ? red : black) << x << ", " << y;
     }
