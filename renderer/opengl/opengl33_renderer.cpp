@@ -116,6 +116,7 @@ bool opengl33_renderer::init(GLFWwindow* window)
         m_vertex_shader = std::make_unique<gl::shader>("vertex.vert");
         m_line_shader = make_program("traction.vert", "traction.frag");
         m_freespot_shader = make_program("freespot.vert", "freespot.frag");
+        m_stars_shader = make_program("stars.vert", "stars.frag");
         m_shadow_shader = make_program("simpleuv.vert", "shadowmap.frag");
         m_alpha_shadow_shader = make_program("simpleuv.vert", "alphashadowmap.frag");
         m_pick_shader = make_program("vertexonly.vert", "pick.frag");
