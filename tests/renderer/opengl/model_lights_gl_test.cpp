@@ -18,11 +18,11 @@
 namespace
 {
 
-// a material of the probe shader over a texture of one colour
-void one_colour_material(std::string const& material, rgba const& colour)
+// a material over a texture of one colour, by default of the probe shader
+void one_colour_material(std::string const& material, rgba const& colour, std::string const& shader = "probe")
 {
     renderer_fixture::write_tga("textures/" + material + ".tga", {colour, colour, colour, colour});
-    renderer_fixture::write_text("textures/" + material + ".mat", "shader: probe\ntexture1: " + material + "\n");
+    renderer_fixture::write_text("textures/" + material + ".mat", "shader: " + shader + "\ntexture1: " + material + "\n");
 }
 
 // A free spot light at its model's origin, lit from a threshold of 0.5 of the daylight, its cone 60 degrees wide;
@@ -151,7 +151,9 @@ TEST_P(model_lights_test, a_glare_is_hidden_where_its_cone_was_hidden_in_the_las
         // the glare is drawn without the depth test: only the occlusion query of the cone, read in the next frame,
         // keeps it off a wall before the light
         read_scenery(wall_text + lamp_text(0.f));
+        // each frame finished, so that the next one finds its query's answer (without it the glare is drawn)
         ASSERT_TRUE(frame());
+        glFinish();
         ASSERT_TRUE(frame());
         if (glare)
         {
@@ -207,7 +209,8 @@ TEST_P(model_lights_test, a_submodel_fading_out_blends_over_what_lies_behind_it)
 {
     rgba const red{255, 0, 0, 255};
     rgba const blue{0, 0, 255, 255};
-    one_colour_material("solid_red", red);
+    // the glass in a shader that shows the sub-model's visibility as its alpha, as the content's shaders do
+    one_colour_material("solid_red", red, "faded");
     one_colour_material("solid_blue", blue);
     auto const file = "fading" + suffix + ".t3d";
     // a red square, 4 m wide, of both windings

@@ -1,6 +1,5 @@
-// A material shader of the tests: the texture as it stands, unlit (its alpha by the drawn sub-model's visibility),
-// and one parameter of one component fed by the drawn object's diffuse colour.
-#include <common>
+// A material shader of the tests: the texture as it stands, unlit, and one parameter of one component fed by the
+// drawn object's diffuse colour.
 #texture (diffuse, 0, RGBA)
 uniform sampler2D diffuse;
 #param (level, 0, 0, 1, diffuse)
@@ -11,5 +10,5 @@ layout(location = 0) out vec4 out_color;
 
 void main()
 {
-    out_color = texture(diffuse, f_coord) * vec4(1.0, 1.0, 1.0, alpha_mult);
+    out_color = texture(diffuse, f_coord);
 }
