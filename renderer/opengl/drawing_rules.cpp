@@ -126,6 +126,37 @@ std::array<end_model, 2> coupler_adapters(TDynamicObject const& vehicle)
     return ends;
 }
 
+std::optional<double> vehicle_measure(vehicle_pass pass, glm::dvec3 const& vehicle, glm::dvec3 const& main_camera,
+                                      glm::dvec3 const& pass_camera, double zoom, bool free_fly,
+                                      double reflection_range)
+{
+    switch (pass)
+    {
+    case vehicle_pass::shadows:
+    case vehicle_pass::cab_shadows:
+    {
+        auto const offset = (vehicle - main_camera) / zoom;
+        auto const distance = glm::dot(offset, offset);
+        return !free_fly || pass == vehicle_pass::cab_shadows ? std::max(distance, 10000.0) : distance;
+    }
+    case vehicle_pass::reflections:
+    {
+        auto const offset = vehicle - pass_camera;
+        auto const distance = std::max(glm::dot(offset, offset), 10000.0);
+        if (distance > reflection_range * reflection_range)
+        {
+            return std::nullopt;
+        }
+        return distance + 62500.0;
+    }
+    default:
+    {
+        auto const offset = (vehicle - pass_camera) / zoom;
+        return glm::dot(offset, offset);
+    }
+    }
+}
+
 glm::mat4 submodel_motion::motion(TSubModel const* node, void const* instance, glm::mat4 const& animation, int frame)
 {
     auto [entry, fresh] = m_history.try_emplace({node, instance});

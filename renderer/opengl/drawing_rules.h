@@ -75,6 +75,21 @@ struct end_model
 // length)); the model is null at an end without one.
 std::array<end_model, 2> coupler_adapters(TDynamicObject const& vehicle);
 
+// The squared distance a vehicle is measured at for its level of detail in a pass: in the shadow passes from the
+// main camera over the zoom, at least 100 m (10000) unless flying free (the cab's shadows always); in the
+// environment map at least 100 m, none beyond the reflection range, then 250 m more (62500); otherwise from the pass
+// camera over the zoom.
+enum class vehicle_pass
+{
+    colour,
+    shadows,
+    cab_shadows,
+    reflections,
+};
+std::optional<double> vehicle_measure(vehicle_pass pass, glm::dvec3 const& vehicle, glm::dvec3 const& main_camera,
+                                      glm::dvec3 const& pass_camera, double zoom, bool free_fly,
+                                      double reflection_range);
+
 // The motion of animated sub-models from one frame to the next, for the motion blur: each node of each instance
 // keeps the animation matrices of its last two frames, and the next frame is taken to move it as the last did.
 class submodel_motion

@@ -19,6 +19,7 @@
 #include "model/model3d.h"
 #include "physics/vehicle_parameters.h"
 #include "renderer/opengl/geometry_banks.h"
+#include "renderer/opengl/drawing_rules.h"
 #include "renderer/opengl/matrix_stacks.h"
 #include "renderer/opengl/opengl_renderer.h"
 #include "renderer/opengl/render_pass.h"
@@ -96,31 +97,11 @@ std::optional<double> legacy_vehicle_measure(opengl_renderer::rendermode pass, g
                                              bool free_fly, double reflection_range)
 {
     using mode = opengl_renderer::rendermode;
-    switch (pass)
-    {
-    case mode::shadows:
-    case mode::cabshadows:
-    {
-        auto const offset = (vehicle - main_camera) / zoom;
-        auto const distance = glm::dot(offset, offset);
-        return !free_fly || pass == mode::cabshadows ? std::max(distance, 10000.0) : distance;
-    }
-    case mode::reflections:
-    {
-        auto const offset = vehicle - pass_camera;
-        auto const distance = std::max(glm::dot(offset, offset), 10000.0);
-        if (distance > reflection_range * reflection_range)
-        {
-            return std::nullopt;
-        }
-        return distance + 62500.0;
-    }
-    default:
-    {
-        auto const offset = (vehicle - pass_camera) / zoom;
-        return glm::dot(offset, offset);
-    }
-    }
+    auto const kind = pass == mode::shadows       ? vehicle_pass::shadows
+                      : pass == mode::cabshadows  ? vehicle_pass::cab_shadows
+                      : pass == mode::reflections ? vehicle_pass::reflections
+                                                  : vehicle_pass::colour;
+    return vehicle_measure(kind, vehicle, main_camera, pass_camera, zoom, free_fly, reflection_range);
 }
 
 float legacy_sun_alpha(float overcast, float fog_range)

@@ -902,34 +902,17 @@ bool opengl33_renderer::Render(TDynamicObject& vehicle)
     {
         return false;
     }
-    double distance = 0.0;
-    if (mode == rendermode::shadows)
+    auto const measure = renderer_opengl::vehicle_measure(
+        mode == rendermode::shadows       ? renderer_opengl::vehicle_pass::shadows
+        : mode == rendermode::reflections ? renderer_opengl::vehicle_pass::reflections
+                                          : renderer_opengl::vehicle_pass::colour,
+        vehicle.Position, m_renderpass.viewport_camera_position, m_renderpass.camera_position,
+        static_cast<double>(Global.zoom_factor), freefly, static_cast<double>(Global.gfx_reflections_range_vehicles));
+    if (!measure)
     {
-        auto const offset = (vehicle.Position - m_renderpass.viewport_camera_position) /
-                            static_cast<double>(Global.zoom_factor);
-        distance = glm::dot(offset, offset);
-        if (!freefly)
-        {
-            distance = std::max(distance, 10000.0);
-        }
+        return false;
     }
-    else if (mode == rendermode::reflections)
-    {
-        auto const offset = vehicle.Position - m_renderpass.camera_position;
-        distance = std::max(glm::dot(offset, offset), 10000.0);
-        auto const range = static_cast<double>(Global.gfx_reflections_range_vehicles);
-        if (distance > range * range)
-        {
-            return false;
-        }
-        distance += 62500.0;
-    }
-    else
-    {
-        auto const offset = (vehicle.Position - m_renderpass.camera_position) /
-                            static_cast<double>(Global.zoom_factor);
-        distance = glm::dot(offset, offset);
-    }
+    auto const distance = *measure;
     auto const reach = static_cast<double>(m_renderpass.draw_range) + 250.0;
     if (distance > reach * reach)
     {

@@ -200,6 +200,30 @@ TEST(precipitation, pitches_with_the_mean_of_the_axles_about_the_vehicles_side)
     EXPECT_FALSE(renderer_opengl::precipitation_pitch(vehicle).has_value());
 }
 
+TEST(vehicle_measure, counts_a_near_vehicle_100_m_away_in_the_shadows_seen_from_the_cab)
+{
+    using renderer_opengl::vehicle_pass;
+    glm::dvec3 const vehicle(0.0, 0.0, -50.0);
+    glm::dvec3 const camera(0.0);
+    // the light's camera far off: the shadow passes measure from the main camera
+    glm::dvec3 const light(500.0, 800.0, 500.0);
+    auto const measure = [&](vehicle_pass pass, bool free_fly) {
+        return renderer_opengl::vehicle_measure(pass, vehicle, camera, pass == vehicle_pass::shadows ? light : camera,
+                                                1.0, free_fly, 250.0);
+    };
+    // 50 m from the cab: 100 m, so that a part drawn only within 70 m (4900) casts no shadow
+    EXPECT_DOUBLE_EQ(*measure(vehicle_pass::shadows, false), 10000.0);
+    EXPECT_GT(*measure(vehicle_pass::shadows, false), 70.0 * 70.0);
+    // flying free it is as far as it stands
+    EXPECT_DOUBLE_EQ(*measure(vehicle_pass::shadows, true), 2500.0);
+    EXPECT_DOUBLE_EQ(*measure(vehicle_pass::colour, false), 2500.0);
+    // the environment map: at least 100 m and 250 m more
+    EXPECT_DOUBLE_EQ(*measure(vehicle_pass::reflections, false), 10000.0 + 62500.0);
+    EXPECT_FALSE(renderer_opengl::vehicle_measure(vehicle_pass::reflections, glm::dvec3(0.0, 0.0, -300.0), camera,
+                                                  camera, 1.0, false, 250.0)
+                     .has_value());
+}
+
 TEST(submodel_motion, carries_the_last_frames_step_into_the_next_per_node_and_instance)
 {
     renderer_opengl::submodel_motion motion;
