@@ -101,6 +101,7 @@ NvRenderer::~NvRenderer()
     m_draw_constants.reset();
     m_forward_framebuffer.reset();
     m_materials.clear();
+    m_geometry = {};
     m_auto_exposure.reset();
     m_sky.reset();
     m_bloom.reset();
@@ -363,6 +364,7 @@ void NvRenderer::draw_scene()
     m_frame_constants.projection = glm::mat4(values.projection);
     m_frame_constants.previous_projection = m_previous_projection;
     m_previous_projection = glm::mat4(values.projection);
+    m_camera_frustum.Build(values.projection * values.view);
     m_draw_stats = {};
 
     auto* device = m_backend->GetDevice();
@@ -425,6 +427,8 @@ void NvRenderer::draw_scene()
     list->end_marker();
     list->begin_marker("Deferred lights");
     list->end_marker();
+    // the geometry last drawn far from the camera leaves the GPU
+    ReleaseDistantGeometry(values.position);
     list->end_marker();
     list->close();
     device->execute_command_list(*list);
@@ -447,36 +451,49 @@ void NvRenderer::swap_buffers()
 
 gfx::geometry_handle NvRenderer::create_geometry_bank()
 {
-    return m_geometry.register_bank(std::make_unique<gfx::null_geometrybank>());
+    return m_geometry.CreateBank();
 }
 
-gfx::geometry_handle NvRenderer::insert_geometry(gfx::vertex_array& vertices, gfx::userdata_array& userdata,
+gfx::geometry_handle NvRenderer::insert_geometry(gfx::vertex_array& vertices, gfx::userdata_array&,
                                                  gfx::geometry_handle bank, int type)
 {
-    return m_geometry.create_chunk(vertices, userdata, bank, type);
+    return m_geometry.Insert(vertices, bank, type);
 }
 
 gfx::geometry_handle NvRenderer::insert_indexed_geometry(gfx::index_array& indices, gfx::vertex_array& vertices,
-                                                         gfx::userdata_array& userdata, gfx::geometry_handle bank,
-                                                         int type)
+                                                         gfx::userdata_array&, gfx::geometry_handle bank, int type)
 {
-    return m_geometry.create_indexed_chunk(indices, vertices, userdata, bank, type);
+    return m_geometry.InsertIndexed(indices, vertices, bank, type);
 }
 
-bool NvRenderer::replace_geometry(gfx::vertex_array& vertices, gfx::userdata_array& userdata,
-                                  gfx::geometry_handle chunk, int, std::size_t offset)
+bool NvRenderer::replace_geometry(gfx::vertex_array& vertices, gfx::userdata_array&, gfx::geometry_handle chunk,
+                                  int type, std::size_t)
 {
-    return m_geometry.replace(vertices, userdata, chunk, offset);
+    return m_geometry.Replace(vertices, chunk, type);
 }
 
 gfx::index_array const& NvRenderer::geometry_indices(gfx::geometry_handle chunk) const
 {
-    return m_geometry.indices(chunk);
+    return m_geometry.Indices(chunk);
 }
 
 gfx::vertex_array const& NvRenderer::geometry_vertices(gfx::geometry_handle chunk) const
 {
-    return m_geometry.vertices(chunk);
+    return m_geometry.Vertices(chunk);
+}
+
+void NvRenderer::UploadChunk(gfx::geometry_handle Chunk, RenderPass const& Pass)
+{
+    auto* const device = m_backend ? m_backend->GetDevice() : nullptr;
+    if (device != nullptr && Pass.command_list != nullptr)
+    {
+        m_geometry.Upload(Chunk, Pass.frame_number, *device, *Pass.command_list);
+    }
+}
+
+void NvRenderer::ReleaseDistantGeometry(glm::dvec3 const& Camera)
+{
+    m_geometry.ReleaseDistant(Camera, static_cast<double>(Global.basedrawrange));
 }
 
 gfx::userdata_array const& NvRenderer::geometry_userdata(gfx::geometry_handle) const
