@@ -81,6 +81,12 @@ std::optional<precipitation_pitch_turn> precipitation_pitch(TDynamicObject const
     return precipitation_pitch_turn{glm::normalize(axis), static_cast<float>(mean)};
 }
 
+float interior_light_level(float shade, float daylight, float overcast)
+{
+    auto const level = shade > 0.f ? shade : 1.f;
+    return std::clamp(level - 0.5f * std::max((daylight - overcast) * level, 0.3f), 0.f, 1.f);
+}
+
 std::vector<TDynamicObject*> user_unit(TDynamicObject* user)
 {
     std::vector<TDynamicObject*> unit;

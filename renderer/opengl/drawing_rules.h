@@ -59,6 +59,10 @@ struct precipitation_pitch_turn
 };
 std::optional<precipitation_pitch_turn> precipitation_pitch(TDynamicObject const& vehicle);
 
+// The light level of a low-poly interior: s' - 0.5 x max((daylight - overcast) x s', 0.3), within 0..1, s' the
+// vehicle's light level or 1 without one.
+float interior_light_level(float shade, float daylight, float overcast);
+
 // The user's unit: the user's vehicle, then those reached from it through permanent couplings (mask 128) ahead,
 // then behind, each once.
 std::vector<TDynamicObject*> user_unit(TDynamicObject* user);

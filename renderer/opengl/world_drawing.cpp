@@ -1117,8 +1117,7 @@ void opengl33_renderer::Render_lowpoly(TDynamicObject& vehicle, double distance,
 
 float opengl33_renderer::interior_light_level(float shade, float daylight, float overcast)
 {
-    auto const level = shade > 0.f ? shade : 1.f;
-    return std::clamp(level - 0.5f * std::max((daylight - overcast) * level, 0.3f), 0.f, 1.f);
+    return renderer_opengl::interior_light_level(shade, daylight, overcast);
 }
 
 void opengl33_renderer::Render_vehicle_translucent()

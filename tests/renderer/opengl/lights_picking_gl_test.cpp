@@ -243,7 +243,6 @@ TEST_P(lights_picking_test, a_box_shades_the_ground_by_the_shadow_tone_while_the
     place_camera({0.0, 3.0, 5.0});
     renderer_fixture::write_text("textures/lit2.mat", "shader: default_1\ntexture1: white\n");
     ASSERT_TRUE(init());
-    // the ground last: its text ends as the scenery closes
     read_scenery(box_text("box", -1.f, 1.f, -6.f, -4.f, 2.f) +
                  scenery_squares::ground_text("ground", 0.f, 5.f, -40.f, 20.f, "lit"));
     // the ground at (-2, 0, -7), in the shadow left of the box, and at (1.5, 0, -4.5), in the sun beside it
