@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include "physics/vehicle_parameters.h"
 #include "renderer/opengl/render_pass.h"
 #include "simulation/world_environment.h"
+#include "tests/renderer/opengl/adapter_cases.h"
 #include "tests/renderer/opengl/legacy_fixture.h"
 #include "tests/support/scenery_text.h"
 #include "tests/track/track_kind.h"
@@ -587,26 +589,13 @@ TEST_P(legacy_world_test, a_coupler_adapter_stands_beyond_the_end_it_is_fitted_t
         ASSERT_NE(path, nullptr);
         vehicle.MainModel = &body.model;
 
-        struct end_case
+        for (auto const& which : adapter_cases::cases)
         {
-            char const* name;
-            int end;
-            bool seen; // before the body, towards the camera
-        };
-        for (auto const& [name, end, seen] : {end_case{"none", -1, false}, end_case{"the front end", 0, true},
-                                              end_case{"the rear end", 1, false}})
-        {
-            SCOPED_TRACE(name);
-            vehicle.CouplerAdapterModel = {nullptr, nullptr};
-            if (end >= 0)
-            {
-                vehicle.CouplerAdapterModel[static_cast<std::size_t>(end)] = &adapter.model;
-                vehicle.CouplerAdapterOffset[static_cast<std::size_t>(end)] = 0.0;
-                vehicle.Physics->Couplers[static_cast<std::size_t>(end)].AdapterLength = 0.5;
-            }
+            SCOPED_TRACE(which.name);
+            adapter_cases::fit(vehicle, adapter.model, which);
             ASSERT_TRUE(window_frame(*renderer));
             auto const centre = window_pixel(32, 32);
-            EXPECT_EQ(reddish(centre), seen) << centre[0] << " " << centre[1] << " " << centre[2];
+            EXPECT_EQ(reddish(centre), which.seen) << centre[0] << " " << centre[1] << " " << centre[2];
             // the body around it in any case
             auto const edge = window_pixel(32, 24);
             EXPECT_GT(edge[2], edge[0] + 80) << edge[0] << " " << edge[1] << " " << edge[2];
@@ -687,6 +676,50 @@ TEST_P(legacy_world_test, the_sky_shows_the_star_sphere_by_night_only)
         // by night the red star over the sky, by day the sky alone
         EXPECT_GT(seen[1][0], seen[1][1] + 100) << seen[1][0] << " " << seen[1][1] << " " << seen[1][2];
         EXPECT_LT(seen[0][0], seen[0][1] + 40) << seen[0][0] << " " << seen[0][1] << " " << seen[0][2];
+    }
+}
+
+TEST_P(legacy_world_test, a_vehicle_beyond_the_reflection_range_is_missing_from_the_environment_map)
+{
+    value_guard<int> const fidelity{Global.gfx_reflections_fidelity, 2};
+    value_guard<float> const range{Global.gfx_reflections_range_vehicles};
+    struct range_case
+    {
+        float range;
+        bool seen;
+    };
+    for (bool const vbo : banks)
+    {
+        SCOPED_TRACE(bank_name(vbo));
+        // a red vehicle 50 m ahead, in the middle of the map's face down -z; its measure there is 100 m
+        for (auto const& [reach, seen] : {range_case{250.f, true}, range_case{40.f, false}})
+        {
+            SCOPED_TRACE("range " + std::to_string(reach));
+            Global.gfx_reflections_range_vehicles = reach;
+            // a new renderer fills its map with its first frame
+            ASSERT_TRUE(restart(vbo));
+            auto const red = one_colour(*renderer, "body_red", {255, 0, 0, 255});
+            square_model body(*renderer, red, 0.f, 3.f, 0x10);
+            TDynamicObject vehicle;
+            auto* path = stand_on_track(vehicle, {0.0, 0.0, -50.0});
+            ASSERT_NE(path, nullptr);
+            vehicle.MainModel = &body.model;
+            ASSERT_TRUE(window_frame(*renderer));
+            path->occupants.clear();
+            ASSERT_NE(renderer->reflection_cube(), 0u);
+            std::vector<std::uint8_t> face(static_cast<std::size_t>(opengl_renderer::reflection_size) *
+                                           opengl_renderer::reflection_size * 4);
+            glBindTexture(GL_TEXTURE_CUBE_MAP, renderer->reflection_cube());
+            glGetTexImage(GL_TEXTURE_CUBE_MAP_NEGATIVE_Z, 0, GL_RGBA, GL_UNSIGNED_BYTE, face.data());
+            glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+            opengl_texture::reset_unit_cache();
+            auto const middle = (static_cast<std::size_t>(opengl_renderer::reflection_size / 2) *
+                                     opengl_renderer::reflection_size +
+                                 opengl_renderer::reflection_size / 2) *
+                                4;
+            rgba const centre{face[middle], face[middle + 1], face[middle + 2], face[middle + 3]};
+            EXPECT_EQ(reddish(centre), seen) << int(centre[0]) << " " << int(centre[1]) << " " << int(centre[2]);
+        }
     }
 }
 

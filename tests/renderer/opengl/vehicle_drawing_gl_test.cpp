@@ -9,6 +9,7 @@
 #include "core/globals.h"
 #include "model/model3d.h"
 #include "physics/vehicle_parameters.h"
+#include "tests/renderer/opengl/adapter_cases.h"
 #include "tests/renderer/opengl/frame_fixture.h"
 #include "tests/renderer/opengl/scenery_squares.h"
 #include "tests/support/scenery_text.h"
@@ -101,25 +102,12 @@ TEST_P(vehicle_drawing_test, a_coupler_adapter_stands_beyond_the_end_it_is_fitte
     auto* path = place(vehicle);
     ASSERT_NE(path, nullptr);
     vehicle.MainModel = &body.model;
-    struct end_case
+    for (auto const& which : adapter_cases::cases)
     {
-        char const* name;
-        int end;
-        bool seen; // before the body, towards the camera
-    };
-    for (auto const& [name, end, seen] : {end_case{"none", -1, false}, end_case{"the front end", 0, true},
-                                          end_case{"the rear end", 1, false}})
-    {
-        SCOPED_TRACE(name);
-        vehicle.CouplerAdapterModel = {nullptr, nullptr};
-        if (end >= 0)
-        {
-            vehicle.CouplerAdapterModel[static_cast<std::size_t>(end)] = &adapter.model;
-            vehicle.CouplerAdapterOffset[static_cast<std::size_t>(end)] = 0.0;
-            vehicle.Physics->Couplers[static_cast<std::size_t>(end)].AdapterLength = 0.5;
-        }
+        SCOPED_TRACE(which.name);
+        adapter_cases::fit(vehicle, adapter.model, which);
         ASSERT_TRUE(frame());
-        EXPECT_EQ(red_at_centre(), seen);
+        EXPECT_EQ(red_at_centre(), which.seen);
         // the body around it in any case
         auto const edge = window_pixel(32, 24);
         EXPECT_GT(edge[2], 200) << edge[0] << " " << edge[1] << " " << edge[2];
