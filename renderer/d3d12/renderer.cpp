@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 
 #include <glm/geometric.hpp>
 
@@ -12,6 +13,7 @@
 #include "core/log.h"
 #include "core/timer.h"
 #include "gfx/texture_readers.h"
+#include "renderer/d3d12/lighting_inputs.h"
 #include "scene/region.h"
 #include "ui/driving_cameras.h"
 
@@ -35,45 +37,7 @@ std::string const& empty_text()
 
 // ---- shells
 
-bool NvGbuffer::Initialize(std::uint32_t Width, std::uint32_t Height, bool Cube, bool, std::uint32_t Slices)
-{
-    auto* device = renderer->GetBackend()->GetDevice();
-    rhi::texture_desc desc;
-    desc.width = std::max(1u, Width);
-    desc.height = std::max(1u, Height);
-    desc.format = rhi::pixel_format::d32;
-    desc.is_render_target = true;
-    desc.array_size = Cube ? 6 : std::max(1u, Slices);
-    desc.dimension = Cube ? rhi::texture_dimension::texture_cube
-                          : (desc.array_size > 1 ? rhi::texture_dimension::texture_2d_array
-                                                 : rhi::texture_dimension::texture_2d);
-    desc.debug_name = "gbuffer depth";
-    depth = device->create_texture(desc);
-    return depth != nullptr;
-}
-
-void NvGbuffer::Clear(rhi::command_list& List) const
-{
-    if (depth)
-    {
-        List.clear_depth_stencil(depth, rhi::all_subresources, 0.f, 0);
-    }
-}
-
 GbufferLighting::GbufferLighting(NvRenderer* Renderer) : VeResourceRegistry(Renderer), renderer(Renderer) {}
-
-bool GbufferBlitPass::Init(std::uint32_t Width, std::uint32_t Height)
-{
-    rhi::texture_desc desc;
-    desc.width = std::max(1u, Width);
-    desc.height = std::max(1u, Height);
-    desc.format = rhi::pixel_format::rgba16_float;
-    desc.is_render_target = true;
-    desc.is_uav = true;
-    desc.debug_name = "scene_lit_texture";
-    lit_scene = renderer->GetBackend()->GetDevice()->create_texture(desc);
-    return lit_scene != nullptr;
-}
 
 // ---- the renderer
 
@@ -98,9 +62,25 @@ NvRenderer::~NvRenderer()
     m_main_commands.reset();
     m_sky_commands.reset();
     m_frame_commands.reset();
+    m_materials.clear();
+    m_material_templates.clear();
+    m_line_pipeline.reset();
+    m_default_shadow_pipelines = {};
+    m_input_layouts = {};
+    m_material_vertex_shaders.clear();
+    m_shadow_masked_shader.reset();
+    m_draw_binding_set_a.reset();
+    m_draw_binding_set_b.reset();
+    m_shadow_binding_set.reset();
+    m_line_binding_set.reset();
+    m_draw_layout_a.reset();
+    m_draw_layout_b.reset();
+    m_shadow_layout.reset();
+    m_line_layout.reset();
+    m_masked_shadow_layout.reset();
+    m_draw_data.reset();
     m_draw_constants.reset();
     m_forward_framebuffer.reset();
-    m_materials.clear();
     m_geometry = {};
     m_auto_exposure.reset();
     m_sky.reset();
@@ -174,6 +154,25 @@ bool NvRenderer::load_noise_texture()
     return false;
 }
 
+std::pair<std::uint32_t, std::uint32_t> NvRenderer::main_target_size() const
+{
+    // a setting of -1 stands for the window's size; one the device cannot make is taken as -1
+    auto const largest = static_cast<int>(
+        std::min<std::uint32_t>(m_backend->GetDevice()->max_texture_dimension_2d(), std::numeric_limits<int>::max()));
+    auto size = [largest](int Setting, int Window, char const* Name)
+    {
+        if (Setting != -1 && (Setting < 1 || Setting > largest))
+        {
+            write_log(std::string("gfx.framebuffer.") + Name + " " + std::to_string(Setting) +
+                      " cannot be made, the window's size is used");
+            Setting = -1;
+        }
+        return static_cast<std::uint32_t>(Setting == -1 ? std::clamp(Window, 1, largest) : Setting);
+    };
+    return {size(Global.gfx_framebuffer_width, Global.width, "width"),
+            size(Global.gfx_framebuffer_height, Global.height, "height")};
+}
+
 bool NvRenderer::init(GLFWwindow* window)
 {
     // 1, 2
@@ -191,15 +190,17 @@ bool NvRenderer::init(GLFWwindow* window)
     {
         return false;
     }
-    ve_config_hooks::set_hdr_query([] {
-        auto const* renderer = dynamic_cast<NvRenderer const*>(current_renderer.get());
-        return renderer != nullptr && renderer->m_backend && renderer->m_backend->IsHDR();
-    });
+    ve_config_hooks::set_hdr_query(
+        []
+        {
+            auto const* renderer = dynamic_cast<NvRenderer const*>(current_renderer.get());
+            return renderer != nullptr && renderer->m_backend && renderer->m_backend->IsHDR();
+        });
     // 4, 5, 6
     m_backend->CreateFramebuffers();
     CreateTextureManager();
     GetTextureManager()->SetDevice(m_backend->GetDevice());
-    if (!load_noise_texture())
+    if (!load_noise_texture() || !lighting_inputs::RegisterStandIns(*this))
     {
         return false;
     }
@@ -214,40 +215,41 @@ bool NvRenderer::init(GLFWwindow* window)
     m_environment = std::make_shared<VeEnvironment>(this);
     m_ssao = std::make_shared<NvSsao>(this);
     m_gbuffer_lighting = std::make_shared<GbufferLighting>(this);
-    m_gbuffer_blit = std::make_shared<GbufferBlitPass>(this);
+    m_gbuffer_blit = std::make_shared<GbufferBlitPass>(this, m_gbuffer.get(), m_gbuffer_shadow.get(), m_ssao.get(),
+                                                       m_environment.get(), m_shadow_map.get(),
+                                                       m_contact_shadows.get(), m_sky.get());
     m_auto_exposure = std::make_shared<VeAutoExposure>(this);
     m_fsr = std::make_shared<NvFSR>(this);
     m_bloom = std::make_shared<Bloom>(this);
     // 15 .. 22
-    auto const width = static_cast<std::uint32_t>(Global.gfx_framebuffer_width > 0 ? Global.gfx_framebuffer_width
-                                                                                    : std::max(Global.width, 1));
-    auto const height = static_cast<std::uint32_t>(Global.gfx_framebuffer_height > 0 ? Global.gfx_framebuffer_height
-                                                                                      : std::max(Global.height, 1));
+    auto const [width, height] = main_target_size();
     auto const shadow_size = static_cast<std::uint32_t>(m_config->shadow_resolution);
-    if (!m_gbuffer->Initialize(width, height, false, false, 1) || !m_contact_shadows->Init() ||
-        !m_shadow_map->Init() || !m_gbuffer_cube->Initialize(512, 512, true, false, 1) ||
-        !m_gbuffer_shadow->Initialize(shadow_size, shadow_size, false, true,
-                                      static_cast<std::uint32_t>(m_config->shadow_cascades.size())) ||
+    if (!m_gbuffer->Init(width, height, false, false, 1) || !m_contact_shadows->Init() || !m_shadow_map->Init() ||
+        !m_gbuffer_cube->Init(512, 512, true, false, 1) ||
+        !m_gbuffer_shadow->Init(shadow_size, shadow_size, false, true,
+                                static_cast<std::uint32_t>(m_config->shadow_cascades.size())) ||
         !m_ssao->Init() || !m_sky->Init() || !m_environment->Init() || !m_gbuffer_lighting->Init() ||
-        !m_gbuffer_blit->Init(width, height) || !m_auto_exposure->Init() || !m_fsr->Init() || !m_bloom->Init())
+        !m_gbuffer_blit->Init() || !m_auto_exposure->Init() || !m_fsr->Init() || !m_bloom->Init())
     {
         return false;
     }
     // 23 .. 26
-    m_tonemap = std::make_shared<TonemapPass>(this);
+    // the bloom's output, once it is drawn; until then the lit scene itself
+    auto const tonemap_input = m_gbuffer_blit->GetLitScene();
+    m_tonemap = std::make_shared<TonemapPass>(m_backend.get(), tonemap_input, tonemap_input->desc().format, this);
     if (!m_tonemap->Init())
     {
         return false;
     }
     rhi::framebuffer_desc forward;
-    forward.colour.push_back({m_gbuffer_blit->lit_scene});
-    forward.depth = {m_gbuffer->depth};
+    forward.colour.push_back({m_gbuffer_blit->GetLitScene()});
+    forward.depth = {m_gbuffer->GetDepth()};
     m_forward_framebuffer = m_backend->GetDevice()->create_framebuffer(forward);
     m_motion_cache = std::make_shared<MotionCache>(this);
     m_instance_bank = std::make_shared<InstanceBank>(this);
-    RegisterResource(true, "shadow_depths", m_gbuffer_shadow->depth, 1);
-    // 27: the material templates come with their issue
-    return m_forward_framebuffer != nullptr;
+    RegisterResource(true, "shadow_depths", m_gbuffer_shadow->GetDepth(), 1);
+    // 27
+    return m_forward_framebuffer != nullptr && InitMaterialTemplates();
 }
 
 bool NvRenderer::add_viewport(extraviewport_config const&)
@@ -286,6 +288,11 @@ bool NvRenderer::render()
     {
         // the back buffer starts each frame cleared: nothing writes all of it yet before the user interface
         clear_back_buffer();
+        // a new load's region: what was gathered from the old one goes, and this frame gathers anew
+        if (SceneOutdated())
+        {
+            ResetScene();
+        }
         if (simulation::is_ready && !Global.gfx_skiprendering)
         {
             if (!m_scene_prepared)
@@ -329,15 +336,8 @@ void NvRenderer::clear_back_buffer()
 
 void NvRenderer::prepare_scene()
 {
-    // the first frame of a ready world only builds the sections' geometry; it draws nothing
-    if (simulation::Region)
-    {
-        for (auto const& [slot, section] : simulation::Region->made_sections())
-        {
-            section->create_geometry();
-        }
-    }
-    m_scene_prepared = true;
+    // the first frame of a ready world only gathers the scene; it draws nothing
+    GatherScene();
 }
 
 NvRenderer::FrameValues NvRenderer::frame_values() const
@@ -350,8 +350,8 @@ NvRenderer::FrameValues NvRenderer::frame_values() const
     values.view = frame_math::ViewRotation(view, values.position);
     values.far_distance = static_cast<double>(Global.basedrawrange);
     values.fovy = static_cast<double>(Global.fieldofview / Global.zoom_factor) * M_PI / 180.0;
-    values.projection = frame_math::ReversedDepthProjection(values.fovy, Global.width, Global.height,
-                                                            values.far_distance);
+    values.projection =
+        frame_math::ReversedDepthProjection(values.fovy, Global.width, Global.height, values.far_distance);
     // the upscaler's jitter comes with the upscaler; until then the projection is not moved
     values.jittered_projection = values.projection;
     return values;
@@ -359,6 +359,7 @@ NvRenderer::FrameValues NvRenderer::frame_values() const
 
 void NvRenderer::draw_scene()
 {
+    ++m_frame_index;
     auto const values = frame_values();
     m_frame_constants.jittered_projection = glm::mat4(values.jittered_projection);
     m_frame_constants.projection = glm::mat4(values.projection);
@@ -368,16 +369,6 @@ void NvRenderer::draw_scene()
     m_draw_stats = {};
 
     auto* device = m_backend->GetDevice();
-    if (!m_draw_constants)
-    {
-        rhi::buffer_desc desc;
-        desc.byte_size = sizeof(frame_math::DrawConstants);
-        desc.debug_name = "Draw Constants";
-        desc.is_constant_buffer = true;
-        desc.initial_state = rhi::resource_states::constant_buffer;
-        desc.keep_initial_state = true;
-        m_draw_constants = device->create_buffer(desc);
-    }
 
     // new lists each frame (the layer frees the last ones once their submissions finish): opening a list again
     // would wait for the GPU, and the back-end's frame start is the frame's only wait
@@ -390,16 +381,28 @@ void NvRenderer::draw_scene()
     sky->close();
     device->execute_command_list(*sky);
 
+    FrameUpdate(values.position, values.far_distance, m_frame_index);
+
     auto& list = m_main_commands;
     list->open();
     list->begin_marker("Application render");
     list->begin_marker("Render scene");
+    RenderPass opaque = scene_pass(NvPassKind::gbuffer, values, *list);
+    opaque.frustum = &m_camera_frustum;
     m_previous_view_rotation = values.view;
+    m_gbuffer->Clear(*list);
     if (m_draw_constants)
     {
         list->write_buffer(m_draw_constants, &m_frame_constants, sizeof(m_frame_constants));
     }
     watch(1).start();
+    DrawControlledCab(opaque);
+    DrawShapes(opaque);
+    DrawInstances(opaque);
+    DrawTracks(opaque);
+    DrawDynamicsAndAnimObjs(opaque);
+    DrawLines(opaque);
+    GatherLights(opaque);
     watch(1).stop();
     m_previous_view_projection = values.projection * values.view;
     list->begin_marker("Render skybox");
@@ -414,19 +417,44 @@ void NvRenderer::draw_scene()
     // neither sun nor moon gives light: the cleared shadow maps stand
     if (glm::dot(light.colour, light.colour) > 0.f)
     {
-        // one pass per cascade; what each draws comes with the shadow map and the scene's draw functions
+        // one pass per cascade; their matrices and framebuffers come with the shadow map
         m_shadow_cascades_drawn = m_config->shadow_cascades.size();
+        for (std::size_t cascade = 0; cascade < m_shadow_cascades_drawn; ++cascade)
+        {
+            RenderPass shadow = opaque;
+            shadow.kind = NvPassKind::shadow;
+            shadow.frustum = nullptr;
+            shadow.draw_range = 150.0;
+            shadow.framebuffer = m_gbuffer_shadow->GetSliceFramebuffer(static_cast<std::uint32_t>(cascade));
+            shadow.viewport = viewport_of(shadow.framebuffer);
+            DrawControlledCab(shadow);
+            DrawShapes(shadow);
+            DrawInstances(shadow);
+            DrawTracks(shadow);
+            DrawDynamicsAndAnimObjs(shadow);
+        }
     }
     list->end_marker();
     watch(2).stop();
 
     watch(4).start();
     list->begin_marker("GBuffer blit");
+    m_gbuffer_blit->RenderLighting(*list, values.view, values.jittered_projection);
     list->end_marker();
     list->begin_marker("Forward pass");
+    {
+        RenderPass forward = opaque;
+        forward.kind = NvPassKind::forward;
+        forward.framebuffer = m_forward_framebuffer;
+        forward.viewport = viewport_of(m_forward_framebuffer);
+        DrawShapes(forward);
+        DrawDynamicsAndAnimObjs(forward);
+        DrawControlledCab(forward);
+    }
     list->end_marker();
     list->begin_marker("Deferred lights");
     list->end_marker();
+    m_tonemap->Render(*list);
     // the geometry last drawn far from the camera leaves the GPU
     ReleaseDistantGeometry(values.position);
     list->end_marker();
@@ -437,7 +465,41 @@ void NvRenderer::draw_scene()
     {
         textures->UnloadDistant(values.position);
     }
+    DropUnusedBindingSets(m_frame_index);
     watch(4).stop();
+}
+
+rhi::viewport NvRenderer::viewport_of(rhi::framebuffer_handle const& Framebuffer)
+{
+    rhi::viewport viewport;
+    if (Framebuffer)
+    {
+        auto const& desc = Framebuffer->desc();
+        auto const& target = !desc.colour.empty() ? desc.colour.front().texture : desc.depth.texture;
+        if (target)
+        {
+            viewport.max_x = static_cast<float>(target->desc().width);
+            viewport.max_y = static_cast<float>(target->desc().height);
+        }
+    }
+    return viewport;
+}
+
+NvRenderer::RenderPass NvRenderer::scene_pass(NvPassKind Kind, FrameValues const& Values, rhi::command_list& List) const
+{
+    RenderPass pass;
+    pass.kind = Kind;
+    pass.draw_range = Values.far_distance;
+    pass.frame_number = m_frame_index;
+    pass.switches = m_debug_switches;
+    pass.command_list = &List;
+    pass.framebuffer = m_gbuffer->GetFramebuffer();
+    pass.viewport = viewport_of(pass.framebuffer);
+    pass.origin = Values.position;
+    pass.view_rotation = glm::dmat3(Values.view);
+    pass.previous_view_rotation = glm::dmat3(m_previous_view_rotation);
+    pass.projection = Values.projection;
+    return pass;
 }
 
 void NvRenderer::swap_buffers()
@@ -502,34 +564,6 @@ gfx::userdata_array const& NvRenderer::geometry_userdata(gfx::geometry_handle) c
     return none;
 }
 
-material_handle NvRenderer::fetch_material(std::string const& name, bool)
-{
-    if (auto const found = m_material_names.find(name); found != m_material_names.end())
-    {
-        return found->second;
-    }
-    MaterialCache record;
-    record.m_name = name;
-    m_materials.push_back(std::move(record));
-    auto const handle = static_cast<material_handle>(m_materials.size());
-    m_material_names.emplace(name, handle);
-    return handle;
-}
-
-IMaterial const& NvRenderer::material(material_handle material) const
-{
-    static MaterialCache const none;
-    if (m_materials.empty())
-    {
-        return none;
-    }
-    if (material <= 0 || static_cast<std::size_t>(material) > m_materials.size())
-    {
-        return m_materials.front();
-    }
-    return m_materials[static_cast<std::size_t>(material) - 1];
-}
-
 texture_handle NvRenderer::fetch_texture(std::string const& name, bool, int format_hint)
 {
     // the file is read now whatever the load-now flag says; the GPU texture comes with the first use
@@ -544,8 +578,8 @@ texture_handle NvRenderer::fetch_texture(std::string const& name, bool, int form
 ITexture& NvRenderer::texture(texture_handle texture)
 {
     auto* const textures = GetTextureManager();
-    auto* const found = textures != nullptr && texture > 0 ? textures->GetTexture(static_cast<std::uint64_t>(texture))
-                                                           : nullptr;
+    auto* const found =
+        textures != nullptr && texture > 0 ? textures->GetTexture(static_cast<std::uint64_t>(texture)) : nullptr;
     return found != nullptr ? *found : default_texture();
 }
 

@@ -63,6 +63,7 @@ enum class pixel_format : std::uint8_t
     bc4_snorm,
     bc5_snorm,
     bc6h_sfloat,
+    rg32_uint,
 };
 
 struct format_info
@@ -115,6 +116,7 @@ enum class shader_type : std::uint8_t
     vertex,
     pixel,
     compute,
+    geometry,
 };
 
 enum class queue_kind : std::uint8_t
@@ -389,6 +391,8 @@ struct framebuffer_attachment
     texture_handle texture;
     std::uint32_t mip = 0;
     std::uint32_t slice = 0;
+    // slices from `slice` on, drawn as layers; texture_subresources::all: to the last slice
+    std::uint32_t slice_count = 1;
     pixel_format format = pixel_format::unknown; // the texture's own when unknown
     bool read_only = false;          // depth read-only
     bool valid() const { return texture != nullptr; }
@@ -408,6 +412,7 @@ struct framebuffer_info
     std::uint32_t sample_count = 1;
     std::uint32_t width = 0;
     std::uint32_t height = 0;
+    std::uint32_t layers = 1; // the fewest slices of an attachment
 };
 
 class framebuffer : public resource
@@ -491,6 +496,8 @@ struct graphics_pipeline_desc
     shader_handle ps;
     render_state state;
     std::vector<binding_layout_handle> binding_layouts;
+    // none: the vertex stage feeds the rasteriser; needs a device with geometry shaders
+    shader_handle gs;
 };
 
 class graphics_pipeline : public resource

@@ -457,6 +457,8 @@ bool vulkan_device::init(device_desc const& Desc, std::string& Error)
     features.features.shaderStorageImageReadWithoutFormat = supported.shaderStorageImageReadWithoutFormat;
     features.features.imageCubeArray = supported.imageCubeArray;
     features.features.independentBlend = supported.independentBlend;
+    features.features.geometryShader = supported.geometryShader;
+    m_geometry_shaders = supported.geometryShader == VK_TRUE;
     features.features.fragmentStoresAndAtomics = supported.fragmentStoresAndAtomics;
 
     std::vector<char const*> extensions;
@@ -907,7 +909,8 @@ void vulkan_device::flush_initial_clears()
         else if (info.block_size == 1)
         {
             VkClearColorValue value{};
-            if (texture->m_desc.format == pixel_format::r8_uint || texture->m_desc.format == pixel_format::r32_uint)
+            if (texture->m_desc.format == pixel_format::r8_uint || texture->m_desc.format == pixel_format::r32_uint ||
+                texture->m_desc.format == pixel_format::rg32_uint)
             {
                 for (int c = 0; c < 4; ++c)
                 {
@@ -1234,13 +1237,18 @@ VkDescriptorType descriptor_type(binding_kind Kind)
     return VK_DESCRIPTOR_TYPE_MAX_ENUM;
 }
 
-VkShaderStageFlags stages_of(shader_stages Stages)
+// A device with geometry shaders lets them see what the vertex stage sees.
+VkShaderStageFlags stages_of(shader_stages Stages, bool GeometryShaders)
 {
     VkShaderStageFlags flags = 0;
     auto const bits = static_cast<std::uint8_t>(Stages);
     if (bits & 1)
     {
         flags |= VK_SHADER_STAGE_VERTEX_BIT;
+        if (GeometryShaders)
+        {
+            flags |= VK_SHADER_STAGE_GEOMETRY_BIT;
+        }
     }
     if (bits & 2)
     {
@@ -1275,7 +1283,7 @@ binding_layout_handle vulkan_device::create_binding_layout(binding_layout_desc c
         binding.binding = binding_offset(item.kind) + item.slot;
         binding.descriptorType = descriptor_type(item.kind);
         binding.descriptorCount = std::max(1u, item.size);
-        binding.stageFlags = stages_of(Desc.visibility);
+        binding.stageFlags = stages_of(Desc.visibility, m_geometry_shaders);
         layout->m_bindings.push_back(binding);
     }
     VkDescriptorSetLayoutCreateInfo info{VK_STRUCTURE_TYPE_DESCRIPTOR_SET_LAYOUT_CREATE_INFO};
@@ -1442,16 +1450,40 @@ binding_set_handle vulkan_device::create_binding_set(binding_set_desc const& Des
 
 // ---- framebuffers and pipelines
 
+namespace
+{
+
+// The slices an attachment draws into, as layers: at least one, none past the texture's last.
+std::uint32_t layers_of(framebuffer_attachment const& Attachment)
+{
+    auto const slices = Attachment.texture->desc().array_size;
+    auto const first = std::min(Attachment.slice, slices > 0 ? slices - 1 : 0u);
+    auto const left = slices - first;
+    return std::max(1u, Attachment.slice_count == texture_subresources::all ? left
+                                                                            : std::min(Attachment.slice_count, left));
+}
+
+texture_dimension dimension_of(framebuffer_attachment const& Attachment)
+{
+    return layers_of(Attachment) > 1 ? texture_dimension::texture_2d_array : texture_dimension::texture_2d;
+}
+
+} // namespace
+
 framebuffer_handle vulkan_device::create_framebuffer(framebuffer_desc const& Desc)
 {
     auto framebuffer = std::make_shared<vk_framebuffer>();
     framebuffer->m_desc = Desc;
     auto& info = framebuffer->m_info;
+    bool first = true;
     auto size_of = [&](framebuffer_attachment const& attachment) {
         auto const& desc = attachment.texture->desc();
         info.width = std::max(1u, desc.width >> attachment.mip);
         info.height = std::max(1u, desc.height >> attachment.mip);
         info.sample_count = desc.sample_count;
+        auto const slices = layers_of(attachment);
+        info.layers = first ? slices : std::min(info.layers, slices);
+        first = false;
     };
     for (auto const& attachment : Desc.colour)
     {
@@ -1464,8 +1496,10 @@ framebuffer_handle vulkan_device::create_framebuffer(framebuffer_desc const& Des
         auto const format = attachment.format == pixel_format::unknown ? texture->m_desc.format : attachment.format;
         info.colour_formats.push_back(format);
         framebuffer->m_colour_views.push_back(texture->m_owned || texture->m_image != VK_NULL_HANDLE
-                                                  ? texture->view(format, {attachment.mip, 1, attachment.slice, 1},
-                                                                  texture_dimension::texture_2d, false)
+                                                  ? texture->view(format,
+                                                                  {attachment.mip, 1, attachment.slice,
+                                                                   layers_of(attachment)},
+                                                                  dimension_of(attachment), false)
                                                   : VK_NULL_HANDLE);
         size_of(attachment);
     }
@@ -1481,8 +1515,9 @@ framebuffer_handle vulkan_device::create_framebuffer(framebuffer_desc const& Des
         // the attachment's view sees depth and stencil
         VkImageViewCreateInfo view{VK_STRUCTURE_TYPE_IMAGE_VIEW_CREATE_INFO};
         (void)view;
-        framebuffer->m_depth_view = texture->view(
-            texture->m_desc.format, {Desc.depth.mip, 1, Desc.depth.slice, 1}, texture_dimension::texture_2d, false);
+        framebuffer->m_depth_view =
+            texture->view(texture->m_desc.format, {Desc.depth.mip, 1, Desc.depth.slice, layers_of(Desc.depth)},
+                          dimension_of(Desc.depth), false);
         size_of(Desc.depth);
     }
     return framebuffer;
@@ -1499,7 +1534,7 @@ VkPipelineLayout vulkan_device::create_pipeline_layout(std::vector<binding_layou
         if (vk_layout->m_push_constant_bytes > 0)
         {
             Pipeline.m_push_constant_bytes = vk_layout->m_push_constant_bytes;
-            Pipeline.m_push_constant_stages = stages_of(vk_layout->m_desc.visibility);
+            Pipeline.m_push_constant_stages = stages_of(vk_layout->m_desc.visibility, m_geometry_shaders);
         }
     }
     VkPushConstantRange range{Pipeline.m_push_constant_stages, 0, Pipeline.m_push_constant_bytes};
@@ -1581,6 +1616,7 @@ graphics_pipeline_handle vulkan_device::create_graphics_pipeline(graphics_pipeli
 {
     auto* vs = static_cast<vk_shader*>(Desc.vs.get());
     auto* ps = static_cast<vk_shader*>(Desc.ps.get());
+    auto* gs = static_cast<vk_shader*>(Desc.gs.get());
     if (vs == nullptr)
     {
         message(message_severity::error, "Cannot create a graphics pipeline without a vertex shader");
@@ -1591,14 +1627,21 @@ graphics_pipeline_handle vulkan_device::create_graphics_pipeline(graphics_pipeli
     pipeline->m_layout = create_pipeline_layout(Desc.binding_layouts, *pipeline);
 
     std::vector<VkPipelineShaderStageCreateInfo> stages;
-    for (auto* shader : {vs, ps})
+    if (gs != nullptr && !m_geometry_shaders)
+    {
+        message(message_severity::error, "Cannot create a graphics pipeline with a geometry shader: the device has none");
+        return nullptr;
+    }
+    for (auto* shader : {vs, gs, ps})
     {
         if (shader == nullptr)
         {
             continue;
         }
         VkPipelineShaderStageCreateInfo stage{VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO};
-        stage.stage = shader == vs ? VK_SHADER_STAGE_VERTEX_BIT : VK_SHADER_STAGE_FRAGMENT_BIT;
+        stage.stage = shader == vs   ? VK_SHADER_STAGE_VERTEX_BIT
+                      : shader == gs ? VK_SHADER_STAGE_GEOMETRY_BIT
+                                     : VK_SHADER_STAGE_FRAGMENT_BIT;
         stage.module = shader->m_module;
         stage.pName = shader->m_desc.entry_name.c_str();
         stages.push_back(stage);

@@ -77,7 +77,7 @@ void run(rhi::device& Device, rhi::command_list& List)
     Device.wait_for_submission(rhi::queue_kind::graphics, submission);
 }
 
-std::vector<std::uint8_t> read_back(rhi::device& Device, rhi::texture_handle const& Texture)
+std::vector<std::uint8_t> read_back(rhi::device& Device, rhi::texture_handle const& Texture, std::uint32_t Slice)
 {
     auto desc = Texture->desc();
     desc.array_size = 1;
@@ -85,7 +85,7 @@ std::vector<std::uint8_t> read_back(rhi::device& Device, rhi::texture_handle con
     auto staging = Device.create_staging_texture(desc, rhi::cpu_access::read);
     auto list = Device.create_command_list();
     list->open();
-    list->copy_texture(staging, 0, 0, Texture, 0, 0);
+    list->copy_texture(staging, 0, 0, Texture, Slice, 0);
     list->close();
     run(Device, *list);
     std::size_t pitch = 0;
@@ -98,6 +98,24 @@ std::vector<std::uint8_t> read_back(rhi::device& Device, rhi::texture_handle con
     }
     Device.unmap_staging_texture(staging);
     return pixels;
+}
+
+std::vector<std::uint8_t> read_back(rhi::device& Device, rhi::buffer_handle const& Buffer, std::size_t Size)
+{
+    rhi::buffer_desc desc;
+    desc.byte_size = Size;
+    desc.debug_name = "read back";
+    desc.cpu = rhi::cpu_access::read;
+    auto const copy = Device.create_buffer(desc);
+    auto list = Device.create_command_list();
+    list->open();
+    list->copy_buffer(copy, 0, Buffer, 0, Size);
+    list->close();
+    run(Device, *list);
+    auto const* data = static_cast<std::uint8_t const*>(Device.map_buffer(copy));
+    std::vector<std::uint8_t> bytes(data, data + Size);
+    Device.unmap_buffer(copy);
+    return bytes;
 }
 
 float half_to_float(std::uint16_t Half)
@@ -155,13 +173,19 @@ void device_test::TearDown()
 rhi::texture_handle device_test::target(rhi::pixel_format Format, std::uint32_t Width, std::uint32_t Height,
                                         bool RenderTarget)
 {
+    return make_target(*m_device, Format, Width, Height, RenderTarget);
+}
+
+rhi::texture_handle make_target(rhi::device& Device, rhi::pixel_format Format, std::uint32_t Width,
+                                std::uint32_t Height, bool RenderTarget)
+{
     rhi::texture_desc desc;
     desc.width = Width;
     desc.height = Height;
     desc.format = Format;
     desc.is_render_target = RenderTarget;
     desc.debug_name = "test target";
-    return m_device->create_texture(desc);
+    return Device.create_texture(desc);
 }
 
 } // namespace vulkan_test

@@ -47,10 +47,18 @@ rhi::shader_handle load_shader(rhi::device& Device, std::string const& Entry, rh
 // Executes the list and waits for it.
 void run(rhi::device& Device, rhi::command_list& List);
 
-// The texture's first slice and mip, copied out and waited for: rows packed, bytes per texel of the format.
-std::vector<std::uint8_t> read_back(rhi::device& Device, rhi::texture_handle const& Texture);
+// The texture's first mip of one slice (the first unless given), copied out and waited for: rows packed, bytes per
+// texel of the format.
+std::vector<std::uint8_t> read_back(rhi::device& Device, rhi::texture_handle const& Texture, std::uint32_t Slice = 0);
+
+// The first `Size` bytes of the buffer, copied out and waited for.
+std::vector<std::uint8_t> read_back(rhi::device& Device, rhi::buffer_handle const& Buffer, std::size_t Size);
 
 float half_to_float(std::uint16_t Half);
+
+// A 2D texture named "test target", a render target unless told otherwise.
+rhi::texture_handle make_target(rhi::device& Device, rhi::pixel_format Format, std::uint32_t Width,
+                                std::uint32_t Height, bool RenderTarget = true);
 
 // A configuration of the back-end with the first adapter and output.
 inline char const* const backend_config = R"(display:
