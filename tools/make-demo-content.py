@@ -51,7 +51,9 @@ def write_text(relative, text):
 
 def num(value, places=3):
     """A number as the text files hold it: fixed decimals, no trailing zeros, never "-0"."""
-    text = f"{value:.{places}f}".rstrip("0").rstrip(".")
+    text = f"{value:.{places}f}"
+    if "." in text:
+        text = text.rstrip("0").rstrip(".")
     return "0" if text in ("-0", "") else text
 
 

@@ -20,7 +20,10 @@ in vec4 f_clip_future_pos;
 
 void main()
 {
-    vec4 colour = texture(diffuse, f_coord) * param[0];
+    // the texture's alpha alone decides what shows: the diffuse colour tints it (the models' diffuse colours
+    // carry no opacity of their own: theirs is the sub-model's)
+    vec4 texel = texture(diffuse, f_coord);
+    vec4 colour = vec4(texel.rgb * param[0].rgb, texel.a);
     if (alpha_rejected(colour.a))
         discard;
     vec3 lit = colour.rgb * scene_light(normalize(f_normal), f_pos.xyz) + colour.rgb * alpha_mult * emission;

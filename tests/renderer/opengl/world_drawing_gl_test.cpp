@@ -50,6 +50,19 @@ protected:
         expect_pixel(x, y, expected);
         bind_target();
     }
+    // Starts the renderer, draws a frame of the sky alone and keeps its pixel at (sky_x, 32), then draws the model
+    // of the text 5 m before the camera. The process keeps its models by name: each context reads a file of its
+    // own, with its own renderer's materials.
+    void draw_model_before_sky(std::string const& stem, std::string const& text, int sky_x, rgba& sky)
+    {
+        auto const file = stem + "_" + std::to_string(static_cast<int>(GetParam())) + ".t3d";
+        renderer_fixture::write_text("models/" + file, text);
+        ASSERT_TRUE(init());
+        ASSERT_TRUE(frame());
+        sky = window_pixel(sky_x, 32);
+        read_scenery("node -1 0 " + stem + " model 0 0 -5 0 " + file + " none endmodel\n");
+        ASSERT_TRUE(frame());
+    }
 };
 
 TEST_P(world_test, a_textured_square_shows_its_texels)
@@ -292,7 +305,8 @@ TEST_P(world_test, a_wire_shows_its_colour_unless_its_flags_or_wire_count_hide_i
 // from x0 to x1 and 2 m up and down, with both windings.
 std::string square_submodel(std::string const& name, float x0, float x1, int opacity, std::string const& map,
                             std::string const& parent = "none", float half_height = 2.f,
-                            std::string const& transform = "1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1")
+                            std::string const& transform = "1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1",
+                            std::string const& diffuse = "255 255 255")
 {
     auto const corner = [](float x, float height) {
         return std::to_string(x) + " 0 " + std::to_string(height) + " 0 0 ";
@@ -300,7 +314,7 @@ std::string square_submodel(std::string const& name, float x0, float x1, int opa
     auto const a = corner(x0, -half_height), b = corner(x0, half_height), c = corner(x1, half_height),
                d = corner(x1, -half_height);
     return "parent: " + parent + " type: mesh name: " + name +
-           " anim: false\nambient: 255 255 255 diffuse: 255 255 255 specular: 0 0 0\n"
+           " anim: false\nambient: 255 255 255 diffuse: " + diffuse + " specular: 0 0 0\n"
            "selfillum: false wire: false wirewidth: 1 opacity: " +
            std::to_string(opacity) + " map: " + map +
            "\nmaxdistance: 0 mindistance: 0 transform:\n" + transform + "\nnumverts: 12\n1 " + a + b +
@@ -313,19 +327,13 @@ TEST_P(world_test, a_model_draws_its_opaque_and_translucent_submodels_each_in_it
     rgba const blue{0, 0, 255, 128};
     one_colour_material("solid_red", "solid_red", red);
     one_colour_material("glass_blue", "blue@a", blue);
-    std::filesystem::create_directories("models");
-    // the process keeps its models by name: each context reads a file of its own, with its own renderer's materials
-    auto const file = "masks_" + std::to_string(static_cast<int>(GetParam())) + ".t3d";
     // the opaque one at x 0.2..2 and the half see-through one at -2..-0.2, which the model's axes turn to the
     // left and the right of the view
-    renderer_fixture::write_text("models/" + file, square_submodel("solid", 0.2f, 2.f, 100, "solid_red") +
-                                                      square_submodel("glass", -2.f, -0.2f, 50, "glass_blue"));
-    ASSERT_TRUE(init());
-    ASSERT_TRUE(frame());
-    // the sky behind it
-    auto const sky = window_pixel(47, 32);
-    read_scenery("node -1 0 masks model 0 0 -5 0 " + file + " none endmodel\n");
-    ASSERT_TRUE(frame());
+    rgba sky{};
+    ASSERT_NO_FATAL_FAILURE(draw_model_before_sky("masks",
+                                                  square_submodel("solid", 0.2f, 2.f, 100, "solid_red") +
+                                                      square_submodel("glass", -2.f, -0.2f, 50, "glass_blue"),
+                                                  47, sky));
     auto const left = window_pixel(16, 32);
     auto const right = window_pixel(47, 32);
     EXPECT_GT(left[0], 200);
@@ -335,6 +343,51 @@ TEST_P(world_test, a_model_draws_its_opaque_and_translucent_submodels_each_in_it
     auto const read = [&](int value) { return gles() ? static_cast<float>(value) / 255.f : linear(value); };
     EXPECT_NEAR(read(right[0]), 0.5f * read(sky[0]), 0.05f) << right[0] << " over " << sky[0];
     EXPECT_NEAR(read(right[2]), 0.5f * read(sky[2]) + 0.5f, 0.05f) << right[2] << " over " << sky[2];
+    EXPECT_GT(read(sky[0]), 0.2f) << "the sky is not behind the glass";
+}
+
+TEST_P(world_test, a_submodel_mapped_to_a_bare_texture_shows_its_texels_tinted_by_its_diffuse_colour)
+{
+    // textures without a material file of their own: the renderer's one-texture material shader draws them
+    struct bare_case
+    {
+        std::string name;
+        rgba texel;
+        int opacity;
+        std::string diffuse;
+    };
+    std::vector<bare_case> const cases{{"green", {0, 255, 0, 255}, 100, "255 255 255"},
+                                       {"white", {255, 255, 255, 255}, 100, "255 0 255"},
+                                       {"blue@a", {0, 0, 255, 128}, 50, "255 255 255"}};
+    std::string text;
+    float x = -2.f;
+    for (auto const& [name, texel, opacity, diffuse] : cases)
+    {
+        renderer_fixture::write_tga("textures/bare_" + name + ".tga", {texel, texel, texel, texel});
+        text += square_submodel(name, x, x + 1.2f, opacity, "bare_" + name, "none", 2.f,
+                                "1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1", diffuse);
+        x += 1.4f;
+    }
+    // lit by an even grey light: the shader lights what it draws
+    value_guard<decltype(Global.daylight)> const daylight{Global.daylight};
+    Global.daylight.ambient = glm::vec4(0.5f, 0.5f, 0.5f, 1.f);
+    rgba sky{};
+    ASSERT_NO_FATAL_FAILURE(draw_model_before_sky("bare", text, 32, sky));
+    // the model's axes turn its x to the left of the view: the first square on the right, the last on the left
+    auto const green = window_pixel(54, 32);
+    auto const magenta = window_pixel(32, 32);
+    auto const glass = window_pixel(10, 32);
+    EXPECT_GT(green[1], 60) << green[0] << " " << green[1] << " " << green[2];
+    EXPECT_LT(green[0], 20);
+    EXPECT_LT(green[2], 20);
+    // the diffuse colour tints the texels, its own opacity (a fourth of 1/255) leaves them opaque
+    EXPECT_GT(magenta[0], 60) << magenta[0] << " " << magenta[1] << " " << magenta[2];
+    EXPECT_GT(magenta[2], 60);
+    EXPECT_LT(magenta[1], 20);
+    // the texture's alpha of a half see-through square: blended half over the sky, whose red and green it lacks
+    auto const read = [&](int value) { return gles() ? static_cast<float>(value) / 255.f : linear(value); };
+    EXPECT_NEAR(read(glass[0]), 0.5f * read(sky[0]), 0.05f) << glass[0] << " over " << sky[0];
+    EXPECT_NEAR(read(glass[1]), 0.5f * read(sky[1]), 0.05f) << glass[1] << " over " << sky[1];
     EXPECT_GT(read(sky[0]), 0.2f) << "the sky is not behind the glass";
 }
 
