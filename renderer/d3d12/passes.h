@@ -3,7 +3,7 @@
 // The passes and parts of the advanced renderer that the renderer object makes in its initialisation, as shells:
 // each is made, initialised and kept in its place; its own work arrives with the issue that builds it (the
 // lighting, the sky, shadows, environment, ambient occlusion, upscaling, exposure,
-// bloom, tone mapping). The deferred lighting already makes its lit-scene texture for the forward framebuffer.
+// bloom).
 
 #include <cstdint>
 #include <memory>
@@ -24,9 +24,7 @@ class NvRenderer;
         NvRenderer* renderer;                                                                                          \
     }
 
-KQ29_PASS_SHELL(MotionCache);
 KQ29_PASS_SHELL(InstanceBank);
-KQ29_PASS_SHELL(TonemapPass);
 KQ29_PASS_SHELL(NvFSR);
 KQ29_PASS_SHELL(VeEnvironment);
 KQ29_PASS_SHELL(Bloom);
@@ -49,13 +47,4 @@ struct Sky
 
     NvRenderer* renderer;
     Light dominant_light;
-};
-
-// The deferred lighting: its lit-scene texture is the forward framebuffer's colour.
-struct GbufferBlitPass
-{
-    explicit GbufferBlitPass(NvRenderer* Renderer) : renderer(Renderer) {}
-    bool Init(std::uint32_t Width, std::uint32_t Height);
-    NvRenderer* renderer;
-    rhi::texture_handle lit_scene;
 };

@@ -14,6 +14,7 @@
 #include "core/log.h"
 #include "core/timer.h"
 #include "gfx/texture_readers.h"
+#include "renderer/d3d12/lighting_inputs.h"
 #include "scene/region.h"
 #include "ui/driving_cameras.h"
 
@@ -38,19 +39,6 @@ std::string const& empty_text()
 // ---- shells
 
 
-bool GbufferBlitPass::Init(std::uint32_t Width, std::uint32_t Height)
-{
-    rhi::texture_desc desc;
-    desc.width = std::max(1u, Width);
-    desc.height = std::max(1u, Height);
-    desc.format = rhi::pixel_format::rgba16_float;
-    desc.is_render_target = true;
-    desc.is_uav = true;
-    desc.debug_name = "scene_lit_texture";
-    lit_scene = renderer->GetBackend()->GetDevice()->create_texture(desc);
-    return lit_scene != nullptr;
-}
-
 // ---- the renderer
 
 std::unique_ptr<gfx_renderer> NvRenderer::create_d3d12()
@@ -74,9 +62,26 @@ NvRenderer::~NvRenderer()
     m_main_commands.reset();
     m_sky_commands.reset();
     m_frame_commands.reset();
+    m_materials.clear();
+    m_material_templates.clear();
+    m_line_pipeline.reset();
+    m_default_shadow_pipelines = {};
+    m_input_layouts = {};
+    m_material_vertex_shaders.clear();
+    m_shadow_masked_shader.reset();
+    m_draw_binding_set_a.reset();
+    m_draw_binding_set_b.reset();
+    m_shadow_binding_set.reset();
+    m_line_binding_set.reset();
+    m_draw_layout_a.reset();
+    m_draw_layout_b.reset();
+    m_shadow_layout.reset();
+    m_line_layout.reset();
+    m_masked_shadow_layout.reset();
+    m_draw_data.reset();
     m_draw_constants.reset();
     m_forward_framebuffer.reset();
-    m_materials.clear();
+    m_geometry = {};
     m_auto_exposure.reset();
     m_sky.reset();
     m_bloom.reset();
@@ -152,9 +157,10 @@ bool NvRenderer::load_noise_texture()
 std::pair<std::uint32_t, std::uint32_t> NvRenderer::main_target_size() const
 {
     // a setting of -1 stands for the window's size; one the device cannot make is taken as -1
-    auto const largest = static_cast<int>(std::min<std::uint32_t>(m_backend->GetDevice()->max_texture_dimension_2d(),
-                                                                  std::numeric_limits<int>::max()));
-    auto size = [largest](int Setting, int Window, char const* Name) {
+    auto const largest = static_cast<int>(
+        std::min<std::uint32_t>(m_backend->GetDevice()->max_texture_dimension_2d(), std::numeric_limits<int>::max()));
+    auto size = [largest](int Setting, int Window, char const* Name)
+    {
         if (Setting != -1 && (Setting < 1 || Setting > largest))
         {
             write_log(std::string("gfx.framebuffer.") + Name + " " + std::to_string(Setting) +
@@ -184,15 +190,17 @@ bool NvRenderer::init(GLFWwindow* window)
     {
         return false;
     }
-    ve_config_hooks::set_hdr_query([] {
-        auto const* renderer = dynamic_cast<NvRenderer const*>(current_renderer.get());
-        return renderer != nullptr && renderer->m_backend && renderer->m_backend->IsHDR();
-    });
+    ve_config_hooks::set_hdr_query(
+        []
+        {
+            auto const* renderer = dynamic_cast<NvRenderer const*>(current_renderer.get());
+            return renderer != nullptr && renderer->m_backend && renderer->m_backend->IsHDR();
+        });
     // 4, 5, 6
     m_backend->CreateFramebuffers();
     CreateTextureManager();
     GetTextureManager()->SetDevice(m_backend->GetDevice());
-    if (!load_noise_texture())
+    if (!load_noise_texture() || !lighting_inputs::RegisterStandIns(*this))
     {
         return false;
     }
@@ -207,37 +215,41 @@ bool NvRenderer::init(GLFWwindow* window)
     m_environment = std::make_shared<VeEnvironment>(this);
     m_ssao = std::make_shared<NvSsao>(m_backend.get(), m_gbuffer.get(), this);
     m_gbuffer_lighting = std::make_shared<GbufferLighting>(this);
-    m_gbuffer_blit = std::make_shared<GbufferBlitPass>(this);
+    m_gbuffer_blit = std::make_shared<GbufferBlitPass>(this, m_gbuffer.get(), m_gbuffer_shadow.get(), m_ssao.get(),
+                                                       m_environment.get(), m_shadow_map.get(),
+                                                       m_contact_shadows.get(), m_sky.get());
     m_auto_exposure = std::make_shared<VeAutoExposure>(this);
     m_fsr = std::make_shared<NvFSR>(this);
     m_bloom = std::make_shared<Bloom>(this);
     // 15 .. 22
     auto const [width, height] = main_target_size();
     auto const shadow_size = static_cast<std::uint32_t>(m_config->shadow_resolution);
-    if (!m_gbuffer->Init(width, height, false, false, 1) || !m_contact_shadows->Init() ||
-        !m_shadow_map->Init() || !m_gbuffer_cube->Init(512, 512, true, false, 1) ||
+    if (!m_gbuffer->Init(width, height, false, false, 1) || !m_contact_shadows->Init() || !m_shadow_map->Init() ||
+        !m_gbuffer_cube->Init(512, 512, true, false, 1) ||
         !m_gbuffer_shadow->Init(shadow_size, shadow_size, false, true,
                                 static_cast<std::uint32_t>(m_config->shadow_cascades.size())) ||
         !m_ssao->Init() || !m_sky->Init() || !m_environment->Init() || !m_gbuffer_lighting->Init() ||
-        !m_gbuffer_blit->Init(width, height) || !m_auto_exposure->Init() || !m_fsr->Init() || !m_bloom->Init())
+        !m_gbuffer_blit->Init() || !m_auto_exposure->Init() || !m_fsr->Init() || !m_bloom->Init())
     {
         return false;
     }
     // 23 .. 26
-    m_tonemap = std::make_shared<TonemapPass>(this);
+    // the bloom's output, once it is drawn; until then the lit scene itself
+    auto const tonemap_input = m_gbuffer_blit->GetLitScene();
+    m_tonemap = std::make_shared<TonemapPass>(m_backend.get(), tonemap_input, tonemap_input->desc().format, this);
     if (!m_tonemap->Init())
     {
         return false;
     }
     rhi::framebuffer_desc forward;
-    forward.colour.push_back({m_gbuffer_blit->lit_scene});
+    forward.colour.push_back({m_gbuffer_blit->GetLitScene()});
     forward.depth = {m_gbuffer->GetDepth()};
     m_forward_framebuffer = m_backend->GetDevice()->create_framebuffer(forward);
     m_motion_cache = std::make_shared<MotionCache>(this);
     m_instance_bank = std::make_shared<InstanceBank>(this);
     RegisterResource(true, "shadow_depths", m_gbuffer_shadow->GetDepth(), 1);
-    // 27: the material templates come with their issue
-    return m_forward_framebuffer != nullptr;
+    // 27
+    return m_forward_framebuffer != nullptr && InitMaterialTemplates();
 }
 
 bool NvRenderer::add_viewport(extraviewport_config const&)
@@ -276,6 +288,11 @@ bool NvRenderer::render()
     {
         // the back buffer starts each frame cleared: nothing writes all of it yet before the user interface
         clear_back_buffer();
+        // a new load's region: what was gathered from the old one goes, and this frame gathers anew
+        if (SceneOutdated())
+        {
+            ResetScene();
+        }
         if (simulation::is_ready && !Global.gfx_skiprendering)
         {
             if (!m_scene_prepared)
@@ -319,15 +336,8 @@ void NvRenderer::clear_back_buffer()
 
 void NvRenderer::prepare_scene()
 {
-    // the first frame of a ready world only builds the sections' geometry; it draws nothing
-    if (simulation::Region)
-    {
-        for (auto const& [slot, section] : simulation::Region->made_sections())
-        {
-            section->create_geometry();
-        }
-    }
-    m_scene_prepared = true;
+    // the first frame of a ready world only gathers the scene; it draws nothing
+    GatherScene();
 }
 
 NvRenderer::FrameValues NvRenderer::frame_values() const
@@ -340,8 +350,8 @@ NvRenderer::FrameValues NvRenderer::frame_values() const
     values.view = frame_math::ViewRotation(view, values.position);
     values.far_distance = static_cast<double>(Global.basedrawrange);
     values.fovy = static_cast<double>(Global.fieldofview / Global.zoom_factor) * M_PI / 180.0;
-    values.projection = frame_math::ReversedDepthProjection(values.fovy, Global.width, Global.height,
-                                                            values.far_distance);
+    values.projection =
+        frame_math::ReversedDepthProjection(values.fovy, Global.width, Global.height, values.far_distance);
     // the upscaler's jitter comes with the upscaler; until then the projection is not moved
     values.jittered_projection = values.projection;
     return values;
@@ -349,24 +359,16 @@ NvRenderer::FrameValues NvRenderer::frame_values() const
 
 void NvRenderer::draw_scene()
 {
+    ++m_frame_index;
     auto const values = frame_values();
     m_frame_constants.jittered_projection = glm::mat4(values.jittered_projection);
     m_frame_constants.projection = glm::mat4(values.projection);
     m_frame_constants.previous_projection = m_previous_projection;
     m_previous_projection = glm::mat4(values.projection);
+    m_camera_frustum.Build(values.projection * values.view);
     m_draw_stats = {};
 
     auto* device = m_backend->GetDevice();
-    if (!m_draw_constants)
-    {
-        rhi::buffer_desc desc;
-        desc.byte_size = sizeof(frame_math::DrawConstants);
-        desc.debug_name = "Draw Constants";
-        desc.is_constant_buffer = true;
-        desc.initial_state = rhi::resource_states::constant_buffer;
-        desc.keep_initial_state = true;
-        m_draw_constants = device->create_buffer(desc);
-    }
 
     // new lists each frame (the layer frees the last ones once their submissions finish): opening a list again
     // would wait for the GPU, and the back-end's frame start is the frame's only wait
@@ -379,16 +381,28 @@ void NvRenderer::draw_scene()
     sky->close();
     device->execute_command_list(*sky);
 
+    FrameUpdate(values.position, values.far_distance, m_frame_index);
+
     auto& list = m_main_commands;
     list->open();
     list->begin_marker("Application render");
     list->begin_marker("Render scene");
+    RenderPass opaque = scene_pass(NvPassKind::gbuffer, values, *list);
+    opaque.frustum = &m_camera_frustum;
     m_previous_view_rotation = values.view;
+    m_gbuffer->Clear(*list);
     if (m_draw_constants)
     {
         list->write_buffer(m_draw_constants, &m_frame_constants, sizeof(m_frame_constants));
     }
     watch(1).start();
+    DrawControlledCab(opaque);
+    DrawShapes(opaque);
+    DrawInstances(opaque);
+    DrawTracks(opaque);
+    DrawDynamicsAndAnimObjs(opaque);
+    DrawLines(opaque);
+    GatherLights(opaque);
     watch(1).stop();
     m_previous_view_projection = values.projection * values.view;
     list->begin_marker("Render skybox");
@@ -409,8 +423,27 @@ void NvRenderer::draw_scene()
     // neither sun nor moon gives light: the cleared shadow maps stand
     if (glm::dot(light.colour, light.colour) > 0.f)
     {
-        // one pass per cascade; what each draws comes with the shadow map and the scene's draw functions
-        m_shadow_cascades_drawn = m_config->shadow_cascades.size();
+        // one pass per cascade: camera-relative positions straight through the cascade's light view-projection
+        m_shadow_cascades_drawn = m_shadow_map->CascadeCount();
+        m_shadow_frusta.resize(m_shadow_cascades_drawn);
+        for (std::size_t cascade = 0; cascade < m_shadow_cascades_drawn; ++cascade)
+        {
+            RenderPass shadow = opaque;
+            shadow.kind = NvPassKind::shadow;
+            shadow.view_rotation = glm::dmat3(1.0);
+            shadow.previous_view_rotation = glm::dmat3(1.0);
+            shadow.projection = m_shadow_map->Projection(cascade);
+            m_shadow_frusta[cascade].Build(m_shadow_map->CullingProjection(cascade));
+            shadow.frustum = &m_shadow_frusta[cascade];
+            shadow.draw_range = 150.0;
+            shadow.framebuffer = m_gbuffer_shadow->GetSliceFramebuffer(static_cast<std::uint32_t>(cascade));
+            shadow.viewport = viewport_of(shadow.framebuffer);
+            DrawControlledCab(shadow);
+            DrawShapes(shadow);
+            DrawInstances(shadow);
+            DrawTracks(shadow);
+            DrawDynamicsAndAnimObjs(shadow);
+        }
     }
     list->end_marker();
     watch(2).stop();
@@ -423,13 +456,25 @@ void NvRenderer::draw_scene()
 
     watch(4).start();
     list->begin_marker("GBuffer blit");
+    m_gbuffer_blit->RenderLighting(*list, values.view, values.jittered_projection);
     list->end_marker();
     list->begin_marker("Forward pass");
+    {
+        RenderPass forward = opaque;
+        forward.kind = NvPassKind::forward;
+        forward.framebuffer = m_forward_framebuffer;
+        forward.viewport = viewport_of(m_forward_framebuffer);
+        DrawShapes(forward);
+        DrawDynamicsAndAnimObjs(forward);
+        DrawControlledCab(forward);
+    }
     list->end_marker();
     list->begin_marker("Deferred lights");
-    // the scene's light list arrives with the gathering of the scene; until then no light is culled
-    m_gbuffer_lighting->CullLights({list.get(), values.projection, values.position, values.view, {}});
+    m_gbuffer_lighting->CullLights({list.get(), values.projection, values.position, values.view, m_lights});
     list->end_marker();
+    m_tonemap->Render(*list);
+    // the geometry last drawn far from the camera leaves the GPU
+    ReleaseDistantGeometry(values.position);
     list->end_marker();
     list->close();
     device->execute_command_list(*list);
@@ -438,7 +483,41 @@ void NvRenderer::draw_scene()
     {
         textures->UnloadDistant(values.position);
     }
+    DropUnusedBindingSets(m_frame_index);
     watch(4).stop();
+}
+
+rhi::viewport NvRenderer::viewport_of(rhi::framebuffer_handle const& Framebuffer)
+{
+    rhi::viewport viewport;
+    if (Framebuffer)
+    {
+        auto const& desc = Framebuffer->desc();
+        auto const& target = !desc.colour.empty() ? desc.colour.front().texture : desc.depth.texture;
+        if (target)
+        {
+            viewport.max_x = static_cast<float>(target->desc().width);
+            viewport.max_y = static_cast<float>(target->desc().height);
+        }
+    }
+    return viewport;
+}
+
+NvRenderer::RenderPass NvRenderer::scene_pass(NvPassKind Kind, FrameValues const& Values, rhi::command_list& List) const
+{
+    RenderPass pass;
+    pass.kind = Kind;
+    pass.draw_range = Values.far_distance;
+    pass.frame_number = m_frame_index;
+    pass.switches = m_debug_switches;
+    pass.command_list = &List;
+    pass.framebuffer = m_gbuffer->GetFramebuffer();
+    pass.viewport = viewport_of(pass.framebuffer);
+    pass.origin = Values.position;
+    pass.view_rotation = glm::dmat3(Values.view);
+    pass.previous_view_rotation = glm::dmat3(m_previous_view_rotation);
+    pass.projection = Values.projection;
+    return pass;
 }
 
 void NvRenderer::swap_buffers()
@@ -452,70 +531,55 @@ void NvRenderer::swap_buffers()
 
 gfx::geometry_handle NvRenderer::create_geometry_bank()
 {
-    return m_geometry.register_bank(std::make_unique<gfx::null_geometrybank>());
+    return m_geometry.CreateBank();
 }
 
-gfx::geometry_handle NvRenderer::insert_geometry(gfx::vertex_array& vertices, gfx::userdata_array& userdata,
+gfx::geometry_handle NvRenderer::insert_geometry(gfx::vertex_array& vertices, gfx::userdata_array&,
                                                  gfx::geometry_handle bank, int type)
 {
-    return m_geometry.create_chunk(vertices, userdata, bank, type);
+    return m_geometry.Insert(vertices, bank, type);
 }
 
 gfx::geometry_handle NvRenderer::insert_indexed_geometry(gfx::index_array& indices, gfx::vertex_array& vertices,
-                                                         gfx::userdata_array& userdata, gfx::geometry_handle bank,
-                                                         int type)
+                                                         gfx::userdata_array&, gfx::geometry_handle bank, int type)
 {
-    return m_geometry.create_indexed_chunk(indices, vertices, userdata, bank, type);
+    return m_geometry.InsertIndexed(indices, vertices, bank, type);
 }
 
-bool NvRenderer::replace_geometry(gfx::vertex_array& vertices, gfx::userdata_array& userdata,
-                                  gfx::geometry_handle chunk, int, std::size_t offset)
+bool NvRenderer::replace_geometry(gfx::vertex_array& vertices, gfx::userdata_array&, gfx::geometry_handle chunk,
+                                  int type, std::size_t)
 {
-    return m_geometry.replace(vertices, userdata, chunk, offset);
+    return m_geometry.Replace(vertices, chunk, type);
 }
 
 gfx::index_array const& NvRenderer::geometry_indices(gfx::geometry_handle chunk) const
 {
-    return m_geometry.indices(chunk);
+    return m_geometry.Indices(chunk);
 }
 
 gfx::vertex_array const& NvRenderer::geometry_vertices(gfx::geometry_handle chunk) const
 {
-    return m_geometry.vertices(chunk);
+    return m_geometry.Vertices(chunk);
+}
+
+void NvRenderer::UploadChunk(gfx::geometry_handle Chunk, RenderPass const& Pass)
+{
+    auto* const device = m_backend ? m_backend->GetDevice() : nullptr;
+    if (device != nullptr && Pass.command_list != nullptr)
+    {
+        m_geometry.Upload(Chunk, Pass.frame_number, *device, *Pass.command_list);
+    }
+}
+
+void NvRenderer::ReleaseDistantGeometry(glm::dvec3 const& Camera)
+{
+    m_geometry.ReleaseDistant(Camera, static_cast<double>(Global.basedrawrange));
 }
 
 gfx::userdata_array const& NvRenderer::geometry_userdata(gfx::geometry_handle) const
 {
     static gfx::userdata_array const none;
     return none;
-}
-
-material_handle NvRenderer::fetch_material(std::string const& name, bool)
-{
-    if (auto const found = m_material_names.find(name); found != m_material_names.end())
-    {
-        return found->second;
-    }
-    MaterialCache record;
-    record.m_name = name;
-    m_materials.push_back(std::move(record));
-    auto const handle = static_cast<material_handle>(m_materials.size());
-    m_material_names.emplace(name, handle);
-    return handle;
-}
-
-IMaterial const& NvRenderer::material(material_handle material) const
-{
-    static MaterialCache const none;
-    if (m_materials.empty())
-    {
-        return none;
-    }
-    if (material <= 0 || static_cast<std::size_t>(material) > m_materials.size())
-    {
-        return m_materials.front();
-    }
-    return m_materials[static_cast<std::size_t>(material) - 1];
 }
 
 texture_handle NvRenderer::fetch_texture(std::string const& name, bool, int format_hint)
@@ -532,8 +596,8 @@ texture_handle NvRenderer::fetch_texture(std::string const& name, bool, int form
 ITexture& NvRenderer::texture(texture_handle texture)
 {
     auto* const textures = GetTextureManager();
-    auto* const found = textures != nullptr && texture > 0 ? textures->GetTexture(static_cast<std::uint64_t>(texture))
-                                                           : nullptr;
+    auto* const found =
+        textures != nullptr && texture > 0 ? textures->GetTexture(static_cast<std::uint64_t>(texture)) : nullptr;
     return found != nullptr ? *found : default_texture();
 }
 

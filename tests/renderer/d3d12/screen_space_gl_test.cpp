@@ -1,5 +1,6 @@
 // The screen-space shadows and occlusion on the GPU: scenes of planes drawn into the main G-buffer of the renderer
 // made offscreen, the pass run, its output read back.
+#include <algorithm>
 #include <cmath>
 
 #include <gtest/gtest.h>
@@ -143,6 +144,12 @@ TEST_F(ambient_occlusion, the_textures_are_made_for_the_target_and_the_output_is
         EXPECT_EQ(texture->desc().width, static_cast<std::uint32_t>(side)) << name;
     }
     EXPECT_TRUE(ssao->output_ao->desc().is_typeless);
+    // before either pass first runs, the lighting reads no occlusion and no contact shadow
+    for (auto const& output : {ssao->GetOutput(), m_offscreen.renderer().GetContactShadows()->GetOutput()})
+    {
+        auto const texels = vulkan_test::read_back(m_offscreen.device(), output);
+        EXPECT_EQ(std::count(texels.begin(), texels.end(), 255), side * side) << output->desc().debug_name;
+    }
     EXPECT_EQ(ssao->constants->desc().byte_size, 96u);
     EXPECT_EQ(m_offscreen.renderer().FindLocal("ssao_output_ao", 1).resource, ssao->GetOutput());
 }
