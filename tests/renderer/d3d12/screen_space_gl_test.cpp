@@ -75,22 +75,32 @@ TEST_F(screen_space, contact_shadows_darken_a_wall_next_to_the_one_that_stands_i
     }
 }
 
-TEST_F(screen_space, contact_shadows_leave_a_wall_facing_the_light_and_empty_pixels_lit)
+TEST_F(screen_space, contact_shadows_leave_a_wall_facing_the_light_a_floor_under_grazing_light_and_empty_pixels_lit)
 {
     auto* shadows = m_offscreen.renderer().GetContactShadows();
-    for (bool drawn : {true, false})
+    enum class scene
+    {
+        wall,  // the light from behind the camera and a little above
+        floor, // a floor 1 m below the camera, the light running along it towards the camera
+        empty,
+    };
+    for (auto const shown : {scene::wall, scene::floor, scene::empty})
     {
         auto& list = m_offscreen.begin();
-        if (drawn)
+        if (shown == scene::wall)
         {
             m_offscreen.draw_planes(list, m_projection, facing_wall(3.f));
+        }
+        else if (shown == scene::floor)
+        {
+            m_offscreen.draw_planes(list, m_projection, {glm::vec4(0, 1, 0, 1), glm::vec4(0.f)});
         }
         else
         {
             list.clear_depth_stencil(m_offscreen.renderer().GetGbuffer()->GetDepth(), rhi::all_subresources, 0.f, 0);
         }
-        // the light comes from behind the camera and a little above
-        shadows->UpdateConstants(list, m_projection, glm::dmat4(1.0), glm::dvec3(0.0, -0.3, -1.0), 0);
+        auto const daylight = shown == scene::floor ? glm::dvec3(0.0, 0.0, 1.0) : glm::dvec3(0.0, -0.3, -1.0);
+        shadows->UpdateConstants(list, m_projection, glm::dmat4(1.0), daylight, 0);
         shadows->Dispatch(list);
         m_offscreen.finish();
         auto const pixels = vulkan_test::read_back(m_offscreen.device(), shadows->GetOutput());
@@ -98,7 +108,7 @@ TEST_F(screen_space, contact_shadows_leave_a_wall_facing_the_light_and_empty_pix
         {
             for (int x = 0; x < side; x += 9)
             {
-                ASSERT_EQ(at(pixels, x, y), 1.f) << x << ", " << y << (drawn ? " wall" : " empty");
+                ASSERT_EQ(at(pixels, x, y), 1.f) << x << ", " << y << " scene " << static_cast<int>(shown);
             }
         }
     }
