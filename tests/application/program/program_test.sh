@@ -4,28 +4,25 @@
 #   program_test.sh startup <kq29> <kq29 with test renderer>   needs a display (window, renderer, network, shutdown)
 set -u
 mode=$1
-kq29=$2
-with_renderer=$3
+# the cases run in folders of their own: a program named from the current folder is found from there too
+kq29=$(realpath -- "$2")
+with_renderer=$(realpath -- "$3")
 # shellcheck source=../../support/script_checks.sh
 source "$(dirname "$0")/../../support/script_checks.sh"
 
-# run <case> <program> <arguments...>: runs in $work/<case>, which may already hold a kq29.ini
-run() {
-    local name=$1
-    shift
-    mkdir -p "$work/$name"
-    (cd "$work/$name" && timeout 60 "$@" >stdout.txt 2>stderr.txt)
-    echo $? >"$work/$name/rc"
-}
-# run_for <seconds> <case> <program> <arguments...>: the same with a shorter time limit, for a run that is meant to
-# last (its exit code is then 124)
+# run_for <seconds> <case> <program> <arguments...>: runs in $work/<case>, which may already hold a kq29.ini, within
+# the time limit (a run that is meant to last ends with 124); the exit code and the seconds taken are kept beside
+# what the program printed
 run_for() {
-    local seconds=$1 name=$2
+    local seconds=$1 name=$2 start
     shift 2
     mkdir -p "$work/$name"
+    start=$SECONDS
     (cd "$work/$name" && timeout "$seconds" "$@" >stdout.txt 2>stderr.txt)
     echo $? >"$work/$name/rc"
+    echo $((SECONDS - start)) >"$work/$name/seconds"
 }
+run() { run_for 60 "$@"; }
 rc() { cat "$work/$1/rc"; }
 has() { grep -qF -- "$3" "$work/$1/$2" 2>/dev/null; }
 ini() {
@@ -83,6 +80,8 @@ elif [ "$mode" = startup ]; then
     run norenderer "$kq29"
     [ "$(rc norenderer)" != 0 ] || fail "norenderer: exit code 0"
     [ "$(rc norenderer)" -lt 128 ] || fail "norenderer: ended by a signal ($(rc norenderer))"
+    [ -s "$work/norenderer/log.txt" ] || fail "norenderer: no log.txt (exit code $(rc norenderer)," \
+        "stderr: $(head -c 300 "$work/norenderer/stderr.txt" 2>/dev/null))"
     in_order norenderer log.txt "Starting Velmora rail vehicle simulator (release: KQ29 " "// settings" \
         "width 320" "gfxrenderer vesko" "// startup" "available monitors:" ||
         fail "norenderer: banner, settings dump and start-up marker not in log.txt in order"
@@ -133,10 +132,20 @@ else
     exit 2
 fi
 
+# what each case left: a run that ended before its log service wrote anything (a crash, a sanitizer's report, a
+# kill) shows itself by its exit code and its stderr.txt
 if [ $failures -ne 0 ]; then
     for f in "$work"/*/; do
-        echo "== $f"
-        tail -n 5 "$f"/errors.txt "$f"/stdout.txt 2>/dev/null
+        echo "== $(basename "$f"): exit code $(cat "$f/rc" 2>/dev/null || echo "none (not run)")" \
+            "after $(cat "$f/seconds" 2>/dev/null || echo "?") s"
+        for file in stderr.txt errors.txt stdout.txt log.txt; do
+            if [ -e "$f/$file" ]; then
+                echo "-- $file ($(wc -c <"$f/$file") bytes), last lines:"
+                tail -n 8 "$f/$file"
+            else
+                echo "-- no $file"
+            fi
+        done
     done
     exit 1
 fi

@@ -1,6 +1,10 @@
 // The rules of the world's drawing that need no GL: which models the opaque and translucent walks take by their
 // flags and skin word, the sun's colour by its elevation, the moon's atlas cell by its phase and the shadows' colour.
+#include <filesystem>
+#include <fstream>
 #include <optional>
+#include <sstream>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -147,6 +151,31 @@ TEST(vehicle_interiors, are_lit_less_than_the_outside_by_day)
         EXPECT_NEAR(opengl33_renderer::interior_light_level(shade, daylight, overcast), level, 1e-6f)
             << shade << " " << daylight << " " << overcast;
     }
+}
+
+// The scene's framebuffer holds the motion target beside the colour while motion blur is on: a material shader that
+// leaves it unwritten leaves undefined values there (NaN now and then on llvmpipe), which the blur turns into garbage
+// whatever its shutter. The program's materials and the tests' own write it.
+TEST(material_shaders, write_the_motion_the_blur_reads)
+{
+    namespace fs = std::filesystem;
+    int checked = 0;
+    for (auto const& folder : {fs::path(KQ29_SOURCE_DIR) / "content" / "shaders", fs::path(KQ29_TEST_DATA_DIR) / "shaders"})
+    {
+        for (auto const& entry : fs::directory_iterator(folder))
+        {
+            auto const name = entry.path().filename().string();
+            if (!name.starts_with("mat_") || entry.path().extension() != ".frag")
+            {
+                continue;
+            }
+            std::ostringstream text;
+            text << std::ifstream(entry.path()).rdbuf();
+            EXPECT_NE(text.str().find("out_motion ="), std::string::npos) << entry.path();
+            ++checked;
+        }
+    }
+    EXPECT_GE(checked, 4);
 }
 
 } // namespace
