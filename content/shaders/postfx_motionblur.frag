@@ -12,7 +12,14 @@ layout(location = 0) out vec4 out_color;
 
 void main()
 {
-    vec2 velocity = texture(velocity_tex, f_coords).rg * param[0].x;
+    vec2 velocity = texture(velocity_tex, f_coords).rg;
+    // a material that leaves its motion unwritten (or writes no number) moves nothing: the samples would fall at no
+    // place at all
+    if (any(isnan(velocity)) || any(isinf(velocity)))
+    {
+        velocity = vec2(0.0);
+    }
+    velocity *= param[0].x;
     vec3 sum = vec3(0.0);
     for (int i = 0; i < 8; ++i)
     {

@@ -111,6 +111,23 @@ TEST_P(world_test, frames_after_the_first_show_the_same_texels_through_the_post_
     EXPECT_LT(frames[0][0][1], 20);
 }
 
+TEST_P(world_test, a_motion_that_is_not_a_number_is_no_motion_to_the_blur)
+{
+    Global.gfx_skippipeline = false;
+    renderer_fixture::write_text("textures/wild.mat", "shader: wild_motion\ntexture1: checker\n");
+    ASSERT_TRUE(init());
+    read_scenery(square_text("wall", "-1 0", -5.f, texel_centred, "wild"));
+    ASSERT_TRUE(frame());
+    // through the tone curve: red stays red and white white, not what a sample at no place gives
+    auto const red = window_pixel(16, 16);
+    auto const white = window_pixel(47, 47);
+    EXPECT_GT(red[0], 200);
+    EXPECT_LT(red[1], 20);
+    EXPECT_GT(white[0], 200);
+    EXPECT_GT(white[1], 200);
+    EXPECT_GT(white[2], 200);
+}
+
 TEST_P(world_test, translucent_squares_blend_the_farther_first)
 {
     // two see-through colours (a texture named with '@' and holding alpha makes a shape translucent)
