@@ -50,23 +50,6 @@ KQ29_PASS_SHELL(VeAutoExposure);
 
 #undef KQ29_PASS_SHELL
 
-// The sky: so far only the dominant light the shadows are cast by (the brighter of sun and moon), which stays dark
-// until the sky is drawn.
-struct Sky
-{
-    struct Light
-    {
-        glm::vec3 direction{0.f, -1.f, 0.f};
-        glm::vec3 colour{0.f};
-    };
-    explicit Sky(NvRenderer* Renderer) : renderer(Renderer) {}
-    bool Init() { return true; }
-    Light DominantLight() const { return dominant_light; }
-
-    NvRenderer* renderer;
-    Light dominant_light;
-};
-
 // The forward+ light lists: a registry child of the renderer.
 struct GbufferLighting : VeResourceRegistry
 {

@@ -384,9 +384,10 @@ void NvRenderer::draw_scene()
     auto& sky = m_sky_commands;
     sky->open();
     sky->begin_marker("Sky LUT render");
+    m_sky->RenderLuts(*sky, values.projection, values.view);
     sky->end_marker();
     sky->close();
-    device->execute_command_list(*sky);
+    m_sky_submission = device->execute_command_list(*sky);
 
     auto& list = m_main_commands;
     list->open();

@@ -22,6 +22,7 @@
 #include "renderer/d3d12/imgui_renderer.h"
 #include "renderer/d3d12/passes.h"
 #include "renderer/d3d12/resource_registry.h"
+#include "renderer/d3d12/sky.h"
 
 class NvRenderer final : public gfx_renderer, public VeResourceRegistry
 {
@@ -194,6 +195,7 @@ private:
     rhi::command_list_handle m_frame_commands;
     rhi::command_list_handle m_sky_commands;
     rhi::command_list_handle m_main_commands;
+    std::uint64_t m_sky_submission = 0;
     frame_math::DrawConstants m_frame_constants;
     std::size_t m_shadow_cascades_drawn = 0;
     glm::mat4 m_previous_projection{1.f};

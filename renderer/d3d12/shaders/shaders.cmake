@@ -7,11 +7,13 @@ find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
 # kq29_hlsl(<out-var> <source> <entry> <stage: vert|frag|comp> <output>): one compiled shader. The registers of
 # the four kinds get separate binding ranges, the ones the graphics layer's layouts use.
+# Every shader is rebuilt when a shared include of the folder changes.
+file(GLOB KQ29_SHADER_INCLUDES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.hlsli)
 function(kq29_hlsl out source entry stage output)
     set(flags -D -V --hlsl-iomap --stb 0 --ssb 128 --sub 256 --suavb 384)
     add_custom_command(OUTPUT ${output}
         COMMAND ${KQ29_GLSLANG} ${flags} -S ${stage} -e ${entry} -o ${output} ${source}
-        DEPENDS ${source}
+        DEPENDS ${source} ${KQ29_SHADER_INCLUDES}
         COMMENT "HLSL ${source} (${entry}) -> ${output}"
         VERBATIM)
     set(${out} ${output} PARENT_SCOPE)
@@ -22,6 +24,10 @@ set(KQ29_SHADER_ROWS
     "utility|fx_vertex|fx_vertex.hlsl|main|vert"
     "utility|imgui_vertex|imgui_vertex.hlsl|main|vert"
     "utility|imgui_pixel|imgui_pixel.hlsl|main|frag"
+    # the sky's tables
+    "utility|sky_transmittance|sky_transmittance.hlsl|main|frag"
+    "utility|sky_aerial_lut|sky_aerial_lut.hlsl|main|comp"
+    "utility|sky|sky.hlsl|main|comp"
 )
 
 set(content_shaders ${CMAKE_SOURCE_DIR}/content/shaders)

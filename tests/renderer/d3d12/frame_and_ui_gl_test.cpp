@@ -13,6 +13,7 @@
 #include "renderer/d3d12/imgui_renderer.h"
 #include "renderer/d3d12/renderer.h"
 #include "renderer/d3d12/texture_manager.h"
+#include "tests/renderer/d3d12/sky_placement.h"
 #include "tests/renderer/d3d12/vulkan_fixture.h"
 #include "tests/support/log_lines.h"
 #include "tests/support/saved_value.h"
@@ -285,7 +286,8 @@ TEST_F(advanced_frame, only_the_frame_and_ui_stopwatches_run_until_the_world_is_
     EXPECT_EQ(moved_by_a_frame(), (std::array<bool, 6>{true, true, true, false, true, true}));
     ASSERT_NE(m_renderer.SkyCommands(), nullptr);
     ASSERT_NE(m_renderer.MainCommands(), nullptr);
-    EXPECT_EQ(m_renderer.SkyCommands()->marker_names(), std::vector<std::string>{"Sky LUT render"});
+    EXPECT_EQ(m_renderer.SkyCommands()->marker_names(),
+              (std::vector<std::string>{"Sky LUT render", "Sky transmittance"}));
     EXPECT_EQ(m_renderer.MainCommands()->marker_names(),
               (std::vector<std::string>{"Application render", "Render scene", "Render skybox", "Shadow render",
                                         "GBuffer blit", "Forward pass", "Deferred lights"}));
@@ -339,17 +341,32 @@ TEST_F(advanced_frame, shadow_cascades_are_set_up_only_while_the_dominant_light_
     moved_by_a_frame();
     auto const cascades = m_renderer.GetConfig()->shadow_cascades.size();
     ASSERT_GT(cascades, 0u);
-    struct row
+    // the sun high, a night without sun or moon, a night with the moon, and noon again
+    sky_placement bodies;
+    enum class sky
     {
-        glm::vec3 colour;
-        std::size_t drawn;
+        noon,
+        dark,
+        moonlit,
     };
-    for (auto const& [colour, drawn] : {row{glm::vec3(0.f), 0u}, row{glm::vec3(1.f, 0.9f, 0.8f), cascades},
-                                        row{glm::vec3(0.f, 0.f, 1e-3f), cascades}, row{glm::vec3(0.f), 0u}})
+    for (auto const& [placed, drawn] : {std::pair{sky::noon, cascades}, std::pair{sky::dark, std::size_t{0}},
+                                        std::pair{sky::moonlit, cascades}, std::pair{sky::noon, cascades},
+                                        std::pair{sky::dark, std::size_t{0}}})
     {
-        m_renderer.GetSky()->dominant_light.colour = colour;
+        switch (placed)
+        {
+        case sky::noon:
+            bodies.at(2026, 172, 12 * 60);
+            break;
+        case sky::dark:
+            ASSERT_TRUE(bodies.dark_night(2026));
+            break;
+        case sky::moonlit:
+            ASSERT_TRUE(bodies.moonlit_night(2026));
+            break;
+        }
         moved_by_a_frame();
-        EXPECT_EQ(m_renderer.ShadowCascadesDrawn(), drawn) << colour.x << " " << colour.z;
+        EXPECT_EQ(m_renderer.ShadowCascadesDrawn(), drawn) << static_cast<int>(placed);
         EXPECT_EQ(m_renderer.MainCommands()->marker_names().at(3), "Shadow render");
     }
 }

@@ -49,6 +49,9 @@ void run(rhi::device& Device, rhi::command_list& List);
 
 // The texture's first slice and mip, copied out and waited for: rows packed, bytes per texel of the format.
 std::vector<std::uint8_t> read_back(rhi::device& Device, rhi::texture_handle const& Texture);
+// One slice and mip of the texture, the same way.
+std::vector<std::uint8_t> read_back(rhi::device& Device, rhi::texture_handle const& Texture, std::uint32_t Slice,
+                                    std::uint32_t Mip);
 
 float half_to_float(std::uint16_t Half);
 
