@@ -112,6 +112,7 @@ NvRendererBackend_D3D12::~NvRendererBackend_D3D12()
         nvrhi_device->wait_for_idle();
     }
     framebuffers.clear();
+    full_screen_shared.reset();
     m_present_list.reset();
     back_buffer_textures.clear();
     destroy_swapchain();

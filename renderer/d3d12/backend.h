@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -20,6 +21,7 @@
 
 struct GLFWwindow;
 class NvRenderer;
+struct FullScreenShared;
 
 // Where the graphics device's messages go: information and warnings to the log, errors to the error log.
 class NvRendererMessageCallback
@@ -87,6 +89,9 @@ public:
     std::unordered_map<std::string, ShaderEntry> utility_shaders;
     std::unordered_map<std::string, std::array<ShaderEntry, 3>> material_shaders;
     std::vector<rhi::framebuffer_handle> framebuffers;
+    // what the full-screen passes share (FullScreenPass::Shared); released before the device
+    std::shared_ptr<FullScreenShared> full_screen_shared;
+    std::mutex full_screen_mutex;
 };
 
 // Reads a shader manifest (YAML: "materials" -> name -> kind -> {"binary", "entrypoint"}, "utility" -> name ->

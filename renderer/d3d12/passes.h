@@ -2,32 +2,19 @@
 
 // The passes and parts of the advanced renderer that the renderer object makes in its initialisation, as shells:
 // each is made, initialised and kept in its place; its own work arrives with the issue that builds it (the
-// G-buffers, the lighting, the sky, shadows, environment, ambient occlusion, upscaling, exposure,
-// bloom, tone mapping). The shadow G-buffer already makes its depth array, which the renderer publishes as
-// "shadow_depths", and the deferred lighting its lit-scene texture for the forward framebuffer.
+// lighting, the sky, shadows, environment, ambient occlusion, upscaling, exposure,
+// bloom, tone mapping). The deferred lighting already makes its lit-scene texture for the forward framebuffer.
 
 #include <cstdint>
 #include <memory>
 
 #include <glm/vec3.hpp>
 
+#include "renderer/d3d12/gbuffer.h"
 #include "renderer/d3d12/resource_registry.h"
 #include "renderer/d3d12/rhi/rhi.h"
 
 class NvRenderer;
-
-struct NvGbuffer
-{
-    explicit NvGbuffer(NvRenderer* Renderer) : renderer(Renderer) {}
-    // The targets: a depth texture (an array of `Slices` for the shadow G-buffer); false when it cannot be made.
-    bool Initialize(std::uint32_t Width, std::uint32_t Height, bool Cube, bool DepthOnly, std::uint32_t Slices);
-
-    // Clears the depth to 0, the far end of the reversed depth.
-    void Clear(rhi::command_list& List) const;
-
-    NvRenderer* renderer;
-    rhi::texture_handle depth;
-};
 
 #define KQ29_PASS_SHELL(Name)                                                                                          \
     struct Name                                                                                                        \

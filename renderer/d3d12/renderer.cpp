@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 
 #include <glm/geometric.hpp>
 
@@ -34,31 +35,6 @@ std::string const& empty_text()
 } // namespace
 
 // ---- shells
-
-bool NvGbuffer::Initialize(std::uint32_t Width, std::uint32_t Height, bool Cube, bool, std::uint32_t Slices)
-{
-    auto* device = renderer->GetBackend()->GetDevice();
-    rhi::texture_desc desc;
-    desc.width = std::max(1u, Width);
-    desc.height = std::max(1u, Height);
-    desc.format = rhi::pixel_format::d32;
-    desc.is_render_target = true;
-    desc.array_size = Cube ? 6 : std::max(1u, Slices);
-    desc.dimension = Cube ? rhi::texture_dimension::texture_cube
-                          : (desc.array_size > 1 ? rhi::texture_dimension::texture_2d_array
-                                                 : rhi::texture_dimension::texture_2d);
-    desc.debug_name = "gbuffer depth";
-    depth = device->create_texture(desc);
-    return depth != nullptr;
-}
-
-void NvGbuffer::Clear(rhi::command_list& List) const
-{
-    if (depth)
-    {
-        List.clear_depth_stencil(depth, rhi::all_subresources, 0.f, 0);
-    }
-}
 
 GbufferLighting::GbufferLighting(NvRenderer* Renderer) : VeResourceRegistry(Renderer), renderer(Renderer) {}
 
@@ -173,6 +149,24 @@ bool NvRenderer::load_noise_texture()
     return false;
 }
 
+std::pair<std::uint32_t, std::uint32_t> NvRenderer::main_target_size() const
+{
+    // a setting of -1 stands for the window's size; one the device cannot make is taken as -1
+    auto const largest = static_cast<int>(std::min<std::uint32_t>(m_backend->GetDevice()->max_texture_dimension_2d(),
+                                                                  std::numeric_limits<int>::max()));
+    auto size = [largest](int Setting, int Window, char const* Name) {
+        if (Setting != -1 && (Setting < 1 || Setting > largest))
+        {
+            write_log(std::string("gfx.framebuffer.") + Name + " " + std::to_string(Setting) +
+                      " cannot be made, the window's size is used");
+            Setting = -1;
+        }
+        return static_cast<std::uint32_t>(Setting == -1 ? std::clamp(Window, 1, largest) : Setting);
+    };
+    return {size(Global.gfx_framebuffer_width, Global.width, "width"),
+            size(Global.gfx_framebuffer_height, Global.height, "height")};
+}
+
 bool NvRenderer::init(GLFWwindow* window)
 {
     // 1, 2
@@ -218,15 +212,12 @@ bool NvRenderer::init(GLFWwindow* window)
     m_fsr = std::make_shared<NvFSR>(this);
     m_bloom = std::make_shared<Bloom>(this);
     // 15 .. 22
-    auto const width = static_cast<std::uint32_t>(Global.gfx_framebuffer_width > 0 ? Global.gfx_framebuffer_width
-                                                                                    : std::max(Global.width, 1));
-    auto const height = static_cast<std::uint32_t>(Global.gfx_framebuffer_height > 0 ? Global.gfx_framebuffer_height
-                                                                                      : std::max(Global.height, 1));
+    auto const [width, height] = main_target_size();
     auto const shadow_size = static_cast<std::uint32_t>(m_config->shadow_resolution);
-    if (!m_gbuffer->Initialize(width, height, false, false, 1) || !m_contact_shadows->Init() ||
-        !m_shadow_map->Init() || !m_gbuffer_cube->Initialize(512, 512, true, false, 1) ||
-        !m_gbuffer_shadow->Initialize(shadow_size, shadow_size, false, true,
-                                      static_cast<std::uint32_t>(m_config->shadow_cascades.size())) ||
+    if (!m_gbuffer->Init(width, height, false, false, 1) || !m_contact_shadows->Init() ||
+        !m_shadow_map->Init() || !m_gbuffer_cube->Init(512, 512, true, false, 1) ||
+        !m_gbuffer_shadow->Init(shadow_size, shadow_size, false, true,
+                                static_cast<std::uint32_t>(m_config->shadow_cascades.size())) ||
         !m_ssao->Init() || !m_sky->Init() || !m_environment->Init() || !m_gbuffer_lighting->Init() ||
         !m_gbuffer_blit->Init(width, height) || !m_auto_exposure->Init() || !m_fsr->Init() || !m_bloom->Init())
     {
@@ -240,11 +231,11 @@ bool NvRenderer::init(GLFWwindow* window)
     }
     rhi::framebuffer_desc forward;
     forward.colour.push_back({m_gbuffer_blit->lit_scene});
-    forward.depth = {m_gbuffer->depth};
+    forward.depth = {m_gbuffer->GetDepth()};
     m_forward_framebuffer = m_backend->GetDevice()->create_framebuffer(forward);
     m_motion_cache = std::make_shared<MotionCache>(this);
     m_instance_bank = std::make_shared<InstanceBank>(this);
-    RegisterResource(true, "shadow_depths", m_gbuffer_shadow->depth, 1);
+    RegisterResource(true, "shadow_depths", m_gbuffer_shadow->GetDepth(), 1);
     // 27: the material templates come with their issue
     return m_forward_framebuffer != nullptr;
 }

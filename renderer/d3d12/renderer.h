@@ -126,6 +126,8 @@ public:
     NvRendererBackend* GetBackend() const { return m_backend.get(); }
     VeConfig const* GetConfig() const { return m_config.get(); }
     NvGbuffer* GetShadowGbuffer() const { return m_gbuffer_shadow.get(); }
+    NvGbuffer* GetGbuffer() const { return m_gbuffer.get(); }
+    NvGbuffer* GetEnvironmentGbuffer() const { return m_gbuffer_cube.get(); }
     rhi::framebuffer_handle const& GetForwardFramebuffer() const { return m_forward_framebuffer; }
     DrawStats& GetDrawStats() { return m_draw_stats; }
     DebugSwitches& GetDebugSwitches() { return m_debug_switches; }
@@ -155,6 +157,8 @@ public:
 
 private:
     bool load_noise_texture();
+    // the main G-buffer's width and height from "gfx.framebuffer.width" and "height"
+    std::pair<std::uint32_t, std::uint32_t> main_target_size() const;
     void clear_back_buffer();
     void prepare_scene();
     void draw_scene();

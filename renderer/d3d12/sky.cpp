@@ -107,9 +107,8 @@ SkyView CurrentSkyView()
 bool SkyTransmittancePass::Init()
 {
     auto* device = m_backend->GetDevice();
-    m_vertex_shader = m_backend->CreateUtilityShader("fx_vertex", rhi::shader_type::vertex);
     m_pixel_shader = m_backend->CreateUtilityShader("sky_transmittance", rhi::shader_type::pixel);
-    if (!m_vertex_shader || !m_pixel_shader)
+    if (!m_pixel_shader)
     {
         return false;
     }
@@ -126,24 +125,19 @@ bool SkyTransmittancePass::Init()
     set.items.push_back(rhi::binding_set_item::constant_buffer(13, m_sky->ConstantBuffer()));
     rhi::binding_layout_desc layout;
     layout.visibility = rhi::shader_stages::pixel;
-    layout.items.push_back({rhi::binding_kind::volatile_constant_buffer, 13, 0});
+    layout.items.push_back({set.items.back().kind, 13, 0});
     m_binding_layout = device->create_binding_layout(layout);
     m_binding_set = device->create_binding_set(set, m_binding_layout);
 
     rhi::framebuffer_desc framebuffer;
     framebuffer.colour.push_back({m_texture});
     m_framebuffer = device->create_framebuffer(framebuffer);
-
-    rhi::graphics_pipeline_desc pipeline;
-    CreatePipelineDesc(pipeline);
-    m_pipeline = device->create_graphics_pipeline(pipeline, m_framebuffer->info());
-    return m_binding_set && m_pipeline;
+    return m_binding_set && m_framebuffer && FullScreenPass::Init();
 }
 
 void SkyTransmittancePass::CreatePipelineDesc(rhi::graphics_pipeline_desc& PipelineDesc)
 {
-    PipelineDesc.primitive = rhi::primitive_type::triangle_list;
-    PipelineDesc.vs = m_vertex_shader;
+    FullScreenPass::CreatePipelineDesc(PipelineDesc);
     PipelineDesc.ps = m_pixel_shader;
     PipelineDesc.binding_layouts.push_back(m_binding_layout);
 }
@@ -151,11 +145,10 @@ void SkyTransmittancePass::CreatePipelineDesc(rhi::graphics_pipeline_desc& Pipel
 void SkyTransmittancePass::Render(rhi::command_list& CommandList)
 {
     rhi::graphics_state state;
-    state.pipeline = m_pipeline;
-    state.framebuffer = m_framebuffer;
+    InitState(state);
     state.bindings.push_back(m_binding_set);
     CommandList.set_graphics_state(state);
-    CommandList.draw({3, 1});
+    Draw(CommandList);
 }
 
 // ---- the aerial perspective and the sky texture

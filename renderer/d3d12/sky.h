@@ -19,6 +19,7 @@
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
 
+#include "renderer/d3d12/fullscreen_pass.h"
 #include "renderer/d3d12/resource_registry.h"
 #include "renderer/d3d12/rhi/rhi.h"
 #include "renderer/d3d12/sky_light.h"
@@ -77,31 +78,27 @@ struct SkyView
 // The world environment's sun and moon, the scenario clock's day and the camera of the settings, as they stand.
 SkyView CurrentSkyView();
 
-class SkyTransmittancePass
+class SkyTransmittancePass : public FullScreenPass
 {
 public:
     static constexpr std::uint32_t size = 128;
 
-    SkyTransmittancePass(NvRendererBackend* Backend, Sky* Owner) : m_backend(Backend), m_sky(Owner) {}
-    virtual ~SkyTransmittancePass() = default;
+    SkyTransmittancePass(NvRendererBackend* Backend, Sky* Owner) : FullScreenPass(Backend), m_sky(Owner) {}
 
-    virtual bool Init();
-    virtual void CreatePipelineDesc(rhi::graphics_pipeline_desc& PipelineDesc);
-    virtual rhi::framebuffer_handle GetFramebuffer() { return m_framebuffer; }
-    virtual void Render(rhi::command_list& CommandList);
+    bool Init() override;
+    void CreatePipelineDesc(rhi::graphics_pipeline_desc& PipelineDesc) override;
+    rhi::framebuffer_handle GetFramebuffer() override { return m_framebuffer; }
+    void Render(rhi::command_list& CommandList) override;
 
     rhi::texture_handle const& Texture() const { return m_texture; }
 
 private:
-    NvRendererBackend* m_backend;
     Sky* m_sky;
-    rhi::shader_handle m_vertex_shader;
     rhi::shader_handle m_pixel_shader;
     rhi::binding_layout_handle m_binding_layout;
     rhi::binding_set_handle m_binding_set;
     rhi::framebuffer_handle m_framebuffer;
     rhi::texture_handle m_texture;
-    rhi::graphics_pipeline_handle m_pipeline;
 };
 
 class SkyAerialLut

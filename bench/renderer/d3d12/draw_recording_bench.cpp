@@ -56,8 +56,15 @@ void record_draws(benchmark::State& State)
     layout_desc.visibility = rhi::shader_stages::all_graphics;
     layout_desc.items = {{rhi::binding_kind::push_constants, 0, 120}};
     auto layout = device->create_binding_layout(layout_desc);
+    // the full-screen vertex shader reads one float2 corner a vertex
+    auto input = device->create_input_layout({{"Position", rhi::pixel_format::rg32_float, 1, 0, 0, 8, false}}, vs);
+    rhi::buffer_desc vertex_desc;
+    vertex_desc.byte_size = 3 * 8;
+    vertex_desc.is_vertex_buffer = true;
+    auto vertex_buffer = device->create_buffer(vertex_desc);
     rhi::graphics_pipeline_desc pipeline_desc;
     pipeline_desc.vs = vs;
+    pipeline_desc.input_layout = input;
     pipeline_desc.binding_layouts = {layout};
     auto pipeline = device->create_graphics_pipeline(pipeline_desc, framebuffer->info());
     std::array<std::uint32_t, 3> const indices{0, 1, 2};
@@ -65,7 +72,7 @@ void record_draws(benchmark::State& State)
     index_desc.byte_size = sizeof(indices);
     index_desc.is_index_buffer = true;
     auto index_buffer = device->create_buffer(index_desc);
-    if (!pipeline || !index_buffer)
+    if (!pipeline || !index_buffer || !vertex_buffer)
     {
         State.SkipWithError("no pipeline");
         return;
@@ -73,6 +80,8 @@ void record_draws(benchmark::State& State)
     auto list = device->create_command_list();
     list->open();
     list->write_buffer(index_buffer, indices.data(), sizeof(indices));
+    std::array<float, 6> const corners{0.f, 0.f, 1.f, 0.f, 0.f, 1.f};
+    list->write_buffer(vertex_buffer, corners.data(), sizeof(corners));
     list->close();
     device->wait_for_submission(rhi::queue_kind::graphics, device->execute_command_list(*list));
 
@@ -80,6 +89,7 @@ void record_draws(benchmark::State& State)
     state.pipeline = pipeline;
     state.framebuffer = framebuffer;
     state.index_buffer = {index_buffer, rhi::pixel_format::r32_uint, 0};
+    state.vertex_buffers = {{vertex_buffer, 0, 0}};
     std::array<std::uint8_t, 120> constants{};
     for (auto _ : State)
     {

@@ -389,6 +389,8 @@ struct framebuffer_attachment
     texture_handle texture;
     std::uint32_t mip = 0;
     std::uint32_t slice = 0;
+    // slices from `slice` on, drawn as layers; texture_subresources::all: to the last slice
+    std::uint32_t slice_count = 1;
     pixel_format format = pixel_format::unknown; // the texture's own when unknown
     bool read_only = false;          // depth read-only
     bool valid() const { return texture != nullptr; }
@@ -408,6 +410,7 @@ struct framebuffer_info
     std::uint32_t sample_count = 1;
     std::uint32_t width = 0;
     std::uint32_t height = 0;
+    std::uint32_t layers = 1; // the fewest slices of an attachment
 };
 
 class framebuffer : public resource

@@ -768,7 +768,7 @@ void vk_command_list::set_graphics_state(graphics_state const& State)
                                                             : VK_ATTACHMENT_STORE_OP_STORE;
         VkRenderingInfo rendering{VK_STRUCTURE_TYPE_RENDERING_INFO};
         rendering.renderArea = {{0, 0}, {info.width, info.height}};
-        rendering.layerCount = 1;
+        rendering.layerCount = info.layers;
         rendering.colorAttachmentCount = static_cast<std::uint32_t>(colours.size());
         rendering.pColorAttachments = colours.data();
         bool const has_depth = framebuffer->m_depth_view != VK_NULL_HANDLE;

@@ -1442,16 +1442,40 @@ binding_set_handle vulkan_device::create_binding_set(binding_set_desc const& Des
 
 // ---- framebuffers and pipelines
 
+namespace
+{
+
+// The slices an attachment draws into, as layers: at least one, none past the texture's last.
+std::uint32_t layers_of(framebuffer_attachment const& Attachment)
+{
+    auto const slices = Attachment.texture->desc().array_size;
+    auto const first = std::min(Attachment.slice, slices > 0 ? slices - 1 : 0u);
+    auto const left = slices - first;
+    return std::max(1u, Attachment.slice_count == texture_subresources::all ? left
+                                                                            : std::min(Attachment.slice_count, left));
+}
+
+texture_dimension dimension_of(framebuffer_attachment const& Attachment)
+{
+    return layers_of(Attachment) > 1 ? texture_dimension::texture_2d_array : texture_dimension::texture_2d;
+}
+
+} // namespace
+
 framebuffer_handle vulkan_device::create_framebuffer(framebuffer_desc const& Desc)
 {
     auto framebuffer = std::make_shared<vk_framebuffer>();
     framebuffer->m_desc = Desc;
     auto& info = framebuffer->m_info;
+    bool first = true;
     auto size_of = [&](framebuffer_attachment const& attachment) {
         auto const& desc = attachment.texture->desc();
         info.width = std::max(1u, desc.width >> attachment.mip);
         info.height = std::max(1u, desc.height >> attachment.mip);
         info.sample_count = desc.sample_count;
+        auto const slices = layers_of(attachment);
+        info.layers = first ? slices : std::min(info.layers, slices);
+        first = false;
     };
     for (auto const& attachment : Desc.colour)
     {
@@ -1464,8 +1488,10 @@ framebuffer_handle vulkan_device::create_framebuffer(framebuffer_desc const& Des
         auto const format = attachment.format == pixel_format::unknown ? texture->m_desc.format : attachment.format;
         info.colour_formats.push_back(format);
         framebuffer->m_colour_views.push_back(texture->m_owned || texture->m_image != VK_NULL_HANDLE
-                                                  ? texture->view(format, {attachment.mip, 1, attachment.slice, 1},
-                                                                  texture_dimension::texture_2d, false)
+                                                  ? texture->view(format,
+                                                                  {attachment.mip, 1, attachment.slice,
+                                                                   layers_of(attachment)},
+                                                                  dimension_of(attachment), false)
                                                   : VK_NULL_HANDLE);
         size_of(attachment);
     }
@@ -1481,8 +1507,9 @@ framebuffer_handle vulkan_device::create_framebuffer(framebuffer_desc const& Des
         // the attachment's view sees depth and stencil
         VkImageViewCreateInfo view{VK_STRUCTURE_TYPE_IMAGE_VIEW_CREATE_INFO};
         (void)view;
-        framebuffer->m_depth_view = texture->view(
-            texture->m_desc.format, {Desc.depth.mip, 1, Desc.depth.slice, 1}, texture_dimension::texture_2d, false);
+        framebuffer->m_depth_view =
+            texture->view(texture->m_desc.format, {Desc.depth.mip, 1, Desc.depth.slice, layers_of(Desc.depth)},
+                          dimension_of(Desc.depth), false);
         size_of(Desc.depth);
     }
     return framebuffer;

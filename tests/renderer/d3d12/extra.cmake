@@ -3,7 +3,8 @@ set(test_shader_dir ${CMAKE_BINARY_DIR}/tests/renderer/d3d12/shaders)
 if(NOT TARGET kq29_d3d12_test_shaders)
     set(test_shaders)
     foreach(row IN ITEMS "triangle_vs|vert" "solid_ps|frag" "column_ps|frag" "depth_vs|vert"
-                         "pushed_ps|frag" "fullscreen_vs|vert" "sample_ps|frag" "compare_ps|frag" "bytes_cs|comp")
+                         "pushed_ps|frag" "fullscreen_vs|vert" "sample_ps|frag" "compare_ps|frag" "bytes_cs|comp"
+                         "uv_ps|frag")
         string(REPLACE "|" ";" fields "${row}")
         list(GET fields 0 entry)
         list(GET fields 1 stage)

@@ -78,11 +78,6 @@ void run(rhi::device& Device, rhi::command_list& List)
     Device.wait_for_submission(rhi::queue_kind::graphics, submission);
 }
 
-std::vector<std::uint8_t> read_back(rhi::device& Device, rhi::texture_handle const& Texture)
-{
-    return read_back(Device, Texture, 0, 0);
-}
-
 std::vector<std::uint8_t> read_back(rhi::device& Device, rhi::texture_handle const& Texture, std::uint32_t Slice,
                                     std::uint32_t Mip)
 {
@@ -165,13 +160,19 @@ void device_test::TearDown()
 rhi::texture_handle device_test::target(rhi::pixel_format Format, std::uint32_t Width, std::uint32_t Height,
                                         bool RenderTarget)
 {
+    return make_target(*m_device, Format, Width, Height, RenderTarget);
+}
+
+rhi::texture_handle make_target(rhi::device& Device, rhi::pixel_format Format, std::uint32_t Width,
+                                std::uint32_t Height, bool RenderTarget)
+{
     rhi::texture_desc desc;
     desc.width = Width;
     desc.height = Height;
     desc.format = Format;
     desc.is_render_target = RenderTarget;
     desc.debug_name = "test target";
-    return m_device->create_texture(desc);
+    return Device.create_texture(desc);
 }
 
 } // namespace vulkan_test

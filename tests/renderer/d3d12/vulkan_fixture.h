@@ -47,13 +47,16 @@ rhi::shader_handle load_shader(rhi::device& Device, std::string const& Entry, rh
 // Executes the list and waits for it.
 void run(rhi::device& Device, rhi::command_list& List);
 
-// The texture's first slice and mip, copied out and waited for: rows packed, bytes per texel of the format.
-std::vector<std::uint8_t> read_back(rhi::device& Device, rhi::texture_handle const& Texture);
-// One slice and mip of the texture, the same way.
-std::vector<std::uint8_t> read_back(rhi::device& Device, rhi::texture_handle const& Texture, std::uint32_t Slice,
-                                    std::uint32_t Mip);
+// One mip of one slice of the texture (the first unless given), copied out and waited for: rows packed, bytes per
+// texel of the format.
+std::vector<std::uint8_t> read_back(rhi::device& Device, rhi::texture_handle const& Texture, std::uint32_t Slice = 0,
+                                    std::uint32_t Mip = 0);
 
 float half_to_float(std::uint16_t Half);
+
+// A 2D texture named "test target", a render target unless told otherwise.
+rhi::texture_handle make_target(rhi::device& Device, rhi::pixel_format Format, std::uint32_t Width,
+                                std::uint32_t Height, bool RenderTarget = true);
 
 // A configuration of the back-end with the first adapter and output.
 inline char const* const backend_config = R"(display:

@@ -79,3 +79,9 @@ float4 compare_ps(float4 position : SV_Position) : SV_Target0
 {
     return compared.SampleCmpLevelZero(comparison_sampler, float2(0.5, 0.5), 0.5).xxxx;
 }
+
+// The full-screen passes' texture coordinate as a colour: (u, v, 0, 1).
+float4 uv_ps(float4 position : SV_Position, float2 uv : TEXCOORD0) : SV_Target0
+{
+    return float4(uv, 0, 1);
+}
