@@ -29,7 +29,6 @@ KQ29_PASS_SHELL(MotionCache);
 KQ29_PASS_SHELL(InstanceBank);
 KQ29_PASS_SHELL(TonemapPass);
 KQ29_PASS_SHELL(NvFSR);
-KQ29_PASS_SHELL(VeEnvironment);
 KQ29_PASS_SHELL(VeShadowMap);
 KQ29_PASS_SHELL(VeContactShadows);
 KQ29_PASS_SHELL(Bloom);

@@ -204,7 +204,7 @@ bool NvRenderer::init(GLFWwindow* window)
     m_contact_shadows = std::make_shared<VeContactShadows>(this);
     m_shadow_map = std::make_shared<VeShadowMap>(this);
     m_sky = std::make_shared<Sky>(this);
-    m_environment = std::make_shared<VeEnvironment>(this);
+    m_environment = std::make_shared<VeEnvironment>(this, m_gbuffer.get(), m_sky.get());
     m_ssao = std::make_shared<NvSsao>(this);
     m_gbuffer_lighting = std::make_shared<GbufferLighting>(this);
     m_gbuffer_blit = std::make_shared<GbufferBlitPass>(this);
@@ -391,8 +391,12 @@ void NvRenderer::draw_scene()
     }
     watch(1).start();
     watch(1).stop();
+    auto const previous_view_projection = m_previous_view_projection;
     m_previous_view_projection = values.projection * values.view;
     list->begin_marker("Render skybox");
+    // the upscaler's jitter, J = Pj Pr^-1
+    auto const jitter = values.jittered_projection * glm::inverse(values.projection);
+    m_environment->DrawSkybox(*list, jitter, values.projection, values.view, previous_view_projection);
     list->end_marker();
     list->end_marker();
 
@@ -410,6 +414,11 @@ void NvRenderer::draw_scene()
     list->end_marker();
     watch(2).stop();
 
+    if (m_environment->ShouldRenderFaces())
+    {
+        draw_environment_faces(*list, values);
+    }
+
     watch(4).start();
     list->begin_marker("GBuffer blit");
     list->end_marker();
@@ -426,6 +435,34 @@ void NvRenderer::draw_scene()
         textures->UnloadDistant(values.position);
     }
     watch(4).stop();
+    // one step of the environment's refresh, from the first frame that drew its faces on
+    if (m_environment_drawn)
+    {
+        m_environment->UpdateDynamicEnvironment(*m_gbuffer_cube);
+    }
+}
+
+void NvRenderer::draw_environment_faces(rhi::command_list& List, FrameValues const& Values)
+{
+    List.begin_marker("Envmap render");
+    watch(3).start();
+    m_gbuffer_cube->Clear(List);
+    auto const range = static_cast<double>(Global.gfx_reflections_range_instances);
+    auto const projection = frame_math::ReversedDepthProjection(M_PI / 2, 1.0, 1.0, range);
+    for (int face = 0; face < 6; ++face)
+    {
+        // what each face draws (shapes, instances, tracks, dynamics and animated models from the camera position)
+        // comes with the scene's draw functions; the face's view, projection and switches stand here
+        auto& pass = m_environment_faces[static_cast<std::size_t>(face)];
+        pass.view = frame_math::CubeFaceView(face);
+        pass.projection = projection;
+        pass.draw_distance = Values.far_distance;
+        pass.switches = frame_math::CubeFaceSwitches(m_debug_switches, Global.gfx_reflections_fidelity);
+        pass.framebuffer = m_gbuffer_cube->GetSliceFramebuffer(static_cast<std::uint32_t>(face));
+    }
+    watch(3).stop();
+    List.end_marker();
+    m_environment_drawn = true;
 }
 
 void NvRenderer::swap_buffers()

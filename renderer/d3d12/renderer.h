@@ -18,6 +18,7 @@
 #include "gfx/renderer.h"
 #include "renderer/d3d12/backend.h"
 #include "renderer/d3d12/config.h"
+#include "renderer/d3d12/environment.h"
 #include "renderer/d3d12/frame_math.h"
 #include "renderer/d3d12/imgui_renderer.h"
 #include "renderer/d3d12/passes.h"
@@ -153,6 +154,18 @@ public:
     std::size_t ShadowCascadesDrawn() const { return m_shadow_cascades_drawn; }
     // The drawn frame's two lists, the sky's look-up tables and the main one; none before the first drawn frame.
     rhi::command_list const* SkyCommands() const { return m_sky_commands.get(); }
+    VeEnvironment* GetEnvironment() const { return m_environment.get(); }
+    // What the environment's cube faces were last set up with: view, reversed-depth projection, switches, target.
+    struct EnvironmentFace
+    {
+        glm::dmat4 view{1.0};
+        glm::dmat4 projection{1.0};
+        double draw_distance = 0.0;
+        frame_math::DrawSwitches switches;
+        rhi::framebuffer_handle framebuffer;
+    };
+    std::array<EnvironmentFace, 6> const& EnvironmentFaces() const { return m_environment_faces; }
+    bool EnvironmentDrawn() const { return m_environment_drawn; }
     rhi::command_list const* MainCommands() const { return m_main_commands.get(); }
 
 private:
@@ -162,6 +175,7 @@ private:
     void clear_back_buffer();
     void prepare_scene();
     void draw_scene();
+    void draw_environment_faces(rhi::command_list& List, FrameValues const& Values);
 
     // in the order of their release, last first
     device_kind m_device_kind;
@@ -200,6 +214,7 @@ private:
     rhi::command_list_handle m_sky_commands;
     rhi::command_list_handle m_main_commands;
     std::uint64_t m_sky_submission = 0;
+    std::array<EnvironmentFace, 6> m_environment_faces;
     frame_math::DrawConstants m_frame_constants;
     std::size_t m_shadow_cascades_drawn = 0;
     glm::mat4 m_previous_projection{1.f};

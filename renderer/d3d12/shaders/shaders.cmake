@@ -28,6 +28,13 @@ set(KQ29_SHADER_ROWS
     "utility|sky_transmittance|sky_transmittance.hlsl|main|frag"
     "utility|sky_aerial_lut|sky_aerial_lut.hlsl|main|comp"
     "utility|sky|sky.hlsl|main|comp"
+    # the environment map, its image-based lighting and the skybox
+    "utility|gbuffer_cube_lighting|gbuffer_cube_lighting.hlsl|main|comp"
+    "utility|envmap_CSGenerateCubeMip|envmap_generate_mip.hlsl|main|comp"
+    "utility|envmap_CSDiffuseIBL|envmap_diffuse.hlsl|main|comp"
+    "utility|envmap_CSSpecularIBL|envmap_specular.hlsl|main|comp"
+    "utility|envmap_CSIntegrateBRDF|envmap_brdf.hlsl|main|comp"
+    "utility|skybox|skybox.hlsl|main|frag"
 )
 
 set(content_shaders ${CMAKE_SOURCE_DIR}/content/shaders)

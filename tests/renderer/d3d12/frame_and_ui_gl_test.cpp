@@ -282,15 +282,15 @@ TEST_F(advanced_frame, only_the_frame_and_ui_stopwatches_run_until_the_world_is_
     EXPECT_TRUE(m_renderer.ScenePrepared());
     EXPECT_EQ(m_renderer.DrawConstantsBuffer(), nullptr);
     EXPECT_EQ(m_renderer.MainCommands(), nullptr);
-    // the environment map is not redrawn while its pass draws nothing
-    EXPECT_EQ(moved_by_a_frame(), (std::array<bool, 6>{true, true, true, false, true, true}));
+    // the first drawn frame has no environment cycle in flight: it sets up the cube faces
+    EXPECT_EQ(moved_by_a_frame(), (std::array<bool, 6>{true, true, true, true, true, true}));
     ASSERT_NE(m_renderer.SkyCommands(), nullptr);
     ASSERT_NE(m_renderer.MainCommands(), nullptr);
     EXPECT_EQ(m_renderer.SkyCommands()->marker_names(),
               (std::vector<std::string>{"Sky LUT render", "Sky transmittance"}));
     EXPECT_EQ(m_renderer.MainCommands()->marker_names(),
               (std::vector<std::string>{"Application render", "Render scene", "Render skybox", "Shadow render",
-                                        "GBuffer blit", "Forward pass", "Deferred lights"}));
+                                        "Envmap render", "GBuffer blit", "Forward pass", "Deferred lights"}));
     // skipped again: the UI only, and the drawn frame's lists stay as they were
     Global.gfx_skiprendering = true;
     EXPECT_EQ(moved_by_a_frame(), ui_only);
