@@ -71,6 +71,7 @@ NvRenderer::~NvRenderer()
         m_backend->GetDevice()->wait_for_idle();
     }
     // the members go in the reverse order of their declaration; the back-end, declared first, after every pass
+    m_environment_faces = {};
     m_main_commands.reset();
     m_sky_commands.reset();
     m_frame_commands.reset();

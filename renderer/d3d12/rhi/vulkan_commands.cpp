@@ -629,7 +629,11 @@ void vk_command_list::require_bindings(std::vector<binding_set_handle> const& Se
             switch (item.kind)
             {
             case binding_kind::texture_srv:
-                require(*static_cast<vk_texture*>(item.object.get()), resource_states::shader_resource);
+                // one written through the same set stays in the general layout its storage view takes
+                if (!also_storage(vk_set->m_desc, item.object.get()))
+                {
+                    require(*static_cast<vk_texture*>(item.object.get()), resource_states::shader_resource);
+                }
                 break;
             case binding_kind::texture_uav:
                 require(*static_cast<vk_texture*>(item.object.get()), resource_states::unordered_access);

@@ -1384,7 +1384,7 @@ binding_set_handle vulkan_device::create_binding_set(binding_set_desc const& Des
             bool const storage = item.kind == binding_kind::texture_uav;
             VkDescriptorImageInfo image{};
             image.imageView = texture->view(item.format, item.subresources, dimension, storage);
-            image.imageLayout = storage ? VK_IMAGE_LAYOUT_GENERAL
+            image.imageLayout = storage || also_storage(Desc, texture) ? VK_IMAGE_LAYOUT_GENERAL
                                         : (info_of(texture->m_desc.format).depth
                                                ? VK_IMAGE_LAYOUT_DEPTH_STENCIL_READ_ONLY_OPTIMAL
                                                : VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);

@@ -408,5 +408,8 @@ struct state_use
     VkPipelineStageFlags2 stages;
 };
 state_use use_of(resource_states State, bool Depth);
+// Whether the set also binds the texture through a storage view: a texture one mip of which is read while another
+// is written (a mip chain built level by level) is read in the general layout then.
+bool also_storage(binding_set_desc const& Set, resource const* Texture);
 
 } // namespace rhi::vk

@@ -2,9 +2,15 @@
 // steps as the sky light on the processor does it (sky_common.hlsli has the table's axes).
 #include "sky_common.hlsli"
 
-float4 main(float4 position : SV_Position) : SV_Target0
+struct fx_output
 {
-    float2 uv = position.xy / 128.0;
+    float4 position : SV_Position;
+    float2 uv : TEXCOORD0;
+};
+
+float4 main(fx_output input) : SV_Target0
+{
+    float2 uv = input.uv;
     float altitude;
     float mu;
     SkyTransmittanceParameters(uv, altitude, mu);

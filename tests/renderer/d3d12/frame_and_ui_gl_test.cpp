@@ -1,5 +1,6 @@
 // The advanced renderer's frame and its user interface: a real Dear ImGui context, the renderer's offscreen back
 // buffers on the software rasteriser with validation on, the pixels read back.
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <memory>
@@ -333,6 +334,48 @@ TEST_F(advanced_frame, the_projection_constants_carry_the_previous_frames_projec
     auto const second = m_renderer.FrameConstants();
     EXPECT_EQ(second.previous_projection, first.projection);
     EXPECT_NE(second.projection, first.projection);
+}
+
+TEST_F(advanced_frame, the_environment_faces_are_set_up_when_no_refresh_is_in_flight_and_the_refresh_steps_each_frame)
+{
+    saved_value<float> range{Global.gfx_reflections_range_instances, 600.f};
+    saved_value<int> fidelity{Global.gfx_reflections_fidelity, 1};
+    simulation::is_ready = true;
+    moved_by_a_frame(); // builds the scene
+    EXPECT_FALSE(m_renderer.EnvironmentDrawn());
+    auto* environment = m_renderer.GetEnvironment();
+    ASSERT_NE(environment, nullptr);
+    // the first drawn frame: no cycle yet, so the faces are set up, and the cycle starts with its snapshot
+    moved_by_a_frame();
+    EXPECT_TRUE(m_renderer.EnvironmentDrawn());
+    EXPECT_TRUE(environment->LastStep().snapshot);
+    auto const expected_switches = frame_math::CubeFaceSwitches(m_renderer.GetDebugSwitches(), 1);
+    for (int face = 0; face < 6; ++face)
+    {
+        auto const& pass = m_renderer.EnvironmentFaces()[static_cast<std::size_t>(face)];
+        EXPECT_EQ(pass.view, frame_math::CubeFaceView(face)) << face;
+        EXPECT_DOUBLE_EQ(pass.projection[2][2], 0.1 / (600.0 - 0.1)) << face;
+        EXPECT_DOUBLE_EQ(pass.projection[3][2], 600.0 * 0.1 / (600.0 - 0.1)) << face;
+        EXPECT_DOUBLE_EQ(pass.projection[0][0], 1.0) << face;
+        EXPECT_EQ(pass.switches, expected_switches) << face;
+        EXPECT_EQ(pass.framebuffer, m_renderer.GetEnvironmentGbuffer()->GetSliceFramebuffer(face)) << face;
+    }
+    // while the cycle runs the faces stand: no "Envmap render", the environment's stopwatch idle
+    std::vector<bool> published;
+    for (int frame = 0; frame < 4; ++frame)
+    {
+        auto const moved = moved_by_a_frame();
+        m_device->wait_for_idle();
+        auto const& markers = m_renderer.MainCommands()->marker_names();
+        EXPECT_EQ(std::count(markers.begin(), markers.end(), "Envmap render"), 0) << frame;
+        EXPECT_FALSE(moved[3]) << frame;
+        published.push_back(environment->LastStep().publish);
+    }
+    EXPECT_EQ(published, (std::vector<bool>{false, false, false, true}));
+    // published and finished: the next frame draws the faces again and starts the next cycle
+    auto const moved = moved_by_a_frame();
+    EXPECT_TRUE(moved[3]);
+    EXPECT_TRUE(environment->LastStep().snapshot);
 }
 
 TEST_F(advanced_frame, shadow_cascades_are_set_up_only_while_the_dominant_light_gives_light)
