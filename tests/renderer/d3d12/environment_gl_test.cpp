@@ -14,11 +14,8 @@
 #include "renderer/d3d12/gbuffer.h"
 #include "renderer/d3d12/renderer.h"
 #include "renderer/d3d12/sky.h"
-#include "tests/renderer/d3d12/sky_placement.h"
+#include "tests/renderer/d3d12/offscreen_renderer.h"
 #include "tests/renderer/d3d12/vulkan_fixture.h"
-#include "tests/support/log_lines.h"
-#include "tests/support/saved_value.h"
-#include "tests/support/scratch_folder.h"
 
 namespace
 {
@@ -39,38 +36,17 @@ glm::vec3 packed_texel(std::vector<std::uint8_t> const& Bytes, std::uint32_t Wid
     return {small_float(bits & 0x7ff, 6), small_float((bits >> 11) & 0x7ff, 6), small_float(bits >> 22, 5)};
 }
 
-glm::vec4 half_texel(std::vector<std::uint8_t> const& Bytes, std::uint32_t Width, std::uint32_t X, std::uint32_t Y)
-{
-    std::uint16_t halves[4];
-    std::memcpy(halves, Bytes.data() + (static_cast<std::size_t>(Y) * Width + X) * 8, 8);
-    return {vulkan_test::half_to_float(halves[0]), vulkan_test::half_to_float(halves[1]),
-            vulkan_test::half_to_float(halves[2]), vulkan_test::half_to_float(halves[3])};
-}
-
-class advanced_environment : public ::testing::Test
+class advanced_environment : public offscreen_renderer<64>
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_renderer.init(nullptr));
-        m_device = m_renderer.GetBackend()->GetDevice();
+        offscreen_renderer::SetUp();
         m_environment = m_renderer.GetEnvironment();
         ASSERT_NE(m_environment, nullptr);
         m_faces = m_renderer.GetEnvironmentGbuffer();
         ASSERT_NE(m_faces, nullptr);
     }
-    void TearDown() override { EXPECT_EQ(m_lines.count_starting_with("Validation Error"), 0u); }
-
-    template <typename Record>
-    void record(Record&& Commands)
-    {
-        auto list = m_device->create_command_list();
-        list->open();
-        Commands(*list);
-        list->close();
-        vulkan_test::run(*m_device, *list);
-    }
-
     void render_sky(glm::dmat4 const& View = glm::dmat4(1.0))
     {
         record([&](rhi::command_list& List) {
@@ -86,16 +62,6 @@ protected:
         return m_environment->LastStep();
     }
 
-    vulkan_test::software_driver m_driver;
-    saved_value<bool> m_validation{Global.gfx_gldebug, true};
-    saved_value<int> m_width{Global.width, 64};
-    saved_value<int> m_height{Global.height, 64};
-    saved_value<camera_record> m_camera{Global.camera, camera_record{}};
-    working_folder const m_content{std::string(KQ29_SOURCE_DIR) + "/content"};
-    log_lines const m_lines;
-    sky_placement m_bodies;
-    NvRenderer m_renderer{NvRenderer::device_kind::direct3d12};
-    rhi::device* m_device = nullptr;
     VeEnvironment* m_environment = nullptr;
     NvGbuffer* m_faces = nullptr;
 };

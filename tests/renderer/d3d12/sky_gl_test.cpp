@@ -12,46 +12,26 @@
 #include "renderer/d3d12/frame_math.h"
 #include "renderer/d3d12/renderer.h"
 #include "renderer/d3d12/sky.h"
-#include "tests/renderer/d3d12/sky_placement.h"
-#include "tests/renderer/d3d12/vulkan_fixture.h"
-#include "tests/support/log_lines.h"
-#include "tests/support/saved_value.h"
-#include "tests/support/scratch_folder.h"
+#include "tests/renderer/d3d12/offscreen_renderer.h"
 
 namespace
 {
 
-class advanced_sky : public ::testing::Test
+class advanced_sky : public offscreen_renderer<128>
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_renderer.init(nullptr));
-        m_device = m_renderer.GetBackend()->GetDevice();
+        offscreen_renderer::SetUp();
         m_sky = m_renderer.GetSky();
         ASSERT_NE(m_sky, nullptr);
     }
-    void TearDown() override { EXPECT_EQ(m_lines.count_starting_with("Validation Error"), 0u); }
 
     // The tables for a camera at the origin looking along -z, 45 degrees high, 2500 m far.
     void render_tables()
     {
         auto const projection = frame_math::ReversedDepthProjection(M_PI / 4, 128, 128, far_distance);
-        auto list = m_device->create_command_list();
-        list->open();
-        m_sky->RenderLuts(*list, projection, glm::dmat4(1.0));
-        list->close();
-        vulkan_test::run(*m_device, *list);
-    }
-
-    // a texel of a four-channel half-float texture
-    static glm::vec4 half_texel(std::vector<std::uint8_t> const& Bytes, std::uint32_t Width, std::uint32_t X,
-                                std::uint32_t Y)
-    {
-        std::uint16_t halves[4];
-        std::memcpy(halves, Bytes.data() + (static_cast<std::size_t>(Y) * Width + X) * 8, 8);
-        return {vulkan_test::half_to_float(halves[0]), vulkan_test::half_to_float(halves[1]),
-                vulkan_test::half_to_float(halves[2]), vulkan_test::half_to_float(halves[3])};
+        record([&](rhi::command_list& List) { m_sky->RenderLuts(List, projection, glm::dmat4(1.0)); });
     }
 
     // The sky texture's texel that looks along the world direction (the sky tables' layout).
@@ -67,16 +47,6 @@ protected:
 
     static constexpr double far_distance = 2500.0;
 
-    vulkan_test::software_driver m_driver;
-    saved_value<bool> m_validation{Global.gfx_gldebug, true};
-    saved_value<int> m_width{Global.width, 128};
-    saved_value<int> m_height{Global.height, 128};
-    saved_value<camera_record> m_camera{Global.camera, camera_record{}};
-    working_folder const m_content{std::string(KQ29_SOURCE_DIR) + "/content"};
-    log_lines const m_lines;
-    sky_placement m_bodies;
-    NvRenderer m_renderer{NvRenderer::device_kind::direct3d12};
-    rhi::device* m_device = nullptr;
     Sky* m_sky = nullptr;
 };
 
