@@ -111,3 +111,8 @@ void ve_config_hooks::set_hdr_query(hdr_query query)
 {
     current_hdr_query = query;
 }
+
+ve_config_hooks::hdr_query ve_config_hooks::installed_hdr_query()
+{
+    return current_hdr_query;
+}

@@ -67,4 +67,5 @@ namespace ve_config_hooks
 // Whether the current renderer presents HDR output; the advanced renderer answers once it is current.
 using hdr_query = bool (*)();
 void set_hdr_query(hdr_query query);
+hdr_query installed_hdr_query();
 } // namespace ve_config_hooks

@@ -126,9 +126,9 @@ void FullScreenPass::InitState(rhi::graphics_state& State)
     auto const width = State.framebuffer ? static_cast<float>(State.framebuffer->info().width) : 0.f;
     auto const height = State.framebuffer ? static_cast<float>(State.framebuffer->info().height) : 0.f;
     State.viewports.push_back({0.f, width, 0.f, height, 0.f, 1.f});
-    State.scissor_rects.push_back({static_cast<std::int32_t>(std::floor(0.f)), static_cast<std::int32_t>(std::floor(0.f)),
-                                   static_cast<std::int32_t>(std::ceil(width)),
-                                   static_cast<std::int32_t>(std::ceil(height))});
+    State.scissor_rects.push_back(
+        {static_cast<std::int32_t>(std::floor(0.f)), static_cast<std::int32_t>(std::floor(0.f)),
+         static_cast<std::int32_t>(std::ceil(width)), static_cast<std::int32_t>(std::ceil(height))});
     State.pipeline = m_pipeline;
     auto const shared = m_backend != nullptr ? Shared(*m_backend) : nullptr;
     State.vertex_buffers.push_back({shared ? shared->quad : nullptr, 0, 0});

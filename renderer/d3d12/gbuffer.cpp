@@ -36,7 +36,8 @@ bool NvGbuffer::Init(std::uint32_t Width, std::uint32_t Height, bool Cube, bool 
     desc.keep_initial_state = true;
     auto const slices = desc.array_size;
 
-    auto make = [&](char const* Name, rhi::pixel_format Format, std::array<float, 4> Clear) {
+    auto make = [&](char const* Name, rhi::pixel_format Format, std::array<float, 4> Clear)
+    {
         auto target = desc;
         target.debug_name = Name;
         target.format = Format;
@@ -70,7 +71,8 @@ bool NvGbuffer::Init(std::uint32_t Width, std::uint32_t Height, bool Cube, bool 
     }
 
     // colour attachments in the order diffuse, emission, params, normal, motion
-    auto attachments = [&](rhi::framebuffer_desc& Framebuffer, std::uint32_t Slice, std::uint32_t Count) {
+    auto attachments = [&](rhi::framebuffer_desc& Framebuffer, std::uint32_t Slice, std::uint32_t Count)
+    {
         Framebuffer.depth = {m_gbuffer_depth, 0, Slice, Count};
         if (!DepthOnly)
         {

@@ -3,7 +3,7 @@
 // The passes and parts of the advanced renderer that the renderer object makes in its initialisation, as shells:
 // each is made, initialised and kept in its place; its own work arrives with the issue that builds it (the
 // lighting, the sky, shadows, environment, ambient occlusion, upscaling, exposure,
-// bloom, tone mapping). The deferred lighting already makes its lit-scene texture for the forward framebuffer.
+// bloom).
 
 #include <cstdint>
 #include <memory>
@@ -27,7 +27,6 @@ class NvRenderer;
 KQ29_PASS_SHELL(NvSsao);
 KQ29_PASS_SHELL(MotionCache);
 KQ29_PASS_SHELL(InstanceBank);
-KQ29_PASS_SHELL(TonemapPass);
 KQ29_PASS_SHELL(NvFSR);
 KQ29_PASS_SHELL(VeShadowMap);
 KQ29_PASS_SHELL(VeContactShadows);
@@ -42,13 +41,4 @@ struct GbufferLighting : VeResourceRegistry
     explicit GbufferLighting(NvRenderer* Renderer);
     bool Init() { return true; }
     NvRenderer* renderer;
-};
-
-// The deferred lighting: its lit-scene texture is the forward framebuffer's colour.
-struct GbufferBlitPass
-{
-    explicit GbufferBlitPass(NvRenderer* Renderer) : renderer(Renderer) {}
-    bool Init(std::uint32_t Width, std::uint32_t Height);
-    NvRenderer* renderer;
-    rhi::texture_handle lit_scene;
 };

@@ -13,6 +13,7 @@
 #include "core/log.h"
 #include "core/timer.h"
 #include "gfx/texture_readers.h"
+#include "renderer/d3d12/lighting_inputs.h"
 #include "scene/region.h"
 #include "ui/driving_cameras.h"
 
@@ -37,19 +38,6 @@ std::string const& empty_text()
 // ---- shells
 
 GbufferLighting::GbufferLighting(NvRenderer* Renderer) : VeResourceRegistry(Renderer), renderer(Renderer) {}
-
-bool GbufferBlitPass::Init(std::uint32_t Width, std::uint32_t Height)
-{
-    rhi::texture_desc desc;
-    desc.width = std::max(1u, Width);
-    desc.height = std::max(1u, Height);
-    desc.format = rhi::pixel_format::rgba16_float;
-    desc.is_render_target = true;
-    desc.is_uav = true;
-    desc.debug_name = "scene_lit_texture";
-    lit_scene = renderer->GetBackend()->GetDevice()->create_texture(desc);
-    return lit_scene != nullptr;
-}
 
 // ---- the renderer
 
@@ -193,7 +181,7 @@ bool NvRenderer::init(GLFWwindow* window)
     m_backend->CreateFramebuffers();
     CreateTextureManager();
     GetTextureManager()->SetDevice(m_backend->GetDevice());
-    if (!load_noise_texture())
+    if (!load_noise_texture() || !lighting_inputs::RegisterStandIns(*this))
     {
         return false;
     }
@@ -208,7 +196,9 @@ bool NvRenderer::init(GLFWwindow* window)
     m_environment = std::make_shared<VeEnvironment>(this, m_gbuffer.get(), m_sky.get());
     m_ssao = std::make_shared<NvSsao>(this);
     m_gbuffer_lighting = std::make_shared<GbufferLighting>(this);
-    m_gbuffer_blit = std::make_shared<GbufferBlitPass>(this);
+    m_gbuffer_blit = std::make_shared<GbufferBlitPass>(this, m_gbuffer.get(), m_gbuffer_shadow.get(), m_ssao.get(),
+                                                       m_environment.get(), m_shadow_map.get(),
+                                                       m_contact_shadows.get(), m_sky.get());
     m_auto_exposure = std::make_shared<VeAutoExposure>(this);
     m_fsr = std::make_shared<NvFSR>(this);
     m_bloom = std::make_shared<Bloom>(this);
@@ -220,18 +210,20 @@ bool NvRenderer::init(GLFWwindow* window)
         !m_gbuffer_shadow->Init(shadow_size, shadow_size, false, true,
                                 static_cast<std::uint32_t>(m_config->shadow_cascades.size())) ||
         !m_ssao->Init() || !m_sky->Init() || !m_environment->Init() || !m_gbuffer_lighting->Init() ||
-        !m_gbuffer_blit->Init(width, height) || !m_auto_exposure->Init() || !m_fsr->Init() || !m_bloom->Init())
+        !m_gbuffer_blit->Init() || !m_auto_exposure->Init() || !m_fsr->Init() || !m_bloom->Init())
     {
         return false;
     }
     // 23 .. 26
-    m_tonemap = std::make_shared<TonemapPass>(this);
+    // the bloom's output, once it is drawn; until then the lit scene itself
+    auto const tonemap_input = m_gbuffer_blit->GetLitScene();
+    m_tonemap = std::make_shared<TonemapPass>(m_backend.get(), tonemap_input, tonemap_input->desc().format, this);
     if (!m_tonemap->Init())
     {
         return false;
     }
     rhi::framebuffer_desc forward;
-    forward.colour.push_back({m_gbuffer_blit->lit_scene});
+    forward.colour.push_back({m_gbuffer_blit->GetLitScene()});
     forward.depth = {m_gbuffer->GetDepth()};
     m_forward_framebuffer = m_backend->GetDevice()->create_framebuffer(forward);
     m_motion_cache = std::make_shared<MotionCache>(this);
@@ -386,6 +378,7 @@ void NvRenderer::draw_scene()
     list->begin_marker("Application render");
     list->begin_marker("Render scene");
     m_previous_view_rotation = values.view;
+    m_gbuffer->Clear(*list);
     if (m_draw_constants)
     {
         list->write_buffer(m_draw_constants, &m_frame_constants, sizeof(m_frame_constants));
@@ -422,11 +415,13 @@ void NvRenderer::draw_scene()
 
     watch(4).start();
     list->begin_marker("GBuffer blit");
+    m_gbuffer_blit->RenderLighting(*list, values.view, values.jittered_projection);
     list->end_marker();
     list->begin_marker("Forward pass");
     list->end_marker();
     list->begin_marker("Deferred lights");
     list->end_marker();
+    m_tonemap->Render(*list);
     list->end_marker();
     list->close();
     device->execute_command_list(*list);

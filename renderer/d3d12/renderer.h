@@ -20,10 +20,12 @@
 #include "renderer/d3d12/config.h"
 #include "renderer/d3d12/environment.h"
 #include "renderer/d3d12/frame_math.h"
+#include "renderer/d3d12/gbuffer_blit_pass.h"
 #include "renderer/d3d12/imgui_renderer.h"
 #include "renderer/d3d12/passes.h"
 #include "renderer/d3d12/resource_registry.h"
 #include "renderer/d3d12/sky.h"
+#include "renderer/d3d12/tonemap_pass.h"
 
 class NvRenderer final : public gfx_renderer, public VeResourceRegistry
 {
@@ -129,6 +131,8 @@ public:
     NvGbuffer* GetShadowGbuffer() const { return m_gbuffer_shadow.get(); }
     NvGbuffer* GetGbuffer() const { return m_gbuffer.get(); }
     NvGbuffer* GetEnvironmentGbuffer() const { return m_gbuffer_cube.get(); }
+    GbufferBlitPass* GetGbufferBlit() const { return m_gbuffer_blit.get(); }
+    TonemapPass* GetTonemap() const { return m_tonemap.get(); }
     rhi::framebuffer_handle const& GetForwardFramebuffer() const { return m_forward_framebuffer; }
     DrawStats& GetDrawStats() { return m_draw_stats; }
     DebugSwitches& GetDebugSwitches() { return m_debug_switches; }

@@ -168,6 +168,8 @@ bool SkyAerialLut::Init(rhi::texture_handle const& Transmittance)
     lut.initial_state = rhi::resource_states::common;
     lut.keep_initial_state = true;
     lut.debug_name = "Sky Aerial LUT";
+    // clear air until the first frame computes it: nothing scattered in, nothing taken out
+    lut.clear_value = {0.f, 0.f, 0.f, 1.f};
     m_aerial_lut = device->create_texture(lut);
     rhi::texture_desc sky = lut;
     sky.width = sky_width;
@@ -175,6 +177,7 @@ bool SkyAerialLut::Init(rhi::texture_handle const& Transmittance)
     sky.array_size = 1;
     sky.dimension = rhi::texture_dimension::texture_2d;
     sky.debug_name = "Sky Texture";
+    sky.clear_value = {0.f, 0.f, 0.f, 0.f};
     m_sky_texture = device->create_texture(sky);
 
     auto lut_shader = m_backend->CreateUtilityShader("sky_aerial_lut", rhi::shader_type::compute);
@@ -291,6 +294,10 @@ sky_light::SkyLightModel Sky::LightModel() const
 
 Sky::Light Sky::DominantLight() const
 {
+    if (fixed_light)
+    {
+        return *fixed_light;
+    }
     auto const view = CurrentSkyView();
     return LightModel().DominantLight(view.sun, view.moon);
 }

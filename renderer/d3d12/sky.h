@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
@@ -160,6 +161,8 @@ public:
 
     SkySettings settings;
     bool settings_open = false;
+    // While set, DominantLight answers this light instead of the model's: the lighting checked under a chosen light.
+    std::optional<Light> fixed_light;
 
 private:
     NvRendererBackend* m_backend = nullptr;

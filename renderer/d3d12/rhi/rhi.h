@@ -63,6 +63,7 @@ enum class pixel_format : std::uint8_t
     bc4_snorm,
     bc5_snorm,
     bc6h_sfloat,
+    rg32_uint,
 };
 
 struct format_info

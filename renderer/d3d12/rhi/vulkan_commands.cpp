@@ -506,6 +506,29 @@ void vk_command_list::copy_buffer(buffer_handle const& Dest, std::uint64_t DestO
     m_kept.push_back(Source);
 }
 
+namespace
+{
+
+// A buffer a command list uses for one copy.
+class scratch_buffer final : public resource
+{
+public:
+    scratch_buffer(vulkan_device& Device, VkBuffer Buffer, allocation const& Memory)
+        : m_device(Device), m_buffer(Buffer), m_memory(Memory)
+    {
+    }
+    ~scratch_buffer() override { release_buffer_later(m_device, m_buffer, m_memory); }
+    scratch_buffer(scratch_buffer const&) = delete;
+    scratch_buffer& operator=(scratch_buffer const&) = delete;
+
+private:
+    vulkan_device& m_device;
+    VkBuffer m_buffer;
+    allocation m_memory;
+};
+
+} // namespace
+
 void vk_command_list::copy_texture(texture_handle const& Dest, std::uint32_t DestSlice, std::uint32_t DestMip,
                                    texture_handle const& Source, std::uint32_t SourceSlice, std::uint32_t SourceMip)
 {
@@ -537,7 +560,9 @@ void vk_command_list::copy_texture(texture_handle const& Dest, std::uint32_t Des
             m_device.message(message_severity::error, "Cannot copy depth to colour: no scratch buffer");
             return;
         }
-        release_buffer_later(m_device, scratch, memory);
+        // kept with the list's other objects: released once the list's own submission is done, not with the work
+        // submitted before it
+        m_kept.push_back(std::make_shared<scratch_buffer>(m_device, scratch, memory));
         VkBufferImageCopy region{};
         region.imageSubresource = {VK_IMAGE_ASPECT_DEPTH_BIT, SourceMip, SourceSlice, 1};
         region.imageExtent = {width, height, 1};

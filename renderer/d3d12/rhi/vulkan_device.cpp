@@ -907,7 +907,8 @@ void vulkan_device::flush_initial_clears()
         else if (info.block_size == 1)
         {
             VkClearColorValue value{};
-            if (texture->m_desc.format == pixel_format::r8_uint || texture->m_desc.format == pixel_format::r32_uint)
+            if (texture->m_desc.format == pixel_format::r8_uint || texture->m_desc.format == pixel_format::r32_uint ||
+                texture->m_desc.format == pixel_format::rg32_uint)
             {
                 for (int c = 0; c < 4; ++c)
                 {

@@ -54,6 +54,7 @@ format_row const format_rows[] = {
     {pixel_format::bc4_snorm, VK_FORMAT_BC4_SNORM_BLOCK, {8, 4}},
     {pixel_format::bc5_snorm, VK_FORMAT_BC5_SNORM_BLOCK, {16, 4}},
     {pixel_format::bc6h_sfloat, VK_FORMAT_BC6H_SFLOAT_BLOCK, {16, 4}},
+    {pixel_format::rg32_uint, VK_FORMAT_R32G32_UINT, {8, 1}},
 };
 
 format_row const& row_of(pixel_format Format)

@@ -5,10 +5,7 @@
 // environment cubes hold the world faces -x, +x, +y, -y, +z, -z in that order (the frame draws them so), that is the
 // world mirrored in x (EnvironmentCubeDirection of sky_common.hlsli).
 //
-// "env_dynamic_diffuse" holds the cosine-weighted mean radiance around each normal (the irradiance over pi): a
-// diffuse surface of albedo a shows a times it. "env_dynamic_specular" mip m holds the radiance pre-filtered with
-// the GGX lobe of roughness (m / 5)^2 (the roughness as the G-buffer's params carry it, squared), the view taken
-// along the normal.
+// What the cubes hold and how they are read is in sky_tables.hlsli.
 
 #ifndef ENVMAP_COMMON_HLSLI
 #define ENVMAP_COMMON_HLSLI

@@ -1,5 +1,5 @@
-// One mip of the pre-filtered specular cube: the working cube seen through the GGX lobe of `roughness` around each
-// texel's direction (view along the normal), `sample_count` importance samples each read from the mip matching its
+// One mip of the pre-filtered specular cube: the working cube seen through the GGX lobe of alpha `roughness` (the
+// perceptual roughness squared) around each texel's direction (view along the normal), `sample_count` importance samples each read from the mip matching its
 // solid angle; roughness 0 is the cube itself, read at `lod_bias`.
 #include "envmap_common.hlsli"
 
@@ -19,7 +19,7 @@ void main(uint3 id : SV_DispatchThreadID)
         return;
     }
     float3 n = CubeSamplerDirection(id.z, (float2(texel) + 0.5) / float2(width, height));
-    float roughness = constants.roughness;
+    float roughness = sqrt(max(constants.roughness, 0)); // perceptual
     if (roughness <= 0)
     {
         target[uint3(texel, id.z)] = float4(source.SampleLevel(linear_clamp, n, max(constants.lod_bias, 0)).rgb, 1);

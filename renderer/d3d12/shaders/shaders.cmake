@@ -35,6 +35,9 @@ set(KQ29_SHADER_ROWS
     "utility|envmap_CSSpecularIBL|envmap_specular.hlsl|main|comp"
     "utility|envmap_CSIntegrateBRDF|envmap_brdf.hlsl|main|comp"
     "utility|skybox|skybox.hlsl|main|frag"
+    # deferred lighting and tone mapping
+    "utility|gbuffer_lighting|gbuffer_lighting.hlsl|main|comp"
+    "utility|tonemap|tonemap.hlsl|main|frag"
 )
 
 set(content_shaders ${CMAKE_SOURCE_DIR}/content/shaders)

@@ -95,8 +95,8 @@ TEST_F(advanced_environment, init_makes_the_cubes_and_the_brdf_table_and_publish
     EXPECT_EQ(m_renderer.FindResource("env_dynamic_diffuse", 1).resource, m_environment->DiffuseIbl(0));
     EXPECT_EQ(m_renderer.FindResource("env_dynamic_specular", 1).resource, m_environment->SpecularIbl(0));
     EXPECT_EQ(m_renderer.FindResource("env_brdf_lut", 1).resource, m_environment->BrdfLut());
-    EXPECT_EQ(m_renderer.FindResource("sampler_linear_clamp_v_repeat_h", 11).resource,
-              m_environment->LinearClampVRepeatHSampler());
+    // the deferred lighting registers its own of the same description under the same name later
+    EXPECT_NE(m_renderer.FindResource("sampler_linear_clamp_v_repeat_h", 11).resource, nullptr);
 
     // the split-sum table: a smooth surface seen head-on reflects its reflectance (scale near 1, bias near 0); what
     // a surface reflects with a full reflectance (scale + bias) is never more than what falls on it, and a rough one

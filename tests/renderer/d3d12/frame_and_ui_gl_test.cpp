@@ -291,7 +291,8 @@ TEST_F(advanced_frame, only_the_frame_and_ui_stopwatches_run_until_the_world_is_
               (std::vector<std::string>{"Sky LUT render", "Sky transmittance"}));
     EXPECT_EQ(m_renderer.MainCommands()->marker_names(),
               (std::vector<std::string>{"Application render", "Render scene", "Render skybox", "Shadow render",
-                                        "Envmap render", "GBuffer blit", "Forward pass", "Deferred lights"}));
+                                        "Envmap render", "GBuffer blit", "Forward pass", "Deferred lights",
+                                        "Tonemap"}));
     // skipped again: the UI only, and the drawn frame's lists stay as they were
     Global.gfx_skiprendering = true;
     EXPECT_EQ(moved_by_a_frame(), ui_only);

@@ -332,8 +332,9 @@ TEST_F(advanced_targets, the_renderer_makes_the_main_cube_and_shadow_gbuffers)
         expect_target(depth, width, height, dimension, slices);
 
         // the all-slices framebuffer and one per slice, colour in the order diffuse, emission, params, normal, motion
-        auto expect_framebuffer = [&](rhi::framebuffer_handle const& Framebuffer, std::uint32_t Slice,
-                                      std::uint32_t Count) {
+        auto expect_framebuffer =
+            [&](rhi::framebuffer_handle const& Framebuffer, std::uint32_t Slice, std::uint32_t Count)
+        {
             ASSERT_NE(Framebuffer, nullptr);
             auto const& desc = Framebuffer->desc();
             EXPECT_EQ(desc.depth.texture, gbuffer->GetDepth());
@@ -374,8 +375,9 @@ TEST_F(advanced_targets, array_sizes_give_plain_arrays_and_a_second_init_replace
         std::uint32_t slices;
     };
     for (auto const& [array_size, cube, dimension, slices] :
-         {row{4, false, rhi::texture_dimension::texture_2d_array, 4}, row{1, false, rhi::texture_dimension::texture_2d, 1},
-          row{0, false, rhi::texture_dimension::texture_2d, 1}, row{3, true, rhi::texture_dimension::texture_cube, 6},
+         {row{4, false, rhi::texture_dimension::texture_2d_array, 4},
+          row{1, false, rhi::texture_dimension::texture_2d, 1}, row{0, false, rhi::texture_dimension::texture_2d, 1},
+          row{3, true, rhi::texture_dimension::texture_cube, 6},
           row{2, false, rhi::texture_dimension::texture_2d_array, 2}})
     {
         ASSERT_TRUE(gbuffer.Init(8, 8, cube, true, array_size)) << array_size;
@@ -396,13 +398,15 @@ std::array<float, 4> texel_of(std::vector<std::uint8_t> const& Bytes, rhi::pixel
 {
     switch (Format)
     {
-    case rhi::pixel_format::r10g10b10a2_unorm: {
+    case rhi::pixel_format::r10g10b10a2_unorm:
+    {
         std::uint32_t bits = 0;
         std::memcpy(&bits, Bytes.data() + Index * 4, 4);
         return {(bits & 1023) / 1023.f, ((bits >> 10) & 1023) / 1023.f, ((bits >> 20) & 1023) / 1023.f,
                 (bits >> 30) / 3.f};
     }
-    case rhi::pixel_format::rgba16_float: {
+    case rhi::pixel_format::rgba16_float:
+    {
         std::array<std::uint16_t, 4> half{};
         std::memcpy(half.data(), Bytes.data() + Index * 8, 8);
         return {vulkan_test::half_to_float(half[0]), vulkan_test::half_to_float(half[1]),
@@ -411,12 +415,14 @@ std::array<float, 4> texel_of(std::vector<std::uint8_t> const& Bytes, rhi::pixel
     case rhi::pixel_format::rgba8_unorm:
         return {Bytes[Index * 4] / 255.f, Bytes[Index * 4 + 1] / 255.f, Bytes[Index * 4 + 2] / 255.f,
                 Bytes[Index * 4 + 3] / 255.f};
-    case rhi::pixel_format::rg16_float: {
+    case rhi::pixel_format::rg16_float:
+    {
         std::array<std::uint16_t, 2> half{};
         std::memcpy(half.data(), Bytes.data() + Index * 4, 4);
         return {vulkan_test::half_to_float(half[0]), vulkan_test::half_to_float(half[1]), 0.f, 0.f};
     }
-    case rhi::pixel_format::d32: {
+    case rhi::pixel_format::d32:
+    {
         float depth = 0.f;
         std::memcpy(&depth, Bytes.data() + Index * 4, 4);
         return {depth, 0.f, 0.f, 0.f};
