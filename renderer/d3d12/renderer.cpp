@@ -282,6 +282,10 @@ bool NvRenderer::render()
         }
     }
     watch(5).start();
+    if (m_sky)
+    {
+        m_sky->DrawSettingsWindow();
+    }
     if (acquired)
     {
         Application.render_ui();

@@ -4,6 +4,7 @@
 
 #include <glm/matrix.hpp>
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include "core/globals.h"
 #include "core/log.h"
@@ -309,7 +310,9 @@ glm::vec3 Sky::SunColor() const
 
 void Sky::DrawSettingsWindow()
 {
-    if (!settings_open)
+    // windows are made only inside the user interface's frame
+    auto const* context = ImGui::GetCurrentContext();
+    if (!settings_open || context == nullptr || !context->WithinFrameScope)
     {
         return;
     }

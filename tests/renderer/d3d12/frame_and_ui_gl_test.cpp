@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include "core/globals.h"
 #include "core/timer.h"
@@ -234,6 +235,26 @@ TEST_F(advanced_ui, images_of_one_texture_share_a_binding_set_and_an_unknown_tex
     EXPECT_EQ(pixel(pixels, 20, 4), blue);
     EXPECT_EQ(pixel(pixels, 80, 80), black);
     EXPECT_EQ(pixel(pixels, 4, 104)[0], 255);
+}
+
+TEST_F(advanced_ui, the_sky_settings_window_shows_while_open_and_its_close_box_closes_it)
+{
+    auto* sky = m_renderer.GetSky();
+    ASSERT_NE(sky, nullptr);
+    // outside the interface's frame nothing is made, open or not
+    sky->OpenSettingsWindow();
+    sky->DrawSettingsWindow();
+    EXPECT_EQ(ImGui::FindWindowByName("Sky settings"), nullptr);
+    for (bool open : {false, true})
+    {
+        sky->settings_open = open;
+        ImGui::NewFrame();
+        sky->DrawSettingsWindow();
+        auto const* window = ImGui::FindWindowByName("Sky settings");
+        EXPECT_EQ(window != nullptr && window->Active, open);
+        ImGui::EndFrame();
+    }
+    EXPECT_TRUE(sky->settings_open);
 }
 
 } // namespace
