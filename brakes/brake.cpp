@@ -4,11 +4,12 @@
 #include <numbers>
 
 #include "brakes/air_flow.h"
+#include "core/pooled_allocator.h"
 
 TBrake::TBrake(double max_cylinder_pressure, double cylinder_radius, double cylinder_stroke, double reservoir_volume,
                int cylinder_count, int allowed_delay_modes, int material_code, int axle_count, int pads_per_axle)
-    : Cylinder(std::make_shared<TBrakeCyl>()), AuxiliaryReservoir(std::make_shared<TReservoir>()),
-      ValveReservoir(std::make_shared<TReservoir>()), CylinderCount(cylinder_count),
+    : Cylinder(make_pooled<TBrakeCyl>()), AuxiliaryReservoir(make_pooled<TReservoir>()),
+      ValveReservoir(make_pooled<TReservoir>()), CylinderCount(cylinder_count),
       AllowedDelayModes(allowed_delay_modes), FrictionMaterial(CreateFrictionMaterial(material_code)),
       MaxCylinderPressure(max_cylinder_pressure), AxleCount(axle_count), PadsPerAxle(pads_per_axle)
 {

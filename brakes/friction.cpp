@@ -1,4 +1,5 @@
 #include "brakes/friction.h"
+#include "core/pooled_allocator.h"
 
 #include <cmath>
 
@@ -63,24 +64,24 @@ std::shared_ptr<TFricMat> CreateFrictionMaterial(int code)
     switch (code & 127)
     {
     case 1:
-        return std::make_shared<TP10Bgu>();
+        return make_pooled<TP10Bgu>();
     case 2:
-        return std::make_shared<TP10Bg>();
+        return make_pooled<TP10Bg>();
     case 9:
-        return std::make_shared<TDisk1>();
+        return make_pooled<TDisk1>();
     case 10:
-        return std::make_shared<TDisk2>();
+        return make_pooled<TDisk2>();
     case 11:
-        return std::make_shared<TFR513>();
+        return make_pooled<TFR513>();
     case 12:
-        return std::make_shared<TCosid>();
+        return make_pooled<TCosid>();
     case 15:
-        return std::make_shared<TP10yBg>();
+        return make_pooled<TP10yBg>();
     case 16:
-        return std::make_shared<TP10yBgu>();
+        return make_pooled<TP10yBgu>();
     case 17:
-        return std::make_shared<TFR510>();
+        return make_pooled<TFR510>();
     default:
-        return std::make_shared<TP10>();
+        return make_pooled<TP10>();
     }
 }

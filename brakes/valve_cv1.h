@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "brakes/brake.h"
+#include "core/pooled_allocator.h"
 
 class TCV1 : public TBrake
 {
@@ -38,7 +39,7 @@ public:
     double AuxiliaryValveOpening(double pilot) const;
 
     double PressureRatio{0.0}; // pilot pressure per bar of pipe-pressure drop
-    std::shared_ptr<TReservoir> ControlReservoir{std::make_shared<TReservoir>()};
+    std::shared_ptr<TReservoir> ControlReservoir{make_pooled<TReservoir>()};
 
 protected:
     // The control part against the brake pipe, acting on the pilot chamber:

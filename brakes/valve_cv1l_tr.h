@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "brakes/valve_cv1.h"
+#include "core/pooled_allocator.h"
 
 class TCV1L_TR : public TCV1
 {
@@ -24,6 +25,6 @@ public:
     // a lower bound of the cylinder pressure
     void SetIndependentPressure(double pressure) override;
 
-    std::shared_ptr<TReservoir> ImpulseReservoir{std::make_shared<TReservoir>()};
+    std::shared_ptr<TReservoir> ImpulseReservoir{make_pooled<TReservoir>()};
     double IndependentPressure{0.0};
 };

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "brakes/brake.h"
+#include "core/pooled_allocator.h"
 
 class TESt : public TBrake
 {
@@ -39,7 +40,7 @@ public:
     double ControlValveOpening(double pilot) const;
     double AuxiliaryValveOpening(double pilot) const;
 
-    std::shared_ptr<TReservoir> ControlReservoir{std::make_shared<TReservoir>()};
+    std::shared_ptr<TReservoir> ControlReservoir{make_pooled<TReservoir>()};
     double PressureRatio{0.0}; // pilot pressure per bar of pipe-pressure drop
 
 protected:

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "brakes/valve_est.h"
+#include "core/pooled_allocator.h"
 
 class TESt4R : public TESt
 {
@@ -21,6 +22,6 @@ public:
     double BrakePipeFlow(double pipe_pressure, double dt, double speed) override;
 
     bool HighSpeedEngaged{false};
-    std::shared_ptr<TReservoir> ImpulseReservoir{std::make_shared<TReservoir>()};
+    std::shared_ptr<TReservoir> ImpulseReservoir{make_pooled<TReservoir>()};
     double HighSpeedLag{0.0}; // follows the engaged stage with a lag
 };

@@ -12,6 +12,7 @@
 
 #include "brakes/valve_lst.h"
 #include "brakes/valve_ratios.h"
+#include "core/pooled_allocator.h"
 
 class TEStED : public TLSt
 {
@@ -36,7 +37,7 @@ public:
     void SetLoadCurve(double empty_mass, double full_mass, double empty_pressure) override;
     void UpdateLoadRatio(double mass) override;
 
-    std::shared_ptr<TReservoir> IntermediateReservoir{std::make_shared<TReservoir>()};
+    std::shared_ptr<TReservoir> IntermediateReservoir{make_pooled<TReservoir>()};
     std::array<double, 11> Nozzles{};
     bool DeepBrakeLatch{false}; // the pilot went above 0.5 bar
     bool ServiceTripped{false}; // the quick service of this application is done

@@ -14,6 +14,7 @@
 
 #include "brakes/brake.h"
 #include "brakes/valve_ratios.h"
+#include "core/pooled_allocator.h"
 
 class TKE : public TBrake
 {
@@ -38,8 +39,8 @@ public:
     // valve, auxiliary, control reservoirs and the impulse chamber
     void EmptyReservoirs() override;
 
-    std::shared_ptr<TReservoir> ImpulseReservoir{std::make_shared<TReservoir>()};
-    std::shared_ptr<TReservoir> ControlReservoir{std::make_shared<TReservoir>()};
+    std::shared_ptr<TReservoir> ImpulseReservoir{make_pooled<TReservoir>()};
+    std::shared_ptr<TReservoir> ControlReservoir{make_pooled<TReservoir>()};
     bool HighSpeedEngaged{false};
     double PressureRatio{0.0}; // impulse pressure per bar of pipe-pressure drop
     TLoadCurve Load;           // the load weighing

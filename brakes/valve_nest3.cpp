@@ -5,6 +5,7 @@
 #include "brakes/air_flow.h"
 #include "brakes/valve_intermediate.h"
 #include "core/utilities.h"
+#include "core/pooled_allocator.h"
 
 namespace
 {
@@ -46,33 +47,33 @@ void TNESt3::ConfigureParts(int size, std::string_view valve_type)
 {
     if (contains(valve_type, "ESt3"))
     {
-        Parts[0] = std::make_shared<TRura>();
-        Parts[2] = std::make_shared<TRura>();
+        Parts[0] = make_pooled<TRura>();
+        Parts[2] = make_pooled<TRura>();
         FastFillBelow = 0.7;
     }
     else
     {
         FastFillBelow = -1.0;
-        Parts[0] = std::make_shared<TRapid>();
+        Parts[0] = make_pooled<TRapid>();
         Parts[0]->SetRapidParameters(2.0, contains(valve_type, "-s216") ? 16.0 : 0.0);
-        Parts[2] = std::make_shared<TPrzeciwposlizg>();
+        Parts[2] = make_pooled<TPrzeciwposlizg>();
         if (contains(valve_type, "-ED"))
         {
             Parts[0]->SetRapidParameters(2.0, 18.0);
-            Parts[2] = std::make_shared<TPrzekED>();
+            Parts[2] = make_pooled<TPrzekED>();
         }
     }
     if (contains(valve_type, "AL2"))
     {
-        Parts[1] = std::make_shared<TPrzekCiagly>();
+        Parts[1] = make_pooled<TPrzekCiagly>();
     }
     else if (contains(valve_type, "PZZ"))
     {
-        Parts[1] = std::make_shared<TPrzek_PZZ>();
+        Parts[1] = make_pooled<TPrzek_PZZ>();
     }
     else
     {
-        Parts[1] = std::make_shared<TRura>();
+        Parts[1] = make_pooled<TRura>();
     }
     ContinuousRelease = !contains(valve_type, "3d") && !contains(valve_type, "4d");
     PilotLimitFactor = contains(valve_type, "HBG300") ? 1.0 : 0.0;

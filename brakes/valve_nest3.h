@@ -19,6 +19,7 @@
 #include "brakes/brake.h"
 #include "brakes/relay_parts.h"
 #include "brakes/valve_ratios.h"
+#include "core/pooled_allocator.h"
 
 class TNESt3 : public TBrake
 {
@@ -62,8 +63,8 @@ public:
     // valve reservoir drops to a tenth of its pressure.
     void CheckState(double pilot);
 
-    std::shared_ptr<TReservoir> ControlReservoir{std::make_shared<TReservoir>()};
-    std::shared_ptr<TReservoir> IntermediateReservoir{std::make_shared<TReservoir>()};
+    std::shared_ptr<TReservoir> ControlReservoir{make_pooled<TReservoir>()};
+    std::shared_ptr<TReservoir> IntermediateReservoir{make_pooled<TReservoir>()};
     std::array<std::shared_ptr<TPrzekladnik>, 3> Parts; // the pilot stage first, the cylinder stage last
     std::array<double, 11> Nozzles{};                   // the openings N1 to N11
     double PressureRatio{0.0};                          // pilot pressure per bar of pipe-pressure drop

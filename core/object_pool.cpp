@@ -1,5 +1,6 @@
 #include "core/object_pool.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <new>
 
@@ -49,8 +50,19 @@ std::byte* map_chunk()
 
 } // namespace
 
-object_pool::object_pool(std::size_t Size, std::size_t Alignment)
-    : m_size(Size), m_slot((Size + cache_line - 1) / cache_line * cache_line)
+namespace
+{
+
+std::size_t slot_size_for(std::size_t Size, std::size_t Alignment, object_pool::packing Packing)
+{
+    auto const step = Packing == object_pool::packing::cache_lines ? cache_line : std::max<std::size_t>(16, Alignment);
+    return (std::max<std::size_t>(Size, 1) + step - 1) / step * step;
+}
+
+} // namespace
+
+object_pool::object_pool(std::size_t Size, std::size_t Alignment, packing Packing)
+    : m_size(Size), m_slot(slot_size_for(Size, Alignment, Packing))
 {
     if (Alignment > cache_line || m_slot > chunk_size)
     {

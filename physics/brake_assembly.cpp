@@ -22,6 +22,7 @@
 #include "core/random.h"
 #include "core/utilities.h"
 #include "physics/vehicle_parameters.h"
+#include "core/pooled_allocator.h"
 
 namespace
 {
@@ -52,7 +53,7 @@ struct valve_kind
 template <typename Kind>
 std::shared_ptr<Kind> make_kind(TVehicleParameters const& V)
 {
-    return std::make_shared<Kind>(V.MaxBP, V.BCR, V.BCD, V.BVV, V.BCN, V.BrakeDelays, V.BM, V.NAxles, V.NBpA);
+    return make_pooled<Kind>(V.MaxBP, V.BCR, V.BCD, V.BVV, V.BCN, V.BrakeDelays, V.BM, V.NAxles, V.NBpA);
 }
 
 // The valve of the kind of BrakeValve, made with the vehicle's cylinder,
@@ -108,28 +109,28 @@ std::shared_ptr<TDriverHandle> make_train_brake_handle(int Kind)
     switch (Kind)
     {
     case brakehandle_fv4a:
-        return std::make_shared<TFV4aM>();
+        return make_pooled<TFV4aM>();
     case brakehandle_m394:
-        return std::make_shared<TM394>();
+        return make_pooled<TM394>();
     case brakehandle_fve408:
-        return std::make_shared<TFVE408>();
+        return make_pooled<TFVE408>();
     case brakehandle_fvel6:
-        return std::make_shared<TFVel6>();
+        return make_pooled<TFVel6>();
     case brakehandle_knorr:
-        return std::make_shared<TH14K1>();
+        return make_pooled<TH14K1>();
     case brakehandle_test:
-        return std::make_shared<Ttest>();
+        return make_pooled<Ttest>();
     case brakehandle_st113:
-        return std::make_shared<TSt113>();
+        return make_pooled<TSt113>();
     case brakehandle_mhz_en57:
     case brakehandle_mhz_k8p:
-        return std::make_shared<TMHZ_EN57>();
+        return make_pooled<TMHZ_EN57>();
     case brakehandle_mhz_k5p:
-        return std::make_shared<TMHZ_K5P>();
+        return make_pooled<TMHZ_K5P>();
     case brakehandle_mhz_6p:
-        return std::make_shared<TMHZ_6P>();
+        return make_pooled<TMHZ_6P>();
     default:
-        return std::make_shared<TDriverHandle>();
+        return make_pooled<TDriverHandle>();
     }
 }
 
@@ -137,13 +138,13 @@ std::shared_ptr<TDriverHandle> make_independent_brake_handle(TVehicleParameters 
 {
     if (V.LocBrakeHandle == brakehandle_knorr)
     {
-        auto handle = std::make_shared<TH1405>();
+        auto handle = make_pooled<TH1405>();
         handle->Init(V.MaxLBP);
         return handle;
     }
     if (V.LocBrakeHandle == brakehandle_fd1)
     {
-        auto handle = std::make_shared<TFD1>();
+        auto handle = make_pooled<TFD1>();
         handle->Init(V.MaxLBP);
         if (V.TrainType == trainkind_ezt)
         {
@@ -151,7 +152,7 @@ std::shared_ptr<TDriverHandle> make_independent_brake_handle(TVehicleParameters 
         }
         return handle;
     }
-    return std::make_shared<TDriverHandle>();
+    return make_pooled<TDriverHandle>();
 }
 
 // The auxiliary reservoir a cylinder needs when the definition gives none:
@@ -274,13 +275,13 @@ bool TVehicleParameters::ValidateAfterLoad(bool Ready)
                         log_type::generic);
     }
     double const pipe_capacity = (std::max(least_pipe_length, L) + 0.5) * BrakePipeSize;
-    Pipe = std::make_shared<TReservoir>();
+    Pipe = make_pooled<TReservoir>();
     Pipe->SetCapacity(pipe_capacity);
-    Pipe2 = std::make_shared<TReservoir>();
+    Pipe2 = make_pooled<TReservoir>();
     Pipe2->SetCapacity(pipe_capacity);
     if (!SpringBrake.Cylinder)
     {
-        SpringBrake.Cylinder = std::make_shared<TReservoir>();
+        SpringBrake.Cylinder = make_pooled<TReservoir>();
         SpringBrake.Cylinder->SetCapacity(1.0);
     }
 

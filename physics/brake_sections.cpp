@@ -13,6 +13,7 @@
 #include "core/utilities.h"
 #include "physics/fiz_reader.h"
 #include "physics/vehicle_parameters.h"
+#include "core/pooled_allocator.h"
 
 namespace
 {
@@ -209,7 +210,7 @@ void TVehicleParameters::ReadSpringBrakeSection(std::string const& Line)
     extract_double_value(volume, "Volume", Line, "1");
     if (!SpringBrake.Cylinder)
     {
-        SpringBrake.Cylinder = std::make_shared<TReservoir>();
+        SpringBrake.Cylinder = make_pooled<TReservoir>();
     }
     SpringBrake.Cylinder->SetCapacity(volume);
 

@@ -48,30 +48,30 @@
 class fiz_reader;
 
 class TVehicleParameters : public physics_object_fields,
-                           public definition_file_fields,
                            public general_sections_fields,
                            public load_mass_fields,
                            public brake_assembly_fields,
                            public brake_sections_fields,
-                           public control_section_fields,
                            public pneumatics_fields,
                            public brake_operation_fields,
+                           public movement_fields,
+                           public coupler_fields,
+                           public control_section_fields,
+                           public driver_control_fields,
+                           public vehicle_command_fields,
+                           public device_step_fields,
+                           public switch_fields,
+                           public door_fields,
                            public speed_control_fields,
                            public vigilance_fields,
-                           public engine_sections_fields,
+                           public definition_file_fields,
                            public series_traction_fields,
                            public induction_traction_fields,
                            public diesel_engine_fields,
                            public motor_relay_fields,
-                           public vehicle_command_fields,
-                           public driver_control_fields,
-                           public switch_fields,
-                           public device_step_fields,
-                           public door_fields,
-                           public equipment_sections_fields,
-                           public movement_fields,
-                           public coupler_fields,
-                           public plc_fields
+                           public plc_fields,
+                           public engine_sections_fields,
+                           public equipment_sections_fields
 {
 public:
     // --- the object (vehicle_parameters.cpp) ---

@@ -44,6 +44,33 @@ void update_vehicle(TDynamicObject& Vehicle, double dt, double StepTime)
 namespace
 {
 
+// A pass over thousands of vehicles waits on memory, not on arithmetic: each vehicle's fields are asked for ahead of
+// the pass, the vehicle object's first lines (positions, the physics pointer) eight vehicles ahead and the physics
+// fields every pass reads (the groups of movement, brakes and pneumatics, first in the object) four ahead.
+constexpr std::size_t hot_vehicle_bytes = 768;
+constexpr std::size_t hot_physics_bytes = 2624;
+
+void prefetch_lines(void const* Object, std::size_t Bytes)
+{
+    auto const* bytes = static_cast<char const*>(Object);
+    for (std::size_t offset = 0; offset < Bytes; offset += 64)
+    {
+        __builtin_prefetch(bytes + offset);
+    }
+}
+
+void prefetch_ahead(std::vector<TDynamicObject*> const& Vehicles, std::size_t Index)
+{
+    if (Index + 8 < Vehicles.size())
+    {
+        prefetch_lines(Vehicles[Index + 8], hot_vehicle_bytes);
+    }
+    if (Index + 4 < Vehicles.size())
+    {
+        prefetch_lines(Vehicles[Index + 4]->Physics.get(), hot_physics_bytes);
+    }
+}
+
 bool takes_part(TDynamicObject const* Vehicle)
 {
     return Vehicle != nullptr && Vehicle->Enabled && Vehicle->Physics != nullptr;
@@ -76,15 +103,18 @@ void vehicle_table::update(double dt, int n)
     {
         if (dt > 0.0)
         {
-            for (auto* vehicle : m_taking_part)
+            for (std::size_t i = 0; i < m_taking_part.size(); ++i)
             {
-                steps.compute_forces(*vehicle, dt);
+                prefetch_ahead(m_taking_part, i);
+                steps.compute_forces(*m_taking_part[i], dt);
             }
         }
         if (dt != 0.0)
         {
-            for (auto* vehicle : m_taking_part)
+            for (std::size_t i = 0; i < m_taking_part.size(); ++i)
             {
+                auto* vehicle = m_taking_part[i];
+                prefetch_ahead(m_taking_part, i);
                 if (!vehicle->Physics->PhysicsActive)
                 {
                     continue;

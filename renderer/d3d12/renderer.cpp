@@ -66,6 +66,7 @@ NvRenderer::~NvRenderer()
     m_draw_constants.reset();
     m_forward_framebuffer.reset();
     m_materials.clear();
+    m_geometry = {};
     m_auto_exposure.reset();
     m_sky.reset();
     m_bloom.reset();
@@ -351,6 +352,7 @@ void NvRenderer::draw_scene()
     m_frame_constants.projection = glm::mat4(values.projection);
     m_frame_constants.previous_projection = m_previous_projection;
     m_previous_projection = glm::mat4(values.projection);
+    m_camera_frustum.Build(values.projection * values.view);
     m_draw_stats = {};
 
     auto* device = m_backend->GetDevice();
@@ -426,6 +428,8 @@ void NvRenderer::draw_scene()
     list->begin_marker("Deferred lights");
     list->end_marker();
     m_tonemap->Render(*list);
+    // the geometry last drawn far from the camera leaves the GPU
+    ReleaseDistantGeometry(values.position);
     list->end_marker();
     list->close();
     device->execute_command_list(*list);
@@ -452,13 +456,27 @@ void NvRenderer::draw_environment_faces(rhi::command_list& List, FrameValues con
     for (int face = 0; face < 6; ++face)
     {
         // what each face draws (shapes, instances, tracks, dynamics and animated models from the camera position)
-        // comes with the scene's draw functions; the face's view, projection and switches stand here
-        auto& pass = m_environment_faces[static_cast<std::size_t>(face)];
-        pass.view = frame_math::CubeFaceView(face);
-        pass.projection = projection;
-        pass.draw_distance = Values.far_distance;
+        // comes with the scene's draw functions; the face's pass stands here
+        auto const index = static_cast<std::size_t>(face);
+        auto const view = frame_math::CubeFaceView(face);
+        auto& pass = m_environment_faces[index];
+        pass = RenderPass{};
+        pass.kind = NvPassKind::cubemap;
+        pass.draw_range = Values.far_distance;
         pass.switches = frame_math::CubeFaceSwitches(m_debug_switches, Global.gfx_reflections_fidelity);
+        pass.command_list = &List;
         pass.framebuffer = m_gbuffer_cube->GetSliceFramebuffer(static_cast<std::uint32_t>(face));
+        if (pass.framebuffer)
+        {
+            auto const& info = pass.framebuffer->info();
+            pass.viewport = {0.f, static_cast<float>(info.width), 0.f, static_cast<float>(info.height), 0.f, 1.f};
+        }
+        pass.origin = Values.position;
+        pass.view_rotation = glm::dmat3(view);
+        pass.previous_view_rotation = glm::dmat3(view);
+        pass.projection = projection;
+        m_environment_frusta[index].Build(projection * view);
+        pass.frustum = &m_environment_frusta[index];
     }
     watch(3).stop();
     List.end_marker();
@@ -476,36 +494,49 @@ void NvRenderer::swap_buffers()
 
 gfx::geometry_handle NvRenderer::create_geometry_bank()
 {
-    return m_geometry.register_bank(std::make_unique<gfx::null_geometrybank>());
+    return m_geometry.CreateBank();
 }
 
-gfx::geometry_handle NvRenderer::insert_geometry(gfx::vertex_array& vertices, gfx::userdata_array& userdata,
+gfx::geometry_handle NvRenderer::insert_geometry(gfx::vertex_array& vertices, gfx::userdata_array&,
                                                  gfx::geometry_handle bank, int type)
 {
-    return m_geometry.create_chunk(vertices, userdata, bank, type);
+    return m_geometry.Insert(vertices, bank, type);
 }
 
 gfx::geometry_handle NvRenderer::insert_indexed_geometry(gfx::index_array& indices, gfx::vertex_array& vertices,
-                                                         gfx::userdata_array& userdata, gfx::geometry_handle bank,
-                                                         int type)
+                                                         gfx::userdata_array&, gfx::geometry_handle bank, int type)
 {
-    return m_geometry.create_indexed_chunk(indices, vertices, userdata, bank, type);
+    return m_geometry.InsertIndexed(indices, vertices, bank, type);
 }
 
-bool NvRenderer::replace_geometry(gfx::vertex_array& vertices, gfx::userdata_array& userdata,
-                                  gfx::geometry_handle chunk, int, std::size_t offset)
+bool NvRenderer::replace_geometry(gfx::vertex_array& vertices, gfx::userdata_array&, gfx::geometry_handle chunk,
+                                  int type, std::size_t)
 {
-    return m_geometry.replace(vertices, userdata, chunk, offset);
+    return m_geometry.Replace(vertices, chunk, type);
 }
 
 gfx::index_array const& NvRenderer::geometry_indices(gfx::geometry_handle chunk) const
 {
-    return m_geometry.indices(chunk);
+    return m_geometry.Indices(chunk);
 }
 
 gfx::vertex_array const& NvRenderer::geometry_vertices(gfx::geometry_handle chunk) const
 {
-    return m_geometry.vertices(chunk);
+    return m_geometry.Vertices(chunk);
+}
+
+void NvRenderer::UploadChunk(gfx::geometry_handle Chunk, RenderPass const& Pass)
+{
+    auto* const device = m_backend ? m_backend->GetDevice() : nullptr;
+    if (device != nullptr && Pass.command_list != nullptr)
+    {
+        m_geometry.Upload(Chunk, Pass.frame_number, *device, *Pass.command_list);
+    }
+}
+
+void NvRenderer::ReleaseDistantGeometry(glm::dvec3 const& Camera)
+{
+    m_geometry.ReleaseDistant(Camera, static_cast<double>(Global.basedrawrange));
 }
 
 gfx::userdata_array const& NvRenderer::geometry_userdata(gfx::geometry_handle) const

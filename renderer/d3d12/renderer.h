@@ -18,11 +18,14 @@
 #include "gfx/renderer.h"
 #include "renderer/d3d12/backend.h"
 #include "renderer/d3d12/config.h"
+#include "renderer/d3d12/draw_constants.h"
 #include "renderer/d3d12/environment.h"
 #include "renderer/d3d12/frame_math.h"
 #include "renderer/d3d12/gbuffer_blit_pass.h"
+#include "renderer/d3d12/geometry_bank.h"
 #include "renderer/d3d12/imgui_renderer.h"
 #include "renderer/d3d12/passes.h"
+#include "renderer/d3d12/render_pass.h"
 #include "renderer/d3d12/resource_registry.h"
 #include "renderer/d3d12/sky.h"
 #include "renderer/d3d12/tonemap_pass.h"
@@ -36,6 +39,9 @@ public:
         vulkan = 2,     // refused
     };
 
+    using RenderPass = NvRenderPass;
+    using FrustumTester = NvFrustumTester;
+
     // A material record; handles count from 1.
     struct MaterialCache final : IMaterial, VeResourceRegistry
     {
@@ -46,9 +52,13 @@ public:
         glm::vec2 size() const override { return glm::vec2(-1.f); }
         std::string name() const override { return m_name; }
         std::optional<float> selfillum() const override { return std::nullopt; }
-        int shadow_rank() const override { return 0; }
+        int shadow_rank() const override { return m_shadow_rank; }
         texture_handle texture(int) const override { return null_texture_handle; }
+        // whether the material is drawn in the pass: materials ranked above "gfx.shadow.rank.cutoff" stay out of
+        // shadow cascades and cube faces
+        bool CastsInPass(RenderPass const& Pass) const;
         std::string m_name;
+        int m_shadow_rank = 0;
     };
 
     struct DrawStats
@@ -125,6 +135,26 @@ public:
     imgui_renderer* ui_renderer() override { return m_imgui_renderer.get(); }
     void save_screenshot() override {}
 
+    // Geometry: the chunk's buffers made and written through the pass's list once the chunk carries the pass's
+    // frame number (set by the draw that binds it); the box of a chunk's positions; the chunk a handle names (none
+    // for a handle that names no chunk).
+    void UploadChunk(gfx::geometry_handle Chunk, RenderPass const& Pass);
+    static void ChunkBounds(NvGeometryChunk& Chunk) { NvGeometryBanks::ComputeBounds(Chunk); }
+    std::array<double, 6> GetChunkBounds(gfx::geometry_handle Chunk) const { return m_geometry.Bounds(Chunk); }
+    NvGeometryChunk* GetChunk(gfx::geometry_handle Chunk) { return m_geometry.Find(Chunk); }
+    NvGeometryBanks& GetGeometry() { return m_geometry; }
+    // The chunks last drawn farther than "basedrawrange" from the camera give their buffers back.
+    void ReleaseDistantGeometry(glm::dvec3 const& Camera);
+
+    // The per-draw push constants of the pass's kind, into the pass's list (the pipeline is bound already):
+    // draw items in kinds 0 to 3, lines in kinds 0 and 1; nothing in other kinds.
+    void PushDrawConstants(RenderPass const& Pass, glm::dmat4 const& Current, glm::dmat4 const& Previous,
+                           float AlphaThreshold, float Opacity, float Emission, glm::vec3 const& Diffuse);
+    void PushLineConstants(RenderPass const& Pass, glm::dmat4 const& Current, glm::dmat4 const& Previous,
+                           NvLineStyle const& Style);
+    // The frustum of the camera's projection × view rotation, built at the start of each drawn frame.
+    FrustumTester const& CameraFrustum() const { return m_camera_frustum; }
+
     device_kind DeviceKind() const { return m_device_kind; }
     NvRendererBackend* GetBackend() const { return m_backend.get(); }
     VeConfig const* GetConfig() const { return m_config.get(); }
@@ -159,16 +189,8 @@ public:
     // The drawn frame's two lists, the sky's look-up tables and the main one; none before the first drawn frame.
     rhi::command_list const* SkyCommands() const { return m_sky_commands.get(); }
     VeEnvironment* GetEnvironment() const { return m_environment.get(); }
-    // What the environment's cube faces were last set up with: view, reversed-depth projection, switches, target.
-    struct EnvironmentFace
-    {
-        glm::dmat4 view{1.0};
-        glm::dmat4 projection{1.0};
-        double draw_distance = 0.0;
-        frame_math::DrawSwitches switches;
-        rhi::framebuffer_handle framebuffer;
-    };
-    std::array<EnvironmentFace, 6> const& EnvironmentFaces() const { return m_environment_faces; }
+    // The passes of the environment's cube faces, as the last frame that redrew them set them up.
+    std::array<RenderPass, 6> const& EnvironmentFaces() const { return m_environment_faces; }
     bool EnvironmentDrawn() const { return m_environment_drawn; }
     rhi::command_list const* MainCommands() const { return m_main_commands.get(); }
 
@@ -207,7 +229,8 @@ private:
     glm::dmat4 m_previous_view_rotation{1.0};
     bool m_debug_window_visible = false;
     std::mutex m_frame_mutex;
-    gfx::geometrybank_manager m_geometry;
+    NvGeometryBanks m_geometry;
+    FrustumTester m_camera_frustum;
     std::vector<MaterialCache> m_materials;
     std::map<std::string, material_handle> m_material_names;
     bool m_scene_prepared = false;
@@ -218,7 +241,8 @@ private:
     rhi::command_list_handle m_sky_commands;
     rhi::command_list_handle m_main_commands;
     std::uint64_t m_sky_submission = 0;
-    std::array<EnvironmentFace, 6> m_environment_faces;
+    std::array<RenderPass, 6> m_environment_faces;
+    std::array<FrustumTester, 6> m_environment_frusta;
     frame_math::DrawConstants m_frame_constants;
     std::size_t m_shadow_cascades_drawn = 0;
     glm::mat4 m_previous_projection{1.f};

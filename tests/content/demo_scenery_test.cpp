@@ -48,6 +48,24 @@ namespace fs = std::filesystem;
 
 std::string const scenario = "kq29demo.scn";
 
+// The content folder's files and folders; what a run of the program leaves there (the message link's sockets) is
+// no part of the data and cannot be copied.
+void copy_content(fs::path const& From, fs::path const& To)
+{
+    for (auto const& entry : fs::recursive_directory_iterator(From))
+    {
+        auto const target = To / fs::relative(entry.path(), From);
+        if (entry.is_directory())
+        {
+            fs::create_directories(target);
+        }
+        else if (entry.is_regular_file())
+        {
+            fs::copy_file(entry.path(), target, fs::copy_options::overwrite_existing);
+        }
+    }
+}
+
 struct vehicle_record
 {
     std::string name, folder, skin, type, driver;
@@ -125,7 +143,7 @@ protected:
         ai::install();
         state = std::make_unique<read_state>();
         auto& s = *state;
-        fs::copy(fs::path(KQ29_SOURCE_DIR) / "content", s.folder.path(), fs::copy_options::recursive);
+        copy_content(fs::path(KQ29_SOURCE_DIR) / "content", s.folder.path());
         working_folder work(s.folder.path());
         // the models stay in the process-wide cache with their geometry in this renderer's banks: it stays for the
         // rest of the run

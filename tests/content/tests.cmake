@@ -9,6 +9,9 @@ add_executable(tests_content ${CMAKE_SOURCE_DIR}/tests/content/demo_scenery_test
 target_link_libraries(tests_content PRIVATE kq29_ai kq29_vehicle GTest::gtest GTest::gmock)
 target_compile_definitions(tests_content PRIVATE KQ29_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 gtest_discover_tests(tests_content WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR} DISCOVERY_TIMEOUT 60)
+# the tests one by one report a failed suite set-up as skipped; the whole program fails on it
+add_test(NAME tests_content.whole_shuffled COMMAND tests_content --gtest_shuffle
+         WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
 
 # The demo loaded by the scenario reader in a scratch copy of content/.
 add_executable(tests_content_demo_load ${CMAKE_SOURCE_DIR}/tests/content/program/demo_load.cpp)

@@ -1,10 +1,12 @@
 #include "core/object_pool.h"
+#include "core/pooled_allocator.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -57,6 +59,63 @@ TEST(ObjectPool, ASlotGivenBackIsReusedBeforeNewOnesAreCut)
     {
         pool.release(slot);
     }
+}
+
+TEST(ObjectPool, TightSlotsFollowEachOtherOnSixteenBytesOrTheAlignment)
+{
+    struct row
+    {
+        std::size_t size, alignment, slot;
+    };
+    for (auto const& [size, alignment, slot] :
+         {row{1, 1, 16}, row{40, 8, 48}, row{48, 8, 48}, row{40, 32, 64}, row{100, 64, 128}})
+    {
+        SCOPED_TRACE(testing::Message() << size << " aligned to " << alignment);
+        object_pool pool{size, alignment, object_pool::packing::tight};
+        EXPECT_EQ(pool.slot_size(), slot);
+        auto* first = static_cast<std::byte*>(pool.allocate());
+        auto* second = static_cast<std::byte*>(pool.allocate());
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(first) % alignment, 0u);
+        EXPECT_EQ(second - first, static_cast<std::ptrdiff_t>(slot));
+        std::memset(first, 1, size);
+        std::memset(second, 2, size);
+        pool.release(first);
+        pool.release(second);
+    }
+}
+
+TEST(PooledObjects, AreMadeSideBySideAndDestroyedWithTheirLastOwner)
+{
+    struct part
+    {
+        explicit part(int& Destroyed) : destroyed(Destroyed) {}
+        ~part() { ++destroyed; }
+        int& destroyed;
+        double pressure = 0.0;
+    };
+    int destroyed = 0;
+    std::vector<std::shared_ptr<part>> parts;
+    for (int i = 0; i < 100; ++i)
+    {
+        parts.push_back(make_pooled<part>(destroyed));
+    }
+    // each made in the slot that follows the previous one
+    auto const step = reinterpret_cast<std::byte*>(parts[1].get()) - reinterpret_cast<std::byte*>(parts[0].get());
+    EXPECT_GT(step, 0);
+    EXPECT_LE(step, 64);
+    for (std::size_t i = 2; i < parts.size(); ++i)
+    {
+        EXPECT_EQ(reinterpret_cast<std::byte*>(parts[i].get()) - reinterpret_cast<std::byte*>(parts[i - 1].get()),
+                  step);
+    }
+    std::shared_ptr<part> kept = parts[7];
+    parts.clear();
+    EXPECT_EQ(destroyed, 99);
+    kept.reset();
+    EXPECT_EQ(destroyed, 100);
+    // a freed slot is used again
+    auto* const reused = make_pooled<part>(destroyed).get();
+    EXPECT_NE(reused, nullptr);
 }
 
 TEST(ObjectPool, WhatItCannotHoldIsRefused)

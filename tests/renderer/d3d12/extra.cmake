@@ -12,6 +12,10 @@ if(NOT TARGET kq29_d3d12_test_shaders)
                   ${test_shader_dir}/${entry}.spv)
         list(APPEND test_shaders ${compiled})
     endforeach()
+    # the per-draw push constants as a shader receives them
+    kq29_hlsl(compiled ${CMAKE_SOURCE_DIR}/tests/renderer/d3d12/shaders/constants.hlsl words_cs comp
+              ${test_shader_dir}/words_cs.spv)
+    list(APPEND test_shaders ${compiled})
     add_custom_target(kq29_d3d12_test_shaders DEPENDS ${test_shaders})
 endif()
 add_dependencies(${name} kq29_d3d12_test_shaders)

@@ -375,7 +375,14 @@ TEST_F(advanced_frame, the_environment_faces_are_set_up_when_no_refresh_is_in_fl
     for (int face = 0; face < 6; ++face)
     {
         auto const& pass = m_renderer.EnvironmentFaces()[static_cast<std::size_t>(face)];
-        EXPECT_EQ(pass.view, frame_math::CubeFaceView(face)) << face;
+        EXPECT_EQ(pass.kind, NvPassKind::cubemap) << face;
+        EXPECT_EQ(pass.view_rotation, glm::dmat3(frame_math::CubeFaceView(face))) << face;
+        EXPECT_EQ(pass.origin, m_renderer.frame_values().position) << face;
+        ASSERT_NE(pass.frustum, nullptr);
+        // what lies ahead of the face is seen, what lies behind it is not
+        auto const ahead = glm::dvec3(glm::inverse(frame_math::CubeFaceView(face)) * glm::dvec4(0, 0, -50, 0));
+        EXPECT_TRUE(pass.SphereVisible(ahead, 1.0)) << face;
+        EXPECT_FALSE(pass.SphereVisible(-ahead, 1.0)) << face;
         EXPECT_DOUBLE_EQ(pass.projection[2][2], 0.1 / (600.0 - 0.1)) << face;
         EXPECT_DOUBLE_EQ(pass.projection[3][2], 600.0 * 0.1 / (600.0 - 0.1)) << face;
         EXPECT_DOUBLE_EQ(pass.projection[0][0], 1.0) << face;
