@@ -344,7 +344,11 @@ void section::collect_switch_geometry(std::vector<gfx::geometry_handle>& Geometr
 
 // --- region -------------------------------------------------------------------------------------------------------
 
-region::region() = default;
+region::region()
+{
+    static std::uint64_t made = 0;
+    m_serial = ++made;
+}
 
 region::~region() = default;
 

@@ -166,6 +166,10 @@ public:
     region(region const&) = delete;
     region& operator=(region const&) = delete;
 
+    // Counts the regions made in this run from 1: a new load's region differs from the one it replaced even where it
+    // takes the old one's memory.
+    std::uint64_t serial() const { return m_serial; }
+
     // True when the point lies strictly inside the region's square (its height is not tested).
     static bool contains(glm::dvec3 const& Point);
     // The section holding the point, made on first use. Callers test contains() first: a point outside gives the
@@ -293,6 +297,7 @@ private:
     std::vector<section*> m_sections;             // slot ix + iz * 500; the table is made with the first section
     std::vector<std::unique_ptr<section>> m_made; // the sections of the slots, owned, in the order they were made
     std::vector<int> m_made_slots;                // the slot of each of them
+    std::uint64_t m_serial{0};
     std::vector<section*> m_query_result;
 };
 

@@ -75,11 +75,21 @@ TAnimModel* insert_model_node(std::string const& NodeText, std::string const& Na
     return Serializer.create_model(NodeText, Name, Location);
 }
 
+model_removal_hooks& model_removal_hooks::installed()
+{
+    static model_removal_hooks table;
+    return table;
+}
+
 void delete_model_instance(TAnimModel* Instance)
 {
     if (Instance == nullptr)
     {
         return;
+    }
+    if (auto const removing = model_removal_hooks::installed().removing; removing != nullptr)
+    {
+        removing(*Instance);
     }
     if (Region && scene::region::contains(Instance->area.center))
     {

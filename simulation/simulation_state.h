@@ -42,7 +42,17 @@ void radio_message(sound_source& Sound, int Channel);
 // Reads the node text as a scenery model named and placed as given, made at run time; null when it does not read.
 TAnimModel* insert_model_node(std::string const& NodeText, std::string const& Name, glm::dvec3 const& Location);
 // Takes the model out of the region, its node group, the events aimed at it and the instance table, and deletes it.
+// The removal notice hears of the model first.
 void delete_model_instance(TAnimModel* Instance);
+// What hears of a model that delete_model_instance is about to delete: the renderer that keeps records of the
+// scenery's models drops them. None until a renderer installs one.
+struct model_removal_hooks
+{
+    void (*removing)(TAnimModel const& Instance) = nullptr;
+
+    // the one table
+    static model_removal_hooks& installed();
+};
 // Writes the loaded scenery back out as scenery text beside the scenario.
 void export_scenery(std::string const& Scenery);
 

@@ -9,7 +9,7 @@
 //   colour 1 "GBuffer Emission" RGBA16_FLOAT       rgb emitted light (linear, the lit image's units), a unused
 //   colour 2 "GBuffer Params"   RGBA8_UNORM        r metalness, g roughness, b specular reflectance (0.5: 4 %),
 //                                                  a the material's own ambient occlusion (1: none)
-//   colour 3 "GBuffer Normal"   R10G10B10A2_UNORM  rgb = 0.5 * world-space unit normal + 0.5, a unused
+//   colour 3 "GBuffer Normal"   R10G10B10A2_UNORM  rgb = 0.5 * view-space unit normal + 0.5, a unused
 //   colour 4 "GBuffer Motion"   RG16_FLOAT         motion in fractions of the render size
 //   depth    "GBuffer Deph"     D32, typeless      reversed: 1 at the near plane, 0 (the clear value) far away
 // The colour targets clear to 0 but the normal, which clears to (0.5, 0.5, 1.0, 0.0), the encoding of (0, 0, 1).

@@ -7,6 +7,7 @@
 #include "gfx/renderer.h"
 #include "renderer/d3d12/renderer.h"
 #include "renderer/d3d12/rhi/rhi.h"
+#include "simulation/simulation_state.h"
 
 namespace renderer_d3d12
 {
@@ -25,6 +26,13 @@ void install()
     auto& renderers = gfx_renderer_factory::get_instance();
     renderers.register_renderer("advanced", &NvRenderer::create_d3d12);
     renderers.register_renderer("advanced_d3d12", &NvRenderer::create_d3d12);
+    // a deleted scenery model leaves nothing behind in the gathered scene
+    simulation::model_removal_hooks::installed().removing = [](TAnimModel const& Instance) {
+        if (auto* const renderer = dynamic_cast<NvRenderer*>(current_renderer.get()); renderer != nullptr)
+        {
+            renderer->ForgetModel(&Instance);
+        }
+    };
 }
 
 bool hardware_vulkan_device()

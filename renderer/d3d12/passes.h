@@ -25,7 +25,6 @@ class NvRenderer;
     }
 
 KQ29_PASS_SHELL(NvSsao);
-KQ29_PASS_SHELL(MotionCache);
 KQ29_PASS_SHELL(InstanceBank);
 KQ29_PASS_SHELL(NvFSR);
 KQ29_PASS_SHELL(VeShadowMap);

@@ -63,9 +63,25 @@ NvRenderer::~NvRenderer()
     m_main_commands.reset();
     m_sky_commands.reset();
     m_frame_commands.reset();
+    m_materials.clear();
+    m_material_templates.clear();
+    m_line_pipeline.reset();
+    m_default_shadow_pipelines = {};
+    m_input_layouts = {};
+    m_material_vertex_shaders.clear();
+    m_shadow_masked_shader.reset();
+    m_draw_binding_set_a.reset();
+    m_draw_binding_set_b.reset();
+    m_shadow_binding_set.reset();
+    m_line_binding_set.reset();
+    m_draw_layout_a.reset();
+    m_draw_layout_b.reset();
+    m_shadow_layout.reset();
+    m_line_layout.reset();
+    m_masked_shadow_layout.reset();
+    m_draw_data.reset();
     m_draw_constants.reset();
     m_forward_framebuffer.reset();
-    m_materials.clear();
     m_geometry = {};
     m_auto_exposure.reset();
     m_sky.reset();
@@ -142,9 +158,10 @@ bool NvRenderer::load_noise_texture()
 std::pair<std::uint32_t, std::uint32_t> NvRenderer::main_target_size() const
 {
     // a setting of -1 stands for the window's size; one the device cannot make is taken as -1
-    auto const largest = static_cast<int>(std::min<std::uint32_t>(m_backend->GetDevice()->max_texture_dimension_2d(),
-                                                                  std::numeric_limits<int>::max()));
-    auto size = [largest](int Setting, int Window, char const* Name) {
+    auto const largest = static_cast<int>(
+        std::min<std::uint32_t>(m_backend->GetDevice()->max_texture_dimension_2d(), std::numeric_limits<int>::max()));
+    auto size = [largest](int Setting, int Window, char const* Name)
+    {
         if (Setting != -1 && (Setting < 1 || Setting > largest))
         {
             write_log(std::string("gfx.framebuffer.") + Name + " " + std::to_string(Setting) +
@@ -174,10 +191,12 @@ bool NvRenderer::init(GLFWwindow* window)
     {
         return false;
     }
-    ve_config_hooks::set_hdr_query([] {
-        auto const* renderer = dynamic_cast<NvRenderer const*>(current_renderer.get());
-        return renderer != nullptr && renderer->m_backend && renderer->m_backend->IsHDR();
-    });
+    ve_config_hooks::set_hdr_query(
+        []
+        {
+            auto const* renderer = dynamic_cast<NvRenderer const*>(current_renderer.get());
+            return renderer != nullptr && renderer->m_backend && renderer->m_backend->IsHDR();
+        });
     // 4, 5, 6
     m_backend->CreateFramebuffers();
     CreateTextureManager();
@@ -206,8 +225,8 @@ bool NvRenderer::init(GLFWwindow* window)
     // 15 .. 22
     auto const [width, height] = main_target_size();
     auto const shadow_size = static_cast<std::uint32_t>(m_config->shadow_resolution);
-    if (!m_gbuffer->Init(width, height, false, false, 1) || !m_contact_shadows->Init() ||
-        !m_shadow_map->Init() || !m_gbuffer_cube->Init(512, 512, true, false, 1) ||
+    if (!m_gbuffer->Init(width, height, false, false, 1) || !m_contact_shadows->Init() || !m_shadow_map->Init() ||
+        !m_gbuffer_cube->Init(512, 512, true, false, 1) ||
         !m_gbuffer_shadow->Init(shadow_size, shadow_size, false, true,
                                 static_cast<std::uint32_t>(m_config->shadow_cascades.size())) ||
         !m_ssao->Init() || !m_sky->Init() || !m_environment->Init() || !m_gbuffer_lighting->Init() ||
@@ -230,8 +249,8 @@ bool NvRenderer::init(GLFWwindow* window)
     m_motion_cache = std::make_shared<MotionCache>(this);
     m_instance_bank = std::make_shared<InstanceBank>(this);
     RegisterResource(true, "shadow_depths", m_gbuffer_shadow->GetDepth(), 1);
-    // 27: the material templates come with their issue
-    return m_forward_framebuffer != nullptr;
+    // 27
+    return m_forward_framebuffer != nullptr && InitMaterialTemplates();
 }
 
 bool NvRenderer::add_viewport(extraviewport_config const&)
@@ -270,6 +289,11 @@ bool NvRenderer::render()
     {
         // the back buffer starts each frame cleared: nothing writes all of it yet before the user interface
         clear_back_buffer();
+        // a new load's region: what was gathered from the old one goes, and this frame gathers anew
+        if (SceneOutdated())
+        {
+            ResetScene();
+        }
         if (simulation::is_ready && !Global.gfx_skiprendering)
         {
             if (!m_scene_prepared)
@@ -317,15 +341,8 @@ void NvRenderer::clear_back_buffer()
 
 void NvRenderer::prepare_scene()
 {
-    // the first frame of a ready world only builds the sections' geometry; it draws nothing
-    if (simulation::Region)
-    {
-        for (auto const& [slot, section] : simulation::Region->made_sections())
-        {
-            section->create_geometry();
-        }
-    }
-    m_scene_prepared = true;
+    // the first frame of a ready world only gathers the scene; it draws nothing
+    GatherScene();
 }
 
 NvRenderer::FrameValues NvRenderer::frame_values() const
@@ -338,8 +355,8 @@ NvRenderer::FrameValues NvRenderer::frame_values() const
     values.view = frame_math::ViewRotation(view, values.position);
     values.far_distance = static_cast<double>(Global.basedrawrange);
     values.fovy = static_cast<double>(Global.fieldofview / Global.zoom_factor) * M_PI / 180.0;
-    values.projection = frame_math::ReversedDepthProjection(values.fovy, Global.width, Global.height,
-                                                            values.far_distance);
+    values.projection =
+        frame_math::ReversedDepthProjection(values.fovy, Global.width, Global.height, values.far_distance);
     // the upscaler's jitter comes with the upscaler; until then the projection is not moved
     values.jittered_projection = values.projection;
     return values;
@@ -347,6 +364,7 @@ NvRenderer::FrameValues NvRenderer::frame_values() const
 
 void NvRenderer::draw_scene()
 {
+    ++m_frame_index;
     auto const values = frame_values();
     m_frame_constants.jittered_projection = glm::mat4(values.jittered_projection);
     m_frame_constants.projection = glm::mat4(values.projection);
@@ -356,16 +374,6 @@ void NvRenderer::draw_scene()
     m_draw_stats = {};
 
     auto* device = m_backend->GetDevice();
-    if (!m_draw_constants)
-    {
-        rhi::buffer_desc desc;
-        desc.byte_size = sizeof(frame_math::DrawConstants);
-        desc.debug_name = "Draw Constants";
-        desc.is_constant_buffer = true;
-        desc.initial_state = rhi::resource_states::constant_buffer;
-        desc.keep_initial_state = true;
-        m_draw_constants = device->create_buffer(desc);
-    }
 
     // new lists each frame (the layer frees the last ones once their submissions finish): opening a list again
     // would wait for the GPU, and the back-end's frame start is the frame's only wait
@@ -379,10 +387,14 @@ void NvRenderer::draw_scene()
     sky->close();
     m_sky_submission = device->execute_command_list(*sky);
 
+    FrameUpdate(values.position, values.far_distance, m_frame_index);
+
     auto& list = m_main_commands;
     list->open();
     list->begin_marker("Application render");
     list->begin_marker("Render scene");
+    RenderPass opaque = scene_pass(NvPassKind::gbuffer, values, *list);
+    opaque.frustum = &m_camera_frustum;
     m_previous_view_rotation = values.view;
     m_gbuffer->Clear(*list);
     if (m_draw_constants)
@@ -390,6 +402,13 @@ void NvRenderer::draw_scene()
         list->write_buffer(m_draw_constants, &m_frame_constants, sizeof(m_frame_constants));
     }
     watch(1).start();
+    DrawControlledCab(opaque);
+    DrawShapes(opaque);
+    DrawInstances(opaque);
+    DrawTracks(opaque);
+    DrawDynamicsAndAnimObjs(opaque);
+    DrawLines(opaque);
+    GatherLights(opaque);
     watch(1).stop();
     auto const previous_view_projection = m_previous_view_projection;
     m_previous_view_projection = values.projection * values.view;
@@ -408,8 +427,22 @@ void NvRenderer::draw_scene()
     // neither sun nor moon gives light: the cleared shadow maps stand
     if (glm::dot(light.colour, light.colour) > 0.f)
     {
-        // one pass per cascade; what each draws comes with the shadow map and the scene's draw functions
+        // one pass per cascade; their matrices and framebuffers come with the shadow map
         m_shadow_cascades_drawn = m_config->shadow_cascades.size();
+        for (std::size_t cascade = 0; cascade < m_shadow_cascades_drawn; ++cascade)
+        {
+            RenderPass shadow = opaque;
+            shadow.kind = NvPassKind::shadow;
+            shadow.frustum = nullptr;
+            shadow.draw_range = 150.0;
+            shadow.framebuffer = m_gbuffer_shadow->GetSliceFramebuffer(static_cast<std::uint32_t>(cascade));
+            shadow.viewport = viewport_of(shadow.framebuffer);
+            DrawControlledCab(shadow);
+            DrawShapes(shadow);
+            DrawInstances(shadow);
+            DrawTracks(shadow);
+            DrawDynamicsAndAnimObjs(shadow);
+        }
     }
     list->end_marker();
     watch(2).stop();
@@ -424,6 +457,15 @@ void NvRenderer::draw_scene()
     m_gbuffer_blit->RenderLighting(*list, values.view, values.jittered_projection);
     list->end_marker();
     list->begin_marker("Forward pass");
+    {
+        RenderPass forward = opaque;
+        forward.kind = NvPassKind::forward;
+        forward.framebuffer = m_forward_framebuffer;
+        forward.viewport = viewport_of(m_forward_framebuffer);
+        DrawShapes(forward);
+        DrawDynamicsAndAnimObjs(forward);
+        DrawControlledCab(forward);
+    }
     list->end_marker();
     list->begin_marker("Deferred lights");
     list->end_marker();
@@ -438,6 +480,7 @@ void NvRenderer::draw_scene()
     {
         textures->UnloadDistant(values.position);
     }
+    DropUnusedBindingSets(m_frame_index);
     watch(4).stop();
     // one step of the environment's refresh, from the first frame that drew its faces on
     if (m_environment_drawn)
@@ -455,32 +498,60 @@ void NvRenderer::draw_environment_faces(rhi::command_list& List, FrameValues con
     auto const projection = frame_math::ReversedDepthProjection(M_PI / 2, 1.0, 1.0, range);
     for (int face = 0; face < 6; ++face)
     {
-        // what each face draws (shapes, instances, tracks, dynamics and animated models from the camera position)
-        // comes with the scene's draw functions; the face's pass stands here
+        // each face clears the instance lists of the banks first, once the instance batches keep lists
         auto const index = static_cast<std::size_t>(face);
         auto const view = frame_math::CubeFaceView(face);
         auto& pass = m_environment_faces[index];
-        pass = RenderPass{};
-        pass.kind = NvPassKind::cubemap;
-        pass.draw_range = Values.far_distance;
+        pass = scene_pass(NvPassKind::cubemap, Values, List);
         pass.switches = frame_math::CubeFaceSwitches(m_debug_switches, Global.gfx_reflections_fidelity);
-        pass.command_list = &List;
         pass.framebuffer = m_gbuffer_cube->GetSliceFramebuffer(static_cast<std::uint32_t>(face));
-        if (pass.framebuffer)
-        {
-            auto const& info = pass.framebuffer->info();
-            pass.viewport = {0.f, static_cast<float>(info.width), 0.f, static_cast<float>(info.height), 0.f, 1.f};
-        }
-        pass.origin = Values.position;
+        pass.viewport = viewport_of(pass.framebuffer);
         pass.view_rotation = glm::dmat3(view);
         pass.previous_view_rotation = glm::dmat3(view);
         pass.projection = projection;
         m_environment_frusta[index].Build(projection * view);
         pass.frustum = &m_environment_frusta[index];
+        DrawShapes(pass);
+        DrawInstances(pass);
+        DrawTracks(pass);
+        DrawDynamicsAndAnimObjs(pass);
     }
     watch(3).stop();
     List.end_marker();
     m_environment_drawn = true;
+}
+
+rhi::viewport NvRenderer::viewport_of(rhi::framebuffer_handle const& Framebuffer)
+{
+    rhi::viewport viewport;
+    if (Framebuffer)
+    {
+        auto const& desc = Framebuffer->desc();
+        auto const& target = !desc.colour.empty() ? desc.colour.front().texture : desc.depth.texture;
+        if (target)
+        {
+            viewport.max_x = static_cast<float>(target->desc().width);
+            viewport.max_y = static_cast<float>(target->desc().height);
+        }
+    }
+    return viewport;
+}
+
+NvRenderer::RenderPass NvRenderer::scene_pass(NvPassKind Kind, FrameValues const& Values, rhi::command_list& List) const
+{
+    RenderPass pass;
+    pass.kind = Kind;
+    pass.draw_range = Values.far_distance;
+    pass.frame_number = m_frame_index;
+    pass.switches = m_debug_switches;
+    pass.command_list = &List;
+    pass.framebuffer = m_gbuffer->GetFramebuffer();
+    pass.viewport = viewport_of(pass.framebuffer);
+    pass.origin = Values.position;
+    pass.view_rotation = glm::dmat3(Values.view);
+    pass.previous_view_rotation = glm::dmat3(m_previous_view_rotation);
+    pass.projection = Values.projection;
+    return pass;
 }
 
 void NvRenderer::swap_buffers()
@@ -545,34 +616,6 @@ gfx::userdata_array const& NvRenderer::geometry_userdata(gfx::geometry_handle) c
     return none;
 }
 
-material_handle NvRenderer::fetch_material(std::string const& name, bool)
-{
-    if (auto const found = m_material_names.find(name); found != m_material_names.end())
-    {
-        return found->second;
-    }
-    MaterialCache record;
-    record.m_name = name;
-    m_materials.push_back(std::move(record));
-    auto const handle = static_cast<material_handle>(m_materials.size());
-    m_material_names.emplace(name, handle);
-    return handle;
-}
-
-IMaterial const& NvRenderer::material(material_handle material) const
-{
-    static MaterialCache const none;
-    if (m_materials.empty())
-    {
-        return none;
-    }
-    if (material <= 0 || static_cast<std::size_t>(material) > m_materials.size())
-    {
-        return m_materials.front();
-    }
-    return m_materials[static_cast<std::size_t>(material) - 1];
-}
-
 texture_handle NvRenderer::fetch_texture(std::string const& name, bool, int format_hint)
 {
     // the file is read now whatever the load-now flag says; the GPU texture comes with the first use
@@ -587,8 +630,8 @@ texture_handle NvRenderer::fetch_texture(std::string const& name, bool, int form
 ITexture& NvRenderer::texture(texture_handle texture)
 {
     auto* const textures = GetTextureManager();
-    auto* const found = textures != nullptr && texture > 0 ? textures->GetTexture(static_cast<std::uint64_t>(texture))
-                                                           : nullptr;
+    auto* const found =
+        textures != nullptr && texture > 0 ? textures->GetTexture(static_cast<std::uint64_t>(texture)) : nullptr;
     return found != nullptr ? *found : default_texture();
 }
 

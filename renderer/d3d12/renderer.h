@@ -7,12 +7,18 @@
 // It answers no picks: pick callbacks are dropped uncalled and the mouse's world position is (0, 0, 0).
 
 #include <array>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
+#include <glm/mat3x3.hpp>
 #include <glm/mat4x4.hpp>
 
 #include "gfx/renderer.h"
@@ -24,10 +30,13 @@
 #include "renderer/d3d12/gbuffer_blit_pass.h"
 #include "renderer/d3d12/geometry_bank.h"
 #include "renderer/d3d12/imgui_renderer.h"
+#include "renderer/d3d12/motion_cache.h"
 #include "renderer/d3d12/passes.h"
+#include "renderer/d3d12/quad_tree.h"
 #include "renderer/d3d12/render_pass.h"
 #include "renderer/d3d12/resource_registry.h"
 #include "renderer/d3d12/sky.h"
+#include "renderer/d3d12/scene_records.h"
 #include "renderer/d3d12/tonemap_pass.h"
 
 class NvRenderer final : public gfx_renderer, public VeResourceRegistry
@@ -42,23 +51,54 @@ public:
     using RenderPass = NvRenderPass;
     using FrustumTester = NvFrustumTester;
 
-    // A material record; handles count from 1.
+    struct MaterialTemplate;
+
+    // A material record; handles count from 1. Its registry's parent is its template: a binding the material does
+    // not provide resolves to the template's (the noise texture), then to the renderer's.
     struct MaterialCache final : IMaterial, VeResourceRegistry
     {
+        // pass slots: variant (0 plain, 1 instanced) × 4 + pass (0 G-buffer, 1 forward, 2 cube face, 3 shadow)
+        static constexpr std::size_t slot_count = 8;
+        // a material unused for more frames than this lets go of its binding sets
+        static constexpr std::uint64_t unused_frames = 100;
+
+        explicit MaterialCache(VeResourceRegistry* Template = nullptr) : VeResourceRegistry(Template) {}
+
         void finalize(bool) override {}
         bool reload() override { return false; }
-        float opacity() const override { return 1.f; }
-        bool is_translucent() const override { return false; }
-        glm::vec2 size() const override { return glm::vec2(-1.f); }
+        // the explicit opacity; else 0 for a masked material, 0.5 for another
+        float opacity() const override;
+        bool is_translucent() const override { return masked; }
+        glm::vec2 size() const override { return glm::vec2(m_size); }
         std::string name() const override { return m_name; }
         std::optional<float> selfillum() const override { return std::nullopt; }
         int shadow_rank() const override { return m_shadow_rank; }
-        texture_handle texture(int) const override { return null_texture_handle; }
+        texture_handle texture(int Binding) const override;
+
+        // The pipeline of the pass slot; none when the material is not drawn there.
+        rhi::graphics_pipeline* Pipeline(std::size_t Slot) const { return Slot < slot_count ? pipelines[Slot] : nullptr; }
+        // For a draw in the pass slot: the binding set, rebuilt first when a texture the material maps was made
+        // again since it was built; none when the material is not drawn in that slot. A draw marks the material
+        // used in the frame and hands the draw's position to its textures for distance unloading.
+        rhi::binding_set* PrepareDraw(std::size_t Slot, std::uint64_t Frame, glm::dvec3 const& Position);
+        // Lets go of the binding sets; the next draw builds them again.
+        void DropBindingSets();
         // whether the material is drawn in the pass: materials ranked above "gfx.shadow.rank.cutoff" stay out of
         // shadow cascades and cube faces
         bool CastsInPass(RenderPass const& Pass) const;
+
+        std::array<std::uint64_t, slot_count> binding_set_generations{};
         std::string m_name;
+        std::array<rhi::graphics_pipeline*, slot_count> pipelines{};
+        std::array<rhi::binding_set_handle, slot_count> binding_sets;
+        std::array<texture_handle, slot_count> textures{};
+        glm::dvec3 last_position{0.0};
+        MaterialTemplate* material_template = nullptr;
+        bool masked = false;
         int m_shadow_rank = 0;
+        std::uint64_t last_used_frame = 0;
+        std::optional<float> m_opacity;
+        glm::dvec2 m_size{-1.0};
     };
 
     struct DrawStats
@@ -76,6 +116,17 @@ public:
     {
         bool pause_animation_updates = false;
     };
+
+    // the gathered scene (scene_records.h)
+    using DrawItem = nv_scene::DrawItem;
+    using LightRecord = nv_scene::LightRecord;
+    using GatheredModel = nv_scene::GatheredModel;
+    using ShapeRecord = nv_scene::ShapeRecord;
+    using AnimObjRecord = nv_scene::AnimObjRecord;
+    using DynamicRecord = nv_scene::DynamicRecord;
+    using AnimatedTrackCell = nv_scene::AnimatedTrackCell;
+
+    static constexpr std::uint32_t no_vehicle = ~0u;
 
     explicit NvRenderer(device_kind Kind) : m_device_kind(Kind) {}
     ~NvRenderer() override;
@@ -155,6 +206,24 @@ public:
     // The frustum of the camera's projection × view rotation, built at the start of each drawn frame.
     FrustumTester const& CameraFrustum() const { return m_camera_frustum; }
 
+    // Materials. The templates of "shaders/project.vesko" and what every material pipeline shares: the draw
+    // constants, the small binding sets, the vertex shaders and input layouts of the two vertex variants, the
+    // default shadow pipelines and the line pipeline. Throws the YAML reader's errors for a file it cannot use.
+    bool InitMaterialTemplates();
+    MaterialTemplate* FindMaterialTemplate(std::string_view Name) const;
+    // The record of a handle (0 and handles beyond the store: the first); none before any material exists.
+    MaterialCache* GetMaterial(material_handle Material);
+    std::size_t MaterialCount() const { return m_materials.size(); }
+    // Every material unused for more than 100 frames before the frame lets go of its binding sets.
+    void DropUnusedBindingSets(std::uint64_t Frame);
+    rhi::graphics_pipeline* DefaultShadowPipeline(std::size_t Variant, bool Masked) const;
+    rhi::graphics_pipeline_handle const& LinePipeline() const { return m_line_pipeline; }
+    rhi::binding_set_handle const& LineBindingSet() const { return m_line_binding_set; }
+    rhi::binding_set_handle const& ShadowBindingSet() const { return m_shadow_binding_set; }
+    rhi::buffer_handle const& DrawDataBuffer() const { return m_draw_data; }
+    // The drawn frames counted so far: the frame number of the passes and of a material's last use.
+    std::uint64_t FrameIndex() const { return m_frame_index; }
+
     device_kind DeviceKind() const { return m_device_kind; }
     NvRendererBackend* GetBackend() const { return m_backend.get(); }
     VeConfig const* GetConfig() const { return m_config.get(); }
@@ -194,7 +263,73 @@ public:
     bool EnvironmentDrawn() const { return m_environment_drawn; }
     rhi::command_list const* MainCommands() const { return m_main_commands.get(); }
 
+    // --- the gathered scene (scene_gathering.cpp) ---
+
+    // Once, in the first ready frame: the sections' geometry, then the collectors in their order.
+    void GatherScene();
+    void CollectInstances();
+    void CollectTracks();
+    void CollectShapesAndLines();
+    void CollectAnimObjs();
+    void CollectAnimatedTrackCells();
+    void CollectDynamics();
+    // Once a frame before drawing: the camera's motion entry, the vehicles, moving tracks and animated models.
+    void UpdateScene(glm::dvec3 const& Camera, double DrawRange, std::uint64_t Frame);
+    void GatherDynamic(DynamicRecord& Record, std::uint64_t Frame);
+    void GatherAnimObj(AnimObjRecord& Record, glm::dvec3 const& Camera, std::uint64_t Frame);
+    // What every drawn frame runs before drawing: the vehicle records follow the vehicle table, then UpdateScene
+    // unless "Pause Animation updates" is on.
+    void FrameUpdate(glm::dvec3 const& Camera, double DrawRange, std::uint64_t Frame);
+    // Records of vehicles whose table slot emptied go dead; vehicles new in the table get records.
+    void SyncVehicleRecords();
+    // The model is about to be deleted: its record and motion entries go.
+    void ForgetModel(TAnimModel const* Model);
+    // Empties every gathered table; the next ready frame gathers again.
+    void ResetScene();
+    // Gathered from a region that is no longer the current one.
+    bool SceneOutdated() const;
+    // Centre and half extent of the chunk's vertex positions; zeros for no chunk.
+    void SceneChunkBounds(std::uint64_t Geometry, glm::dvec3& Centre, glm::dvec3& HalfExtent) const;
+
+    bool SceneGathered() const { return m_scene_prepared; }
+    std::vector<ShapeRecord> const& Shapes() const { return m_shapes; }
+    QuadTree const& ShapeTree() const { return m_shape_tree; }
+    std::vector<ShapeRecord> const& Lines() const { return m_lines; }
+    QuadTree const& LineTree() const { return m_line_tree; }
+    std::vector<AnimObjRecord>& AnimObjs() { return m_animobjs; }
+    QuadTree const& AnimObjTree() const { return m_animobj_tree; }
+    std::vector<AnimatedTrackCell> const& AnimatedTrackCells() const { return m_animated_track_cells; }
+    QuadTree const& AnimatedTrackCellTree() const { return m_animated_track_cell_tree; }
+    std::vector<DynamicRecord>& Dynamics() { return m_dynamics; }
+    std::vector<std::uint32_t> const& VisibleDynamics() const { return m_visible_dynamics; }
+    std::uint32_t ControlledDynamic() const { return m_controlled_dynamic; }
+    std::vector<LightRecord> const& Lights() const { return m_lights; }
+    MotionCache& GetMotionCache();
+    bool IsInstanced(void const* Owner, void const* SubModel) const;
+
+    // --- drawing the gathered scene (scene_drawing.cpp) ---
+
+    bool BindGeometry(std::uint64_t Geometry, RenderPass const& Pass, rhi::graphics_state& State,
+                      std::uint32_t& DrawCount, bool& Indexed);
+    bool BindMaterial(std::int32_t Material, bool Instanced, RenderPass const& Pass, rhi::graphics_state& State,
+                      float& AlphaThreshold);
+    bool BindLinePipeline(RenderPass const& Pass, rhi::graphics_state& State);
+    void ApplyPassTargets(RenderPass const& Pass, rhi::graphics_state& State) const;
+    void DrawItemList(std::vector<DrawItem> const& Items, RenderPass const& Pass,
+                      glm::dvec3 const& PreviousCameraTranslation, double OwnerDistance2);
+    void DrawControlledCab(RenderPass const& Pass);
+    void DrawShapes(RenderPass const& Pass);
+    void DrawDynamicsAndAnimObjs(RenderPass const& Pass);
+    void DrawLines(RenderPass const& Pass);
+    void DrawInstances(RenderPass const& Pass);
+    void DrawTracks(RenderPass const& Pass);
+    void GatherLights(RenderPass const& Pass);
+    // The order of the last DrawDynamicsAndAnimObjs: {key, kind (0 animated model, 1 vehicle), index}.
+    std::vector<nv_scene::SortEntry> const& DrawOrder() const { return m_sort_list; }
+
 private:
+    // one draw of one instance, counted into the statistics pair being filled
+    void record_draw(RenderPass const& Pass, std::uint32_t Count, bool Indexed);
     bool load_noise_texture();
     // the main G-buffer's width and height from "gfx.framebuffer.width" and "height"
     std::pair<std::uint32_t, std::uint32_t> main_target_size() const;
@@ -202,6 +337,9 @@ private:
     void prepare_scene();
     void draw_scene();
     void draw_environment_faces(rhi::command_list& List, FrameValues const& Values);
+    // A pass of the frame over the main G-buffer, with the frame's camera and switches.
+    RenderPass scene_pass(NvPassKind Kind, FrameValues const& Values, rhi::command_list& List) const;
+    static rhi::viewport viewport_of(rhi::framebuffer_handle const& Framebuffer);
 
     // in the order of their release, last first
     device_kind m_device_kind;
@@ -232,7 +370,24 @@ private:
     NvGeometryBanks m_geometry;
     FrustumTester m_camera_frustum;
     std::vector<MaterialCache> m_materials;
-    std::map<std::string, material_handle> m_material_names;
+    std::unordered_map<std::string, material_handle> m_material_names;
+    std::unordered_map<std::string_view, std::shared_ptr<MaterialTemplate>> m_material_templates;
+    rhi::buffer_handle m_draw_data;
+    rhi::binding_layout_handle m_draw_layout_a;
+    rhi::binding_layout_handle m_draw_layout_b;
+    rhi::binding_layout_handle m_shadow_layout;
+    rhi::binding_layout_handle m_line_layout;
+    rhi::binding_layout_handle m_masked_shadow_layout;
+    rhi::binding_set_handle m_draw_binding_set_a;
+    rhi::binding_set_handle m_draw_binding_set_b;
+    rhi::binding_set_handle m_shadow_binding_set;
+    rhi::binding_set_handle m_line_binding_set;
+    std::unordered_map<std::string, rhi::shader_handle> m_material_vertex_shaders;
+    rhi::shader_handle m_shadow_masked_shader;
+    std::array<rhi::input_layout_handle, 2> m_input_layouts;
+    std::array<std::array<rhi::graphics_pipeline_handle, 2>, 2> m_default_shadow_pipelines;
+    rhi::graphics_pipeline_handle m_line_pipeline;
+    std::uint64_t m_frame_index = 0;
     bool m_scene_prepared = false;
     bool m_environment_drawn = false;
     rhi::framebuffer_handle m_forward_framebuffer;
@@ -248,4 +403,32 @@ private:
     glm::mat4 m_previous_projection{1.f};
     DrawStats m_draw_stats;
     DebugSwitches m_debug_switches;
+
+    // the gathered scene
+    struct InstancedKeyHash
+    {
+        std::size_t operator()(std::pair<void const*, void const*> const& Key) const
+        {
+            return std::hash<void const*>()(Key.first) * 31 ^ std::hash<void const*>()(Key.second);
+        }
+    };
+    std::vector<ShapeRecord> m_shapes;
+    QuadTree m_shape_tree;
+    std::vector<ShapeRecord> m_lines;
+    QuadTree m_line_tree;
+    std::vector<AnimObjRecord> m_animobjs;
+    QuadTree m_animobj_tree;
+    std::vector<AnimatedTrackCell> m_animated_track_cells;
+    QuadTree m_animated_track_cell_tree;
+    std::vector<DynamicRecord> m_dynamics;
+    std::vector<TDynamicObject const*> m_vehicle_slots; // the vehicle each table slot held at the last look
+    std::vector<std::uint32_t> m_visible_dynamics;
+    std::uint32_t m_controlled_dynamic = no_vehicle;
+    // {owner, sub-model}; sub-model none: the whole owner
+    std::unordered_set<std::pair<void const*, void const*>, InstancedKeyHash> m_instanced;
+    std::vector<LightRecord> m_lights;
+    std::vector<nv_scene::SortEntry> m_sort_list;
+    std::uint64_t m_gathered_region = 0; // the serial of the region gathered from
+    DrawStats::pair* m_stats_pair = nullptr;
+
 };

@@ -127,6 +127,8 @@ public:
     static std::string TextureKey(std::string Name);
 
     std::uint64_t RaiseGeneration() { return ++m_generation; }
+    // The generation of the texture made last.
+    std::uint64_t CurrentGeneration() const { return m_generation; }
     bool OnRenderThread() const { return std::this_thread::get_id() == m_render_thread; }
 
 private:

@@ -29,6 +29,7 @@
 #include "application/subsystem_hooks.h"
 #include "application/ui_layer.h"
 #include "simulation/map_objects.h"
+#include "simulation/simulation_state.h"
 #include "ui/map_drawing.h"
 #include "audio/sound_hooks.h"
 #include "cab/driver_hooks.h"
@@ -96,6 +97,7 @@ std::vector<row> installed_rows()
         {"renderer_opengl", "renderer \"legacy\"", [] { return renderer_registered("legacy"); }},
         {"renderer_d3d12", "renderer \"advanced\"", [] { return renderer_registered("advanced"); }},
         {"renderer_d3d12", "renderer \"advanced_d3d12\"", [] { return renderer_registered("advanced_d3d12"); }},
+        KQ29_MEMBER("renderer_d3d12", simulation::model_removal_hooks, removing),
         {"renderer_opengl", "model_hooks::modelview_top",
          [] { return model_hooks::installed().modelview_top != &model_hooks::stand_in_modelview_top; }},
         {"renderer_opengl", "model_hooks::set_current_top",

@@ -116,6 +116,7 @@ enum class shader_type : std::uint8_t
     vertex,
     pixel,
     compute,
+    geometry,
 };
 
 enum class queue_kind : std::uint8_t
@@ -495,6 +496,8 @@ struct graphics_pipeline_desc
     shader_handle ps;
     render_state state;
     std::vector<binding_layout_handle> binding_layouts;
+    // none: the vertex stage feeds the rasteriser; needs a device with geometry shaders
+    shader_handle gs;
 };
 
 class graphics_pipeline : public resource

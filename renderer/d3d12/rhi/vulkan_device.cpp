@@ -457,6 +457,8 @@ bool vulkan_device::init(device_desc const& Desc, std::string& Error)
     features.features.shaderStorageImageReadWithoutFormat = supported.shaderStorageImageReadWithoutFormat;
     features.features.imageCubeArray = supported.imageCubeArray;
     features.features.independentBlend = supported.independentBlend;
+    features.features.geometryShader = supported.geometryShader;
+    m_geometry_shaders = supported.geometryShader == VK_TRUE;
     features.features.fragmentStoresAndAtomics = supported.fragmentStoresAndAtomics;
 
     std::vector<char const*> extensions;
@@ -1235,13 +1237,18 @@ VkDescriptorType descriptor_type(binding_kind Kind)
     return VK_DESCRIPTOR_TYPE_MAX_ENUM;
 }
 
-VkShaderStageFlags stages_of(shader_stages Stages)
+// A device with geometry shaders lets them see what the vertex stage sees.
+VkShaderStageFlags stages_of(shader_stages Stages, bool GeometryShaders)
 {
     VkShaderStageFlags flags = 0;
     auto const bits = static_cast<std::uint8_t>(Stages);
     if (bits & 1)
     {
         flags |= VK_SHADER_STAGE_VERTEX_BIT;
+        if (GeometryShaders)
+        {
+            flags |= VK_SHADER_STAGE_GEOMETRY_BIT;
+        }
     }
     if (bits & 2)
     {
@@ -1276,7 +1283,7 @@ binding_layout_handle vulkan_device::create_binding_layout(binding_layout_desc c
         binding.binding = binding_offset(item.kind) + item.slot;
         binding.descriptorType = descriptor_type(item.kind);
         binding.descriptorCount = std::max(1u, item.size);
-        binding.stageFlags = stages_of(Desc.visibility);
+        binding.stageFlags = stages_of(Desc.visibility, m_geometry_shaders);
         layout->m_bindings.push_back(binding);
     }
     VkDescriptorSetLayoutCreateInfo info{VK_STRUCTURE_TYPE_DESCRIPTOR_SET_LAYOUT_CREATE_INFO};
@@ -1527,7 +1534,7 @@ VkPipelineLayout vulkan_device::create_pipeline_layout(std::vector<binding_layou
         if (vk_layout->m_push_constant_bytes > 0)
         {
             Pipeline.m_push_constant_bytes = vk_layout->m_push_constant_bytes;
-            Pipeline.m_push_constant_stages = stages_of(vk_layout->m_desc.visibility);
+            Pipeline.m_push_constant_stages = stages_of(vk_layout->m_desc.visibility, m_geometry_shaders);
         }
     }
     VkPushConstantRange range{Pipeline.m_push_constant_stages, 0, Pipeline.m_push_constant_bytes};
@@ -1609,6 +1616,7 @@ graphics_pipeline_handle vulkan_device::create_graphics_pipeline(graphics_pipeli
 {
     auto* vs = static_cast<vk_shader*>(Desc.vs.get());
     auto* ps = static_cast<vk_shader*>(Desc.ps.get());
+    auto* gs = static_cast<vk_shader*>(Desc.gs.get());
     if (vs == nullptr)
     {
         message(message_severity::error, "Cannot create a graphics pipeline without a vertex shader");
@@ -1619,14 +1627,21 @@ graphics_pipeline_handle vulkan_device::create_graphics_pipeline(graphics_pipeli
     pipeline->m_layout = create_pipeline_layout(Desc.binding_layouts, *pipeline);
 
     std::vector<VkPipelineShaderStageCreateInfo> stages;
-    for (auto* shader : {vs, ps})
+    if (gs != nullptr && !m_geometry_shaders)
+    {
+        message(message_severity::error, "Cannot create a graphics pipeline with a geometry shader: the device has none");
+        return nullptr;
+    }
+    for (auto* shader : {vs, gs, ps})
     {
         if (shader == nullptr)
         {
             continue;
         }
         VkPipelineShaderStageCreateInfo stage{VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO};
-        stage.stage = shader == vs ? VK_SHADER_STAGE_VERTEX_BIT : VK_SHADER_STAGE_FRAGMENT_BIT;
+        stage.stage = shader == vs   ? VK_SHADER_STAGE_VERTEX_BIT
+                      : shader == gs ? VK_SHADER_STAGE_GEOMETRY_BIT
+                                     : VK_SHADER_STAGE_FRAGMENT_BIT;
         stage.module = shader->m_module;
         stage.pName = shader->m_desc.entry_name.c_str();
         stages.push_back(stage);

@@ -374,6 +374,7 @@ public:
     std::vector<vk_texture*> m_pending_clears;
     std::mutex m_clear_lock;
     bool m_shutting_down = false;
+    bool m_geometry_shaders = false; // the device runs geometry shaders
 
     void name_object(VkObjectType Type, std::uint64_t Handle, std::string const& Name);
 };

@@ -6,7 +6,7 @@
 //   t1 emission  rgb emitted light, added as it is
 //   t2 params    r metalness, g perceptual roughness, b specular reflectance (F0 = 0.16 b^2 for dielectrics,
 //                0.5 giving 4 %), a the material's ambient occlusion (1: none)
-//   t3 normal    rgb = 0.5 * world-space unit normal + 0.5
+//   t3 normal    rgb = 0.5 * view-space unit normal + 0.5 (turned to world axes with the inverse view rotation)
 //   t4 depth     reversed depth: 0 where nothing was drawn (the sky box's colour is then in the emission alone)
 //
 // For a drawn pixel, with N the normal, V the direction to the camera and L the direction to the dominant light
@@ -202,7 +202,7 @@ void main(uint3 id : SV_DispatchThreadID)
     float4 params = gbuffer_params.Load(texel);
     float3 base = gbuffer_diffuse.Load(texel).rgb;
     surface s;
-    s.normal = normalize(gbuffer_normal.Load(texel).xyz * 2.0 - 1.0);
+    s.normal = normalize(mul(inverse_view, float4(gbuffer_normal.Load(texel).xyz * 2.0 - 1.0, 0.0)).xyz);
     s.view = distance > 0.0 ? -position / distance : float3(0.0, 0.0, 1.0);
     s.diffuse = base * (1.0 - params.r);
     s.f0 = lerp(0.16 * params.b * params.b, base, params.r);

@@ -5,15 +5,16 @@
 find_program(KQ29_GLSLANG glslangValidator REQUIRED)
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
-# kq29_hlsl(<out-var> <source> <entry> <stage: vert|frag|comp> <output>): one compiled shader. The registers of
-# the four kinds get separate binding ranges, the ones the graphics layer's layouts use.
-# Every shader is rebuilt when a shared include of the folder changes.
-file(GLOB KQ29_SHADER_INCLUDES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.hlsli)
+# kq29_hlsl(<out-var> <source> <entry> <stage: vert|frag|comp|geom> <output>): one compiled shader. The registers
+# of the four kinds get separate binding ranges, the ones the graphics layer's layouts use. A shader depends on the
+# ".hlsli" files beside it, which the shaders include.
 function(kq29_hlsl out source entry stage output)
     set(flags -D -V --hlsl-iomap --stb 0 --ssb 128 --sub 256 --suavb 384)
+    get_filename_component(source_dir ${source} DIRECTORY)
+    file(GLOB included ${source_dir}/*.hlsli)
     add_custom_command(OUTPUT ${output}
         COMMAND ${KQ29_GLSLANG} ${flags} -S ${stage} -e ${entry} -o ${output} ${source}
-        DEPENDS ${source} ${KQ29_SHADER_INCLUDES}
+        DEPENDS ${source} ${included}
         COMMENT "HLSL ${source} (${entry}) -> ${output}"
         VERBATIM)
     set(${out} ${output} PARENT_SCOPE)
@@ -35,10 +36,29 @@ set(KQ29_SHADER_ROWS
     "utility|envmap_CSSpecularIBL|envmap_specular.hlsl|main|comp"
     "utility|envmap_CSIntegrateBRDF|envmap_brdf.hlsl|main|comp"
     "utility|skybox|skybox.hlsl|main|frag"
+    # material templates: the vertex stages every template shares, the shadows, the lines, and each template's
+    # pixel shaders of the G-buffer, forward and cube-face passes
+    "utility|default_vertex|material_vertex.hlsl|plain_main|vert"
+    "utility|instanced_vertex|material_vertex.hlsl|instanced_main|vert"
+    "utility|cubemap_vertex|material_cubemap_vertex.hlsl|plain_main|vert"
+    "utility|instanced_cubemap_vertex|material_cubemap_vertex.hlsl|instanced_main|vert"
+    "utility|shadow_vertex|material_shadow.hlsl|shadow_vertex|vert"
+    "utility|instanced_shadow_vertex|material_shadow.hlsl|instanced_shadow_vertex|vert"
+    "utility|shadow_masked|material_shadow.hlsl|shadow_masked|frag"
+    "utility|vtx_line|material_line.hlsl|vtx_line|vert"
+    "utility|geo_line|material_line.hlsl|geo_line|geom"
+    "utility|pix_line|material_line.hlsl|pix_line|frag"
     # deferred lighting and tone mapping
     "utility|gbuffer_lighting|gbuffer_lighting.hlsl|main|comp"
     "utility|tonemap|tonemap.hlsl|main|frag"
 )
+foreach(material IN ITEMS legacy legacy_water legacy_specgloss legacy_normalmap_specgloss legacy_normalmap
+                           legacy_reflection)
+    list(APPEND KQ29_SHADER_ROWS
+        "materials/deferred|${material}|material_${material}.hlsl|deferred_main|frag"
+        "materials/forward|${material}|material_${material}.hlsl|forward_main|frag"
+        "materials/cubemap|${material}|material_${material}.hlsl|cubemap_main|frag")
+endforeach()
 
 set(content_shaders ${CMAKE_SOURCE_DIR}/content/shaders)
 file(MAKE_DIRECTORY ${content_shaders}/shaders_dxil)

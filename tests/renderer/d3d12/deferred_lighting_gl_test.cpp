@@ -40,7 +40,7 @@ struct surface
     std::array<float, 4> diffuse;
     std::array<float, 4> emission;
     std::array<float, 4> params; // metalness, roughness, specular, occlusion
-    glm::vec3 normal;
+    glm::vec3 normal; // in view space
     float depth;
 };
 
@@ -288,10 +288,11 @@ TEST_F(advanced_lighting, a_metal_surface_reflects_as_the_view_ray_of_its_pixel_
     glm::dvec3 const to_light = glm::normalize(glm::dvec3(.3, 1., -.2));
     glm::dvec3 const rgb(3.0, 3.0, 3.0);
     set_light(to_light, rgb);
-    fill({{.9f, .6f, .3f, 0.f}, {0.f, 0.f, 0.f, 0.f}, {1.f, 1.f, 0.f, 1.f}, {0.f, 1.f, 0.f}, .01f});
-    // looking down at 40 degrees, turned about the vertical
+    // looking down at 40 degrees, turned about the vertical; the G-buffer holds the upward normal in view space
     auto const view = glm::rotate(glm::dmat4(1.0), 0.7, glm::dvec3(1.0, 0.0, 0.0)) *
                       glm::rotate(glm::dmat4(1.0), 0.4, glm::dvec3(0.0, 1.0, 0.0));
+    auto const up_in_view = glm::vec3(view * glm::dvec4(0.0, 1.0, 0.0, 0.0));
+    fill({{.9f, .6f, .3f, 0.f}, {0.f, 0.f, 0.f, 0.f}, {1.f, 1.f, 0.f, 1.f}, up_in_view, .01f});
     light(view, projection());
     auto const pixels = lit_image();
     auto const base = glm::dvec3(stored(m_renderer->GetGbuffer()->GetDiffuse()));
@@ -484,6 +485,15 @@ TEST_F(advanced_lighting, a_drawn_frame_lights_the_cleared_gbuffer)
     for (int frame = 0; frame < 2; ++frame)
     {
         ASSERT_TRUE(m_renderer->render());
+        if (frame == 1)
+        {
+            // the drawn frame ends by tone-mapping the lit scene into its back buffer, with the content's profile
+            ASSERT_NE(m_renderer->MainCommands(), nullptr);
+            EXPECT_EQ(m_renderer->MainCommands()->marker_names().back(), "Tonemap");
+            EXPECT_EQ(m_renderer->GetTonemap()->GetInput(), m_pass->GetLitScene());
+            EXPECT_EQ(m_renderer->GetTonemap()->LastPushConstants().exposure,
+                      std::pow(2.f, m_renderer->GetConfig()->sdr.pre_tonemap_exposure));
+        }
         m_renderer->swap_buffers();
     }
     m_device->wait_for_idle();

@@ -183,9 +183,9 @@ TEST_F(advanced_ui, a_small_window_shows_its_background_at_its_place_and_the_cle
         int x, y;
         bool inside;
     };
-    for (auto const& [x, y, inside] : {probe{33, 41, true}, probe{64, 64, true}, probe{94, 86, true},
-                                       probe{31, 64, false}, probe{97, 64, false}, probe{64, 39, false},
-                                       probe{64, 89, false}, probe{5, 5, false}, probe{120, 120, false}})
+    for (auto const& [x, y, inside] :
+         {probe{33, 41, true}, probe{64, 64, true}, probe{94, 86, true}, probe{31, 64, false}, probe{97, 64, false},
+          probe{64, 39, false}, probe{64, 89, false}, probe{5, 5, false}, probe{120, 120, false}})
     {
         EXPECT_EQ(pixel(pixels, x, y), inside ? red : black) << x << ", " << y;
     }
@@ -302,7 +302,7 @@ TEST_F(advanced_frame, only_the_frame_and_ui_stopwatches_run_until_the_world_is_
     // the first ready frame builds the geometry and draws no scene
     EXPECT_EQ(moved_by_a_frame(), ui_only);
     EXPECT_TRUE(m_renderer.ScenePrepared());
-    EXPECT_EQ(m_renderer.DrawConstantsBuffer(), nullptr);
+    EXPECT_EQ(m_renderer.FrameIndex(), 0u);
     EXPECT_EQ(m_renderer.MainCommands(), nullptr);
     // the first drawn frame has no environment cycle in flight: it sets up the cube faces
     EXPECT_EQ(moved_by_a_frame(), (std::array<bool, 6>{true, true, true, true, true, true}));
@@ -311,7 +311,7 @@ TEST_F(advanced_frame, only_the_frame_and_ui_stopwatches_run_until_the_world_is_
     EXPECT_EQ(m_renderer.SkyCommands()->marker_names(),
               (std::vector<std::string>{"Sky LUT render", "Sky transmittance"}));
     EXPECT_EQ(m_renderer.MainCommands()->marker_names(),
-              (std::vector<std::string>{"Application render", "Render scene", "Render skybox", "Shadow render",
+              (std::vector<std::string>{"Application render", "Render scene", "Lines", "Render skybox", "Shadow render",
                                         "Envmap render", "GBuffer blit", "Forward pass", "Deferred lights",
                                         "Tonemap"}));
     // skipped again: the UI only, and the drawn frame's lists stay as they were
@@ -333,21 +333,9 @@ TEST_F(advanced_frame, the_projection_constants_carry_the_previous_frames_projec
     ASSERT_NE(m_renderer.DrawConstantsBuffer(), nullptr);
     EXPECT_EQ(m_renderer.DrawConstantsBuffer()->desc().byte_size, 192u);
     // the buffer holds the same 192 bytes: Pj, Pr, previous Pr
-    rhi::buffer_desc desc;
-    desc.byte_size = 192;
-    desc.debug_name = "read back";
-    desc.cpu = rhi::cpu_access::read;
-    auto const copy = m_device->create_buffer(desc);
-    auto list = m_device->create_command_list();
-    list->open();
-    list->copy_buffer(copy, 0, m_renderer.DrawConstantsBuffer(), 0, 192);
-    list->close();
-    vulkan_test::run(*m_device, *list);
-    auto const* bytes = static_cast<std::uint8_t const*>(m_device->map_buffer(copy));
-    ASSERT_NE(bytes, nullptr);
+    auto const bytes = vulkan_test::read_back(*m_device, m_renderer.DrawConstantsBuffer(), 192);
     frame_math::DrawConstants read{};
-    std::memcpy(&read, bytes, sizeof(read));
-    m_device->unmap_buffer(copy);
+    std::memcpy(&read, bytes.data(), sizeof(read));
     EXPECT_EQ(read.jittered_projection, first.jittered_projection);
     EXPECT_EQ(read.projection, first.projection);
     EXPECT_EQ(read.previous_projection, glm::mat4(1.f));
@@ -439,7 +427,7 @@ TEST_F(advanced_frame, shadow_cascades_are_set_up_only_while_the_dominant_light_
         }
         moved_by_a_frame();
         EXPECT_EQ(m_renderer.ShadowCascadesDrawn(), drawn) << static_cast<int>(placed);
-        EXPECT_EQ(m_renderer.MainCommands()->marker_names().at(3), "Shadow render");
+        EXPECT_EQ(m_renderer.MainCommands()->marker_names().at(4), "Shadow render");
     }
 }
 

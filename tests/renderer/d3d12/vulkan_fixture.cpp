@@ -105,6 +105,24 @@ std::vector<std::uint8_t> read_back(rhi::device& Device, rhi::texture_handle con
     return pixels;
 }
 
+std::vector<std::uint8_t> read_back(rhi::device& Device, rhi::buffer_handle const& Buffer, std::size_t Size)
+{
+    rhi::buffer_desc desc;
+    desc.byte_size = Size;
+    desc.debug_name = "read back";
+    desc.cpu = rhi::cpu_access::read;
+    auto const copy = Device.create_buffer(desc);
+    auto list = Device.create_command_list();
+    list->open();
+    list->copy_buffer(copy, 0, Buffer, 0, Size);
+    list->close();
+    run(Device, *list);
+    auto const* data = static_cast<std::uint8_t const*>(Device.map_buffer(copy));
+    std::vector<std::uint8_t> bytes(data, data + Size);
+    Device.unmap_buffer(copy);
+    return bytes;
+}
+
 float half_to_float(std::uint16_t Half)
 {
     auto const sign = (Half >> 15) & 1;

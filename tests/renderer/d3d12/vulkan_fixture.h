@@ -52,6 +52,9 @@ void run(rhi::device& Device, rhi::command_list& List);
 std::vector<std::uint8_t> read_back(rhi::device& Device, rhi::texture_handle const& Texture, std::uint32_t Slice = 0,
                                     std::uint32_t Mip = 0);
 
+// The first `Size` bytes of the buffer, copied out and waited for.
+std::vector<std::uint8_t> read_back(rhi::device& Device, rhi::buffer_handle const& Buffer, std::size_t Size);
+
 float half_to_float(std::uint16_t Half);
 
 // A 2D texture named "test target", a render target unless told otherwise.

@@ -1,0 +1,3 @@
+// The material vertex shaders of the environment's cube faces.
+#define CUBEMAP 1
+#include "material_vertex.hlsl"

@@ -1,0 +1,281 @@
+// The gathered scene drawn by the advanced renderer's frame on the software rasteriser with validation on: a shape
+// read through the scenery-text harness, its "legacy" material over a texture made in code, the G-buffer read back.
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <gtest/gtest.h>
+
+#include "core/globals.h"
+#include "renderer/d3d12/gbuffer.h"
+#include "renderer/d3d12/renderer.h"
+#include "scene/region.h"
+#include "tests/renderer/d3d12/texture_files.h"
+#include "tests/renderer/d3d12/vulkan_fixture.h"
+#include "tests/scene/static_geometry_kinds.h"
+#include "tests/support/log_lines.h"
+#include "tests/support/saved_value.h"
+#include "tests/support/scenery_text.h"
+#include "tests/support/scratch_folder.h"
+#include "ui/driving_cameras.h"
+
+namespace
+{
+
+namespace fs = std::filesystem;
+
+constexpr std::uint32_t side = 64;
+
+void write(fs::path const& Path, std::string const& Text)
+{
+    fs::create_directories(Path.parent_path());
+    std::ofstream(Path, std::ios::binary) << Text;
+}
+
+// A 2 × 2 TGA of one colour (bottom row first, BGRA).
+void write_tga(fs::path const& Path, std::uint8_t R, std::uint8_t G, std::uint8_t B)
+{
+    auto bytes = d3d12_texture_files::tga_header(2, 2, 2, 32);
+    for (int texel = 0; texel < 4; ++texel)
+    {
+        bytes.insert(bytes.end(), {B, G, R, 255});
+    }
+    write(Path, std::string(bytes.begin(), bytes.end()));
+}
+
+// A unit cube turned 45° about the vertical axis at the centre, each face two triangles clockwise seen from outside
+// (the scenery's front faces), with the face's normal.
+std::string cube_text(std::string const& Material, glm::dvec3 const& Centre)
+{
+    auto const turn = glm::rotate(glm::dmat4(1.0), glm::radians(45.0), glm::dvec3(0, 1, 0));
+    std::string text = "node -1 0 cube triangles " + Material + "\n";
+    bool first = true;
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        for (double side : {-1.0, 1.0})
+        {
+            glm::dvec3 normal(0.0);
+            normal[axis] = side;
+            glm::dvec3 u(0.0), v(0.0);
+            u[(axis + 1) % 3] = 0.5;
+            v[(axis + 2) % 3] = 0.5;
+            glm::dvec3 const middle = normal * 0.5;
+            glm::dvec3 const corners[4] = {middle - u - v, middle + u - v, middle + u + v, middle - u + v};
+            glm::dvec3 const turned_normal = glm::dvec3(turn * glm::dvec4(normal, 0.0));
+            auto const vertex = [&](glm::dvec3 const& Corner)
+            {
+                glm::dvec3 const p = Centre + glm::dvec3(turn * glm::dvec4(Corner, 1.0));
+                std::string out = first ? "" : " end ";
+                first = false;
+                return out + std::to_string(p.x) + " " + std::to_string(p.y) + " " + std::to_string(p.z) + " " +
+                       std::to_string(turned_normal.x) + " " + std::to_string(turned_normal.y) + " " +
+                       std::to_string(turned_normal.z) + " 0.5 0.5";
+            };
+            // (u, v, normal) is right-handed: counter-clockwise from outside on the + side
+            auto const order = side > 0 ? std::array<int, 6>{0, 2, 1, 0, 3, 2} : std::array<int, 6>{0, 1, 2, 0, 2, 3};
+            for (int const index : order)
+            {
+                text += vertex(corners[index]);
+            }
+        }
+    }
+    return text + " endtri\n";
+}
+
+class advanced_scene_drawing : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        fs::path const content = fs::path(KQ29_SOURCE_DIR) / "content";
+        fs::create_directories("vesko/textures/noise");
+        fs::create_directories("shaders");
+        fs::copy_file(content / "config.vesko", "config.vesko");
+        fs::copy_file(content / "shaders/shaders_dxil.vesko", "shaders/shaders_dxil.vesko");
+        fs::copy_file(content / "shaders/project.vesko", "shaders/project.vesko");
+        fs::copy_file(content / "vesko/textures/noise/LDR_RGB1_0.png", "vesko/textures/noise/LDR_RGB1_0.png");
+        write_tga("textures/red.tga", 255, 0, 0);
+        current_renderer = std::make_unique<NvRenderer>(NvRenderer::device_kind::direct3d12);
+        m_renderer = static_cast<NvRenderer*>(current_renderer.get());
+        ASSERT_TRUE(m_renderer->init(nullptr));
+        m_device = m_renderer->GetBackend()->GetDevice();
+        // the camera at the origin, looking down -z
+        TViewCamera camera;
+        ui::publish_cameras(camera, camera);
+    }
+    void TearDown() override
+    {
+        simulation::Region.reset();
+        current_renderer = std::move(m_previous);
+        EXPECT_EQ(m_lines.count_starting_with("Validation Error"), 0u);
+    }
+
+    // One frame, presented.
+    void frame()
+    {
+        ASSERT_TRUE(m_renderer->render());
+        m_renderer->swap_buffers();
+    }
+
+    std::vector<std::uint8_t> read(rhi::texture_handle const& Texture)
+    {
+        return vulkan_test::read_back(*m_device, Texture);
+    }
+
+    vulkan_test::software_driver m_driver;
+    scratch_folder m_folder;
+    saved_value<bool> m_validation{Global.gfx_gldebug, true};
+    saved_value<int> m_width{Global.width, static_cast<int>(side)};
+    saved_value<int> m_height{Global.height, static_cast<int>(side)};
+    saved_value<bool> m_ready{simulation::is_ready, true};
+    saved_value<std::string> m_season{Global.season, std::string("summer:")};
+    std::unique_ptr<gfx_renderer> m_previous{std::move(current_renderer)};
+    log_lines m_lines;
+    NvRenderer* m_renderer = nullptr;
+    rhi::device* m_device = nullptr;
+};
+
+// 10:10:10:2 unpacked
+glm::vec3 packed_rgb(std::vector<std::uint8_t> const& Bytes, std::uint32_t X, std::uint32_t Y)
+{
+    std::uint32_t word = 0;
+    std::memcpy(&word, Bytes.data() + (Y * side + X) * 4, 4);
+    return {(word & 1023u) / 1023.f, ((word >> 10) & 1023u) / 1023.f, ((word >> 20) & 1023u) / 1023.f};
+}
+
+float depth_at(std::vector<std::uint8_t> const& Bytes, std::uint32_t X, std::uint32_t Y)
+{
+    float depth = 0.f;
+    std::memcpy(&depth, Bytes.data() + (Y * side + X) * 4, 4);
+    return depth;
+}
+
+TEST_F(advanced_scene_drawing, a_cube_fills_the_gbuffer_where_it_stands_and_leaves_the_clear_values_elsewhere)
+{
+    auto const summary = scenery_text::read(cube_text("red", {0.0, 0.0, -5.0}));
+    ASSERT_EQ(summary.unknown_kinds, 0);
+    // the first ready frame gathers; the second draws, against the identity as the projection of the frame before;
+    // the third has a previous frame of its own
+    frame();
+    ASSERT_TRUE(m_renderer->SceneGathered());
+    ASSERT_EQ(m_renderer->Shapes().size(), 1u);
+    // the second frame also draws the environment's cube faces, the cube again into the face looking along -z; the
+    // third waits for the environment's refresh and draws the view alone
+    frame();
+    EXPECT_EQ(m_renderer->GetDrawStats().shapes.draws, 2);
+    frame();
+    EXPECT_EQ(m_renderer->GetDrawStats().shapes.draws, 1);
+    EXPECT_EQ(m_renderer->GetDrawStats().shapes.triangles, 12);
+
+    auto const* gbuffer = m_renderer->GetGbuffer();
+    auto const diffuse = read(gbuffer->GetDiffuse());
+    auto const normals = read(gbuffer->GetNormal());
+    auto const depth = read(gbuffer->GetDepth());
+    auto const motion = read(gbuffer->GetMotion());
+    // the cube's two faces seen, left and right of its front edge in the middle of the picture; a corner pixel and
+    // a pixel above the cube are the cleared background
+    struct probe
+    {
+        std::uint32_t x, y;
+        glm::vec3 normal; // world space; none for the background
+        bool cube;
+    };
+    float const h = std::sqrt(0.5f);
+    for (auto const& [x, y, normal, cube] : {probe{26, 32, {-h, 0.f, h}, true}, probe{38, 32, {h, 0.f, h}, true},
+                                             probe{2, 2, {}, false}, probe{32, 4, {}, false}})
+    {
+        SCOPED_TRACE(std::to_string(x) + "," + std::to_string(y));
+        auto const colour = packed_rgb(diffuse, x, y);
+        auto const encoded = packed_rgb(normals, x, y);
+        if (cube)
+        {
+            EXPECT_GT(colour.r, 0.5f);
+            EXPECT_LT(colour.g, 0.05f);
+            EXPECT_LT(colour.b, 0.05f);
+            for (int axis = 0; axis < 3; ++axis)
+            {
+                EXPECT_NEAR(encoded[axis], 0.5f * normal[axis] + 0.5f, 0.02f) << axis;
+            }
+            EXPECT_GT(depth_at(depth, x, y), 0.f);
+        }
+        else
+        {
+            EXPECT_EQ(colour, glm::vec3(0.f));
+            EXPECT_NEAR(encoded.x, 0.5f, 0.001f);
+            EXPECT_NEAR(encoded.y, 0.5f, 0.001f);
+            EXPECT_NEAR(encoded.z, 1.f, 0.001f);
+            EXPECT_EQ(depth_at(depth, x, y), 0.f);
+        }
+        // a still camera and a still shape: no motion
+        std::uint32_t halves = 1;
+        std::memcpy(&halves, motion.data() + (y * side + x) * 4, 4);
+        EXPECT_EQ(halves & 0x7fff7fffu, 0u);
+    }
+    // reversed depth: the front edge, nearer, is deeper than the sides towards the corners
+    EXPECT_GT(depth_at(depth, 31, 32), depth_at(depth, 24, 32));
+    EXPECT_GT(depth_at(depth, 32, 32), depth_at(depth, 40, 32));
+}
+
+TEST_F(advanced_scene_drawing, switched_off_shapes_draw_nothing_and_a_new_region_is_gathered_anew)
+{
+    ASSERT_EQ(scenery_text::read(cube_text("red", {0.0, 0.0, -5.0})).unknown_kinds, 0);
+    frame();
+    m_renderer->GetDebugSwitches().shapes = false;
+    frame();
+    EXPECT_EQ(m_renderer->GetDrawStats().shapes.draws, 0);
+    EXPECT_EQ(packed_rgb(read(m_renderer->GetGbuffer()->GetDiffuse()), 32, 32), glm::vec3(0.f));
+    m_renderer->GetDebugSwitches().shapes = true;
+    // a new load: the next ready frame gathers the new region and draws nothing, the one after draws it
+    ASSERT_EQ(scenery_text::read(cube_text("red", {3.0, 0.0, -5.0})).unknown_kinds, 0);
+    frame();
+    ASSERT_TRUE(m_renderer->SceneGathered());
+    ASSERT_EQ(m_renderer->Shapes().size(), 1u);
+    EXPECT_NEAR(m_renderer->Shapes()[0].box_centre.x, 3.0, 1e-3);
+    frame();
+    EXPECT_EQ(m_renderer->GetDrawStats().shapes.draws, 1);
+}
+
+} // namespace
+
+namespace
+{
+
+// The environment's cube faces draw the scene around the camera: a cube ahead (-z) shows in the face of -z only.
+TEST_F(advanced_scene_drawing, the_environment_faces_draw_the_scene_each_its_way)
+{
+    auto const summary = scenery_text::read(cube_text("red", {0.0, 0.0, -5.0}));
+    ASSERT_EQ(summary.unknown_kinds, 0);
+    frame();
+    frame();
+    ASSERT_TRUE(m_renderer->EnvironmentDrawn());
+    m_device->wait_for_idle();
+    auto const* faces = m_renderer->GetEnvironmentGbuffer();
+    auto const size = faces->GetDiffuse()->desc().width;
+    auto const centre = [&](std::uint32_t Face) {
+        auto const bytes = vulkan_test::read_back(*m_device, faces->GetDiffuse(), Face);
+        std::uint32_t word = 0;
+        std::memcpy(&word, bytes.data() + (static_cast<std::size_t>(size / 2) * size + size / 2) * 4, 4);
+        return glm::vec3((word & 1023u) / 1023.f, ((word >> 10) & 1023u) / 1023.f, ((word >> 20) & 1023u) / 1023.f);
+    };
+    // faces in the order -x, +x, +y, -y, +z, -z
+    for (std::uint32_t face = 0; face < 6; ++face)
+    {
+        auto const colour = centre(face);
+        if (face == 5)
+        {
+            EXPECT_GT(colour.r, 0.5f);
+            EXPECT_LT(colour.g + colour.b, 0.1f);
+        }
+        else
+        {
+            EXPECT_EQ(colour, glm::vec3(0.f)) << face;
+        }
+    }
+}
+
+} // namespace
