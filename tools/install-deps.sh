@@ -7,7 +7,7 @@ packages=(
   cmake ninja-build g++ ccache pkg-config make git
   libglfw3-dev libx11-dev libxrandr-dev libepoxy-dev libopenal-dev libsndfile1-dev libluajit-5.1-dev
   python3-dev libserialport-dev libhidapi-dev libimgui-dev libstb-dev
-  libyaml-cpp-dev libasio-dev libfmt-dev libglm-dev libtinyexr-dev
+  libyaml-cpp-dev libasio-dev libfmt-dev libglm-dev libtinyexr-dev openexr
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils mesa-utils libgl1-mesa-dri fonts-dejavu-core
   gettext sox imagemagick socat python3 python3-yaml tzdata glslang-tools spirv-tools libxml2-utils

@@ -24,20 +24,6 @@ class NvRenderer;
         NvRenderer* renderer;                                                                                          \
     }
 
-KQ29_PASS_SHELL(NvSsao);
 KQ29_PASS_SHELL(InstanceBank);
-KQ29_PASS_SHELL(NvFSR);
-KQ29_PASS_SHELL(VeShadowMap);
-KQ29_PASS_SHELL(VeContactShadows);
-KQ29_PASS_SHELL(Bloom);
-KQ29_PASS_SHELL(VeAutoExposure);
 
 #undef KQ29_PASS_SHELL
-
-// The forward+ light lists: a registry child of the renderer.
-struct GbufferLighting : VeResourceRegistry
-{
-    explicit GbufferLighting(NvRenderer* Renderer);
-    bool Init() { return true; }
-    NvRenderer* renderer;
-};

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include <glm/geometric.hpp>
+#include <glm/gtc/matrix_transform.hpp>
 
 #include "application/application.h"
 #include "core/globals.h"
@@ -37,7 +38,6 @@ std::string const& empty_text()
 
 // ---- shells
 
-GbufferLighting::GbufferLighting(NvRenderer* Renderer) : VeResourceRegistry(Renderer), renderer(Renderer) {}
 
 // ---- the renderer
 
@@ -63,6 +63,8 @@ NvRenderer::~NvRenderer()
     m_main_commands.reset();
     m_sky_commands.reset();
     m_frame_commands.reset();
+    // the batches' buffers live on the device
+    ResetScene();
     m_materials.clear();
     m_material_templates.clear();
     m_line_pipeline.reset();
@@ -158,10 +160,9 @@ bool NvRenderer::load_noise_texture()
 std::pair<std::uint32_t, std::uint32_t> NvRenderer::main_target_size() const
 {
     // a setting of -1 stands for the window's size; one the device cannot make is taken as -1
-    auto const largest = static_cast<int>(
-        std::min<std::uint32_t>(m_backend->GetDevice()->max_texture_dimension_2d(), std::numeric_limits<int>::max()));
-    auto size = [largest](int Setting, int Window, char const* Name)
-    {
+    auto const largest = static_cast<int>(std::min<std::uint32_t>(m_backend->GetDevice()->max_texture_dimension_2d(),
+                                                                  std::numeric_limits<int>::max()));
+    auto size = [largest](int Setting, int Window, char const* Name) {
         if (Setting != -1 && (Setting < 1 || Setting > largest))
         {
             write_log(std::string("gfx.framebuffer.") + Name + " " + std::to_string(Setting) +
@@ -191,12 +192,10 @@ bool NvRenderer::init(GLFWwindow* window)
     {
         return false;
     }
-    ve_config_hooks::set_hdr_query(
-        []
-        {
-            auto const* renderer = dynamic_cast<NvRenderer const*>(current_renderer.get());
-            return renderer != nullptr && renderer->m_backend && renderer->m_backend->IsHDR();
-        });
+    ve_config_hooks::set_hdr_query([] {
+        auto const* renderer = dynamic_cast<NvRenderer const*>(current_renderer.get());
+        return renderer != nullptr && renderer->m_backend && renderer->m_backend->IsHDR();
+    });
     // 4, 5, 6
     m_backend->CreateFramebuffers();
     CreateTextureManager();
@@ -210,11 +209,11 @@ bool NvRenderer::init(GLFWwindow* window)
     m_gbuffer = std::make_shared<NvGbuffer>(this);
     m_gbuffer_cube = std::make_shared<NvGbuffer>(this);
     m_gbuffer_shadow = std::make_shared<NvGbuffer>(this);
-    m_contact_shadows = std::make_shared<VeContactShadows>(this);
+    m_contact_shadows = std::make_shared<VeContactShadows>(m_backend.get(), m_gbuffer.get(), this);
     m_shadow_map = std::make_shared<VeShadowMap>(this);
     m_sky = std::make_shared<Sky>(this);
     m_environment = std::make_shared<VeEnvironment>(this, m_gbuffer.get(), m_sky.get());
-    m_ssao = std::make_shared<NvSsao>(this);
+    m_ssao = std::make_shared<NvSsao>(m_backend.get(), m_gbuffer.get(), this);
     m_gbuffer_lighting = std::make_shared<GbufferLighting>(this);
     m_gbuffer_blit = std::make_shared<GbufferBlitPass>(this, m_gbuffer.get(), m_gbuffer_shadow.get(), m_ssao.get(),
                                                        m_environment.get(), m_shadow_map.get(),
@@ -225,18 +224,18 @@ bool NvRenderer::init(GLFWwindow* window)
     // 15 .. 22
     auto const [width, height] = main_target_size();
     auto const shadow_size = static_cast<std::uint32_t>(m_config->shadow_resolution);
-    if (!m_gbuffer->Init(width, height, false, false, 1) || !m_contact_shadows->Init() || !m_shadow_map->Init() ||
-        !m_gbuffer_cube->Init(512, 512, true, false, 1) ||
+    if (!m_gbuffer->Init(width, height, false, false, 1) || !m_contact_shadows->Init() ||
+        !m_shadow_map->Init() || !m_gbuffer_cube->Init(512, 512, true, false, 1) ||
         !m_gbuffer_shadow->Init(shadow_size, shadow_size, false, true,
                                 static_cast<std::uint32_t>(m_config->shadow_cascades.size())) ||
         !m_ssao->Init() || !m_sky->Init() || !m_environment->Init() || !m_gbuffer_lighting->Init() ||
-        !m_gbuffer_blit->Init() || !m_auto_exposure->Init() || !m_fsr->Init() || !m_bloom->Init())
+        !m_gbuffer_blit->Init() || !m_auto_exposure->Init() || !m_fsr->Init() || !m_bloom->Init(m_fsr->Output()))
     {
         return false;
     }
     // 23 .. 26
-    // the bloom's output, once it is drawn; until then the lit scene itself
-    auto const tonemap_input = m_gbuffer_blit->GetLitScene();
+    // the bloom's output: mip 0 of its texture
+    auto const tonemap_input = m_bloom->Output();
     m_tonemap = std::make_shared<TonemapPass>(m_backend.get(), tonemap_input, tonemap_input->desc().format, this);
     if (!m_tonemap->Init())
     {
@@ -313,6 +312,18 @@ bool NvRenderer::render()
     }
     if (acquired)
     {
+        if (UiFrameOpen())
+        {
+            DrawDebugWindow();
+            if (m_sky)
+            {
+                m_sky->DrawSettingsWindow();
+            }
+            if (m_bloom)
+            {
+                m_bloom->DrawSettingsWindow();
+            }
+        }
         Application.render_ui();
     }
     watch(5).stop();
@@ -355,16 +366,16 @@ NvRenderer::FrameValues NvRenderer::frame_values() const
     values.view = frame_math::ViewRotation(view, values.position);
     values.far_distance = static_cast<double>(Global.basedrawrange);
     values.fovy = static_cast<double>(Global.fieldofview / Global.zoom_factor) * M_PI / 180.0;
-    values.projection =
-        frame_math::ReversedDepthProjection(values.fovy, Global.width, Global.height, values.far_distance);
-    // the upscaler's jitter comes with the upscaler; until then the projection is not moved
-    values.jittered_projection = values.projection;
+    values.projection = frame_math::ReversedDepthProjection(values.fovy, Global.width, Global.height,
+                                                            values.far_distance);
+    values.jittered_projection = (m_fsr ? m_fsr->GetJitterMatrix() : glm::dmat4(1.0)) * values.projection;
     return values;
 }
 
 void NvRenderer::draw_scene()
 {
     ++m_frame_index;
+    m_fsr->BeginFrame();
     auto const values = frame_values();
     m_frame_constants.jittered_projection = glm::mat4(values.jittered_projection);
     m_frame_constants.projection = glm::mat4(values.projection);
@@ -422,18 +433,32 @@ void NvRenderer::draw_scene()
     watch(2).start();
     list->begin_marker("Shadow render");
     auto const light = m_sky->DominantLight();
+    // the cascades are fitted to the camera's projection with depth 0 at the near plane
+    auto const aspect = Global.height > 0 ? static_cast<double>(Global.width) / Global.height : 1.0;
+    auto const shadow_projection = glm::perspectiveRH_ZO(values.fovy, aspect, frame_math::near_plane,
+                                                         std::max(values.far_distance, 1.0));
+    m_shadow_map->CalcProjections(shadow_projection, values.view, values.position, -glm::dvec3(light.direction));
+    m_shadow_map->UploadProjections(*list);
     m_gbuffer_shadow->Clear(*list);
     m_shadow_cascades_drawn = 0;
     // neither sun nor moon gives light: the cleared shadow maps stand
     if (glm::dot(light.colour, light.colour) > 0.f)
     {
-        // one pass per cascade; their matrices and framebuffers come with the shadow map
+        // one pass per cascade into its slice of the shadow G-buffer
         m_shadow_cascades_drawn = m_config->shadow_cascades.size();
         for (std::size_t cascade = 0; cascade < m_shadow_cascades_drawn; ++cascade)
         {
             RenderPass shadow = opaque;
             shadow.kind = NvPassKind::shadow;
+            // the cascade's matrix draws, its culling matrix culls
+            FrustumTester cascade_frustum;
             shadow.frustum = nullptr;
+            if (cascade < m_shadow_map->CascadeCount())
+            {
+                shadow.projection = m_shadow_map->Projection(cascade);
+                cascade_frustum.Build(m_shadow_map->CullingProjection(cascade));
+                shadow.frustum = &cascade_frustum;
+            }
             shadow.draw_range = 150.0;
             shadow.framebuffer = m_gbuffer_shadow->GetSliceFramebuffer(static_cast<std::uint32_t>(cascade));
             shadow.viewport = viewport_of(shadow.framebuffer);
@@ -452,6 +477,12 @@ void NvRenderer::draw_scene()
         draw_environment_faces(*list, values);
     }
 
+    m_contact_shadows->UpdateConstants(*list, values.projection, values.view, glm::dvec3(Global.daylight.direction),
+                                       m_drawn_frames);
+    m_contact_shadows->Dispatch(*list);
+    m_ssao->Render(*list, glm::mat4(values.projection), m_drawn_frames);
+    ++m_drawn_frames;
+
     watch(4).start();
     list->begin_marker("GBuffer blit");
     m_gbuffer_blit->RenderLighting(*list, values.view, values.jittered_projection);
@@ -468,7 +499,13 @@ void NvRenderer::draw_scene()
     }
     list->end_marker();
     list->begin_marker("Deferred lights");
+    // the scene's light list arrives with the gathering of the scene; until then no light is culled
+    m_gbuffer_lighting->CullLights({list.get(), values.projection, values.position, values.view, {}});
     list->end_marker();
+    m_auto_exposure->Render(*list);
+    m_fsr->Dispatch(*list, static_cast<float>(values.far_distance), static_cast<float>(frame_math::near_plane),
+                    static_cast<float>(values.fovy));
+    m_bloom->Render(*list);
     m_tonemap->Render(*list);
     // the geometry last drawn far from the camera leaves the GPU
     ReleaseDistantGeometry(values.position);

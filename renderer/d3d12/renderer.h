@@ -22,12 +22,16 @@
 #include <glm/mat4x4.hpp>
 
 #include "gfx/renderer.h"
+#include "renderer/d3d12/auto_exposure.h"
+#include "renderer/d3d12/bloom.h"
 #include "renderer/d3d12/backend.h"
 #include "renderer/d3d12/config.h"
+#include "renderer/d3d12/contact_shadows.h"
 #include "renderer/d3d12/draw_constants.h"
 #include "renderer/d3d12/environment.h"
 #include "renderer/d3d12/frame_math.h"
 #include "renderer/d3d12/gbuffer_blit_pass.h"
+#include "renderer/d3d12/gbuffer_lighting.h"
 #include "renderer/d3d12/geometry_bank.h"
 #include "renderer/d3d12/imgui_renderer.h"
 #include "renderer/d3d12/motion_cache.h"
@@ -37,7 +41,14 @@
 #include "renderer/d3d12/resource_registry.h"
 #include "renderer/d3d12/sky.h"
 #include "renderer/d3d12/scene_records.h"
+#include "renderer/d3d12/shadow_map.h"
+#include "renderer/d3d12/ssao.h"
 #include "renderer/d3d12/tonemap_pass.h"
+#include "renderer/d3d12/track_batch.h"
+#include "renderer/d3d12/upscaler.h"
+
+struct skin_set;
+class TSubModel;
 
 class NvRenderer final : public gfx_renderer, public VeResourceRegistry
 {
@@ -125,6 +136,8 @@ public:
     using AnimObjRecord = nv_scene::AnimObjRecord;
     using DynamicRecord = nv_scene::DynamicRecord;
     using AnimatedTrackCell = nv_scene::AnimatedTrackCell;
+    using TrackBatch = nv_scene::TrackBatch;
+    using InstanceBatch = nv_scene::InstanceBatch;
 
     static constexpr std::uint32_t no_vehicle = ~0u;
 
@@ -184,7 +197,7 @@ public:
     std::string const& frame_timing_text() const override;
     std::string const& frame_stats_text() const override;
     imgui_renderer* ui_renderer() override { return m_imgui_renderer.get(); }
-    void save_screenshot() override {}
+    void save_screenshot() override;
 
     // Geometry: the chunk's buffers made and written through the pass's list once the chunk carries the pass's
     // frame number (set by the draw that binds it); the box of a chunk's positions; the chunk a handle names (none
@@ -228,8 +241,19 @@ public:
     NvRendererBackend* GetBackend() const { return m_backend.get(); }
     VeConfig const* GetConfig() const { return m_config.get(); }
     NvGbuffer* GetShadowGbuffer() const { return m_gbuffer_shadow.get(); }
+    GbufferLighting* GetGbufferLighting() const { return m_gbuffer_lighting.get(); }
+    VeShadowMap* GetShadowMap() const { return m_shadow_map.get(); }
+    VeContactShadows* GetContactShadows() const { return m_contact_shadows.get(); }
+    NvSsao* GetSsao() const { return m_ssao.get(); }
     NvGbuffer* GetGbuffer() const { return m_gbuffer.get(); }
     NvGbuffer* GetEnvironmentGbuffer() const { return m_gbuffer_cube.get(); }
+    VeAutoExposure* GetAutoExposure() const { return m_auto_exposure.get(); }
+    NvFSR* GetFSR() const { return m_fsr.get(); }
+    Bloom* GetBloom() const { return m_bloom.get(); }
+    // The "Renderer Debug" window, while it is visible; drawn once a frame into the open user-interface frame.
+    void DrawDebugWindow();
+    // Whether a Dear ImGui frame is open to draw windows into.
+    static bool UiFrameOpen();
     GbufferBlitPass* GetGbufferBlit() const { return m_gbuffer_blit.get(); }
     TonemapPass* GetTonemap() const { return m_tonemap.get(); }
     rhi::framebuffer_handle const& GetForwardFramebuffer() const { return m_forward_framebuffer; }
@@ -276,12 +300,35 @@ public:
     // Once a frame before drawing: the camera's motion entry, the vehicles, moving tracks and animated models.
     void UpdateScene(glm::dvec3 const& Camera, double DrawRange, std::uint64_t Frame);
     void GatherDynamic(DynamicRecord& Record, std::uint64_t Frame);
+    // The walk of a sub-model chain and everything below it into the target: an owner distance below 0 leaves the
+    // ranges to the draw and keeps no motion.
+    void GatherModel(GatheredModel& Target, TSubModel* First, skin_set const* Skins, double OwnerDistance2,
+                     glm::dmat4 const& Parent);
+    // Translation to the position, then the turns about y, x and z by the angles in degrees.
+    static glm::dmat4 ModelPlacement(glm::dvec3 const& Position, glm::vec3 const& Angles);
     void GatherAnimObj(AnimObjRecord& Record, glm::dvec3 const& Camera, std::uint64_t Frame);
     // What every drawn frame runs before drawing: the vehicle records follow the vehicle table, then UpdateScene
     // unless "Pause Animation updates" is on.
     void FrameUpdate(glm::dvec3 const& Camera, double DrawRange, std::uint64_t Frame);
     // Records of vehicles whose table slot emptied go dead; vehicles new in the table get records.
     void SyncVehicleRecords();
+    // The handler of a track batch's source chunk: the rebuilt chunk's vertices into the batch's part; false, and
+    // nothing changed, when they are more than the part holds.
+    bool UpdateTrackBatchVertices(std::size_t Batch, std::size_t Range, gfx::vertex_array const& Vertices);
+    std::vector<TrackBatch> const& TrackBatches() const { return m_track_batches; }
+    std::vector<InstanceBatch> const& InstanceBatches() const { return m_instance_batches; }
+    QuadTree const& InstanceBatchTree() const { return m_instance_batch_tree; }
+    // The 48-byte rows of a batch's instance buffer: the first three rows of (translation by minus the batch box
+    // centre) × placement, for every placement.
+    static std::vector<float> InstanceRows(InstanceBatch const& Batch);
+    // The batches of the last DrawInstances in their drawing order: {material × 2^32 + translucent, batch}.
+    struct BatchEntry
+    {
+        std::uint64_t key = 0;
+        std::uint32_t index = 0;
+    };
+    std::vector<BatchEntry> const& BatchOrder() const { return m_batch_list; }
+    QuadTree const& TrackBatchTree() const { return m_track_batch_tree; }
     // The model is about to be deleted: its record and motion entries go.
     void ForgetModel(TAnimModel const* Model);
     // Empties every gathered table; the next ready frame gathers again.
@@ -400,6 +447,8 @@ private:
     std::array<FrustumTester, 6> m_environment_frusta;
     frame_math::DrawConstants m_frame_constants;
     std::size_t m_shadow_cascades_drawn = 0;
+    // drawn frames; the noise of the screen-space shadows and occlusion turns with it
+    std::uint64_t m_drawn_frames = 0;
     glm::mat4 m_previous_projection{1.f};
     DrawStats m_draw_stats;
     DebugSwitches m_debug_switches;
@@ -421,6 +470,11 @@ private:
     std::vector<AnimatedTrackCell> m_animated_track_cells;
     QuadTree m_animated_track_cell_tree;
     std::vector<DynamicRecord> m_dynamics;
+    std::vector<TrackBatch> m_track_batches;
+    std::vector<InstanceBatch> m_instance_batches;
+    QuadTree m_instance_batch_tree;
+    std::vector<BatchEntry> m_batch_list;
+    QuadTree m_track_batch_tree;
     std::vector<TDynamicObject const*> m_vehicle_slots; // the vehicle each table slot held at the last look
     std::vector<std::uint32_t> m_visible_dynamics;
     std::uint32_t m_controlled_dynamic = no_vehicle;
@@ -430,5 +484,4 @@ private:
     std::vector<nv_scene::SortEntry> m_sort_list;
     std::uint64_t m_gathered_region = 0; // the serial of the region gathered from
     DrawStats::pair* m_stats_pair = nullptr;
-
 };

@@ -355,16 +355,6 @@ void NvRenderer::DrawLines(RenderPass const& Pass)
     }
 }
 
-void NvRenderer::DrawInstances(RenderPass const&)
-{
-    // the static instance batches come with their own draw
-}
-
-void NvRenderer::DrawTracks(RenderPass const&)
-{
-    // the track batches come with their own draw
-}
-
 void NvRenderer::GatherLights(RenderPass const& Pass)
 {
     m_lights.clear();

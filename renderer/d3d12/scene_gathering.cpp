@@ -133,6 +133,11 @@ void NvRenderer::ResetScene()
     m_animobj_tree = {};
     m_animated_track_cells.clear();
     m_animated_track_cell_tree = {};
+    m_track_batches.clear();
+    m_track_batch_tree = {};
+    m_instance_batches.clear();
+    m_instance_batch_tree = {};
+    m_batch_list.clear();
     m_dynamics.clear();
     m_vehicle_slots.clear();
     m_visible_dynamics.clear();
@@ -148,16 +153,6 @@ bool NvRenderer::SceneOutdated() const
 {
     // no region counts as region 0: a world without scenery is gathered once too
     return m_scene_prepared && (simulation::Region ? simulation::Region->serial() : 0) != m_gathered_region;
-}
-
-void NvRenderer::CollectInstances()
-{
-    // the static instance batches come with their own collector; until then every model is an animated one
-}
-
-void NvRenderer::CollectTracks()
-{
-    // the track batches come with their own collector; until then tracks are not drawn
 }
 
 void NvRenderer::CollectShapesAndLines()
@@ -408,21 +403,9 @@ void NvRenderer::UpdateScene(glm::dvec3 const& Camera, double DrawRange, std::ui
                                });
 }
 
-void NvRenderer::GatherDynamic(DynamicRecord&, std::uint64_t)
-{
-    // the walk of the vehicle's models comes with the gathering of vehicles and models; until then a vehicle keeps
-    // no items
-}
-
-void NvRenderer::GatherAnimObj(AnimObjRecord& Record, glm::dvec3 const&, std::uint64_t)
-{
-    // the walk of the model comes with the gathering of vehicles and models; until then a model keeps no items
-    Record.gathered = true;
-}
-
 void NvRenderer::ForgetModel(TAnimModel const* Model)
 {
-    m_instanced.erase({Model, nullptr});
+    std::erase_if(m_instanced, [Model](auto const& Key) { return Key.first == Model; });
     for (auto& record : m_animobjs)
     {
         if (record.model == Model)

@@ -12,7 +12,10 @@
 #include <vector>
 
 #include <glm/mat4x3.hpp>
+#include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
+
+#include "renderer/d3d12/rhi/rhi.h"
 
 class TAnimModel;
 class TDynamicObject;
@@ -123,6 +126,24 @@ struct AnimatedTrackCell
     scene::cell* cell = nullptr;
     glm::dvec3 centre{0.0};
     double radius = 0.0;
+};
+
+// The placements of one mesh sub-model of static scenery models in one grid square, drawn by one instanced draw.
+struct InstanceBatch
+{
+    std::uint64_t geometry = 0;
+    std::int32_t material = 0;
+    std::vector<glm::dmat4> transforms; // world, one a placement
+    glm::vec3 diffuse{1.f};
+    glm::dvec3 box_centre{0.0}; // of all placements, world space
+    glm::dvec3 box_half_extent{0.0};
+    glm::dvec3 geometry_box_centre{0.0}; // of the chunk, model space
+    glm::dvec3 geometry_box_half_extent{0.0};
+    rhi::buffer_handle instance_buffer; // made at the first draw, never again
+    double max_distance2 = DBL_MAX;
+    double min_distance2 = 0.0;
+    double radius = 0.0; // of the chunk's box
+    std::string name;    // cell x _ cell z _ model file _ sub-model
 };
 
 // An entry of the drawing order of vehicles and animated models.

@@ -8,7 +8,8 @@
 // it has finished (`device::collect_garbage`). Command lists track the state of every texture and buffer they touch
 // and put the barriers in themselves: a resource enters a command list in its current state and leaves it in the
 // state it was last used in, or, when its description asks to keep the initial state, in that state again.
-// Resources with a permanent state never move.
+// Resources with a permanent state never move. A texture that one binding set binds both for reading and for
+// unordered access (one mip read, the next written) is in unordered access while the set is used.
 //
 // Shader registers of the four kinds have separate binding ranges: t from 0, s from 128, b from 256, u from 384;
 // the shader compiler shifts its bindings by the same amounts. A binding layout is one descriptor set; the layouts

@@ -653,13 +653,13 @@ void vk_command_list::require_bindings(std::vector<binding_set_handle> const& Se
         {
             switch (item.kind)
             {
-            case binding_kind::texture_srv:
-                // one written through the same set stays in the general layout its storage view takes
-                if (!also_storage(vk_set->m_desc, item.object.get()))
-                {
-                    require(*static_cast<vk_texture*>(item.object.get()), resource_states::shader_resource);
-                }
+            case binding_kind::texture_srv: {
+                auto* texture = static_cast<vk_texture*>(item.object.get());
+                // read and written through one set: unordered access covers both
+                require(*texture, vk_set->writes(texture) ? resource_states::unordered_access
+                                                          : resource_states::shader_resource);
                 break;
+            }
             case binding_kind::texture_uav:
                 require(*static_cast<vk_texture*>(item.object.get()), resource_states::unordered_access);
                 break;

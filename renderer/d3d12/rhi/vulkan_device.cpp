@@ -1349,6 +1349,13 @@ binding_set_handle vulkan_device::create_binding_set(binding_set_desc const& Des
     std::vector<std::pair<std::uint32_t, vk_buffer*>> volatile_buffers;
     for (auto const& item : Desc.items)
     {
+        if (item.kind == binding_kind::texture_uav)
+        {
+            set->m_written_textures.push_back(dynamic_cast<vk_texture const*>(item.object.get()));
+        }
+    }
+    for (auto const& item : Desc.items)
+    {
         if (item.kind == binding_kind::push_constants)
         {
             continue;
@@ -1392,7 +1399,7 @@ binding_set_handle vulkan_device::create_binding_set(binding_set_desc const& Des
             bool const storage = item.kind == binding_kind::texture_uav;
             VkDescriptorImageInfo image{};
             image.imageView = texture->view(item.format, item.subresources, dimension, storage);
-            image.imageLayout = storage || also_storage(Desc, texture) ? VK_IMAGE_LAYOUT_GENERAL
+            image.imageLayout = storage || set->writes(texture) ? VK_IMAGE_LAYOUT_GENERAL
                                         : (info_of(texture->m_desc.format).depth
                                                ? VK_IMAGE_LAYOUT_DEPTH_STENCIL_READ_ONLY_OPTIMAL
                                                : VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);

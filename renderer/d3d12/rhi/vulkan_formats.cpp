@@ -205,18 +205,6 @@ VkCompareOp to_vk(compare_op Op)
     return static_cast<VkCompareOp>(Op); // the same order
 }
 
-bool also_storage(binding_set_desc const& Set, resource const* Texture)
-{
-    for (auto const& item : Set.items)
-    {
-        if (item.kind == binding_kind::texture_uav && item.object.get() == Texture)
-        {
-            return true;
-        }
-    }
-    return false;
-}
-
 state_use use_of(resource_states State, bool Depth)
 {
     using rs = resource_states;

@@ -2,6 +2,7 @@
 
 // The Vulkan objects behind the graphics layer's handles, shared by the device and its command lists.
 
+#include <algorithm>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -189,6 +190,13 @@ public:
     VkDescriptorSet m_set = VK_NULL_HANDLE;
     // volatile constant buffers in binding order: their current versions are the set's dynamic offsets
     std::vector<vk_buffer*> m_volatile;
+    // Textures the set binds for unordered access: where one is also read through the set (another mip, as a
+    // pyramid's passes do), its read views are in the general layout and the texture stays in unordered access.
+    std::vector<vk_texture const*> m_written_textures;
+    bool writes(vk_texture const* Texture) const
+    {
+        return std::find(m_written_textures.begin(), m_written_textures.end(), Texture) != m_written_textures.end();
+    }
 };
 
 class vk_framebuffer final : public framebuffer
@@ -409,8 +417,5 @@ struct state_use
     VkPipelineStageFlags2 stages;
 };
 state_use use_of(resource_states State, bool Depth);
-// Whether the set also binds the texture through a storage view: a texture one mip of which is read while another
-// is written (a mip chain built level by level) is read in the general layout then.
-bool also_storage(binding_set_desc const& Set, resource const* Texture);
 
 } // namespace rhi::vk

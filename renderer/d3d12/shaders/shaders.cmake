@@ -36,6 +36,17 @@ set(KQ29_SHADER_ROWS
     "utility|envmap_CSSpecularIBL|envmap_specular.hlsl|main|comp"
     "utility|envmap_CSIntegrateBRDF|envmap_brdf.hlsl|main|comp"
     "utility|skybox|skybox.hlsl|main|frag"
+    # auto exposure
+    "utility|autoexp_compute_avg_luminance|autoexp_compute_avg_luminance.hlsl|main|comp"
+    "utility|autoexp_apply|autoexp_apply.hlsl|main|comp"
+    # bloom
+    "utility|bloom_prefilter|bloom_prefilter.hlsl|main|comp"
+    "utility|bloom_downsample|bloom_downsample.hlsl|main|comp"
+    "utility|bloom_upsample|bloom_upsample.hlsl|main|comp"
+    "utility|bloom_apply|bloom_apply.hlsl|main|comp"
+    # the temporal upscaler
+    "utility|upscale_accumulate|upscale_accumulate.hlsl|main|comp"
+    "utility|upscale_sharpen|upscale_sharpen.hlsl|main|comp"
     # material templates: the vertex stages every template shares, the shadows, the lines, and each template's
     # pixel shaders of the G-buffer, forward and cube-face passes
     "utility|default_vertex|material_vertex.hlsl|plain_main|vert"
@@ -51,6 +62,19 @@ set(KQ29_SHADER_ROWS
     # deferred lighting and tone mapping
     "utility|gbuffer_lighting|gbuffer_lighting.hlsl|main|comp"
     "utility|tonemap|tonemap.hlsl|main|frag"
+    # forward+ light culling
+    "utility|forwardplus_compute_frustums|forwardplus_compute_frustums.hlsl|main|comp"
+    "utility|forwardplus_cull_lights|forwardplus_cull_lights.hlsl|main|comp"
+    # contact shadows
+    "utility|contact_shadows|contact_shadows.hlsl|main|comp"
+    # ambient occlusion
+    "utility|gtao_CSPrefilterDepths16x16|gtao_prefilter.hlsl|CSPrefilterDepths16x16|comp"
+    "utility|gtao_CSGTAOLow|gtao_main.hlsl|CSGTAOLow|comp"
+    "utility|gtao_CSGTAOMedium|gtao_main.hlsl|CSGTAOMedium|comp"
+    "utility|gtao_CSGTAOHigh|gtao_main.hlsl|CSGTAOHigh|comp"
+    "utility|gtao_CSGTAOUltra|gtao_main.hlsl|CSGTAOUltra|comp"
+    "utility|gtao_CSDenoisePass|gtao_denoise.hlsl|CSDenoisePass|comp"
+    "utility|gtao_CSDenoiseLastPass|gtao_denoise.hlsl|CSDenoiseLastPass|comp"
 )
 foreach(material IN ITEMS legacy legacy_water legacy_specgloss legacy_normalmap_specgloss legacy_normalmap
                            legacy_reflection)

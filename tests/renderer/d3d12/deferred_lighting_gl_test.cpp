@@ -15,6 +15,7 @@
 #include "renderer/d3d12/gbuffer_blit_pass.h"
 #include "renderer/d3d12/lighting_inputs.h"
 #include "renderer/d3d12/renderer.h"
+#include "tests/renderer/d3d12/sky_placement.h"
 #include "tests/renderer/d3d12/vulkan_fixture.h"
 #include "tests/support/log_lines.h"
 #include "tests/support/saved_value.h"
@@ -73,6 +74,14 @@ protected:
         auto const encoded = Surface.normal * .5f + .5f;
         list->clear_texture_float(gbuffer->GetNormal(), rhi::all_subresources, {encoded.x, encoded.y, encoded.z, 0.f});
         list->clear_depth_stencil(gbuffer->GetDepth(), rhi::all_subresources, Surface.depth, 0);
+        // the surface is open to the sky and casts no contact shadow: what the occlusion and contact-shadow passes,
+        // which this test does not run, leave for it
+        for (char const* name : {lighting_inputs::ambient_occlusion, lighting_inputs::contact_shadows})
+        {
+            auto const result = std::dynamic_pointer_cast<rhi::texture>(m_renderer->FindResource(name, 1).resource);
+            ASSERT_NE(result, nullptr) << name;
+            list->clear_texture_float(result, rhi::all_subresources, {1.f, 1.f, 1.f, 1.f});
+        }
         list->close();
         vulkan_test::run(*m_device, *list);
     }
@@ -471,12 +480,14 @@ TEST_F(advanced_lighting, the_shadow_sampler_gives_one_where_the_stored_depth_is
     }
 }
 
-// The frame lights the G-buffer at "GBuffer blit": the lit image holds what the cleared G-buffer gives, the sky the
-// skybox put into the emission where nothing was drawn.
+// The frame lights the G-buffer at "GBuffer blit": the lit image holds what the cleared G-buffer gives, under a
+// night without sun or moon a black sky.
 TEST_F(advanced_lighting, a_drawn_frame_lights_the_cleared_gbuffer)
 {
     saved_value<bool> ready{simulation::is_ready, true};
     saved_value<bool> skip{Global.gfx_skiprendering, false};
+    sky_placement bodies;
+    ASSERT_TRUE(bodies.dark_night(2026));
     auto list = m_device->create_command_list();
     list->open();
     list->clear_texture_float(m_pass->GetLitScene(), rhi::all_subresources, {5.f, 5.f, 5.f, 5.f});
@@ -485,29 +496,13 @@ TEST_F(advanced_lighting, a_drawn_frame_lights_the_cleared_gbuffer)
     for (int frame = 0; frame < 2; ++frame)
     {
         ASSERT_TRUE(m_renderer->render());
-        if (frame == 1)
-        {
-            // the drawn frame ends by tone-mapping the lit scene into its back buffer, with the content's profile
-            ASSERT_NE(m_renderer->MainCommands(), nullptr);
-            EXPECT_EQ(m_renderer->MainCommands()->marker_names().back(), "Tonemap");
-            EXPECT_EQ(m_renderer->GetTonemap()->GetInput(), m_pass->GetLitScene());
-            EXPECT_EQ(m_renderer->GetTonemap()->LastPushConstants().exposure,
-                      std::pow(2.f, m_renderer->GetConfig()->sdr.pre_tonemap_exposure));
-        }
         m_renderer->swap_buffers();
     }
     m_device->wait_for_idle();
     EXPECT_EQ(m_pass->LastGroupCount(), (std::array<std::uint32_t, 2>{3, 2}));
     auto const pixels = lit_image();
-    auto const bytes = vulkan_test::read_back(*m_device, m_renderer->GetGbuffer()->GetEmission());
-    for (std::size_t n : {std::size_t{0}, pixels.size() - 1})
-    {
-        std::array<std::uint16_t, 4> half{};
-        std::memcpy(half.data(), bytes.data() + n * 8, 8);
-        glm::vec4 const sky(vulkan_test::half_to_float(half[0]), vulkan_test::half_to_float(half[1]),
-                            vulkan_test::half_to_float(half[2]), 1.f);
-        EXPECT_EQ(pixels[n], sky) << n;
-    }
+    EXPECT_EQ(pixels.front(), glm::vec4(0.f, 0.f, 0.f, 1.f));
+    EXPECT_EQ(pixels.back(), glm::vec4(0.f, 0.f, 0.f, 1.f));
 }
 
 // An odd render size: the last group reaches the last pixel and no further.

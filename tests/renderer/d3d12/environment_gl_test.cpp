@@ -14,7 +14,7 @@
 #include "renderer/d3d12/gbuffer.h"
 #include "renderer/d3d12/renderer.h"
 #include "renderer/d3d12/sky.h"
-#include "tests/renderer/d3d12/offscreen_renderer.h"
+#include "tests/renderer/d3d12/sky_fixture.h"
 #include "tests/renderer/d3d12/vulkan_fixture.h"
 
 namespace
@@ -36,12 +36,12 @@ glm::vec3 packed_texel(std::vector<std::uint8_t> const& Bytes, std::uint32_t Wid
     return {small_float(bits & 0x7ff, 6), small_float((bits >> 11) & 0x7ff, 6), small_float(bits >> 22, 5)};
 }
 
-class advanced_environment : public offscreen_renderer<64>
+class advanced_environment : public sky_fixture<64>
 {
 protected:
     void SetUp() override
     {
-        offscreen_renderer::SetUp();
+        sky_fixture::SetUp();
         m_environment = m_renderer.GetEnvironment();
         ASSERT_NE(m_environment, nullptr);
         m_faces = m_renderer.GetEnvironmentGbuffer();

@@ -2,10 +2,12 @@
 // buffers on the software rasteriser with validation on, the pixels read back.
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <vector>
 
+#include <glm/gtc/packing.hpp>
 #include <gtest/gtest.h>
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -183,9 +185,9 @@ TEST_F(advanced_ui, a_small_window_shows_its_background_at_its_place_and_the_cle
         int x, y;
         bool inside;
     };
-    for (auto const& [x, y, inside] :
-         {probe{33, 41, true}, probe{64, 64, true}, probe{94, 86, true}, probe{31, 64, false}, probe{97, 64, false},
-          probe{64, 39, false}, probe{64, 89, false}, probe{5, 5, false}, probe{120, 120, false}})
+    for (auto const& [x, y, inside] : {probe{33, 41, true}, probe{64, 64, true}, probe{94, 86, true},
+                                       probe{31, 64, false}, probe{97, 64, false}, probe{64, 39, false},
+                                       probe{64, 89, false}, probe{5, 5, false}, probe{120, 120, false}})
     {
         EXPECT_EQ(pixel(pixels, x, y), inside ? red : black) << x << ", " << y;
     }
@@ -287,6 +289,12 @@ protected:
 
     saved_value<bool> m_ready{simulation::is_ready, false};
     saved_value<bool> m_skip{Global.gfx_skiprendering, false};
+    // the renderer's six stopwatches are the program's: each test leaves them as it found them, so a start time
+    // another test left behind cannot equal one of this test's clock
+    std::array<saved_value<stopwatch>, 6> m_watches{
+        saved_value<stopwatch>{*stopwatches::all[0].watch}, saved_value<stopwatch>{*stopwatches::all[1].watch},
+        saved_value<stopwatch>{*stopwatches::all[2].watch}, saved_value<stopwatch>{*stopwatches::all[3].watch},
+        saved_value<stopwatch>{*stopwatches::all[4].watch}, saved_value<stopwatch>{*stopwatches::all[5].watch}};
     test_clock m_clock{1'000'000};
 };
 
@@ -312,8 +320,8 @@ TEST_F(advanced_frame, only_the_frame_and_ui_stopwatches_run_until_the_world_is_
               (std::vector<std::string>{"Sky LUT render", "Sky transmittance"}));
     EXPECT_EQ(m_renderer.MainCommands()->marker_names(),
               (std::vector<std::string>{"Application render", "Render scene", "Lines", "Render skybox", "Shadow render",
-                                        "Envmap render", "GBuffer blit", "Forward pass", "Deferred lights",
-                                        "Tonemap"}));
+                                        "Envmap render", "XeGTAO", "Prefilter Depth", "Main Pass", "Denoise Pass",
+                                        "GBuffer blit", "Forward pass", "Deferred lights", "Bloom", "Tonemap"}));
     // skipped again: the UI only, and the drawn frame's lists stay as they were
     Global.gfx_skiprendering = true;
     EXPECT_EQ(moved_by_a_frame(), ui_only);
@@ -329,7 +337,10 @@ TEST_F(advanced_frame, the_projection_constants_carry_the_previous_frames_projec
     EXPECT_EQ(first.previous_projection, glm::mat4(1.f));
     auto const expected = m_renderer.frame_values().projection;
     EXPECT_EQ(first.projection, glm::mat4(expected));
-    EXPECT_EQ(first.jittered_projection, first.projection);
+    // Pj = J x Pr, J the upscaler's jitter of this frame
+    EXPECT_EQ(first.jittered_projection,
+              glm::mat4(m_renderer.GetFSR()->GetJitterMatrix() * m_renderer.frame_values().projection));
+    EXPECT_NE(first.jittered_projection, first.projection);
     ASSERT_NE(m_renderer.DrawConstantsBuffer(), nullptr);
     EXPECT_EQ(m_renderer.DrawConstantsBuffer()->desc().byte_size, 192u);
     // the buffer holds the same 192 bytes: Pj, Pr, previous Pr
@@ -429,6 +440,41 @@ TEST_F(advanced_frame, shadow_cascades_are_set_up_only_while_the_dominant_light_
         EXPECT_EQ(m_renderer.ShadowCascadesDrawn(), drawn) << static_cast<int>(placed);
         EXPECT_EQ(m_renderer.MainCommands()->marker_names().at(4), "Shadow render");
     }
+}
+
+TEST_F(advanced_frame, drawn_frames_count_on_the_upscaler_and_take_the_lit_scene_through_exposure_and_bloom_to_tone_mapping)
+{
+    // a night without sun or moon: the sky behind the empty scene is black too
+    sky_placement bodies;
+    ASSERT_TRUE(bodies.dark_night(2026));
+    auto* upscaler = m_renderer.GetFSR();
+    EXPECT_EQ(upscaler->FrameCounter(), 0u);
+    EXPECT_EQ(m_renderer.GetBloom()->Passes().front().width, upscaler->DisplayWidth());
+    simulation::is_ready = true;
+    moved_by_a_frame(); // only prepares the scene
+    EXPECT_EQ(upscaler->FrameCounter(), 0u);
+    moved_by_a_frame();
+    EXPECT_EQ(upscaler->FrameCounter(), 1u);
+    moved_by_a_frame();
+    EXPECT_EQ(upscaler->FrameCounter(), 2u);
+
+    // the lighting leaves a black scene (nothing is drawn yet): auto exposure measured it and holds the luminance
+    // at the -3 EV limit, exposure 0.18 / 0.125; what the upscaler and bloom make of it stays black
+    moved_by_a_frame();
+    EXPECT_EQ(upscaler->FrameCounter(), 3u);
+    auto const exposure = vulkan_test::read_back(*m_device, m_renderer.GetAutoExposure()->ExposureTexture());
+    std::uint16_t halves[2];
+    std::memcpy(halves, exposure.data(), 4);
+    EXPECT_NEAR(glm::unpackHalf1x16(halves[0]), .18f / .125f, 2e-3f);
+    EXPECT_NEAR(glm::unpackHalf1x16(halves[1]), .125f, 1e-4f);
+    auto const result = vulkan_test::read_back(*m_device, m_renderer.GetBloom()->Output());
+    for (std::size_t texel : {std::size_t{0}, result.size() / 16, result.size() / 8 - 1})
+    {
+        std::uint16_t red = 0;
+        std::memcpy(&red, &result[texel * 8], 2);
+        EXPECT_EQ(glm::unpackHalf1x16(red), 0.f) << texel;
+    }
+    EXPECT_EQ(m_renderer.GetTonemap()->GetInput(), m_renderer.GetBloom()->Output());
 }
 
 } // namespace

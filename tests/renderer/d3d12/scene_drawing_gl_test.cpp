@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include "core/globals.h"
+#include "model/anim_model.h"
+#include "model/model3d.h"
 #include "renderer/d3d12/gbuffer.h"
 #include "renderer/d3d12/renderer.h"
 #include "scene/region.h"
@@ -19,9 +21,11 @@
 #include "tests/renderer/d3d12/vulkan_fixture.h"
 #include "tests/scene/static_geometry_kinds.h"
 #include "tests/support/log_lines.h"
+#include "tests/support/model_tree.h"
 #include "tests/support/saved_value.h"
 #include "tests/support/scenery_text.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/track/track_fixture.h"
 #include "ui/driving_cameras.h"
 
 namespace
@@ -238,6 +242,151 @@ TEST_F(advanced_scene_drawing, switched_off_shapes_draw_nothing_and_a_new_region
     EXPECT_NEAR(m_renderer->Shapes()[0].box_centre.x, 3.0, 1e-3);
     frame();
     EXPECT_EQ(m_renderer->GetDrawStats().shapes.draws, 1);
+}
+
+// A straight piece 40 m long, 1.5 m below the camera, running away from it (down -z) from 3 m before it.
+std::string track_text(std::string const& Name, double X)
+{
+    auto const x = std::to_string(X);
+    return "node -1 0 " + Name + " track normal 40 1.435 0.15 -1 20 0 flat vis red 4 red 0.2 0.5 1.1 " + x +
+           " -1.5 -3 0  0 0 0  0 0 0  " + x + " -1.5 -43 0 0 endtrack\n";
+}
+
+TEST_F(advanced_scene_drawing, a_track_batch_draws_its_records_and_a_rebuilt_chunk_reaches_the_gpu_at_the_next_draw)
+{
+    track_tables const tables;
+    // both in one cell, the camera between them
+    ASSERT_EQ(scenery_text::read(track_text("left", 10.0) + track_text("right", 12.0)).unknown_kinds, 0);
+    TViewCamera camera;
+    camera.position = {11.0, 0.0, 0.0};
+    ui::publish_cameras(camera, camera);
+    frame();
+    auto const& batches = m_renderer->TrackBatches();
+    // one origin and one material: rails and beds of both pieces in one batch
+    ASSERT_EQ(batches.size(), 1u);
+    // the first drawn frame also draws the environment's cube faces; the next draws the view alone
+    frame();
+    frame();
+    EXPECT_EQ(m_renderer->GetDrawStats().tracks.draws, 1);
+    auto const& batch = batches[0];
+    ASSERT_NE(batch.indirect_buffer, nullptr);
+    auto const records = vulkan_test::read_back(*m_device, batch.indirect_buffer, batch.draws.size() * 20);
+    for (std::size_t draw = 0; draw < batch.draws.size(); ++draw)
+    {
+        std::uint32_t words[5];
+        std::memcpy(words, records.data() + draw * 20, 20);
+        EXPECT_EQ(words[0], batch.draws[draw].index_count) << draw;
+        EXPECT_EQ(words[1], 1u);
+        EXPECT_EQ(words[2], batch.draws[draw].start_index);
+        EXPECT_EQ(static_cast<std::int32_t>(words[3]), batch.draws[draw].base_vertex);
+        EXPECT_EQ(words[4], 0u);
+    }
+    // the track draws into the G-buffer: the bed below the middle of the picture
+    auto const diffuse = read(m_renderer->GetGbuffer()->GetDiffuse());
+    EXPECT_GT(packed_rgb(diffuse, 32, 44).r, 0.3f);
+    EXPECT_EQ(packed_rgb(diffuse, 32, 20), glm::vec3(0.f));
+
+    // the left piece's first chunk rebuilt with the same count, one metre higher
+    auto& left = track("left");
+    auto const chunk = left.geometry_1.front();
+    auto rebuilt = m_renderer->geometry_vertices(chunk);
+    for (auto& vertex : rebuilt)
+    {
+        vertex.position.y += 1.f;
+    }
+    gfx::userdata_array none;
+    ASSERT_TRUE(m_renderer->replace_geometry(rebuilt, none, chunk, 5, 0));
+    std::size_t part = batch.sub_ranges.size();
+    auto* const merged = m_renderer->GetChunk(gfx::geometry_handle(batch.geometry));
+    for (std::size_t range = 0; range < batch.sub_ranges.size(); ++range)
+    {
+        if (batch.Dirty(range))
+        {
+            EXPECT_EQ(part, batch.sub_ranges.size()) << "only one part is dirty";
+            part = range;
+        }
+    }
+    ASSERT_LT(part, batch.sub_ranges.size());
+    auto const stride = sizeof(gfx::basic_vertex);
+    auto const& range = batch.sub_ranges[part];
+    frame();
+    EXPECT_FALSE(batch.Dirty(part));
+    auto const gpu = vulkan_test::read_back(*m_device, merged->vertex_buffer, merged->vertices.size() * stride);
+    for (std::size_t vertex = 0; vertex < merged->vertices.size(); ++vertex)
+    {
+        gfx::basic_vertex read_vertex;
+        std::memcpy(&read_vertex, gpu.data() + vertex * stride, stride);
+        EXPECT_EQ(read_vertex.position, merged->vertices[vertex].position) << vertex;
+    }
+    EXPECT_EQ(merged->vertices[range.vertex_offset].position, rebuilt.front().position);
+    simulation::path_table.clear();
+}
+
+TEST_F(advanced_scene_drawing, poles_of_one_model_draw_as_one_instanced_batch_at_their_placements)
+{
+    ASSERT_EQ(scenery_text::read("").unknown_kinds, 0);
+    // a pole: a thin quad 0.2 m wide from the ground to 3 m, facing the camera (clockwise, seen from +z)
+    auto const bank = m_renderer->create_geometry_bank();
+    gfx::vertex_array vertices(6);
+    glm::vec3 const corners[6] = {{-0.1f, -1.f, 0.f}, {-0.1f, 2.f, 0.f}, {0.1f, 2.f, 0.f},
+                                  {-0.1f, -1.f, 0.f}, {0.1f, 2.f, 0.f},  {0.1f, -1.f, 0.f}};
+    for (int corner = 0; corner < 6; ++corner)
+    {
+        vertices[corner].position = corners[corner];
+        vertices[corner].normal = {0.f, 0.f, 1.f};
+        vertices[corner].texture = {0.5f, 0.5f};
+    }
+    gfx::userdata_array none;
+    TModel3d pole;
+    auto& mesh = add_model_node(pole, nullptr, "pole");
+    mesh.type = submodel_type::mesh;
+    mesh.flags = submodel_flag::opaque;
+    mesh.material = m_renderer->fetch_material("red");
+    mesh.geometry = m_renderer->insert_geometry(vertices, none, bank, 4);
+    pole.flags = submodel_flag::opaque;
+    // two poles left and right of the camera's axis, 6 m ahead, in one grid square
+    TViewCamera camera;
+    camera.position = {2.0, 0.0, 0.0};
+    ui::publish_cameras(camera, camera);
+    std::vector<TAnimModel*> placed;
+    for (double const x : {1.0, 3.0})
+    {
+        scene::node_data data;
+        data.name = "pole";
+        data.type = "model";
+        auto model = std::make_unique<TAnimModel>(data);
+        model->model = &pole;
+        model->area.center = {x, 0.0, -6.0};
+        model->area.radius = 2.f;
+        simulation::Region->insert(
+            model.get(), *model,
+            scene::instance_flags{model->RenderFlags(), static_cast<std::uint32_t>(model->skinSet.SkinFlags)});
+        placed.push_back(model.get());
+        simulation::Instances.insert(std::move(model));
+    }
+    frame();
+    ASSERT_EQ(m_renderer->InstanceBatches().size(), 1u);
+    EXPECT_TRUE(m_renderer->AnimObjs().empty());
+    // the first drawn frame also draws the environment's cube faces; the next draws the view alone
+    frame();
+    frame();
+    EXPECT_EQ(m_renderer->GetDrawStats().instances.draws, 1);
+    EXPECT_EQ(m_renderer->GetDrawStats().instances.triangles, 4);
+    auto const& batch = m_renderer->InstanceBatches()[0];
+    ASSERT_NE(batch.instance_buffer, nullptr);
+    auto const rows = NvRenderer::InstanceRows(batch);
+    auto const gpu = vulkan_test::read_back(*m_device, batch.instance_buffer, rows.size() * sizeof(float));
+    std::vector<float> read_rows(rows.size());
+    std::memcpy(read_rows.data(), gpu.data(), gpu.size());
+    EXPECT_EQ(read_rows, rows);
+    // each pole where it stands, nothing between them
+    auto const diffuse = read(m_renderer->GetGbuffer()->GetDiffuse());
+    // x ±1 at 6 m: ±0.4 of the half width of a 45° view, pixels 32 ± 12.9
+    EXPECT_GT(packed_rgb(diffuse, 19, 32).r, 0.5f);
+    EXPECT_GT(packed_rgb(diffuse, 44, 32).r, 0.5f);
+    EXPECT_EQ(packed_rgb(diffuse, 32, 32), glm::vec3(0.f));
+    simulation::Region.reset();
+    simulation::Instances.clear();
 }
 
 } // namespace

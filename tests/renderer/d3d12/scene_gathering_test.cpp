@@ -16,6 +16,7 @@
 #include "scene/region.h"
 #include "simulation/simulation_state.h"
 #include "tests/scene/static_geometry_kinds.h"
+#include "tests/support/model_tree.h"
 #include "tests/support/scenery_text.h"
 #include "tests/track/track_kind.h"
 #include "tests/track/traction_kind.h"
@@ -67,15 +68,23 @@ protected:
     }
 
     // A scenery model of the flag word at the position, in the instance table and the region's cell.
-    TAnimModel& add_model(std::string const& Name, glm::dvec3 const& Position, std::uint32_t Flags, bool Lights = false)
+    // Unless Static, the model's tree starts with a turning frame, which keeps it an animated model.
+    TAnimModel& add_model(std::string const& Name, glm::dvec3 const& Position, std::uint32_t Flags, bool Lights = false,
+                          bool Static = false, TModel3d* Shared = nullptr)
     {
         scene::node_data data;
         data.name = Name;
         data.type = "model";
         auto model = std::make_unique<TAnimModel>(data);
-        auto& shared = m_models.emplace_back(std::make_unique<TModel3d>());
+        auto* const shared = Shared != nullptr ? Shared : m_models.emplace_back(std::make_unique<TModel3d>()).get();
         shared->flags = Flags;
-        model->model = shared.get();
+        model->model = shared;
+        if (!Static && Shared == nullptr)
+        {
+            auto& frame = add_model_node(*shared, nullptr, "frame");
+            frame.flags = submodel_flag::animated | submodel_flag::transformed;
+            frame.animation = submodel_animation::rotate;
+        }
         model->area.center = Position;
         model->area.radius = 3.f;
         model->lightCount = Lights ? 1 : 0;
@@ -85,6 +94,28 @@ protected:
             scene::instance_flags{added.RenderFlags(), static_cast<std::uint32_t>(added.skinSet.SkinFlags)});
         simulation::Instances.insert(std::move(model));
         return added;
+    }
+
+    // A mesh sub-model of a square chunk of the renderer's, 2 m on a side about (0, 1, 0), under the model's root.
+    TSubModel& add_mesh(TAnimModel& Model, std::string const& Name, float MinDistance2, material_handle Material)
+    {
+        auto& node = add_model_node(*Model.model, nullptr, Name);
+        node.type = submodel_type::mesh;
+        node.flags = submodel_flag::opaque;
+        node.minDistanceSq = MinDistance2;
+        node.maxDistanceSq = 1e6f;
+        node.material = Material;
+        if (m_bank == gfx::null_handle)
+        {
+            m_bank = renderer->create_geometry_bank();
+        }
+        gfx::vertex_array vertices(3);
+        vertices[0].position = {-1.f, 0.f, -1.f};
+        vertices[1].position = {1.f, 2.f, -1.f};
+        vertices[2].position = {1.f, 0.f, 1.f};
+        gfx::userdata_array none;
+        node.geometry = renderer->insert_geometry(vertices, none, m_bank, 4);
+        return node;
     }
 
     void drive(TDynamicObject const* Vehicle)
@@ -97,6 +128,7 @@ protected:
     static inline TDynamicObject const* driven = nullptr;
 
 private:
+    gfx::geometry_handle m_bank;
     std::unique_ptr<gfx_renderer> m_previous;
     TDynamicObject const* (*m_driven)();
     TModel3d m_vehicle_model;
@@ -445,10 +477,14 @@ TEST_F(scene_gathering, vehicles_and_models_come_in_tree_order_then_index_order_
     for (auto& record : renderer->Dynamics())
     {
         record.radius = 10.0;
-        record.exterior.has_translucent = true;
     }
     renderer->UpdateScene(glm::dvec3(0.0), 1000.0, 1);
     ASSERT_EQ(renderer->VisibleDynamics().size(), 3u);
+    // what the vehicles' gathering would have found in models with glass
+    for (auto& record : renderer->Dynamics())
+    {
+        record.exterior.has_translucent = true;
+    }
 
     NvRenderer::RenderPass pass;
     pass.kind = NvPassKind::forward;
@@ -554,6 +590,133 @@ TEST_F(scene_gathering, lines_bind_only_in_the_gbuffer_pass_and_own_pipeline_pas
     NvRenderer::RenderPass gbuffer;
     EXPECT_FALSE(renderer->BindMaterial(0, false, gbuffer, state, threshold));
     EXPECT_FALSE(renderer->BindMaterial(99, false, gbuffer, state, threshold));
+}
+
+// ---- static instance batches
+
+TEST_F(scene_gathering, placements_300_m_apart_share_a_batch_on_the_coarse_grid_and_not_on_the_fine_one)
+{
+    read("");
+    auto const material = renderer->fetch_material("bark");
+    struct row
+    {
+        float min_distance2; // 0 or more somewhere in the tree: the fine grid of 250 m
+        std::size_t batches;
+    };
+    for (auto const& [min_distance2, batches] : {row{0.f, 2}, row{-1.f, 1}})
+    {
+        SCOPED_TRACE(min_distance2);
+        renderer->ResetScene();
+        simulation::Instances.clear();
+        simulation::Region = std::make_unique<scene::region>();
+        auto& first = add_model("tree", {100.0, 0.0, 20.0}, 0x10, false, true);
+        add_mesh(first, "crown", min_distance2, material);
+        add_model("tree", {400.0, 0.0, 20.0}, 0x10, false, true, first.model);
+        renderer->GatherScene();
+        ASSERT_EQ(renderer->InstanceBatches().size(), batches);
+        std::size_t placements = 0;
+        for (auto const& batch : renderer->InstanceBatches())
+        {
+            placements += batch.transforms.size();
+            EXPECT_EQ(batch.material, material);
+            EXPECT_NE(batch.name.find("_crown"), std::string::npos) << batch.name;
+        }
+        EXPECT_EQ(placements, 2u);
+        // wholly instanced: no animated-model records
+        EXPECT_TRUE(renderer->AnimObjs().empty());
+    }
+    // the cells of the fine grid stand in the names
+    EXPECT_EQ(renderer->InstanceBatches()[0].name.substr(0, 4), "0_0_");
+}
+
+TEST_F(scene_gathering, a_lit_sub_model_keeps_its_model_animated_while_the_other_meshes_are_batched)
+{
+    read("");
+    auto const material = renderer->fetch_material("lamp");
+    auto& model = add_model("lamp", {10.0, 0.0, 10.0}, 0x10, true, true);
+    auto& post = add_mesh(model, "post", 0.f, material);
+    auto& bulb = add_mesh(model, "bulb", 0.f, material);
+    auto& unmade = add_mesh(model, "unmade", 0.f, null_material_handle);
+    model.lightOn[0] = &bulb;
+    model.lightStates[0] = 1.f; // on, faded in
+    model.lightTimers[0] = 1.f;
+    renderer->GatherScene();
+    EXPECT_TRUE(renderer->IsInstanced(&model, &post));
+    EXPECT_FALSE(renderer->IsInstanced(&model, &bulb));
+    // material 0: marked instanced, drawn by neither path
+    EXPECT_TRUE(renderer->IsInstanced(&model, &unmade));
+    ASSERT_EQ(renderer->InstanceBatches().size(), 1u);
+    EXPECT_NE(renderer->InstanceBatches()[0].name.find("post"), std::string::npos);
+    // not wholly instanced: the model keeps its animated-model record
+    ASSERT_EQ(renderer->AnimObjs().size(), 1u);
+    EXPECT_EQ(renderer->AnimObjs()[0].model, &model);
+    // the animated path gathers only the lit part
+    renderer->UpdateScene(glm::dvec3(0.0), 1000.0, 1);
+    auto const& items = renderer->AnimObjs()[0].gathered_model.items;
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].geometry, static_cast<std::uint64_t>(bulb.geometry));
+}
+
+TEST_F(scene_gathering, instance_rows_are_the_placements_about_the_batch_centre_and_the_box_holds_every_placement)
+{
+    read("");
+    auto const material = renderer->fetch_material("stone");
+    auto& first = add_model("stone", {10.0, 3.0, 5.0}, 0x10, false, true);
+    add_mesh(first, "block", 0.f, material);
+    add_model("stone", {60.0, 3.0, 5.0}, 0x10, false, true, first.model).angles.y = 90.f;
+    renderer->GatherScene();
+    ASSERT_EQ(renderer->InstanceBatches().size(), 1u);
+    auto const& batch = renderer->InstanceBatches()[0];
+    ASSERT_EQ(batch.transforms.size(), 2u);
+    // the chunk's corners (-1..1, 0..2, -1..1) at x 10 and, turned, at x 60
+    // (the turn's angle is converted in single precision)
+    EXPECT_NEAR(batch.box_centre.x, 35.0, 1e-6);
+    EXPECT_NEAR(batch.box_half_extent.x, 26.0, 1e-6);
+    EXPECT_NEAR(batch.box_centre.y, 4.0, 1e-6);
+    EXPECT_NEAR(batch.box_half_extent.z, 1.0, 1e-6);
+    EXPECT_NEAR(batch.radius, std::sqrt(3.0), 1e-9);
+    auto const rows = NvRenderer::InstanceRows(batch);
+    ASSERT_EQ(rows.size(), 24u);
+    for (std::size_t placement = 0; placement < 2; ++placement)
+    {
+        glm::dmat4 const expected = glm::translate(glm::dmat4(1.0), -batch.box_centre) * batch.transforms[placement];
+        for (int row = 0; row < 3; ++row)
+        {
+            for (int column = 0; column < 4; ++column)
+            {
+                EXPECT_FLOAT_EQ(rows[placement * 12 + row * 4 + column], static_cast<float>(expected[column][row]));
+            }
+        }
+    }
+    EXPECT_NEAR(rows[3], -25.f, 1e-5); // the first placement's x, 10 - 35
+}
+
+TEST_F(scene_gathering, a_batch_is_left_out_when_its_nearest_placement_is_nearer_than_its_minimum)
+{
+    read("");
+    auto const material = renderer->fetch_material("far");
+    auto& near = add_model("far", {0.0, 0.0, 5.0}, 0x10, false, true);
+    add_mesh(near, "shown_from_20m", 400.f, material);
+    add_model("far", {0.0, 0.0, 30.0}, 0x10, false, true, near.model);
+    renderer->GatherScene();
+    ASSERT_EQ(renderer->InstanceBatches().size(), 1u);
+    NvRenderer::RenderPass pass;
+    struct row
+    {
+        glm::dvec3 origin;
+        std::size_t listed;
+    };
+    // from the origin the placement at 5 m is the nearest: too near, though the one at 30 m is in range
+    for (auto const& [origin, listed] : {row{{0, 0, 0}, 0}, row{{0, 0, -20}, 1}, row{{0, 0, 2000}, 0}})
+    {
+        pass.origin = origin;
+        renderer->DrawInstances(pass);
+        EXPECT_EQ(renderer->BatchOrder().size(), listed) << origin.z;
+    }
+    pass.origin = {0, 0, -20};
+    pass.switches.instances = false;
+    renderer->DrawInstances(pass);
+    EXPECT_TRUE(renderer->BatchOrder().empty());
 }
 
 } // namespace

@@ -12,17 +12,17 @@
 #include "renderer/d3d12/frame_math.h"
 #include "renderer/d3d12/renderer.h"
 #include "renderer/d3d12/sky.h"
-#include "tests/renderer/d3d12/offscreen_renderer.h"
+#include "tests/renderer/d3d12/sky_fixture.h"
 
 namespace
 {
 
-class advanced_sky : public offscreen_renderer<128>
+class advanced_sky : public sky_fixture<128>
 {
 protected:
     void SetUp() override
     {
-        offscreen_renderer::SetUp();
+        sky_fixture::SetUp();
         m_sky = m_renderer.GetSky();
         ASSERT_NE(m_sky, nullptr);
     }

@@ -211,9 +211,9 @@ TEST_F(advanced_tonemap, the_pass_binds_its_input_and_the_noise_and_draws_into_t
     EXPECT_EQ(items[3].size, 16u);
     EXPECT_NE(desc.ps, nullptr);
     EXPECT_EQ(m_pass->GetFramebuffer(), m_renderer->GetBackend()->GetCurrentFramebuffer());
-    // the renderer's own pass reads the lit scene until the bloom is drawn
+    // the renderer's own pass reads the bloom's result
     ASSERT_NE(m_renderer->GetTonemap(), nullptr);
-    EXPECT_EQ(m_renderer->GetTonemap()->GetInput(), m_renderer->GetGbufferBlit()->GetLitScene());
+    EXPECT_EQ(m_renderer->GetTonemap()->GetInput(), m_renderer->GetBloom()->Output());
 }
 
 } // namespace
