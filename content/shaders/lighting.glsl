@@ -45,10 +45,42 @@ vec3 headlight_light(vec3 normal, vec3 position)
     return light;
 }
 
-// The sun, the ambient light and the headlights on a surface.
+#if SHADOWMAP_ENABLED
+// the cascades of the sun's shadow map: depth nearest the sun the greatest, compared "greater or equal"
+uniform sampler2DArrayShadow shadowmap;
+#endif
+
+// How much of the sun's own light reaches the point (view space): 1 in its light, the shadow tone in the shadow of
+// the first cascade that holds the point, 1 beyond them all.
+float sun_shadow(vec3 position)
+{
+#if SHADOWMAP_ENABLED
+    float distance = dot(position, position);
+    for (int cascade = 0; cascade < int(MAX_CASCADES); ++cascade)
+    {
+        if (distance < cascade_end[cascade])
+        {
+            vec4 projected = lightview[cascade] * vec4(position, 1.0);
+            vec3 place = projected.xyz / projected.w;
+            // a little towards the sun, so that a surface does not shade itself
+            float lit = texture(shadowmap, vec4(place.xy, float(cascade), place.z + 0.0005));
+            return mix(shadow_tone, 1.0, lit);
+        }
+    }
+#endif
+    return 1.0;
+}
+
+// The sun (in the shadows' tone where something stands between), the ambient light and the headlights on a surface.
 vec3 scene_light(vec3 normal, vec3 position)
 {
-    return sun_light(normal) + headlight_light(normal, position);
+    vec3 light = ambient;
+    if (lights_count > 0U)
+    {
+        float facing = max(dot(normal, -lights[0].dir), 0.0);
+        light += lights[0].color * facing * lights[0].intensity * sun_shadow(position);
+    }
+    return light + headlight_light(normal, position);
 }
 
 // The colour seen through the fog from the camera at the origin of the view space: exp(-(density x distance)^2) of

@@ -23,7 +23,8 @@ void main()
     if (alpha_rejected(colour.a))
         discard;
     vec3 lit = colour.rgb * scene_light(normalize(f_normal), f_pos.xyz) + colour.rgb * alpha_mult * emission;
-    out_color = FBOUT(vec4(fogged(lit, f_pos.xyz), colour.a));
+    // a sub-model fading in or out shows by its visibility
+    out_color = FBOUT(vec4(fogged(lit, f_pos.xyz), colour.a * alpha_mult));
 #if MOTIONBLUR_ENABLED
     out_motion = vec4((f_clip_future_pos.xy / f_clip_future_pos.w - f_clip_pos.xy / f_clip_pos.w) * 0.5, 0.0, 0.0);
 #endif

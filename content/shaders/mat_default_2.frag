@@ -29,7 +29,8 @@ void main()
     vec3 bump = texture(normalmap, f_coord).rgb * 2.0 - 1.0;
     vec3 normal = normalize(f_normal + (f_tangent.w != 0.0 ? bump.x * f_tangent.xyz : vec3(0.0)));
     vec3 lit = colour.rgb * scene_light(normal, f_pos.xyz) + colour.rgb * alpha_mult * emission;
-    out_color = FBOUT(vec4(fogged(lit, f_pos.xyz), colour.a));
+    // a sub-model fading in or out shows by its visibility
+    out_color = FBOUT(vec4(fogged(lit, f_pos.xyz), colour.a * alpha_mult));
 #if MOTIONBLUR_ENABLED
     out_motion = vec4((f_clip_future_pos.xy / f_clip_future_pos.w - f_clip_pos.xy / f_clip_pos.w) * 0.5, 0.0, 0.0);
 #endif

@@ -19,6 +19,7 @@
 #include "model/model3d.h"
 #include "physics/vehicle_parameters.h"
 #include "renderer/opengl/geometry_banks.h"
+#include "renderer/opengl/drawing_rules.h"
 #include "renderer/opengl/matrix_stacks.h"
 #include "renderer/opengl/opengl_renderer.h"
 #include "renderer/opengl/render_pass.h"
@@ -96,31 +97,11 @@ std::optional<double> legacy_vehicle_measure(opengl_renderer::rendermode pass, g
                                              bool free_fly, double reflection_range)
 {
     using mode = opengl_renderer::rendermode;
-    switch (pass)
-    {
-    case mode::shadows:
-    case mode::cabshadows:
-    {
-        auto const offset = (vehicle - main_camera) / zoom;
-        auto const distance = glm::dot(offset, offset);
-        return !free_fly || pass == mode::cabshadows ? std::max(distance, 10000.0) : distance;
-    }
-    case mode::reflections:
-    {
-        auto const offset = vehicle - pass_camera;
-        auto const distance = std::max(glm::dot(offset, offset), 10000.0);
-        if (distance > reflection_range * reflection_range)
-        {
-            return std::nullopt;
-        }
-        return distance + 62500.0;
-    }
-    default:
-    {
-        auto const offset = (vehicle - pass_camera) / zoom;
-        return glm::dot(offset, offset);
-    }
-    }
+    auto const kind = pass == mode::shadows       ? vehicle_pass::shadows
+                      : pass == mode::cabshadows  ? vehicle_pass::cab_shadows
+                      : pass == mode::reflections ? vehicle_pass::reflections
+                                                  : vehicle_pass::colour;
+    return vehicle_measure(kind, vehicle, main_camera, pass_camera, zoom, free_fly, reflection_range);
 }
 
 float legacy_sun_alpha(float overcast, float fog_range)
@@ -844,36 +825,26 @@ void opengl_renderer::draw_lit_submodel(TSubModel& node, material_handle materia
 void opengl_renderer::draw_glare(TSubModel& node, bool translucent)
 {
     auto const share = node.maxDistanceSq > 0.f ? static_cast<float>(m_currentmodel.distance) / node.maxDistanceSq : 0.f;
-    auto const& modelview = OpenGLMatrices.data(opengl_matrix_stacks::modelview);
-    auto const depth = translucent ? -0.05f * (1.f - share) - 0.1f * share : -0.05f * (1.f - share) - 0.25f * share;
-    auto const centre = glm::vec3(modelview * glm::vec4(0.f, 0.f, depth, 1.f));
-    auto const towards = glm::length(centre) > 0.f ? glm::normalize(-centre) : glm::vec3(0.f, 0.f, 1.f);
-    auto const along = glm::vec3(modelview * glm::vec4(0.f, 0.f, -1.f, 1.f)) - centre;
-    auto const axis = glm::length(along) > 0.f ? glm::normalize(along) : glm::vec3(0.f, 0.f, -1.f);
-    auto const cosine = glm::dot(axis, towards);
+    auto const view = renderer_opengl::spot_light_view(
+        OpenGLMatrices.data(opengl_matrix_stacks::modelview),
+        renderer_opengl::spot_origin_depth(share, translucent ? -0.1f : -0.25f));
+    auto const centre = view.origin;
+    auto const cosine = view.cosine;
     node.cosView = cosine;
     if (cosine <= node.cosFalloff)
     {
         return;
     }
-    auto const colour = node.lightColour.r < 0.f ? glm::vec3(node.diffuse) : node.lightColour;
+    auto const colour = renderer_opengl::spot_colour(node);
     auto const visibility = node.lightLevel;
-    auto const spread = node.cosHotspot != node.cosFalloff
-                            ? std::clamp((cosine - node.cosFalloff) / (node.cosHotspot - node.cosFalloff), 0.f, 1.f)
-                            : 1.f;
+    auto const spread = renderer_opengl::spot_spread(cosine, node.cosFalloff, node.cosHotspot);
     auto const saved_units = m_unitstate;
     if (!translucent)
     {
-        auto strength = spread;
-        auto const near = std::max((node.maxDistanceSq - static_cast<float>(m_currentmodel.distance)) /
-                                       std::max(node.maxDistanceSq, 1.f),
-                                   0.5f);
-        auto const size = std::max(5.f * near * strength, 3.f);
-        if (Global.overcast > 0.75f)
-        {
-            auto const w = std::clamp(0.75f * Global.overcast - 0.5f, 0.f, 1.f);
-            strength *= (1.f - w + 0.25f * w) * (1.f - near) + near;
-        }
+        auto const cone = renderer_opengl::spot_cone_strength(spread, static_cast<float>(m_currentmodel.distance),
+                                                              node.maxDistanceSq, Global.overcast);
+        auto const strength = cone.strength;
+        auto const size = cone.size;
         if (strength <= 0.f || node.geometry == gfx::null_handle)
         {
             return;
@@ -913,7 +884,7 @@ void opengl_renderer::draw_glare(TSubModel& node, bool translucent)
         return;
     }
     auto const strength =
-        spread * std::clamp(std::max(Global.overcast - 1.f, 0.6f - static_cast<float>(Global.daylight_level)), 0.f, 1.f);
+        renderer_opengl::glare_strength(spread, Global.overcast, static_cast<float>(Global.daylight_level));
     if (strength <= 0.f)
     {
         return;
@@ -1022,12 +993,32 @@ void opengl_renderer::draw_vehicle(TDynamicObject& vehicle, double distance, boo
     }
     else
     {
-        walk(vehicle.InteriorModel);
-        walk(vehicle.LoadModel);
+        bool const lighting = drawn_mode == mode::color || drawn_mode == mode::reflections;
+        if (lighting && !translucent)
+        {
+            // the low-poly interior, lit less than the outside by day, with the load in it; else the load alone
+            if (!Render_lowpoly(vehicle, distance, false, false))
+            {
+                walk(vehicle.LoadModel);
+            }
+        }
+        else
+        {
+            walk(vehicle.InteriorModel);
+            walk(vehicle.LoadModel);
+        }
         walk(vehicle.MainModel);
         for (auto* attachment : vehicle.attachments)
         {
             walk(attachment);
+        }
+        for (auto const& end : renderer_opengl::coupler_adapters(vehicle))
+        {
+            if (end.model != nullptr)
+            {
+                Render(*end.model, &vehicle.Skins, distance, end.offset, glm::vec3(0.f, end.turned ? 180.f : 0.f, 0.f),
+                       translucent);
+            }
         }
     }
     m_specular = false;
@@ -1092,7 +1083,68 @@ bool opengl_renderer::Render_cab(TDynamicObject const* vehicle_in, float cab_lig
     return true;
 }
 
-void opengl_renderer::Render_interior(bool) {}
+bool opengl_renderer::Render_lowpoly(TDynamicObject& vehicle, double distance, bool own_transform, bool translucent)
+{
+    if (vehicle.InteriorModel == nullptr)
+    {
+        return false;
+    }
+    if (own_transform)
+    {
+        vehicle.PrepareForRender(distance);
+        OpenGLMatrices.push_matrix();
+        OpenGLMatrices.translate(relative(vehicle.Position + vehicle.ModelOffset, m_renderpass.camera_position));
+        OpenGLMatrices.multiply(model_axes(vehicle));
+        m_specular = true;
+    }
+    auto const shade = vehicle.EnvironmentShade > 0.f ? vehicle.EnvironmentShade : 1.f;
+    if (translucent)
+    {
+        if (vehicle.MainModel != nullptr)
+        {
+            walk_model(*vehicle.MainModel, &vehicle.Skins, distance, true);
+        }
+    }
+    else
+    {
+        m_sunlight.apply_intensity(renderer_opengl::interior_light_level(
+            vehicle.EnvironmentShade, static_cast<float>(Global.daylight_level), Global.overcast));
+        walk_model(*vehicle.InteriorModel, &vehicle.Skins, distance, false);
+        // the load model stands where the vehicle's preparation put it
+        if (vehicle.LoadModel != nullptr)
+        {
+            walk_model(*vehicle.LoadModel, &vehicle.Skins, distance, false);
+        }
+        m_sunlight.apply_intensity(shade);
+    }
+    if (own_transform)
+    {
+        m_specular = false;
+        if (vehicle.EnvironmentShade > 0.f)
+        {
+            m_sunlight.apply_intensity(1.f);
+        }
+        OpenGLMatrices.pop_matrix();
+        if (vehicle.VisualChanged)
+        {
+            vehicle.ResetVisualState();
+        }
+    }
+    return true;
+}
+
+void opengl_renderer::Render_interior(bool translucent)
+{
+    if (translucent)
+    {
+        return;
+    }
+    for (auto* vehicle : renderer_opengl::user_unit(player_vehicle))
+    {
+        auto const offset = (vehicle->Position - m_renderpass.camera_position) / static_cast<double>(Global.zoom_factor);
+        Render_lowpoly(*vehicle, glm::dot(offset, offset), true, false);
+    }
+}
 
 void opengl_renderer::Render_player_vehicle_translucent()
 {
@@ -1137,6 +1189,17 @@ bool opengl_renderer::Render_environment()
         gfx::opengl_vbogeometrybank::reset();
     }
     OpenGLMatrices.pop_matrix();
+
+    // the stars, turning with the hour
+    if (environment.stars.model != nullptr)
+    {
+        OpenGLMatrices.push_matrix();
+        OpenGLMatrices.multiply(renderer_opengl::star_sphere_turn(environment.stars.latitude, Global.day_angle));
+        glPointSize(2.f);
+        walk_model(*environment.stars.model, nullptr, 1.0, false);
+        glPointSize(3.f);
+        OpenGLMatrices.pop_matrix();
+    }
 
     // the sun and the moon, added to the sky
     glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT);
@@ -1192,6 +1255,33 @@ bool opengl_renderer::Render_environment()
     m_sunlight.apply_position();
     m_sunlight.apply_intensity();
 
+    // the clouds, lit by the sky's colour and the sun's by the overcast, in the sun's light alone
+    if (auto* clouds = environment.sky.model; clouds != nullptr)
+    {
+        for (std::size_t light = 0; light <= m_lights.size(); ++light)
+        {
+            glDisable(GL_LIGHT0 + static_cast<GLenum>(light));
+        }
+        glEnable(GL_LIGHTING);
+        glEnable(GL_LIGHT0);
+        auto const elevation = static_cast<float>(environment.sun.elevation());
+        auto const sun_share = 0.25f * (1.f - std::clamp(std::abs(elevation), 0.f, 12.f) / 12.f);
+        auto const overcast = Global.overcast;
+        auto const cover = 1.f - 0.5f * overcast + 0.5f * overcast * 0.35f;
+        glm::vec4 const ambient(((environment.dome.average_colour() * 8.f / 6.f) * (1.f - sun_share) +
+                                 sun_share * renderer_opengl::sun_colour(elevation)) *
+                                    cover * 0.5f,
+                                1.f);
+        glLightModelfv(GL_LIGHT_MODEL_AMBIENT, glm::value_ptr(ambient));
+        walk_model(*clouds, nullptr, 100.0, false);
+        if ((clouds->flags & 0x20200020u) != 0)
+        {
+            walk_model(*clouds, nullptr, 100.0, true);
+        }
+        glLightModelfv(GL_LIGHT_MODEL_AMBIENT, glm::value_ptr(m_baseambient));
+        glDisable(GL_LIGHTING);
+    }
+
     glDepthMask(GL_TRUE);
     glEnable(GL_DEPTH_TEST);
     glEnable(GL_LIGHTING);
@@ -1227,6 +1317,14 @@ void opengl_renderer::Render_precipitation()
         if (angle != 0.f)
         {
             OpenGLMatrices.rotate(glm::radians(angle), glm::vec3(-w.z / length, 0.f, w.x / length));
+        }
+    }
+    // in the cab it pitches with the vehicle
+    if (!freefly && player_vehicle != nullptr)
+    {
+        if (auto const pitch = renderer_opengl::precipitation_pitch(*player_vehicle))
+        {
+            OpenGLMatrices.rotate(glm::radians(pitch->degrees), pitch->axis);
         }
     }
     if (Global.weather == "rain:")

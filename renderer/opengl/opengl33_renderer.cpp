@@ -116,6 +116,7 @@ bool opengl33_renderer::init(GLFWwindow* window)
         m_vertex_shader = std::make_unique<gl::shader>("vertex.vert");
         m_line_shader = make_program("traction.vert", "traction.frag");
         m_freespot_shader = make_program("freespot.vert", "freespot.frag");
+        m_stars_shader = make_program("stars.vert", "stars.frag");
         m_shadow_shader = make_program("simpleuv.vert", "shadowmap.frag");
         m_alpha_shadow_shader = make_program("simpleuv.vert", "alphashadowmap.frag");
         m_pick_shader = make_program("vertexonly.vert", "pick.frag");
@@ -234,6 +235,9 @@ bool opengl33_renderer::init_targets()
         m_shadow_fb = std::make_unique<gl::framebuffer>();
         m_shadow_tex = render_target(Global.gfx_format_depth, GL_DEPTH_COMPONENT, m_shadowbuffersize,
                                      m_shadowbuffersize, static_cast<int>(gl::max_cascades));
+        // the depth is reversed: a point is lit where its depth is at least the nearest to the sun
+        m_shadow_tex->bind(gl::shadowmap_unit);
+        glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_COMPARE_FUNC, GL_GEQUAL);
         m_shadow_fb->attach_layer(*m_shadow_tex, GL_DEPTH_ATTACHMENT, 0);
         m_shadow_fb->setup_drawing(0);
         if (!m_shadow_fb->is_complete())

@@ -29,6 +29,7 @@
 #include "gfx/material.h"
 #include "gfx/renderer.h"
 #include "gfx/texture_manager.h"
+#include "renderer/opengl/drawing_rules.h"
 #include "renderer/opengl/effect_drawers.h"
 #include "renderer/opengl/render_pass.h"
 #include "renderer/opengl/viewports.h"
@@ -201,6 +202,8 @@ public:
     // the sky dome, the sun and the moon; the shadow colour follows the sun
     void Render_environment();
     void Render_precipitation();
+    // the first colour parameter of the materials of the tree's nodes
+    void set_cloud_colour(TSubModel* first, glm::vec4 const& colour);
     glm::vec4 const& shadow_color() const { return m_shadowcolor; }
     // the moon's cell in its texture atlas, as last drawn
     glm::vec2 moon_atlas_cell() const { return m_moonatlascell; }
@@ -310,6 +313,10 @@ private:
     // the sub-model chain (with its siblings, or the first alone) and what lies below it, without recursion
     void walk_submodels(TSubModel* first, bool translucent, bool with_siblings);
     void draw_submodel(TSubModel& node, bool translucent);
+    // a free spot light of the translucent walk: its glare and its cone
+    void draw_spot_light(TSubModel& node);
+    // stars, while the daylight is below their threshold
+    void draw_stars(TSubModel& node);
     // a text sub-model: the child of each character of the current text, one after another
     void draw_text(TSubModel& node);
     material_handle resolved_material(TSubModel const& node) const;
@@ -343,6 +350,10 @@ private:
     std::vector<std::pair<double, scene::cell*>> m_cellqueue;
     std::unordered_set<TDynamicObject const*> m_drawnvehicles;
     std::unordered_set<TDynamicObject const*> m_drawnvehiclesalpha;
+    // the animated sub-models' last matrices, for their motion by the next frame
+    renderer_opengl::submodel_motion m_submodelmotion;
+    // each free spot light's occlusion query: whether its cone was seen in the last frame
+    std::unordered_map<TSubModel const*, std::unique_ptr<gl::query>> m_spotqueries;
     glm::vec2 m_moonatlascell{0.f, 1.f};
     // the rain's yaw of the last frame, degrees
     float m_precipitationyaw{0.f};
@@ -401,6 +412,7 @@ private:
     gl::light_ubo_data m_lightubodata;
     std::unique_ptr<gl::program> m_line_shader;
     std::unique_ptr<gl::program> m_freespot_shader;
+    std::unique_ptr<gl::program> m_stars_shader;
     std::unique_ptr<gl::program> m_billboard_shader;
     std::unique_ptr<gl::program> m_celestial_shader;
     std::unique_ptr<gl::program> m_hiddenarea_shader;

@@ -322,7 +322,11 @@ private:
     void Render_paths(scene::cell& cell);
     void Render_path_picks(scene::cell& cell);
     void Render_translucent_cells();
+    // the low-poly interiors of the driven unit (opaque only)
     void Render_interior(bool translucent);
+    // the vehicle's low-poly interior with its load, lit as an interior; with its own transform placed and prepared
+    // first. False without a low-poly interior.
+    bool Render_lowpoly(TDynamicObject& vehicle, double distance, bool own_transform, bool translucent);
     void Render_player_vehicle_translucent();
     void render_instance(TAnimModel& instance, bool translucent);
     bool walk_model(TModel3d& model, skin_set const* skins, double distance, bool translucent);

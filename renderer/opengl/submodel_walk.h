@@ -22,7 +22,8 @@ inline constexpr std::uint32_t submodel_siblings_opaque = 0x1F000000;
 inline constexpr std::uint32_t submodel_children_translucent = 0x2F0000;
 inline constexpr std::uint32_t submodel_siblings_translucent = 0x2F000000;
 
-// What a walk keeps of its renderer's own state around the nodes that push a matrix: nothing.
+// What a walk keeps of its renderer's own state around the nodes that push a matrix: nothing; and what it does once
+// a node's animation has moved the stack's top (`animated` (node, the top before it)): nothing either.
 struct nothing_kept
 {
     struct state
@@ -30,6 +31,7 @@ struct nothing_kept
     };
     state save() const { return {}; }
     void restore(state) const {}
+    void animated(TSubModel&, glm::mat4 const&) const {}
 };
 
 // Walks from `first` (with its siblings, or the first alone); `draw` (TSubModel&) for each node in range, `text`
@@ -68,7 +70,9 @@ void walk_submodel_tree(TSubModel* first, std::uint32_t mask, double distance, b
                     }
                     if (current->animation != submodel_animation::none)
                     {
+                        auto const before = OpenGLMatrices.data(opengl_matrix_stacks::modelview);
                         current->AnimateMatrixStack(current->animation);
+                        keep.animated(*current, before);
                     }
                 }
                 draw(*current);

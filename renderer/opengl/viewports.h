@@ -12,12 +12,15 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <glm/glm.hpp>
 
 #include "gfx/gl/framebuffer.h"
 #include "gfx/gl/renderbuffer.h"
 #include "gfx/opengl_texture.h"
+
+class TModel3d;
 
 struct GLFWwindow;
 
@@ -67,6 +70,8 @@ public:
     virtual glm::ivec2 target_size() = 0;
     // called after the buffers were swapped
     virtual void finish_frame() = 0;
+    // the models the back-end shows in the world (its controllers), placed in the camera's axes; none by default
+    virtual std::vector<TModel3d*> models() { return {}; }
 };
 
 class vr_backend_factory

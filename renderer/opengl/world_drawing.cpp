@@ -18,6 +18,7 @@
 #include "physics/vehicle_parameters.h"
 #include "model/anim_model.h"
 #include "model/model3d.h"
+#include "renderer/opengl/drawing_rules.h"
 #include "renderer/opengl/matrix_stacks.h"
 #include "renderer/opengl/opengl33_renderer.h"
 #include "renderer/opengl/render_pass.h"
@@ -111,6 +112,11 @@ void opengl33_renderer::Render_region()
     if (mode == rendermode::pickcontrols || mode == rendermode::none)
     {
         return;
+    }
+    if (mode == rendermode::color)
+    {
+        // the animated sub-models not drawn since the last frame are forgotten
+        m_submodelmotion.forget_before(m_framestamp);
     }
     auto const& camera = m_renderpass.camera_position;
     auto const reach = static_cast<int>(std::ceil(Global.heightbase * m_renderpass.draw_range / 1000.f));
@@ -604,18 +610,33 @@ bool opengl33_renderer::walk_model(TModel3d& model, skin_set const* skins, doubl
 
 void opengl33_renderer::walk_submodels(TSubModel* first, bool translucent, bool with_siblings)
 {
-    // the next frame's matrix of a node's children is the node's own until the walk leaves it
+    // the next frame's matrix of a node's children is the node's own until the walk leaves it; an animated node
+    // adds the motion its animation makes by the next frame (the colour pass's motion blur reads it)
     struct future_kept
     {
         glm::mat4& future;
+        renderer_opengl::submodel_motion* motion;
+        int frame;
         using state = glm::mat4;
         state save() const { return future; }
         void restore(state const& Kept) const { future = Kept; }
+        void animated(TSubModel& Node, glm::mat4 const& Before) const
+        {
+            if (motion == nullptr)
+            {
+                return;
+            }
+            auto const& top = OpenGLMatrices.data(opengl_matrix_stacks::modelview);
+            auto const next =
+                motion->motion(&Node, TSubModel::currentInstance, glm::inverse(Before) * top, frame);
+            future = future * top * next * glm::inverse(top);
+        }
     };
+    auto* motion = m_renderpass.draw_mode == rendermode::color ? &m_submodelmotion : nullptr;
     renderer_opengl::walk_submodel_tree(
         first, m_currentmodel.mask, m_currentmodel.distance, translucent, with_siblings,
         [&](TSubModel& Node) { draw_submodel(Node, translucent); }, [&](TSubModel& Node) { draw_text(Node); },
-        future_kept{m_modelubodata.future});
+        future_kept{m_modelubodata.future, motion, m_framestamp});
 }
 
 void opengl33_renderer::draw_text(TSubModel& node)
@@ -631,6 +652,22 @@ void opengl33_renderer::draw_text(TSubModel& node)
 void opengl33_renderer::draw_submodel(TSubModel& node, bool translucent)
 {
     auto const mode = m_renderpass.draw_mode;
+    if (node.type == submodel_type::free_spotlight)
+    {
+        if (translucent && mode == rendermode::color)
+        {
+            draw_spot_light(node);
+        }
+        return;
+    }
+    if (node.type == submodel_type::stars)
+    {
+        if (!translucent && (mode == rendermode::color || mode == rendermode::reflections))
+        {
+            draw_stars(node);
+        }
+        return;
+    }
     auto const self_bits = translucent ? translucent_self : opaque_self;
     if (node.type >= submodel_type::transform || (node.flags & m_currentmodel.mask & self_bits) == 0 ||
         node.geometry == gfx::null_handle)
@@ -647,6 +684,12 @@ void opengl33_renderer::draw_submodel(TSubModel& node, bool translucent)
     case rendermode::color:
     case rendermode::reflections:
     {
+        // a light fading in or out is drawn see-through in the opaque walk, which goes on opaque after it
+        bool const fading = !translucent && node.lightLevel < 1.f;
+        if (fading)
+        {
+            setup_drawing(true);
+        }
         bind_material(material, &node);
         if (node.selfIllumination > 0.f && Global.daylight_level < node.selfIllumination)
         {
@@ -654,6 +697,10 @@ void opengl33_renderer::draw_submodel(TSubModel& node, bool translucent)
         }
         draw(node.geometry);
         m_modelubodata.emission = 0.f;
+        if (fading)
+        {
+            setup_drawing(false);
+        }
         break;
     }
     case rendermode::shadows:
@@ -689,6 +736,121 @@ void opengl33_renderer::draw_submodel(TSubModel& node, bool translucent)
         return;
     }
     count_draw(&draw_stats::submodels);
+}
+
+void opengl33_renderer::draw_stars(TSubModel& node)
+{
+    if (!(Global.daylight_level < node.selfIllumination) || node.geometry == gfx::null_handle)
+    {
+        return;
+    }
+    bind_material(node.material > 0 ? node.material : null_material_handle, &node);
+    // the material's vertex shader turns the normals, which hold the stars' colours: the stars' own program
+    m_stars_shader->bind();
+    m_modelubodata.param[1].x = 8.f;
+    draw(node.geometry);
+    count_draw(&draw_stats::submodels);
+}
+
+void opengl33_renderer::draw_spot_light(TSubModel& node)
+{
+    if (node.geometry == gfx::null_handle || node.maxDistanceSq <= 0.f)
+    {
+        return;
+    }
+    auto const distance = static_cast<float>(m_currentmodel.distance);
+    auto const share = distance / node.maxDistanceSq;
+    auto const view = renderer_opengl::spot_light_view(OpenGLMatrices.data(opengl_matrix_stacks::modelview),
+                                                       renderer_opengl::spot_origin_depth(share, -0.25f));
+    node.cosView = view.cosine;
+    if (view.cosine <= node.cosFalloff)
+    {
+        return;
+    }
+    auto const spread = renderer_opengl::spot_spread(view.cosine, node.cosFalloff, node.cosHotspot);
+    auto const colour = renderer_opengl::spot_colour(node);
+    auto const daylight = static_cast<float>(Global.daylight_level);
+    auto query = m_spotqueries.find(&node);
+    bool const queried = query != m_spotqueries.end();
+
+    // the glare, over everything but where its light was hidden in the last frame
+    if (daylight < node.selfIllumination || Global.overcast > 1.f)
+    {
+        auto const strength = renderer_opengl::glare_strength(spread, Global.overcast, daylight);
+        bool shown = strength > 0.f;
+        bool conditional = false;
+        if (shown && queried)
+        {
+            if (Global.gfx_usegles)
+            {
+                auto const passed = query->second->result();
+                shown = passed.has_value() && *passed != 0;
+            }
+            else
+            {
+                glBeginConditionalRender(query->second->id(), GL_QUERY_NO_WAIT);
+                conditional = true;
+            }
+        }
+        if (shown)
+        {
+            glDisable(GL_DEPTH_TEST);
+            glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+            OpenGLMatrices.push_matrix();
+            OpenGLMatrices.load_identity();
+            OpenGLMatrices.translate(view.origin);
+            OpenGLMatrices.rotate(std::atan2(view.origin.y, view.origin.x), glm::vec3(0.f, 0.f, 1.f));
+            m_billboard_shader->bind();
+            bind_texture(0, m_commontextures[0]);
+            m_modelubodata.param[0] = glm::vec4(colour, strength * node.lightLevel);
+            draw(m_billboardgeometry);
+            count_draw(&draw_stats::submodels);
+            OpenGLMatrices.pop_matrix();
+            glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+            glEnable(GL_DEPTH_TEST);
+        }
+        if (conditional)
+        {
+            glEndConditionalRender();
+        }
+    }
+
+    // the cone: a point at the light, its halo first in heavy overcast
+    auto const cone = renderer_opengl::spot_cone_strength(spread, distance, node.maxDistanceSq, Global.overcast);
+    if (cone.strength <= 0.f)
+    {
+        return;
+    }
+    OpenGLMatrices.push_matrix();
+    OpenGLMatrices.load_identity();
+    OpenGLMatrices.translate(view.origin);
+    m_freespot_shader->bind();
+    auto const fog_density = m_modelubodata.fog_density;
+    m_modelubodata.emission = 1.f;
+    m_modelubodata.fog_density = 1.f / std::max(2.f * m_fogrange, 500.f);
+    auto const alpha = std::min(cone.strength, 1.f) * node.lightLevel;
+    // the light's own vertex stands at its origin
+    auto const point = [&](float size, float point_alpha) {
+        m_modelubodata.param[0] = glm::vec4(colour, point_alpha);
+        m_modelubodata.param[1] = glm::vec4(size, 0.f, 0.f, 0.f);
+        draw(node.geometry);
+        count_draw(&draw_stats::submodels);
+    };
+    if (Global.overcast > 1.f)
+    {
+        auto const clear = std::clamp(Global.fog_end / 2000.f, 0.f, 1.f);
+        point(4.f * cone.size * std::max(Global.overcast, 1.f) * (1.5f * (1.f - clear) + clear), alpha * 0.5f);
+    }
+    if (!queried)
+    {
+        query = m_spotqueries.emplace(&node, std::make_unique<gl::query>(gl::query_target::any_samples_passed)).first;
+    }
+    query->second->begin();
+    point(4.f * cone.size, alpha);
+    query->second->end();
+    m_modelubodata.emission = 0.f;
+    m_modelubodata.fog_density = fog_density;
+    OpenGLMatrices.pop_matrix();
 }
 
 material_handle opengl33_renderer::resolved_material(TSubModel const& node) const
@@ -740,34 +902,17 @@ bool opengl33_renderer::Render(TDynamicObject& vehicle)
     {
         return false;
     }
-    double distance = 0.0;
-    if (mode == rendermode::shadows)
+    auto const measure = renderer_opengl::vehicle_measure(
+        mode == rendermode::shadows       ? renderer_opengl::vehicle_pass::shadows
+        : mode == rendermode::reflections ? renderer_opengl::vehicle_pass::reflections
+                                          : renderer_opengl::vehicle_pass::colour,
+        vehicle.Position, m_renderpass.viewport_camera_position, m_renderpass.camera_position,
+        static_cast<double>(Global.zoom_factor), freefly, static_cast<double>(Global.gfx_reflections_range_vehicles));
+    if (!measure)
     {
-        auto const offset = (vehicle.Position - m_renderpass.viewport_camera_position) /
-                            static_cast<double>(Global.zoom_factor);
-        distance = glm::dot(offset, offset);
-        if (!freefly)
-        {
-            distance = std::max(distance, 10000.0);
-        }
+        return false;
     }
-    else if (mode == rendermode::reflections)
-    {
-        auto const offset = vehicle.Position - m_renderpass.camera_position;
-        distance = std::max(glm::dot(offset, offset), 10000.0);
-        auto const range = static_cast<double>(Global.gfx_reflections_range_vehicles);
-        if (distance > range * range)
-        {
-            return false;
-        }
-        distance += 62500.0;
-    }
-    else
-    {
-        auto const offset = (vehicle.Position - m_renderpass.camera_position) /
-                            static_cast<double>(Global.zoom_factor);
-        distance = glm::dot(offset, offset);
-    }
+    auto const distance = *measure;
     auto const reach = static_cast<double>(m_renderpass.draw_range) + 250.0;
     if (distance > reach * reach)
     {
@@ -849,6 +994,14 @@ void opengl33_renderer::draw_vehicle(TDynamicObject& vehicle, double distance, b
         {
             walk(attachment);
         }
+        for (auto const& end : renderer_opengl::coupler_adapters(vehicle))
+        {
+            if (end.model != nullptr)
+            {
+                render_model(*end.model, &vehicle.Skins, distance, end.offset,
+                             glm::vec3(0.f, end.turned ? 180.f : 0.f, 0.f), translucent);
+            }
+        }
     }
     if (lit)
     {
@@ -916,31 +1069,14 @@ void opengl33_renderer::Render_cab_controls()
 
 void opengl33_renderer::Render_interior(bool translucent)
 {
-    auto* user = player_vehicle;
-    if (user == nullptr)
-    {
-        return;
-    }
-    // the user's unit: the vehicles permanently coupled to the user's, either way, each once
     std::vector<std::pair<double, TDynamicObject*>> unit;
-    std::unordered_set<TDynamicObject const*> seen{user};
-    std::vector<TDynamicObject*> pending{user};
-    while (!pending.empty())
+    for (auto* vehicle : renderer_opengl::user_unit(player_vehicle))
     {
-        auto* vehicle = pending.back();
-        pending.pop_back();
         unit.emplace_back(scaled_distance_squared(vehicle->Position), vehicle);
-        for (auto* neighbour : {vehicle->CoupledAhead(128), vehicle->CoupledBehind(128)})
-        {
-            if (neighbour != nullptr && seen.insert(neighbour).second)
-            {
-                pending.push_back(neighbour);
-            }
-        }
     }
     if (translucent)
     {
-        std::sort(unit.begin(), unit.end(), [](auto const& a, auto const& b) { return a.first > b.first; });
+        std::stable_sort(unit.begin(), unit.end(), [](auto const& a, auto const& b) { return a.first > b.first; });
     }
     for (auto const& [distance, vehicle] : unit)
     {
@@ -981,8 +1117,7 @@ void opengl33_renderer::Render_lowpoly(TDynamicObject& vehicle, double distance,
 
 float opengl33_renderer::interior_light_level(float shade, float daylight, float overcast)
 {
-    auto const level = shade > 0.f ? shade : 1.f;
-    return std::clamp(level - 0.5f * std::max((daylight - overcast) * level, 0.3f), 0.f, 1.f);
+    return renderer_opengl::interior_light_level(shade, daylight, overcast);
 }
 
 void opengl33_renderer::Render_vehicle_translucent()
@@ -993,7 +1128,29 @@ void opengl33_renderer::Render_vehicle_translucent()
     }
 }
 
-void opengl33_renderer::Render_vr_models() {}
+void opengl33_renderer::Render_vr_models()
+{
+    if (!m_vr)
+    {
+        return;
+    }
+    auto const models = m_vr->models();
+    if (models.empty())
+    {
+        return;
+    }
+    OpenGLMatrices.push_matrix();
+    OpenGLMatrices.multiply(glm::inverse(m_renderpass.view));
+    for (auto* model : models)
+    {
+        if (model != nullptr)
+        {
+            // the back-end's models carry no skins: the default alpha flag word
+            walk_model(*model, nullptr, 0.0, false);
+        }
+    }
+    OpenGLMatrices.pop_matrix();
+}
 
 std::optional<glm::vec3> opengl33_renderer::camera_vehicle_displacement() const
 {
@@ -1033,8 +1190,15 @@ void opengl33_renderer::Render_environment()
     }
     OpenGLMatrices.pop_matrix();
 
-    // the sun and the moon, added to the sky
+    // the stars, the sun and the moon, added to the sky
     glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+    if (environment.stars.model != nullptr)
+    {
+        OpenGLMatrices.push_matrix();
+        OpenGLMatrices.multiply(renderer_opengl::star_sphere_turn(environment.stars.latitude, Global.day_angle));
+        walk_model(*environment.stars.model, nullptr, 1.0, false);
+        OpenGLMatrices.pop_matrix();
+    }
     auto const visibility = std::clamp(Global.fog_end / 2000.f, 0.f, 1.f);
     m_celestial_shader->bind();
     m_empty_vao->bind();
@@ -1064,6 +1228,19 @@ void opengl33_renderer::Render_environment()
         glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
     }
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    if (auto* clouds = environment.sky.model; clouds != nullptr)
+    {
+        // the clouds take the daylight's colours in the sun's strength
+        auto const light = glm::clamp((glm::vec3(Global.daylight.diffuse) * 0.35f + glm::vec3(Global.daylight.ambient)) *
+                                          environment.light_source_factor * 0.5f,
+                                      glm::vec3(0.f), glm::vec3(1.f));
+        set_cloud_colour(clouds->root, glm::vec4(light, 1.f));
+        walk_model(*clouds, nullptr, 100.0, false);
+        if ((clouds->flags & 0x20200020u) != 0)
+        {
+            walk_model(*clouds, nullptr, 100.0, true);
+        }
+    }
     glEnable(GL_CULL_FACE);
     unbind_program();
     gl::vao::unbind();
@@ -1075,6 +1252,28 @@ void opengl33_renderer::Render_environment()
                                                        Global.overcast);
     m_shadowcolor = colour;
     m_modelubodata.shadow_tone = std::pow(colour.r, 2.2f);
+}
+
+void opengl33_renderer::set_cloud_colour(TSubModel* first, glm::vec4 const& colour)
+{
+    // every node of the tree: its siblings in a loop, its children on a list of its own
+    std::vector<TSubModel*> pending{first};
+    while (!pending.empty())
+    {
+        auto* node = pending.back();
+        pending.pop_back();
+        for (; node != nullptr; node = node->next)
+        {
+            if (node->material > 0 && static_cast<std::size_t>(node->material) <= m_materials.count())
+            {
+                m_materials.material(node->material).params[0] = colour;
+            }
+            if (node->child != nullptr)
+            {
+                pending.push_back(node->child);
+            }
+        }
+    }
 }
 
 void opengl33_renderer::Render_precipitation()
@@ -1094,6 +1293,14 @@ void opengl33_renderer::Render_precipitation()
             glm::vec3(simulation::Environment.precipitation.camera_motion_offset), by_camera, speed))
     {
         OpenGLMatrices.rotate(glm::radians(tilt->degrees), tilt->axis);
+    }
+    // in the cab it pitches with the vehicle
+    if (!freefly && vehicle != nullptr)
+    {
+        if (auto const pitch = renderer_opengl::precipitation_pitch(*vehicle))
+        {
+            OpenGLMatrices.rotate(glm::radians(pitch->degrees), pitch->axis);
+        }
     }
     // rain falls at a new yaw every frame; the angle stays while paused
     if (Global.pause_state == 0)

@@ -1,58 +1,16 @@
-// Frames of the OpenGL 3.3 renderer at 1280 x 720 (run under Xvfb on Mesa's llvmpipe) over the generated scenery of
-// the loading benchmark cut down to a 10 km line of 2,000 track pieces under wires, 1,000 scenery models and 20
-// vehicles, loaded through the scenario loader's steps with the renderer, seen from a camera moving along the line.
-// Counters per frame: the main thread's CPU in `render` (culling, sorting, state changes, uploads and the driver's
-// command processing, up to the end of the frame's GPU work), the other threads' CPU meanwhile (the rasteriser's),
-// the colour pass's draw calls against the distinct materials it bound, and the simulation's CPU for one update of
-// the same vehicles (1/60 s). The second benchmark lights every vehicle's headlights and keeps the hover picks going.
+// Frames of the OpenGL 3.3 renderer over the generated line (see world_frames.h); the second benchmark lights every
+// vehicle's headlights and keeps the hover picks going.
 
-#include <ctime>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <unordered_set>
 
 #include <benchmark/benchmark.h>
 
-#include "bench/simulation/generated_scenery.h"
-#include "core/globals.h"
-#include "vehicle/dynamic_object.h"
+#include "bench/renderer/opengl/world_frames.h"
 #include "renderer/opengl/opengl33_renderer.h"
-#include "simulation/install.h"
-#include "simulation/state_serializer.h"
-#include "tests/support/gl_context.h"
-#include "tests/support/scratch_folder.h"
-#include "ui/driving_cameras.h"
-#include "vehicle/light_array.h"
-#include "vehicle/vehicle_table.h"
 
 namespace
 {
-
-namespace fs = std::filesystem;
-
-bench_scenery::counts drawing_scenery()
-{
-    bench_scenery::counts counts;
-    counts.tracks = 2'000;
-    counts.track_length = 5.0; // 10 km
-    counts.wires = 200;
-    counts.models = 1'000;
-    counts.events = 10;
-    counts.memcells = 10;
-    counts.trainsets = 10;
-    counts.vehicles_per_trainset = 2;
-    counts.terrain = 0;
-    counts.line_start = -5'000.0;
-    return counts;
-}
-
-double cpu_ms(clockid_t clock)
-{
-    timespec now{};
-    clock_gettime(clock, &now);
-    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
-}
 
 // The renderer, keeping the materials the colour pass binds.
 class counting_renderer : public opengl33_renderer
@@ -70,191 +28,30 @@ public:
     std::unordered_set<material_handle> colour_materials;
 };
 
-// The content tree of the sources, found from this file's path as the compiler saw it (relative to the build folder,
-// the program's own), before the benchmark moves into its scratch folder.
-fs::path const content_tree = [] {
-    fs::path source(__FILE__);
-    if (source.is_relative())
-    {
-        source = fs::read_symlink("/proc/self/exe").parent_path() / source;
-    }
-    return fs::canonical(source.parent_path() / ".." / ".." / ".." / "content");
-}();
+std::unique_ptr<world_frames::world<counting_renderer>> drawn_world;
 
-// The content tree's shaders and textures beside the generated data.
-void link_content()
-{
-    auto const& content = content_tree;
-    fs::create_directory_symlink(fs::canonical(content / "shaders"), "shaders");
-    fs::create_directories("textures");
-    fs::create_directory_symlink(fs::canonical(content / "textures" / "fx"), "textures/fx");
-    for (auto const* file : {"invalid.mat", "colored.mat"})
-    {
-        fs::create_symlink(fs::canonical(content / "textures" / file), fs::path("textures") / file);
-    }
-    // the generated scenery's rails and track beds, in plain colours
-    for (auto const* name : {"rail", "grass"})
-    {
-        std::ofstream(fs::path("textures") / (std::string(name) + ".mat")) << "shader: default_0\n";
-    }
-}
-
-void place_camera(double z)
-{
-    TViewCamera camera;
-    // turned about the vertical to look along the line, towards +z
-    camera.Init(glm::dvec3(0.0, 3.0, z), glm::dvec3(0.0, 3.14159265358979, 0.0), nullptr);
-    ui::publish_cameras(camera, camera);
-}
-
-// The drawn world: the context, the renderer and the loaded scenery, made once for the process (the model cache keeps
-// its models, with the materials of the renderer they were read with, until the process ends).
-struct world
-{
-    scratch_folder folder{"kq29-drawing-bench-"};
-    std::unique_ptr<test_gl_context> context;
-    std::unique_ptr<gfx_renderer> saved;
-    counting_renderer* renderer{nullptr};
-    bench_scenery::counts counts{drawing_scenery()};
-    bool started{false};
-
-    world()
-    {
-        link_content();
-        context = std::make_unique<test_gl_context>(gl_context_kind::core_33);
-        glfwSetWindowSize(context->window(), 1280, 720);
-        Global.width = 1280;
-        Global.height = 720;
-        Global.framebuffer_size = {1280, 720};
-        Global.multisampling = 0;
-        Global.scenery_path = "scenery/";
-        Global.file_binary_terrain = false;
-        Global.debuglog = 0;
-        Global.humanctrlvehicle = "ghostview";
-        Global.cursor_position = {640, 360};
-        simulation::install();
-        saved = std::move(current_renderer);
-        renderer = new counting_renderer;
-        current_renderer.reset(renderer);
-        if (!renderer->init(context->window()))
-        {
-            return;
-        }
-        bench_scenery::write_tree(counts);
-        auto loaded = simulation::deserialize_begin("bench.scn");
-        while (simulation::deserialize_continue(loaded))
-        {
-        }
-        simulation::is_ready = true;
-        started = true;
-    }
-    ~world()
-    {
-        simulation::release_scenario();
-        simulation::is_ready = false;
-        current_renderer = std::move(saved);
-        // the passes' shared vertex shader belongs to this context
-        gl::postfx::release_shared();
-        context.reset();
-    }
-};
-
-std::unique_ptr<world> drawn_world;
-
-void draw_frames(benchmark::State& State, bool lights_and_picks)
+void draw(benchmark::State& State, bool lights_and_picks)
 {
     if (!drawn_world)
     {
-        drawn_world = std::make_unique<world>();
+        drawn_world = std::make_unique<world_frames::world<counting_renderer>>(gl_context_kind::core_33);
+        // the passes' shared vertex shader belongs to this context
+        drawn_world->before_context_ends = [] { gl::postfx::release_shared(); };
     }
-    auto& scene = *drawn_world;
-    if (!scene.started)
-    {
-        State.SkipWithError("the renderer did not start");
-        return;
-    }
-    auto* renderer = scene.renderer;
-    Global.cab_control_mouse_mode = lights_and_picks;
-    Global.daylight_level = lights_and_picks ? 0.0 : 1.0;
-    // the generated vehicles carry no lamps: both ends of each are given a lit pair
-    if (simulation::Lights.data.empty())
-    {
-        for (int trainset = 0; trainset < scene.counts.trainsets; ++trainset)
-        {
-            for (auto const* type : {"wagon", "coach"})
-            {
-                if (auto* vehicle = simulation::Vehicles.find("v" + std::to_string(trainset) + type))
-                {
-                    simulation::Lights.insert(vehicle);
-                }
-            }
-        }
-    }
-    for (auto& light : simulation::Lights.data)
-    {
-        auto const front = glm::vec3(light.owner->VectorFront) * (light.end == 0 ? 1.f : -1.f);
-        light.position = light.owner->Position + glm::dvec3(front) * 8.0 + glm::dvec3(0.0, 1.0, 0.0);
-        light.direction = front;
-        light.intensity = lights_and_picks ? 1.f : 0.f;
-        light.count = lights_and_picks ? 2 : 0;
-        light.states = glm::vec3(lights_and_picks ? 1.f : 0.f);
-    }
-
-    double z = scene.counts.line_start + 100.0;
-    place_camera(z);
-    // the first frame makes the sections' geometry
-    renderer->render();
-    glFinish();
-
-    double render_ms = 0.0;
-    double raster_ms = 0.0;
-    double simulation_ms = 0.0;
-    double drawcalls = 0.0;
-    double materials = 0.0;
-    for (auto _ : State)
-    {
-        z += 1.0;
-        place_camera(z);
-        renderer->colour_materials.clear();
-        auto const thread_start = cpu_ms(CLOCK_THREAD_CPUTIME_ID);
-        auto const process_start = cpu_ms(CLOCK_PROCESS_CPUTIME_ID);
-        renderer->render();
-        renderer->update(1.0 / 60.0);
-        glFinish();
-        auto const thread_spent = cpu_ms(CLOCK_THREAD_CPUTIME_ID) - thread_start;
-        render_ms += thread_spent;
-        raster_ms += cpu_ms(CLOCK_PROCESS_CPUTIME_ID) - process_start - thread_spent;
-        drawcalls += renderer->colour_pass().draw_stats.drawcalls;
-        materials += static_cast<double>(renderer->colour_materials.size());
-
-        auto const simulation_start = cpu_ms(CLOCK_THREAD_CPUTIME_ID);
-        simulation::Vehicles.update(1.0 / 60.0, 1);
-        simulation_ms += cpu_ms(CLOCK_THREAD_CPUTIME_ID) - simulation_start;
-    }
-    auto const frames = static_cast<double>(State.iterations());
-    State.counters["render_cpu_ms"] = render_ms / frames;
-    State.counters["raster_cpu_ms"] = raster_ms / frames;
-    State.counters["drawcalls"] = drawcalls / frames;
-    State.counters["materials"] = materials / frames;
-    State.counters["calls_per_material"] = materials > 0.0 ? drawcalls / materials : 0.0;
-    State.counters["simulation_cpu_ms"] = simulation_ms / frames;
-    State.counters["vehicles"] = static_cast<double>(simulation::Vehicles.size());
-    State.counters["lights"] = static_cast<double>(renderer->light_block().lights_count);
-    State.counters["vehicle_lights"] = static_cast<double>(simulation::Lights.data.size());
-    if (simulation::Vehicles.size() != static_cast<std::size_t>(scene.counts.vehicles()) || drawcalls == 0.0)
-    {
-        State.SkipWithError("the scenery did not load whole or nothing was drawn");
-    }
+    world_frames::draw_frames<counting_renderer>(
+        State, *drawn_world, lights_and_picks, [](benchmark::State& Counted, counting_renderer& Renderer) {
+            Counted.counters["lights"] = static_cast<double>(Renderer.light_block().lights_count);
+        });
 }
 
 void BM_world_frame(benchmark::State& State)
 {
-    draw_frames(State, false);
+    draw(State, false);
 }
 
 void BM_world_frame_headlights_and_picks(benchmark::State& State)
 {
-    draw_frames(State, true);
+    draw(State, true);
     // the last benchmark of the program: the world goes while its context is there
     drawn_world.reset();
 }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -13,9 +14,11 @@
 #include "physics/vehicle_parameters.h"
 #include "renderer/opengl/render_pass.h"
 #include "simulation/world_environment.h"
+#include "tests/renderer/opengl/adapter_cases.h"
 #include "tests/renderer/opengl/legacy_fixture.h"
 #include "tests/support/scenery_text.h"
 #include "tests/track/track_kind.h"
+#include "track/track.h"
 #include "ui/driver_mode.h"
 #include "ui/driving_cameras.h"
 #include "vehicle/dynamic_object.h"
@@ -528,6 +531,196 @@ TEST_P(legacy_world_test, in_rain_the_driven_vehicles_glass_is_drawn_after_its_c
     auto const seen = window_pixel(32, 40);
     EXPECT_GT(seen[0], seen[1] + 60) << seen[0] << " " << seen[1] << " " << seen[2];
     EXPECT_GT(seen[1], 20) << "the glass over the wall";
+}
+
+// a texture of one colour and its material
+material_handle one_colour(opengl_renderer& renderer, std::string const& name, rgba const& colour)
+{
+    renderer_fixture::write_tga("textures/" + name + ".tga", {colour, colour, colour, colour});
+    renderer_fixture::write_text("textures/" + name + ".mat", "texture1: " + name + "\n");
+    return renderer.fetch_material(name);
+}
+
+// a 4 m vehicle of the physics' measures standing on a track along the view, 3 m below the camera
+TTrack* stand_on_track(TDynamicObject& vehicle, glm::dvec3 const& position)
+{
+    auto const summary = scenery_text::read("node -1 0 t track normal 60 1.435 0.15 -1 20 0 flat vis probe 4 probe "
+                                            "0.6 0.9 0.9 0 -3 -60 0  0 0 0  0 0 0  0 -3 0 0 0 endtrack\n");
+    EXPECT_EQ(summary.unknown_kinds, 0);
+    auto* path = simulation::path_table.find("t");
+    vehicle.Position = position;
+    vehicle.Skins.SkinFlags = 0x30300030;
+    vehicle.Physics = std::make_unique<TVehicleParameters>(0.0, "test", "v1", 0);
+    vehicle.Physics->L = 4.0;
+    vehicle.Physics->W = 2.0;
+    vehicle.Physics->H = 2.0;
+    if (path != nullptr)
+    {
+        path->occupants.push_back(&vehicle);
+    }
+    return path;
+}
+
+// a frame into the window, which the reads after the frame before left unbound
+bool window_frame(opengl_renderer& renderer)
+{
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    return renderer.render();
+}
+
+bool reddish(rgba const& seen)
+{
+    return seen[0] > seen[1] + 80 && seen[0] > seen[2] + 80;
+}
+
+TEST_P(legacy_world_test, a_coupler_adapter_stands_beyond_the_end_it_is_fitted_to)
+{
+    for (bool const vbo : banks)
+    {
+        SCOPED_TRACE(bank_name(vbo));
+        ASSERT_TRUE(restart(vbo));
+        auto const red = one_colour(*renderer, "adapter_red", {255, 0, 0, 255});
+        auto const blue = one_colour(*renderer, "body_blue", {0, 0, 255, 255});
+        // the body: a blue square at the vehicle's middle; the adapter a red one half as wide at its own origin
+        square_model body(*renderer, blue, 0.f, 1.f, 0x10);
+        square_model adapter(*renderer, red, 0.f, 0.5f, 0x10);
+        TDynamicObject vehicle;
+        auto* path = stand_on_track(vehicle, {0.0, 0.0, -10.0});
+        ASSERT_NE(path, nullptr);
+        vehicle.MainModel = &body.model;
+
+        for (auto const& which : adapter_cases::cases)
+        {
+            SCOPED_TRACE(which.name);
+            adapter_cases::fit(vehicle, adapter.model, which);
+            ASSERT_TRUE(window_frame(*renderer));
+            auto const centre = window_pixel(32, 32);
+            EXPECT_EQ(reddish(centre), which.seen) << centre[0] << " " << centre[1] << " " << centre[2];
+            // the body around it in any case
+            auto const edge = window_pixel(32, 24);
+            EXPECT_GT(edge[2], edge[0] + 80) << edge[0] << " " << edge[1] << " " << edge[2];
+        }
+        path->occupants.clear();
+    }
+}
+
+TEST_P(legacy_world_test, in_rain_the_low_poly_interiors_of_the_driven_unit_are_drawn_with_the_cab)
+{
+    value_guard<TDynamicObject*> const driven{player_vehicle, nullptr};
+    value_guard<bool> const free_camera{freefly, false};
+    for (bool const vbo : banks)
+    {
+        SCOPED_TRACE(bank_name(vbo));
+        ASSERT_TRUE(restart(vbo));
+        auto const red = one_colour(*renderer, "inside_red", {255, 0, 0, 255});
+        auto const grey = one_colour(*renderer, "cab_grey", {128, 128, 128, 255});
+        // the driven vehicle's cab wall behind the driver, and its low-poly interior 5 m ahead
+        square_model cab(*renderer, grey, 5.f, 1.f, 0x10);
+        square_model inside(*renderer, red, -5.f, 1.f, 0x10);
+        TDynamicObject vehicle;
+        vehicle.CabModel = &cab.model;
+        vehicle.InteriorView = true;
+        vehicle.Skins.SkinFlags = 0x30300030;
+        vehicle.Physics = std::make_unique<TVehicleParameters>(0.0, "test", "v1", 0);
+        player_vehicle = &vehicle;
+        struct weather_case
+        {
+            float overcast;
+            bool interior;
+            bool drawn;
+        };
+        for (auto const& [cloud, interior, drawn] :
+             {weather_case{1.6f, false, false}, weather_case{1.6f, true, true}, weather_case{0.5f, true, false}})
+        {
+            SCOPED_TRACE("overcast " + std::to_string(cloud) + (interior ? ", an interior" : ", no interior"));
+            Global.overcast = cloud;
+            vehicle.InteriorModel = interior ? &inside.model : nullptr;
+            ASSERT_TRUE(window_frame(*renderer));
+            auto const seen = window_pixel(32, 32);
+            EXPECT_EQ(reddish(seen), drawn) << seen[0] << " " << seen[1] << " " << seen[2];
+        }
+    }
+}
+
+TEST_P(legacy_world_test, the_sky_shows_the_star_sphere_by_night_only)
+{
+    value_guard<TModel3d*> const stars{simulation::Environment.stars.model};
+    value_guard<float> const tilt{simulation::Environment.stars.latitude, 0.f};
+    value_guard<double> const hour{Global.day_angle, 0.0};
+    value_guard<double> const daylight{Global.daylight_level};
+    for (bool const vbo : banks)
+    {
+        SCOPED_TRACE(bank_name(vbo));
+        ASSERT_TRUE(restart(vbo));
+        // one red star 5 m straight ahead, drawn below the daylight level 0.5
+        TModel3d sphere;
+        TSubModel star;
+        gfx::vertex_array point{{{0.f, 0.f, -5.f}, {1.f, 0.f, 0.f}, {0.f, 0.f}}};
+        gfx::userdata_array none;
+        star.geometry = renderer->insert_geometry(point, none, renderer->create_geometry_bank(), GL_POINTS);
+        star.type = submodel_type::stars;
+        star.flags = 0x10;
+        star.selfIllumination = 0.5f;
+        sphere.flags = 0x10;
+        sphere.root = &star;
+        simulation::Environment.stars.model = &sphere;
+        std::array<rgba, 2> seen;
+        for (int const night : {0, 1})
+        {
+            Global.daylight_level = night ? 0.0 : 1.0;
+            ASSERT_TRUE(window_frame(*renderer));
+            seen[static_cast<std::size_t>(night)] = window_pixel(32, 32);
+        }
+        simulation::Environment.stars.model = nullptr;
+        sphere.root = nullptr;
+        // by night the red star over the sky, by day the sky alone
+        EXPECT_GT(seen[1][0], seen[1][1] + 100) << seen[1][0] << " " << seen[1][1] << " " << seen[1][2];
+        EXPECT_LT(seen[0][0], seen[0][1] + 40) << seen[0][0] << " " << seen[0][1] << " " << seen[0][2];
+    }
+}
+
+TEST_P(legacy_world_test, a_vehicle_beyond_the_reflection_range_is_missing_from_the_environment_map)
+{
+    value_guard<int> const fidelity{Global.gfx_reflections_fidelity, 2};
+    value_guard<float> const range{Global.gfx_reflections_range_vehicles};
+    struct range_case
+    {
+        float range;
+        bool seen;
+    };
+    for (bool const vbo : banks)
+    {
+        SCOPED_TRACE(bank_name(vbo));
+        // a red vehicle 50 m ahead, in the middle of the map's face down -z; its measure there is 100 m
+        for (auto const& [reach, seen] : {range_case{250.f, true}, range_case{40.f, false}})
+        {
+            SCOPED_TRACE("range " + std::to_string(reach));
+            Global.gfx_reflections_range_vehicles = reach;
+            // a new renderer fills its map with its first frame
+            ASSERT_TRUE(restart(vbo));
+            auto const red = one_colour(*renderer, "body_red", {255, 0, 0, 255});
+            square_model body(*renderer, red, 0.f, 3.f, 0x10);
+            TDynamicObject vehicle;
+            auto* path = stand_on_track(vehicle, {0.0, 0.0, -50.0});
+            ASSERT_NE(path, nullptr);
+            vehicle.MainModel = &body.model;
+            ASSERT_TRUE(window_frame(*renderer));
+            path->occupants.clear();
+            ASSERT_NE(renderer->reflection_cube(), 0u);
+            std::vector<std::uint8_t> face(static_cast<std::size_t>(opengl_renderer::reflection_size) *
+                                           opengl_renderer::reflection_size * 4);
+            glBindTexture(GL_TEXTURE_CUBE_MAP, renderer->reflection_cube());
+            glGetTexImage(GL_TEXTURE_CUBE_MAP_NEGATIVE_Z, 0, GL_RGBA, GL_UNSIGNED_BYTE, face.data());
+            glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+            opengl_texture::reset_unit_cache();
+            auto const middle = (static_cast<std::size_t>(opengl_renderer::reflection_size / 2) *
+                                     opengl_renderer::reflection_size +
+                                 opengl_renderer::reflection_size / 2) *
+                                4;
+            rgba const centre{face[middle], face[middle + 1], face[middle + 2], face[middle + 3]};
+            EXPECT_EQ(reddish(centre), seen) << int(centre[0]) << " " << int(centre[1]) << " " << int(centre[2]);
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(contexts, legacy_world_test, ::testing::Values(gl_context_kind::compat_21),

@@ -10,6 +10,7 @@
 #include "application/player_cab.h"
 #include "core/globals.h"
 #include "model/model3d.h"
+#include "simulation/world_environment.h"
 #include "tests/application/fake_cab.h"
 #include "tests/renderer/opengl/frame_fixture.h"
 #include "tests/renderer/opengl/scenery_squares.h"
@@ -204,10 +205,86 @@ TEST_P(lights_picking_test, the_sun_lights_each_face_by_its_turn_towards_it)
     EXPECT_NEAR((side - away) / away, block.lights[0].color.r * std::max(towards.x, 0.f) / block.ambient.r, 0.1f);
 }
 
+// A box of the "lit2" material standing on the ground, x0..x1 and z0..z1, as high as given: its top and its four
+// walls, each seen from both sides.
+std::string box_text(std::string const& name, float x0, float x1, float z0, float z1, float height)
+{
+    std::string text = "node -1 0 " + name + " triangles lit2\n";
+    auto const corner = [](glm::vec3 const& p, glm::vec3 const& n) {
+        return std::to_string(p.x) + " " + std::to_string(p.y) + " " + std::to_string(p.z) + " " +
+               std::to_string(n.x) + " " + std::to_string(n.y) + " " + std::to_string(n.z) + " 0 0 end ";
+    };
+    auto const face = [&](glm::vec3 const& a, glm::vec3 const& b, glm::vec3 const& c, glm::vec3 const& d,
+                          glm::vec3 const& n) {
+        text += corner(a, n) + corner(b, n) + corner(c, n) + corner(a, n) + corner(c, n) + corner(d, n);
+        text += corner(a, n) + corner(c, n) + corner(b, n) + corner(a, n) + corner(d, n) + corner(c, n);
+    };
+    float const h = height;
+    face({x0, h, z0}, {x1, h, z0}, {x1, h, z1}, {x0, h, z1}, {0.f, 1.f, 0.f});
+    face({x0, 0, z1}, {x1, 0, z1}, {x1, h, z1}, {x0, h, z1}, {0.f, 0.f, 1.f});
+    face({x0, 0, z0}, {x1, 0, z0}, {x1, h, z0}, {x0, h, z0}, {0.f, 0.f, -1.f});
+    face({x0, 0, z0}, {x0, 0, z1}, {x0, h, z1}, {x0, h, z0}, {-1.f, 0.f, 0.f});
+    face({x1, 0, z0}, {x1, 0, z1}, {x1, h, z1}, {x1, h, z0}, {1.f, 0.f, 0.f});
+    // the last vertex closes the node without an "end" of its own, which would swallow the next node
+    text.erase(text.size() - 4);
+    return text + "endtri\n";
+}
+
+TEST_P(lights_picking_test, a_box_shades_the_ground_by_the_shadow_tone_while_the_sun_is_up)
+{
+    value_guard<bool> const shadows{Global.gfx_shadowmap_enabled, true};
+    value_guard<sky_sun> const sun{simulation::Environment.sun};
+    // the sun's light 45 degrees high from between +x and +z: the box's shadow falls towards -x and -z
+    Global.daylight.direction = glm::normalize(glm::vec3(-0.5f, -0.70710678f, -0.5f));
+    Global.daylight.ambient = glm::vec4(0.2f, 0.2f, 0.2f, 1.f);
+    Global.daylight.diffuse = glm::vec4(0.6f, 0.6f, 0.6f, 1.f);
+    Global.daylight.intensity = 1.f;
+    // 3 m up, 5 m behind a 2 m box of 2 x 2 m standing 4..6 m ahead
+    place_camera({0.0, 3.0, 5.0});
+    renderer_fixture::write_text("textures/lit2.mat", "shader: default_1\ntexture1: white\n");
+    ASSERT_TRUE(init());
+    read_scenery(box_text("box", -1.f, 1.f, -6.f, -4.f, 2.f) +
+                 scenery_squares::ground_text("ground", 0.f, 5.f, -40.f, 20.f, "lit"));
+    // the ground at (-2, 0, -7), in the shadow left of the box, and at (1.5, 0, -4.5), in the sun beside it
+    auto const shaded = [&] { return light_of(window_pixel(20, 12)[0]); };
+    auto const lit = [&] { return light_of(window_pixel(44, 8)[0]); };
+    struct sun_case
+    {
+        char const* name;
+        int hour;
+        bool shadow;
+    };
+    for (auto const& [name, hour, shadow] : {sun_case{"noon", 12, true}, sun_case{"midnight", 0, false}})
+    {
+        SCOPED_TRACE(name);
+        simulation::Environment.sun.set_time_override(hour, 0, 0);
+        simulation::Environment.sun.update();
+        // the shadow colour of one frame serves the next
+        ASSERT_TRUE(frame());
+        ASSERT_TRUE(frame());
+        auto const& block = renderer->light_block();
+        auto const sunlight = block.lights[0].color.r * std::max(-block.lights[0].dir.y, 0.f);
+        auto const tone = renderer->model_block().shadow_tone;
+        if (shadow)
+        {
+            ASSERT_LT(tone, 0.5f);
+            // the sun's own light in the shadow's tone
+            EXPECT_NEAR(shaded() / lit(), (block.ambient.r + sunlight * tone) / (block.ambient.r + sunlight), 0.05f)
+                << shaded() << " against " << lit();
+        }
+        else
+        {
+            EXPECT_FLOAT_EQ(tone, 1.f);
+            EXPECT_NEAR(shaded(), lit(), 0.02f);
+        }
+    }
+}
+
 TEST_P(lights_picking_test, a_node_pick_answers_the_track_under_the_cursor)
 {
     track_tables const tables;
     place_camera({0.0, 3.0, 5.0});
+    renderer_fixture::write_text("textures/lit2.mat", "shader: default_1\ntexture1: white\n");
     ASSERT_TRUE(init());
     read_scenery("node -1 0 lead track normal 60 1.435 0.15 -1 20 0 flat vis lit 4 lit 0.6 0.9 0.9 "
                  "0 0 -60 0  0 0 0  0 0 0  0 0 0 0 0 endtrack\n");

@@ -64,9 +64,11 @@ inline std::string ground_text(std::string const& name, float height, float near
     auto const triangle = [&](float x0, float z0, float x1, float z1, float x2, float z2) {
         return corner(x0, z0) + " end " + corner(x1, z1) + " end " + corner(x2, z2) + " end ";
     };
-    return "node -1 0 " + name + " triangles " + material + "\n" + triangle(-half, near, -half, far, half, far) +
-           triangle(-half, near, half, far, half, near) + triangle(-half, near, half, far, -half, far) +
-           triangle(-half, near, half, near, half, far) + "endtri\n";
+    auto text = triangle(-half, near, -half, far, half, far) + triangle(-half, near, half, far, half, near) +
+                triangle(-half, near, half, far, -half, far) + triangle(-half, near, half, near, half, far);
+    // the last corner closes the list without an "end" of its own, which would swallow the node after it
+    text.resize(text.size() - std::string("end ").size());
+    return "node -1 0 " + name + " triangles " + material + "\n" + text + "endtri\n";
 }
 
 } // namespace scenery_squares
