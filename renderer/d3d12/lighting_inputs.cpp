@@ -35,14 +35,6 @@ bool RegisterStandIns(NvRenderer& Renderer)
     std::vector<texture_row> const textures{
         {ambient_occlusion, rhi::pixel_format::r8_unorm, rhi::texture_dimension::texture_2d, 1, {1.f, 1.f, 1.f, 1.f}},
         {contact_shadows, rhi::pixel_format::r8_unorm, rhi::texture_dimension::texture_2d, 1, {1.f, 1.f, 1.f, 1.f}},
-        {"env_dynamic_diffuse", rhi::pixel_format::rgba16_float, rhi::texture_dimension::texture_cube, 6, {}},
-        {"env_dynamic_specular", rhi::pixel_format::rgba16_float, rhi::texture_dimension::texture_cube, 6, {}},
-        {"env_brdf_lut", rhi::pixel_format::rg16_float, rhi::texture_dimension::texture_2d, 1, {}},
-        {"sky_aerial_lut",
-         rhi::pixel_format::rgba16_float,
-         rhi::texture_dimension::texture_2d_array,
-         1,
-         {0.f, 0.f, 0.f, 1.f}},
         {"forwardplus_index_grid_opaque", rhi::pixel_format::rg32_uint, rhi::texture_dimension::texture_2d, 1, {}},
         {"forwardplus_index_grid_transparent", rhi::pixel_format::rg32_uint, rhi::texture_dimension::texture_2d, 1, {}},
     };

@@ -25,27 +25,5 @@ class NvRenderer;
     }
 
 KQ29_PASS_SHELL(InstanceBank);
-KQ29_PASS_SHELL(VeEnvironment);
 
 #undef KQ29_PASS_SHELL
-
-// The sky: so far only the dominant light the shadows are cast by (the brighter of sun and moon), which stays dark
-// until the sky is drawn.
-struct Sky
-{
-    struct Light
-    {
-        glm::vec3 direction{0.f, -1.f, 0.f};
-        glm::vec3 colour{0.f};
-    };
-    explicit Sky(NvRenderer* Renderer) : renderer(Renderer) {}
-    bool Init() { return true; }
-    Light DominantLight() const { return dominant_light; }
-    // the settings window comes with the sky; so far only its open flag
-    void OpenSettingsWindow() { settings_open = true; }
-    void DrawSettingsWindow() {}
-
-    NvRenderer* renderer;
-    Light dominant_light;
-    bool settings_open = false;
-};

@@ -59,6 +59,7 @@ NvRenderer::~NvRenderer()
         m_backend->GetDevice()->wait_for_idle();
     }
     // the members go in the reverse order of their declaration; the back-end, declared first, after every pass
+    m_environment_faces = {};
     m_main_commands.reset();
     m_sky_commands.reset();
     m_frame_commands.reset();
@@ -211,7 +212,7 @@ bool NvRenderer::init(GLFWwindow* window)
     m_contact_shadows = std::make_shared<VeContactShadows>(m_backend.get(), m_gbuffer.get(), this);
     m_shadow_map = std::make_shared<VeShadowMap>(this);
     m_sky = std::make_shared<Sky>(this);
-    m_environment = std::make_shared<VeEnvironment>(this);
+    m_environment = std::make_shared<VeEnvironment>(this, m_gbuffer.get(), m_sky.get());
     m_ssao = std::make_shared<NvSsao>(m_backend.get(), m_gbuffer.get(), this);
     m_gbuffer_lighting = std::make_shared<GbufferLighting>(this);
     m_gbuffer_blit = std::make_shared<GbufferBlitPass>(this, m_gbuffer.get(), m_gbuffer_shadow.get(), m_ssao.get(),
@@ -305,6 +306,10 @@ bool NvRenderer::render()
         }
     }
     watch(5).start();
+    if (m_sky)
+    {
+        m_sky->DrawSettingsWindow();
+    }
     if (acquired)
     {
         if (UiFrameOpen())
@@ -388,9 +393,10 @@ void NvRenderer::draw_scene()
     auto& sky = m_sky_commands;
     sky->open();
     sky->begin_marker("Sky LUT render");
+    m_sky->RenderLuts(*sky, values.projection, values.view);
     sky->end_marker();
     sky->close();
-    device->execute_command_list(*sky);
+    m_sky_submission = device->execute_command_list(*sky);
 
     FrameUpdate(values.position, values.far_distance, m_frame_index);
 
@@ -415,8 +421,12 @@ void NvRenderer::draw_scene()
     DrawLines(opaque);
     GatherLights(opaque);
     watch(1).stop();
+    auto const previous_view_projection = m_previous_view_projection;
     m_previous_view_projection = values.projection * values.view;
     list->begin_marker("Render skybox");
+    // the upscaler's jitter, J = Pj Pr^-1
+    auto const jitter = values.jittered_projection * glm::inverse(values.projection);
+    m_environment->DrawSkybox(*list, jitter, values.projection, values.view, previous_view_projection);
     list->end_marker();
     list->end_marker();
 
@@ -459,6 +469,11 @@ void NvRenderer::draw_scene()
     list->end_marker();
     watch(2).stop();
 
+    if (m_environment->ShouldRenderFaces())
+    {
+        draw_environment_faces(*list, values);
+    }
+
     m_contact_shadows->UpdateConstants(*list, values.projection, values.view, glm::dvec3(Global.daylight.direction),
                                        m_drawn_frames);
     m_contact_shadows->Dispatch(*list);
@@ -500,6 +515,43 @@ void NvRenderer::draw_scene()
     }
     DropUnusedBindingSets(m_frame_index);
     watch(4).stop();
+    // one step of the environment's refresh, from the first frame that drew its faces on
+    if (m_environment_drawn)
+    {
+        m_environment->UpdateDynamicEnvironment(*m_gbuffer_cube);
+    }
+}
+
+void NvRenderer::draw_environment_faces(rhi::command_list& List, FrameValues const& Values)
+{
+    List.begin_marker("Envmap render");
+    watch(3).start();
+    m_gbuffer_cube->Clear(List);
+    auto const range = static_cast<double>(Global.gfx_reflections_range_instances);
+    auto const projection = frame_math::ReversedDepthProjection(M_PI / 2, 1.0, 1.0, range);
+    for (int face = 0; face < 6; ++face)
+    {
+        // each face clears the instance lists of the banks first, once the instance batches keep lists
+        auto const index = static_cast<std::size_t>(face);
+        auto const view = frame_math::CubeFaceView(face);
+        auto& pass = m_environment_faces[index];
+        pass = scene_pass(NvPassKind::cubemap, Values, List);
+        pass.switches = frame_math::CubeFaceSwitches(m_debug_switches, Global.gfx_reflections_fidelity);
+        pass.framebuffer = m_gbuffer_cube->GetSliceFramebuffer(static_cast<std::uint32_t>(face));
+        pass.viewport = viewport_of(pass.framebuffer);
+        pass.view_rotation = glm::dmat3(view);
+        pass.previous_view_rotation = glm::dmat3(view);
+        pass.projection = projection;
+        m_environment_frusta[index].Build(projection * view);
+        pass.frustum = &m_environment_frusta[index];
+        DrawShapes(pass);
+        DrawInstances(pass);
+        DrawTracks(pass);
+        DrawDynamicsAndAnimObjs(pass);
+    }
+    watch(3).stop();
+    List.end_marker();
+    m_environment_drawn = true;
 }
 
 rhi::viewport NvRenderer::viewport_of(rhi::framebuffer_handle const& Framebuffer)

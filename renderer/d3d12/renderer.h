@@ -28,6 +28,7 @@
 #include "renderer/d3d12/config.h"
 #include "renderer/d3d12/contact_shadows.h"
 #include "renderer/d3d12/draw_constants.h"
+#include "renderer/d3d12/environment.h"
 #include "renderer/d3d12/frame_math.h"
 #include "renderer/d3d12/gbuffer_blit_pass.h"
 #include "renderer/d3d12/gbuffer_lighting.h"
@@ -38,6 +39,7 @@
 #include "renderer/d3d12/quad_tree.h"
 #include "renderer/d3d12/render_pass.h"
 #include "renderer/d3d12/resource_registry.h"
+#include "renderer/d3d12/sky.h"
 #include "renderer/d3d12/scene_records.h"
 #include "renderer/d3d12/shadow_map.h"
 #include "renderer/d3d12/ssao.h"
@@ -279,6 +281,10 @@ public:
     std::size_t ShadowCascadesDrawn() const { return m_shadow_cascades_drawn; }
     // The drawn frame's two lists, the sky's look-up tables and the main one; none before the first drawn frame.
     rhi::command_list const* SkyCommands() const { return m_sky_commands.get(); }
+    VeEnvironment* GetEnvironment() const { return m_environment.get(); }
+    // The passes of the environment's cube faces, as the last frame that redrew them set them up.
+    std::array<RenderPass, 6> const& EnvironmentFaces() const { return m_environment_faces; }
+    bool EnvironmentDrawn() const { return m_environment_drawn; }
     rhi::command_list const* MainCommands() const { return m_main_commands.get(); }
 
     // --- the gathered scene (scene_gathering.cpp) ---
@@ -377,6 +383,7 @@ private:
     void clear_back_buffer();
     void prepare_scene();
     void draw_scene();
+    void draw_environment_faces(rhi::command_list& List, FrameValues const& Values);
     // A pass of the frame over the main G-buffer, with the frame's camera and switches.
     RenderPass scene_pass(NvPassKind Kind, FrameValues const& Values, rhi::command_list& List) const;
     static rhi::viewport viewport_of(rhi::framebuffer_handle const& Framebuffer);
@@ -435,6 +442,9 @@ private:
     rhi::command_list_handle m_frame_commands;
     rhi::command_list_handle m_sky_commands;
     rhi::command_list_handle m_main_commands;
+    std::uint64_t m_sky_submission = 0;
+    std::array<RenderPass, 6> m_environment_faces;
+    std::array<FrustumTester, 6> m_environment_frusta;
     frame_math::DrawConstants m_frame_constants;
     std::size_t m_shadow_cascades_drawn = 0;
     // the culling of each shadow cascade's pass

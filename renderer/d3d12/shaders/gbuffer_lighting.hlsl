@@ -22,8 +22,11 @@
 //     Lambert surface facing its direction reflects
 //   the Forward+ lights of the pixel's 8 x 8 tile add like the dominant light, each with its range and cone
 //   lit = (direct + ambient + lights + emission) * transmittance + inscattered light (the aerial-perspective table)
+// The cubes and the aerial table are read by their layout in sky_tables.hlsli.
 // With the stand-ins of absent passes (white occlusion and contact shadows, black cubes, no lights, a neutral aerial
 // table) a pixel is lit by the dominant light and its emission alone.
+
+#include "sky_tables.hlsli"
 
 cbuffer lighting_constants : register(b2)
 {
@@ -74,8 +77,6 @@ SamplerState linear_repeat_h : register(s13);
 [[vk::image_format("rgba16f")]] RWTexture2D<float4> lit_image : register(u0);
 
 static const float pi = 3.14159265358979;
-// the farthest distance of the aerial-perspective table's last slice, in metres
-static const float aerial_range = 32000.0;
 
 float3 xyz_to_rgb(float3 xyz)
 {
@@ -217,20 +218,17 @@ void main(uint3 id : SV_DispatchThreadID)
     env_specular.GetDimensions(0, specular_width, specular_height, specular_levels);
     float3 reflected = reflect(-s.view, s.normal);
     float2 brdf = env_brdf.SampleLevel(linear_clamp, float2(n_v, params.g), 0);
-    float3 ambient = (s.diffuse * env_diffuse.SampleLevel(linear_clamp, s.normal, 0).rgb +
-                      env_specular.SampleLevel(linear_clamp, reflected, params.g * (specular_levels - 1)).rgb *
+    float3 ambient = (s.diffuse * env_diffuse.SampleLevel(linear_clamp, EnvironmentCubeDirection(s.normal), 0).rgb +
+                      env_specular.SampleLevel(linear_clamp, EnvironmentCubeDirection(reflected),
+                                               params.g * (specular_levels - 1)).rgb *
                           (s.f0 * brdf.x + brdf.y)) *
                      occlusion;
 
     float3 lit = direct + ambient + forward_lights(s, position, id.xy) + emission;
 
-    // aerial perspective: the slices cover the distance linearly up to aerial_range
-    uint table_width, table_height, table_slices;
-    aerial_table.GetDimensions(table_width, table_height, table_slices);
-    float slice = saturate(distance / aerial_range) * (table_slices - 1);
-    float4 near_slice = aerial_table.SampleLevel(linear_repeat_h, float3(uv, floor(slice)), 0);
-    float4 far_slice = aerial_table.SampleLevel(linear_repeat_h, float3(uv, min(floor(slice) + 1, table_slices - 1)), 0);
-    float4 aerial = lerp(near_slice, far_slice, frac(slice));
+    // aerial perspective, by the table's own layout (sky_tables.hlsli); the far plane from the projection
+    float4 far_point = mul(inverse_projection, float4(0.0, 0.0, 0.0, 1.0));
+    float4 aerial = SampleAerialPerspective(aerial_table, linear_clamp, uv, distance, -far_point.z / far_point.w);
     lit = lit * aerial.a + aerial.rgb;
     lit_image[id.xy] = float4(lit, 1.0);
 }

@@ -25,6 +25,17 @@ set(KQ29_SHADER_ROWS
     "utility|fx_vertex|fx_vertex.hlsl|main|vert"
     "utility|imgui_vertex|imgui_vertex.hlsl|main|vert"
     "utility|imgui_pixel|imgui_pixel.hlsl|main|frag"
+    # the sky's tables
+    "utility|sky_transmittance|sky_transmittance.hlsl|main|frag"
+    "utility|sky_aerial_lut|sky_aerial_lut.hlsl|main|comp"
+    "utility|sky|sky.hlsl|main|comp"
+    # the environment map, its image-based lighting and the skybox
+    "utility|gbuffer_cube_lighting|gbuffer_cube_lighting.hlsl|main|comp"
+    "utility|envmap_CSGenerateCubeMip|envmap_generate_mip.hlsl|main|comp"
+    "utility|envmap_CSDiffuseIBL|envmap_diffuse.hlsl|main|comp"
+    "utility|envmap_CSSpecularIBL|envmap_specular.hlsl|main|comp"
+    "utility|envmap_CSIntegrateBRDF|envmap_brdf.hlsl|main|comp"
+    "utility|skybox|skybox.hlsl|main|frag"
     # auto exposure
     "utility|autoexp_compute_avg_luminance|autoexp_compute_avg_luminance.hlsl|main|comp"
     "utility|autoexp_apply|autoexp_apply.hlsl|main|comp"

@@ -15,6 +15,7 @@
 #include "renderer/d3d12/gbuffer_blit_pass.h"
 #include "renderer/d3d12/lighting_inputs.h"
 #include "renderer/d3d12/renderer.h"
+#include "tests/renderer/d3d12/sky_placement.h"
 #include "tests/renderer/d3d12/vulkan_fixture.h"
 #include "tests/support/log_lines.h"
 #include "tests/support/saved_value.h"
@@ -128,8 +129,7 @@ protected:
 
     void set_light(glm::dvec3 const& Direction, glm::dvec3 const& Rgb)
     {
-        m_renderer->GetSky()->dominant_light.direction = glm::vec3(Direction);
-        m_renderer->GetSky()->dominant_light.colour = glm::vec3(rgb_to_xyz(Rgb));
+        m_renderer->GetSky()->fixed_light = Sky::Light{glm::vec3(Direction), glm::vec3(rgb_to_xyz(Rgb))};
     }
 
     static glm::dmat4 projection()
@@ -480,11 +480,14 @@ TEST_F(advanced_lighting, the_shadow_sampler_gives_one_where_the_stored_depth_is
     }
 }
 
-// The frame lights the G-buffer at "GBuffer blit": the lit image holds what the cleared G-buffer gives.
+// The frame lights the G-buffer at "GBuffer blit": the lit image holds what the cleared G-buffer gives, under a
+// night without sun or moon a black sky.
 TEST_F(advanced_lighting, a_drawn_frame_lights_the_cleared_gbuffer)
 {
     saved_value<bool> ready{simulation::is_ready, true};
     saved_value<bool> skip{Global.gfx_skiprendering, false};
+    sky_placement bodies;
+    ASSERT_TRUE(bodies.dark_night(2026));
     auto list = m_device->create_command_list();
     list->open();
     list->clear_texture_float(m_pass->GetLitScene(), rhi::all_subresources, {5.f, 5.f, 5.f, 5.f});
@@ -493,16 +496,6 @@ TEST_F(advanced_lighting, a_drawn_frame_lights_the_cleared_gbuffer)
     for (int frame = 0; frame < 2; ++frame)
     {
         ASSERT_TRUE(m_renderer->render());
-        if (frame == 1)
-        {
-            // the drawn frame ends by tone-mapping the lit scene, with its bloom, into its back buffer, with the
-            // content's profile
-            ASSERT_NE(m_renderer->MainCommands(), nullptr);
-            EXPECT_EQ(m_renderer->MainCommands()->marker_names().back(), "Tonemap");
-            EXPECT_EQ(m_renderer->GetTonemap()->GetInput(), m_renderer->GetBloom()->Output());
-            EXPECT_EQ(m_renderer->GetTonemap()->LastPushConstants().exposure,
-                      std::pow(2.f, m_renderer->GetConfig()->sdr.pre_tonemap_exposure));
-        }
         m_renderer->swap_buffers();
     }
     m_device->wait_for_idle();

@@ -1,5 +1,6 @@
 // The advanced renderer's frame and its user interface: a real Dear ImGui context, the renderer's offscreen back
 // buffers on the software rasteriser with validation on, the pixels read back.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -9,12 +10,14 @@
 #include <glm/gtc/packing.hpp>
 #include <gtest/gtest.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include "core/globals.h"
 #include "core/timer.h"
 #include "renderer/d3d12/imgui_renderer.h"
 #include "renderer/d3d12/renderer.h"
 #include "renderer/d3d12/texture_manager.h"
+#include "tests/renderer/d3d12/sky_placement.h"
 #include "tests/renderer/d3d12/vulkan_fixture.h"
 #include "tests/support/log_lines.h"
 #include "tests/support/saved_value.h"
@@ -236,6 +239,26 @@ TEST_F(advanced_ui, images_of_one_texture_share_a_binding_set_and_an_unknown_tex
     EXPECT_EQ(pixel(pixels, 4, 104)[0], 255);
 }
 
+TEST_F(advanced_ui, the_sky_settings_window_shows_while_open_and_its_close_box_closes_it)
+{
+    auto* sky = m_renderer.GetSky();
+    ASSERT_NE(sky, nullptr);
+    // outside the interface's frame nothing is made, open or not
+    sky->OpenSettingsWindow();
+    sky->DrawSettingsWindow();
+    EXPECT_EQ(ImGui::FindWindowByName("Sky settings"), nullptr);
+    for (bool open : {false, true})
+    {
+        sky->settings_open = open;
+        ImGui::NewFrame();
+        sky->DrawSettingsWindow();
+        auto const* window = ImGui::FindWindowByName("Sky settings");
+        EXPECT_EQ(window != nullptr && window->Active, open);
+        ImGui::EndFrame();
+    }
+    EXPECT_TRUE(sky->settings_open);
+}
+
 } // namespace
 
 namespace
@@ -289,15 +312,16 @@ TEST_F(advanced_frame, only_the_frame_and_ui_stopwatches_run_until_the_world_is_
     EXPECT_TRUE(m_renderer.ScenePrepared());
     EXPECT_EQ(m_renderer.FrameIndex(), 0u);
     EXPECT_EQ(m_renderer.MainCommands(), nullptr);
-    // the environment map is not redrawn while its pass draws nothing
-    EXPECT_EQ(moved_by_a_frame(), (std::array<bool, 6>{true, true, true, false, true, true}));
+    // the first drawn frame has no environment cycle in flight: it sets up the cube faces
+    EXPECT_EQ(moved_by_a_frame(), (std::array<bool, 6>{true, true, true, true, true, true}));
     ASSERT_NE(m_renderer.SkyCommands(), nullptr);
     ASSERT_NE(m_renderer.MainCommands(), nullptr);
-    EXPECT_EQ(m_renderer.SkyCommands()->marker_names(), std::vector<std::string>{"Sky LUT render"});
+    EXPECT_EQ(m_renderer.SkyCommands()->marker_names(),
+              (std::vector<std::string>{"Sky LUT render", "Sky transmittance"}));
     EXPECT_EQ(m_renderer.MainCommands()->marker_names(),
               (std::vector<std::string>{"Application render", "Render scene", "Lines", "Render skybox", "Shadow render",
-                                        "XeGTAO", "Prefilter Depth", "Main Pass", "Denoise Pass", "GBuffer blit",
-                                        "Forward pass", "Deferred lights", "Bloom", "Tonemap"}));
+                                        "Envmap render", "XeGTAO", "Prefilter Depth", "Main Pass", "Denoise Pass",
+                                        "GBuffer blit", "Forward pass", "Deferred lights", "Bloom", "Tonemap"}));
     // skipped again: the UI only, and the drawn frame's lists stay as they were
     Global.gfx_skiprendering = true;
     EXPECT_EQ(moved_by_a_frame(), ui_only);
@@ -333,29 +357,96 @@ TEST_F(advanced_frame, the_projection_constants_carry_the_previous_frames_projec
     EXPECT_NE(second.projection, first.projection);
 }
 
+TEST_F(advanced_frame, the_environment_faces_are_set_up_when_no_refresh_is_in_flight_and_the_refresh_steps_each_frame)
+{
+    saved_value<float> range{Global.gfx_reflections_range_instances, 600.f};
+    saved_value<int> fidelity{Global.gfx_reflections_fidelity, 1};
+    simulation::is_ready = true;
+    moved_by_a_frame(); // builds the scene
+    EXPECT_FALSE(m_renderer.EnvironmentDrawn());
+    auto* environment = m_renderer.GetEnvironment();
+    ASSERT_NE(environment, nullptr);
+    // the first drawn frame: no cycle yet, so the faces are set up, and the cycle starts with its snapshot
+    moved_by_a_frame();
+    EXPECT_TRUE(m_renderer.EnvironmentDrawn());
+    EXPECT_TRUE(environment->LastStep().snapshot);
+    auto const expected_switches = frame_math::CubeFaceSwitches(m_renderer.GetDebugSwitches(), 1);
+    for (int face = 0; face < 6; ++face)
+    {
+        auto const& pass = m_renderer.EnvironmentFaces()[static_cast<std::size_t>(face)];
+        EXPECT_EQ(pass.kind, NvPassKind::cubemap) << face;
+        EXPECT_EQ(pass.view_rotation, glm::dmat3(frame_math::CubeFaceView(face))) << face;
+        EXPECT_EQ(pass.origin, m_renderer.frame_values().position) << face;
+        ASSERT_NE(pass.frustum, nullptr);
+        // what lies ahead of the face is seen, what lies behind it is not
+        auto const ahead = glm::dvec3(glm::inverse(frame_math::CubeFaceView(face)) * glm::dvec4(0, 0, -50, 0));
+        EXPECT_TRUE(pass.SphereVisible(ahead, 1.0)) << face;
+        EXPECT_FALSE(pass.SphereVisible(-ahead, 1.0)) << face;
+        EXPECT_DOUBLE_EQ(pass.projection[2][2], 0.1 / (600.0 - 0.1)) << face;
+        EXPECT_DOUBLE_EQ(pass.projection[3][2], 600.0 * 0.1 / (600.0 - 0.1)) << face;
+        EXPECT_DOUBLE_EQ(pass.projection[0][0], 1.0) << face;
+        EXPECT_EQ(pass.switches, expected_switches) << face;
+        EXPECT_EQ(pass.framebuffer, m_renderer.GetEnvironmentGbuffer()->GetSliceFramebuffer(face)) << face;
+    }
+    // while the cycle runs the faces stand: no "Envmap render", the environment's stopwatch idle
+    std::vector<bool> published;
+    for (int frame = 0; frame < 4; ++frame)
+    {
+        auto const moved = moved_by_a_frame();
+        m_device->wait_for_idle();
+        auto const& markers = m_renderer.MainCommands()->marker_names();
+        EXPECT_EQ(std::count(markers.begin(), markers.end(), "Envmap render"), 0) << frame;
+        EXPECT_FALSE(moved[3]) << frame;
+        published.push_back(environment->LastStep().publish);
+    }
+    EXPECT_EQ(published, (std::vector<bool>{false, false, false, true}));
+    // published and finished: the next frame draws the faces again and starts the next cycle
+    auto const moved = moved_by_a_frame();
+    EXPECT_TRUE(moved[3]);
+    EXPECT_TRUE(environment->LastStep().snapshot);
+}
+
 TEST_F(advanced_frame, shadow_cascades_are_set_up_only_while_the_dominant_light_gives_light)
 {
     simulation::is_ready = true;
     moved_by_a_frame();
     auto const cascades = m_renderer.GetConfig()->shadow_cascades.size();
     ASSERT_GT(cascades, 0u);
-    struct row
+    // the sun high, a night without sun or moon, a night with the moon, and noon again
+    sky_placement bodies;
+    enum class sky
     {
-        glm::vec3 colour;
-        std::size_t drawn;
+        noon,
+        dark,
+        moonlit,
     };
-    for (auto const& [colour, drawn] : {row{glm::vec3(0.f), 0u}, row{glm::vec3(1.f, 0.9f, 0.8f), cascades},
-                                        row{glm::vec3(0.f, 0.f, 1e-3f), cascades}, row{glm::vec3(0.f), 0u}})
+    for (auto const& [placed, drawn] : {std::pair{sky::noon, cascades}, std::pair{sky::dark, std::size_t{0}},
+                                        std::pair{sky::moonlit, cascades}, std::pair{sky::noon, cascades},
+                                        std::pair{sky::dark, std::size_t{0}}})
     {
-        m_renderer.GetSky()->dominant_light.colour = colour;
+        switch (placed)
+        {
+        case sky::noon:
+            bodies.at(2026, 172, 12 * 60);
+            break;
+        case sky::dark:
+            ASSERT_TRUE(bodies.dark_night(2026));
+            break;
+        case sky::moonlit:
+            ASSERT_TRUE(bodies.moonlit_night(2026));
+            break;
+        }
         moved_by_a_frame();
-        EXPECT_EQ(m_renderer.ShadowCascadesDrawn(), drawn) << colour.x << " " << colour.z;
+        EXPECT_EQ(m_renderer.ShadowCascadesDrawn(), drawn) << static_cast<int>(placed);
         EXPECT_EQ(m_renderer.MainCommands()->marker_names().at(4), "Shadow render");
     }
 }
 
 TEST_F(advanced_frame, drawn_frames_count_on_the_upscaler_and_take_the_lit_scene_through_exposure_and_bloom_to_tone_mapping)
 {
+    // a night without sun or moon: the sky behind the empty scene is black too
+    sky_placement bodies;
+    ASSERT_TRUE(bodies.dark_night(2026));
     auto* upscaler = m_renderer.GetFSR();
     EXPECT_EQ(upscaler->FrameCounter(), 0u);
     EXPECT_EQ(m_renderer.GetBloom()->Passes().front().width, upscaler->DisplayWidth());

@@ -168,8 +168,10 @@ TEST_F(advanced_scene_drawing, a_cube_fills_the_gbuffer_where_it_stands_and_leav
     frame();
     ASSERT_TRUE(m_renderer->SceneGathered());
     ASSERT_EQ(m_renderer->Shapes().size(), 1u);
+    // the second frame also draws the environment's cube faces, the cube again into the face looking along -z; the
+    // third waits for the environment's refresh and draws the view alone
     frame();
-    EXPECT_EQ(m_renderer->GetDrawStats().shapes.draws, 1);
+    EXPECT_EQ(m_renderer->GetDrawStats().shapes.draws, 2);
     frame();
     EXPECT_EQ(m_renderer->GetDrawStats().shapes.draws, 1);
     EXPECT_EQ(m_renderer->GetDrawStats().shapes.triangles, 12);
@@ -262,6 +264,8 @@ TEST_F(advanced_scene_drawing, a_track_batch_draws_its_records_and_a_rebuilt_chu
     auto const& batches = m_renderer->TrackBatches();
     // one origin and one material: rails and beds of both pieces in one batch
     ASSERT_EQ(batches.size(), 1u);
+    // the first drawn frame also draws the environment's cube faces; the next draws the view alone
+    frame();
     frame();
     EXPECT_EQ(m_renderer->GetDrawStats().tracks.draws, 1);
     auto const& batch = batches[0];
@@ -363,6 +367,8 @@ TEST_F(advanced_scene_drawing, poles_of_one_model_draw_as_one_instanced_batch_at
     frame();
     ASSERT_EQ(m_renderer->InstanceBatches().size(), 1u);
     EXPECT_TRUE(m_renderer->AnimObjs().empty());
+    // the first drawn frame also draws the environment's cube faces; the next draws the view alone
+    frame();
     frame();
     EXPECT_EQ(m_renderer->GetDrawStats().instances.draws, 1);
     EXPECT_EQ(m_renderer->GetDrawStats().instances.triangles, 4);
@@ -381,6 +387,44 @@ TEST_F(advanced_scene_drawing, poles_of_one_model_draw_as_one_instanced_batch_at
     EXPECT_EQ(packed_rgb(diffuse, 32, 32), glm::vec3(0.f));
     simulation::Region.reset();
     simulation::Instances.clear();
+}
+
+} // namespace
+
+namespace
+{
+
+// The environment's cube faces draw the scene around the camera: a cube ahead (-z) shows in the face of -z only.
+TEST_F(advanced_scene_drawing, the_environment_faces_draw_the_scene_each_its_way)
+{
+    auto const summary = scenery_text::read(cube_text("red", {0.0, 0.0, -5.0}));
+    ASSERT_EQ(summary.unknown_kinds, 0);
+    frame();
+    frame();
+    ASSERT_TRUE(m_renderer->EnvironmentDrawn());
+    m_device->wait_for_idle();
+    auto const* faces = m_renderer->GetEnvironmentGbuffer();
+    auto const size = faces->GetDiffuse()->desc().width;
+    auto const centre = [&](std::uint32_t Face) {
+        auto const bytes = vulkan_test::read_back(*m_device, faces->GetDiffuse(), Face);
+        std::uint32_t word = 0;
+        std::memcpy(&word, bytes.data() + (static_cast<std::size_t>(size / 2) * size + size / 2) * 4, 4);
+        return glm::vec3((word & 1023u) / 1023.f, ((word >> 10) & 1023u) / 1023.f, ((word >> 20) & 1023u) / 1023.f);
+    };
+    // faces in the order -x, +x, +y, -y, +z, -z
+    for (std::uint32_t face = 0; face < 6; ++face)
+    {
+        auto const colour = centre(face);
+        if (face == 5)
+        {
+            EXPECT_GT(colour.r, 0.5f);
+            EXPECT_LT(colour.g + colour.b, 0.1f);
+        }
+        else
+        {
+            EXPECT_EQ(colour, glm::vec3(0.f)) << face;
+        }
+    }
 }
 
 } // namespace

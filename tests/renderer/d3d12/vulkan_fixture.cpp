@@ -1,5 +1,6 @@
 #include "tests/renderer/d3d12/vulkan_fixture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -77,15 +78,19 @@ void run(rhi::device& Device, rhi::command_list& List)
     Device.wait_for_submission(rhi::queue_kind::graphics, submission);
 }
 
-std::vector<std::uint8_t> read_back(rhi::device& Device, rhi::texture_handle const& Texture, std::uint32_t Slice)
+std::vector<std::uint8_t> read_back(rhi::device& Device, rhi::texture_handle const& Texture, std::uint32_t Slice,
+                                    std::uint32_t Mip)
 {
     auto desc = Texture->desc();
+    desc.width = std::max(1u, desc.width >> Mip);
+    desc.height = std::max(1u, desc.height >> Mip);
     desc.array_size = 1;
     desc.mip_levels = 1;
+    desc.dimension = rhi::texture_dimension::texture_2d;
     auto staging = Device.create_staging_texture(desc, rhi::cpu_access::read);
     auto list = Device.create_command_list();
     list->open();
-    list->copy_texture(staging, 0, 0, Texture, Slice, 0);
+    list->copy_texture(staging, 0, 0, Texture, Slice, Mip);
     list->close();
     run(Device, *list);
     std::size_t pitch = 0;

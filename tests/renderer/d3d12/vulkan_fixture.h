@@ -47,9 +47,10 @@ rhi::shader_handle load_shader(rhi::device& Device, std::string const& Entry, rh
 // Executes the list and waits for it.
 void run(rhi::device& Device, rhi::command_list& List);
 
-// The texture's first mip of one slice (the first unless given), copied out and waited for: rows packed, bytes per
+// One mip of one slice of the texture (the first unless given), copied out and waited for: rows packed, bytes per
 // texel of the format.
-std::vector<std::uint8_t> read_back(rhi::device& Device, rhi::texture_handle const& Texture, std::uint32_t Slice = 0);
+std::vector<std::uint8_t> read_back(rhi::device& Device, rhi::texture_handle const& Texture, std::uint32_t Slice = 0,
+                                    std::uint32_t Mip = 0);
 
 // The first `Size` bytes of the buffer, copied out and waited for.
 std::vector<std::uint8_t> read_back(rhi::device& Device, rhi::buffer_handle const& Buffer, std::size_t Size);
