@@ -39,6 +39,8 @@ bool VeContactShadows::Init()
     texture.is_uav = true;
     texture.initial_state = rhi::resource_states::shader_resource;
     texture.keep_initial_state = true;
+    // lit until the pass first runs
+    texture.clear_value = {1.f, 1.f, 1.f, 1.f};
     output = device.create_texture(texture);
 
     // Depth formats filter linearly not everywhere (not on the software device): the sampler takes the nearest

@@ -77,8 +77,8 @@ GbufferLighting::PackedLight GbufferLighting::PackLight(Light const& Source, glm
     PackedLight record;
     record.position = {relative.x, relative.y, relative.z};
     record.range = Source.range;
-    record.direction_inner = halves(Source.direction, Source.cos_inner);
-    record.colour_outer = halves(ToXYZ(Source.colour), Source.cos_outer);
+    record.direction_inner = halves(Source.direction, Source.inner_cone_cos);
+    record.colour_outer = halves(ToXYZ(Source.colour), Source.outer_cone_cos);
     return record;
 }
 

@@ -22,6 +22,7 @@
 #include <glm/vec3.hpp>
 
 #include "renderer/d3d12/resource_registry.h"
+#include "renderer/d3d12/scene_records.h"
 #include "renderer/d3d12/rhi/rhi.h"
 
 class NvRenderer;
@@ -30,17 +31,7 @@ struct GbufferLighting : VeResourceRegistry
 {
     // One light of the renderer's per-frame list: linear RGB colour, world position, unit direction, range in
     // metres and the cosines of the inner and outer cone angles.
-    struct Light
-    {
-        glm::vec3 colour{0.f};
-        glm::dvec3 position{0.0};
-        glm::vec3 direction{0.f, 0.f, -1.f};
-        float range = 0.f;
-        float cos_inner = -1.f;
-        float cos_outer = -1.f;
-    };
-    // the layout of the scene's light records: 16 floats, the position's doubles in floats 4 .. 9
-    static_assert(sizeof(Light) == 64);
+    using Light = nv_scene::LightRecord;
 
     // A light as the shaders read it.
     struct PackedLight

@@ -434,21 +434,18 @@ void NvRenderer::draw_scene()
     // neither sun nor moon gives light: the cleared shadow maps stand
     if (glm::dot(light.colour, light.colour) > 0.f)
     {
-        // one pass per cascade into its slice of the shadow G-buffer
-        m_shadow_cascades_drawn = m_config->shadow_cascades.size();
+        // one pass per cascade: camera-relative positions straight through the cascade's light view-projection
+        m_shadow_cascades_drawn = m_shadow_map->CascadeCount();
+        m_shadow_frusta.resize(m_shadow_cascades_drawn);
         for (std::size_t cascade = 0; cascade < m_shadow_cascades_drawn; ++cascade)
         {
             RenderPass shadow = opaque;
             shadow.kind = NvPassKind::shadow;
-            // the cascade's matrix draws, its culling matrix culls
-            FrustumTester cascade_frustum;
-            shadow.frustum = nullptr;
-            if (cascade < m_shadow_map->CascadeCount())
-            {
-                shadow.projection = m_shadow_map->Projection(cascade);
-                cascade_frustum.Build(m_shadow_map->CullingProjection(cascade));
-                shadow.frustum = &cascade_frustum;
-            }
+            shadow.view_rotation = glm::dmat3(1.0);
+            shadow.previous_view_rotation = glm::dmat3(1.0);
+            shadow.projection = m_shadow_map->Projection(cascade);
+            m_shadow_frusta[cascade].Build(m_shadow_map->CullingProjection(cascade));
+            shadow.frustum = &m_shadow_frusta[cascade];
             shadow.draw_range = 150.0;
             shadow.framebuffer = m_gbuffer_shadow->GetSliceFramebuffer(static_cast<std::uint32_t>(cascade));
             shadow.viewport = viewport_of(shadow.framebuffer);
@@ -484,8 +481,7 @@ void NvRenderer::draw_scene()
     }
     list->end_marker();
     list->begin_marker("Deferred lights");
-    // the scene's light list arrives with the gathering of the scene; until then no light is culled
-    m_gbuffer_lighting->CullLights({list.get(), values.projection, values.position, values.view, {}});
+    m_gbuffer_lighting->CullLights({list.get(), values.projection, values.position, values.view, m_lights});
     list->end_marker();
     m_auto_exposure->Render(*list);
     m_fsr->Dispatch(*list, static_cast<float>(values.far_distance), static_cast<float>(frame_math::near_plane),

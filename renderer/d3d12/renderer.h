@@ -437,6 +437,8 @@ private:
     rhi::command_list_handle m_main_commands;
     frame_math::DrawConstants m_frame_constants;
     std::size_t m_shadow_cascades_drawn = 0;
+    // the culling of each shadow cascade's pass
+    std::vector<NvFrustumTester> m_shadow_frusta;
     // drawn frames; the noise of the screen-space shadows and occlusion turns with it
     std::uint64_t m_drawn_frames = 0;
     glm::mat4 m_previous_projection{1.f};

@@ -32,18 +32,18 @@ double snap(double Value, double Texel)
     return std::round(Value / Texel) * Texel;
 }
 
-// Right-handed, with reversed depth like every other projection here: depth 1 at `Near` (towards the light) and 0
-// at `Far`, so that the shadow pass (cleared to 0, keeping the greater depth) keeps the surface nearest the light
-// and the comparison (lit where the stored depth is smaller) shadows what lies behind it.
+// Right-handed, depth 0 at `Near` and 1 at `Far`. The light's camera looks towards the light (along minus the
+// direction the light travels), so the depth grows towards the light: the shadow pass (cleared to 0, keeping the
+// greater depth) keeps the surface nearest the light, as the reversed depth of the other projections does.
 glm::dmat4 orthographic(double Left, double Right, double Bottom, double Top, double Near, double Far)
 {
     glm::dmat4 result(0.0);
     result[0][0] = 2.0 / (Right - Left);
     result[1][1] = 2.0 / (Top - Bottom);
-    result[2][2] = 1.0 / (Far - Near);
+    result[2][2] = -1.0 / (Far - Near);
     result[3][0] = -(Right + Left) / (Right - Left);
     result[3][1] = -(Top + Bottom) / (Top - Bottom);
-    result[3][2] = Far / (Far - Near);
+    result[3][2] = -Near / (Far - Near);
     result[3][3] = 1.0;
     return result;
 }

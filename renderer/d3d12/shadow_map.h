@@ -41,7 +41,8 @@ struct VeShadowMap : VeResourceRegistry
     void SetCascades(std::vector<double> const& Distances, std::int32_t Resolution);
     // `Projection`: the camera's right-handed perspective with depth 0 at the near plane and 1 at the far one;
     // `View`: the camera's view rotation (camera-relative); `CameraPosition`: the camera in the world;
-    // `LightDirection`: towards the light (the light's camera looks the other way).
+    // `LightDirection`: the way the light travels (minus the direction towards the sun); the light's camera looks
+    // the other way, towards the light.
     void CalcProjections(glm::dmat4 const& Projection, glm::dmat4 const& View, glm::dvec3 const& CameraPosition,
                          glm::dvec3 const& LightDirection);
     // The 544 bytes of "Shadow projections": the first eight matrices as floats, then the squared far distance of

@@ -12,7 +12,7 @@ namespace
 
 rhi::texture_handle working_texture(rhi::device& Device, char const* Name, rhi::pixel_format Format,
                                     std::uint32_t Width, std::uint32_t Height, std::uint32_t Mips = 1,
-                                    bool Typeless = false)
+                                    bool Typeless = false, std::array<float, 4> Clear = {})
 {
     rhi::texture_desc desc;
     desc.width = Width;
@@ -22,6 +22,7 @@ rhi::texture_handle working_texture(rhi::device& Device, char const* Name, rhi::
     desc.debug_name = Name;
     desc.is_uav = true;
     desc.is_typeless = Typeless;
+    desc.clear_value = Clear;
     desc.initial_state = rhi::resource_states::shader_resource;
     desc.keep_initial_state = true;
     return Device.create_texture(desc);
@@ -85,7 +86,8 @@ bool NvSsao::Init()
     debug_image = working_texture(device, "XeGTAO Debug Image", rhi::pixel_format::r11g11b10_float, width, height);
     working_ao_a = working_texture(device, "XeGTAO Working AO Term A", rhi::pixel_format::r8_uint, width, height);
     working_ao_b = working_texture(device, "XeGTAO Working AO Term B", rhi::pixel_format::r8_uint, width, height);
-    output_ao = working_texture(device, "XeGTAO Output AO", rhi::pixel_format::r8_unorm, width, height, 1, true);
+    output_ao = working_texture(device, "XeGTAO Output AO", rhi::pixel_format::r8_unorm, width, height, 1, true,
+                                {1.f, 1.f, 1.f, 1.f}); // unoccluded until the pass first runs
 
     rhi::sampler_desc sampling;
     sampling.min_filter = sampling.mag_filter = sampling.mip_filter = false;

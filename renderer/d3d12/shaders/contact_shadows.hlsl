@@ -78,13 +78,17 @@ void main(uint3 id : SV_DispatchThreadID)
         }
         float4 around = depth_texture.GatherRed(nearest_depth, sample_uv);
         float scene_depth = max(max(around.x, around.y), max(around.z, around.w));
-        if (scene_depth <= 0)
+        float farthest_depth = min(min(around.x, around.y), min(around.z, around.w));
+        if (farthest_depth <= 0)
         {
             continue;
         }
         float scene_z = view_position(sample_ndc, scene_depth).z;
+        // how far the four texels differ: a surface seen at a grazing angle, which a step running along it would
+        // otherwise find just before itself
+        float spread = scene_z - view_position(sample_ndc, farthest_depth).z;
         float in_front = scene_z - sample_point.z; // how far the drawn surface lies before the step
-        if (in_front > 0 && in_front < thickness)
+        if (in_front > spread && in_front < thickness + spread)
         {
             lit = 0;
             break;

@@ -16,8 +16,8 @@ TEST(forward_plus_lights, a_record_is_relative_to_the_view_origin_in_double_prec
     light.position = {1.0e7 + 0.25, -3.0e6 - 0.5, 12.125};
     light.direction = {0.f, -0.6f, 0.8f};
     light.range = 35.f;
-    light.cos_inner = 0.9f;
-    light.cos_outer = 0.75f;
+    light.inner_cone_cos = 0.9f;
+    light.outer_cone_cos = 0.75f;
     auto const record = GbufferLighting::PackLight(light, {1.0e7, -3.0e6, 0.0});
     // a float would lose the quarter metre 10 000 km from the origin; the difference in doubles keeps it
     EXPECT_EQ(record.position[0], 0.25f);

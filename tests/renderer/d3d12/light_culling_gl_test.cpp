@@ -237,8 +237,8 @@ TEST_F(light_culling, only_the_first_lights_up_to_the_capacity_are_packed_and_th
         lights[i].range = 200.f;
         lights[i].colour = {0.001f * static_cast<float>(i % 1000), 0.5f, 1.f};
         lights[i].direction = {0.f, 0.f, -1.f};
-        lights[i].cos_inner = 0.5f;
-        lights[i].cos_outer = 0.25f;
+        lights[i].inner_cone_cos = 0.5f;
+        lights[i].outer_cone_cos = 0.25f;
     }
     cull(depth_at(20.0), lights);
     ASSERT_EQ(m_lighting->PackedLights().size(), 2048u);

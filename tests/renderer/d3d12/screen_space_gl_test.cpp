@@ -1,5 +1,6 @@
 // The screen-space shadows and occlusion on the GPU: scenes of planes drawn into the main G-buffer of the renderer
 // made offscreen, the pass run, its output read back.
+#include <algorithm>
 #include <cmath>
 
 #include <gtest/gtest.h>
@@ -74,22 +75,32 @@ TEST_F(screen_space, contact_shadows_darken_a_wall_next_to_the_one_that_stands_i
     }
 }
 
-TEST_F(screen_space, contact_shadows_leave_a_wall_facing_the_light_and_empty_pixels_lit)
+TEST_F(screen_space, contact_shadows_leave_a_wall_facing_the_light_a_floor_under_grazing_light_and_empty_pixels_lit)
 {
     auto* shadows = m_offscreen.renderer().GetContactShadows();
-    for (bool drawn : {true, false})
+    enum class scene
+    {
+        wall,  // the light from behind the camera and a little above
+        floor, // a floor 1 m below the camera, the light running along it towards the camera
+        empty,
+    };
+    for (auto const shown : {scene::wall, scene::floor, scene::empty})
     {
         auto& list = m_offscreen.begin();
-        if (drawn)
+        if (shown == scene::wall)
         {
             m_offscreen.draw_planes(list, m_projection, facing_wall(3.f));
+        }
+        else if (shown == scene::floor)
+        {
+            m_offscreen.draw_planes(list, m_projection, {glm::vec4(0, 1, 0, 1), glm::vec4(0.f)});
         }
         else
         {
             list.clear_depth_stencil(m_offscreen.renderer().GetGbuffer()->GetDepth(), rhi::all_subresources, 0.f, 0);
         }
-        // the light comes from behind the camera and a little above
-        shadows->UpdateConstants(list, m_projection, glm::dmat4(1.0), glm::dvec3(0.0, -0.3, -1.0), 0);
+        auto const daylight = shown == scene::floor ? glm::dvec3(0.0, 0.0, 1.0) : glm::dvec3(0.0, -0.3, -1.0);
+        shadows->UpdateConstants(list, m_projection, glm::dmat4(1.0), daylight, 0);
         shadows->Dispatch(list);
         m_offscreen.finish();
         auto const pixels = vulkan_test::read_back(m_offscreen.device(), shadows->GetOutput());
@@ -97,7 +108,7 @@ TEST_F(screen_space, contact_shadows_leave_a_wall_facing_the_light_and_empty_pix
         {
             for (int x = 0; x < side; x += 9)
             {
-                ASSERT_EQ(at(pixels, x, y), 1.f) << x << ", " << y << (drawn ? " wall" : " empty");
+                ASSERT_EQ(at(pixels, x, y), 1.f) << x << ", " << y << " scene " << static_cast<int>(shown);
             }
         }
     }
@@ -143,6 +154,12 @@ TEST_F(ambient_occlusion, the_textures_are_made_for_the_target_and_the_output_is
         EXPECT_EQ(texture->desc().width, static_cast<std::uint32_t>(side)) << name;
     }
     EXPECT_TRUE(ssao->output_ao->desc().is_typeless);
+    // before either pass first runs, the lighting reads no occlusion and no contact shadow
+    for (auto const& output : {ssao->GetOutput(), m_offscreen.renderer().GetContactShadows()->GetOutput()})
+    {
+        auto const texels = vulkan_test::read_back(m_offscreen.device(), output);
+        EXPECT_EQ(std::count(texels.begin(), texels.end(), 255), side * side) << output->desc().debug_name;
+    }
     EXPECT_EQ(ssao->constants->desc().byte_size, 96u);
     EXPECT_EQ(m_offscreen.renderer().FindLocal("ssao_output_ao", 1).resource, ssao->GetOutput());
 }

@@ -183,9 +183,9 @@ TEST(shadow_cascades, a_light_from_straight_above_takes_the_north_axis_as_up_and
             glm::dvec4 const mapped = matrix * glm::dvec4(up, 0.0);
             EXPECT_GT(mapped.y, 0.0) << light.x << ", " << light.y;
             EXPECT_NEAR(mapped.x, 0.0, 1e-9) << light.x << ", " << light.y;
-            // reversed depth: a point towards the light has the greater depth, which the shadow pass keeps
-            glm::dvec4 const towards = matrix * glm::dvec4(glm::normalize(light), 0.0);
-            EXPECT_GT(towards.z, 0.0);
+            // the depth grows towards the light: a step the way the light travels lowers it
+            glm::dvec4 const along = matrix * glm::dvec4(glm::normalize(light), 0.0);
+            EXPECT_LT(along.z, 0.0);
         }
     }
 }
@@ -221,15 +221,16 @@ TEST(shadow_cascades, nine_cascades_are_all_fitted_and_the_first_eight_uploaded)
 
 TEST(shadow_cascades, an_occluder_above_the_ground_stores_the_greater_depth_and_the_margins_keep_both_inside)
 {
-    // the sun at 45 degrees; a cube's top 3 m above the ground and the ground below it along the light
-    glm::dvec3 const light = glm::normalize(glm::dvec3(1.0, 1.0, 0.0));
+    // the sun at 45 degrees (the light travels down and along -x, as the frame passes minus the sun's direction);
+    // a cube's top 3 m above the ground and the ground below it along the light
+    glm::dvec3 const to_sun = glm::normalize(glm::dvec3(1.0, 1.0, 0.0));
     glm::dvec3 const camera(40.0, 1.8, 25.0);
     VeShadowMap map(nullptr);
     map.SetCascades({30.0}, 1024);
-    map.CalcProjections(camera_projection(), camera_view(0.2, -0.3), camera, light);
+    map.CalcProjections(camera_projection(), camera_view(0.2, -0.3), camera, -to_sun);
     // camera-relative positions: the ground point 5 m ahead, the occluder 3 m up the light from it
     glm::dvec3 const ground(0.0, -1.8, -5.0);
-    glm::dvec3 const occluder = ground + light * (3.0 * std::sqrt(2.0));
+    glm::dvec3 const occluder = ground + to_sun * (3.0 * std::sqrt(2.0));
     glm::dvec4 const ground_clip = map.Projection(0) * glm::dvec4(ground, 1.0);
     glm::dvec4 const occluder_clip = map.Projection(0) * glm::dvec4(occluder, 1.0);
     // one texel: the occluder is straight up the light from the ground point
@@ -237,7 +238,7 @@ TEST(shadow_cascades, an_occluder_above_the_ground_stores_the_greater_depth_and_
     EXPECT_NEAR(ground_clip.y, occluder_clip.y, 1e-9);
     EXPECT_GT(occluder_clip.z, ground_clip.z);
     // a caster 400 m up the light from the slice still lies in the depth range
-    glm::dvec4 const far_caster = map.Projection(0) * glm::dvec4(ground + light * 400.0, 1.0);
+    glm::dvec4 const far_caster = map.Projection(0) * glm::dvec4(ground + to_sun * 400.0, 1.0);
     EXPECT_LT(far_caster.z, 1.0);
     EXPECT_GT(far_caster.z, occluder_clip.z);
 }
