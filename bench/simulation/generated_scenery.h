@@ -37,6 +37,10 @@ struct counts
     // the vehicle type of every trainset's first vehicle; empty: the two alternating types throughout. A type other
     // than those two is written by the caller into "dynamic/bench/<type>.fiz" (with its .mmd and model)
     std::string head_type;
+    // the texture of the scenery models' meshes ("none": untextured; another is the caller's to provide), and every
+    // how many-th model is a lamp of its kind, with a lit "light_on00" mesh and a spot light below it (0: none)
+    std::string model_map = "none";
+    int lamp_every = 0;
 
     int vehicles() const { return trainsets * vehicles_per_trainset; }
 };
@@ -51,18 +55,34 @@ inline std::string point(double X, double Y, double Z)
     return number(X) + number(Y) + number(Z);
 }
 
-inline std::string triangle_model(int Seed)
+// One triangle facing +z, its corners Seed metres up, as the mesh `Name` below `Parent`.
+inline std::string triangle_model(int Seed, std::string const& Map = "none", std::string const& Name = "body",
+                                  std::string const& Parent = "none", std::string const& SelfIllumination = "false")
 {
-    std::string const vertex = "0 0 0 0 0  ";
-    return "parent: none type: mesh name: body anim: false\n"
+    return "parent: " + Parent + " type: mesh name: " + Name +
+           " anim: false\n"
            "ambient: 255 255 255 diffuse: 255 255 255 specular: 0 0 0\n"
-           "selfillum: false wire: false wirewidth: 1 opacity: 100 map: none\n"
+           "selfillum: " +
+           SelfIllumination + " wire: false wirewidth: 1 opacity: 100 map: " + Map +
+           "\n"
            "maxdistance: 0 mindistance: 0 transform:\n"
            "1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1\n"
            "numverts: 3\n"
            "1  " +
-           point(0, Seed, 0) + "0 0 0 0 0  1  " + point(1, Seed, 0) + "0 0 0 1 0  1  " + point(0, Seed + 1, 0) +
-           "0 0 0 0 1\n";
+           point(0, Seed, 0) + "0 0 1 0 0  1  " + point(1, Seed, 0) + "0 0 1 1 0  1  " + point(0, Seed + 1, 0) +
+           "0 0 1 0 1\n";
+}
+
+// A lamp: the body, a self-lit "light_on00" mesh above it and a spot light below that, shining down.
+inline std::string lamp_model(int Seed, std::string const& Map)
+{
+    return triangle_model(Seed, Map) + "\n" + triangle_model(Seed + 2, Map, "light_on00", "body", "true") +
+           "\nparent: light_on00 type: freespotlight name: lamp anim: false\n"
+           "diffuse: 255 230 180\nselfillum: false\n"
+           "nearattenstart: 10 nearattenend: 20 nearattenuse: false farattendecay: 0 farattenend: 30\n"
+           "falloffangle: 60 hotspotangle: 30\n"
+           "maxdistance: 0 mindistance: 0 transform:\n1 0 0 0 0 0 1 0 0 -1 0 0 0 " +
+           number(Seed + 3) + "0 1\n";
 }
 
 // Writes the data tree below the working folder: the scenery as "scenery/<Name>.scn", its terrain as
@@ -75,7 +95,8 @@ inline void write_tree(counts const& Counts, std::string const& Name = "bench")
     fs::create_directories("dynamic/bench");
     for (int kind = 0; kind < 4; ++kind)
     {
-        write_file("models/house" + std::to_string(kind) + ".t3d", triangle_model(kind));
+        write_file("models/house" + std::to_string(kind) + ".t3d", triangle_model(kind, Counts.model_map));
+        write_file("models/lamp" + std::to_string(kind) + ".t3d", lamp_model(kind, Counts.model_map));
     }
     for (auto const* type : {"wagon", "coach"})
     {
@@ -111,8 +132,10 @@ inline void write_tree(counts const& Counts, std::string const& Name = "bench")
     for (int index = 0; index < Counts.models; ++index)
     {
         double const z = line_start + index * 5.0;
-        text += "node 1000 0 m" + std::to_string(index) + " model " + point(15, 0, z) + "0 house" +
-                std::to_string(index % 4) + ".t3d none endmodel\n";
+        bool const lamp = Counts.lamp_every > 0 && index % Counts.lamp_every == 0;
+        text += "node 1000 0 m" + std::to_string(index) + " model " + point(15, 0, z) + "0 " +
+                (lamp ? "lamp" : "house") + std::to_string(index % 4) + ".t3d none" + (lamp ? " lights 3" : "") +
+                " endmodel\n";
     }
     for (int index = 0; index < Counts.events; ++index)
     {

@@ -245,10 +245,11 @@ TEST_F(advanced_scene_drawing, switched_off_shapes_draw_nothing_and_a_new_region
 }
 
 // A straight piece 40 m long, 1.5 m below the camera, running away from it (down -z) from 3 m before it.
-std::string track_text(std::string const& Name, double X)
+std::string track_text(std::string const& Name, double X, std::string const& Material = "red")
 {
     auto const x = std::to_string(X);
-    return "node -1 0 " + Name + " track normal 40 1.435 0.15 -1 20 0 flat vis red 4 red 0.2 0.5 1.1 " + x +
+    return "node -1 0 " + Name + " track normal 40 1.435 0.15 -1 20 0 flat vis " + Material + " 4 " + Material +
+           " 0.2 0.5 1.1 " + x +
            " -1.5 -3 0  0 0 0  0 0 0  " + x + " -1.5 -43 0 0 endtrack\n";
 }
 
@@ -319,6 +320,65 @@ TEST_F(advanced_scene_drawing, a_track_batch_draws_its_records_and_a_rebuilt_chu
         EXPECT_EQ(read_vertex.position, merged->vertices[vertex].position) << vertex;
     }
     EXPECT_EQ(merged->vertices[range.vertex_offset].position, rebuilt.front().position);
+    simulation::path_table.clear();
+}
+
+// The pixels of the G-buffer's diffuse target mostly of one colour channel.
+int pixels_of(std::vector<std::uint8_t> const& Diffuse, int Channel)
+{
+    int count = 0;
+    for (std::uint32_t y = 0; y < side; ++y)
+    {
+        for (std::uint32_t x = 0; x < side; ++x)
+        {
+            auto const colour = packed_rgb(Diffuse, x, y);
+            count += colour[Channel] > 0.3f && colour[(Channel + 1) % 3] < 0.05f && colour[(Channel + 2) % 3] < 0.05f;
+        }
+    }
+    return count;
+}
+
+TEST_F(advanced_scene_drawing, a_track_batch_whose_material_cannot_be_bound_is_skipped_and_the_others_still_draw)
+{
+    track_tables const tables;
+    write_tga("textures/blue.tga", 0, 0, 255);
+    // two materials in one cell: two batches, the camera between the pieces
+    ASSERT_EQ(scenery_text::read(track_text("left", 10.0, "red") + track_text("right", 12.0, "blue")).unknown_kinds,
+              0);
+    TViewCamera camera;
+    camera.position = {11.0, 0.0, 0.0};
+    ui::publish_cameras(camera, camera);
+    frame();
+    auto const& batches = m_renderer->TrackBatches();
+    ASSERT_EQ(batches.size(), 2u);
+    frame();
+    EXPECT_EQ(m_renderer->GetDrawStats().tracks.draws, 2);
+    auto const both = read(m_renderer->GetGbuffer()->GetDiffuse());
+    ASSERT_GT(pixels_of(both, 0), 0);
+    ASSERT_GT(pixels_of(both, 2), 0);
+
+    // each batch in turn loses its G-buffer pipeline, as when the material's pipeline could not be made: whichever
+    // the walk reaches first, the other one still draws
+    auto const slot = static_cast<std::size_t>(NvPassKind::gbuffer);
+    for (auto const& broken : batches)
+    {
+        SCOPED_TRACE(broken.name);
+        auto* const material = m_renderer->GetMaterial(broken.material);
+        ASSERT_NE(material, nullptr);
+        auto* const pipeline = material->pipelines[slot];
+        material->pipelines[slot] = nullptr;
+        frame();
+        material->pipelines[slot] = pipeline;
+        EXPECT_EQ(m_renderer->GetDrawStats().tracks.draws, 1);
+        auto const diffuse = read(m_renderer->GetGbuffer()->GetDiffuse());
+        int const broken_channel = broken.name.find("red") != std::string::npos ? 0 : 2;
+        EXPECT_EQ(pixels_of(diffuse, broken_channel), 0);
+        // the beds overlap: the piece drawn shows at least where it showed beside the other
+        EXPECT_GE(pixels_of(diffuse, 2 - broken_channel), pixels_of(both, 2 - broken_channel));
+    }
+    // bound again, both draw
+    frame();
+    EXPECT_EQ(m_renderer->GetDrawStats().tracks.draws, 2);
     simulation::path_table.clear();
 }
 
