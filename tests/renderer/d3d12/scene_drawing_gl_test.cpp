@@ -351,6 +351,8 @@ TEST_F(advanced_scene_drawing, a_track_batch_whose_material_cannot_be_bound_is_s
     frame();
     auto const& batches = m_renderer->TrackBatches();
     ASSERT_EQ(batches.size(), 2u);
+    // the first drawn frame also draws the environment's cube faces; the next draws the view alone
+    frame();
     frame();
     EXPECT_EQ(m_renderer->GetDrawStats().tracks.draws, 2);
     auto const both = read(m_renderer->GetGbuffer()->GetDiffuse());
