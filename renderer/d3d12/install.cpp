@@ -21,8 +21,8 @@ void install()
     }
     application::install();
     gfx::install();
-    // The device probe (`hardware_vulkan_device`) is installed once this renderer draws the world: until then
-    // "gfxrenderer default" keeps to the OpenGL 3.3 renderer.
+    // The device probe (`hardware_vulkan_device`) is installed once this renderer answers picks and its shadows are
+    // clean: until then "gfxrenderer default" keeps to the OpenGL 3.3 renderer.
     auto& renderers = gfx_renderer_factory::get_instance();
     renderers.register_renderer("advanced", &NvRenderer::create_d3d12);
     renderers.register_renderer("advanced_d3d12", &NvRenderer::create_d3d12);
