@@ -142,7 +142,7 @@ protected:
         Global.pause_state = 0;
         Global.day_angle = 90.0;
         Global.version_text = "21.0 (test)";
-        Global.sceneryfile = "td.scn";
+        Global.sceneryfile = "demo.scn";
     }
     void TearDown() override
     {
@@ -205,9 +205,9 @@ TEST_F(external_messaging_test, requests_for_the_version_and_the_scenery_are_ans
         });
     ASSERT_EQ(sent.records.size(), 2u);
     EXPECT_EQ(text_record(sent.records[0]), std::make_pair(0, std::string("21.0 (test)")));
-    EXPECT_EQ(text_record(sent.records[1]), std::make_pair(1, std::string("td.scn")));
+    EXPECT_EQ(text_record(sent.records[1]), std::make_pair(1, std::string("demo.scn")));
     EXPECT_EQ(link_lines(lines),
-              (std::vector<std::string>{"0 version rcvd", "0 21.0 (test) sent", "1 scenery rcvd", "1 td.scn sent"}));
+              (std::vector<std::string>{"0 version rcvd", "0 21.0 (test) sent", "1 scenery rcvd", "1 demo.scn sent"}));
     // each line begins with the local time as "%c" writes it
     ASSERT_FALSE(lines.empty());
     std::istringstream time(lines.front().substr(0, local_time_text().size()));

@@ -449,14 +449,14 @@ TEST_F(SettingsTest, DumpOfTheDefaultsMatchesTheGoldenFile)
 
 TEST_F(SettingsTest, DumpWritesTheReadValues)
 {
-    auto const config = read("freefly yes 1 2 3.5 sceneryfile td.scn scenario.time.override 7:30 "
+    auto const config = read("freefly yes 1 2 3.5 sceneryfile demo.scn scenario.time.override 7:30 "
                              "fullscreenmonitor \"Dell U2415\" uart COM1 57600 0.05 network.client tcp host:1 "
                              "timespeed 4 gfx.reflections.framerate 60 uitextcolor 255 0 128");
     std::ostringstream dump;
     config->export_text(dump);
     auto const text = "\n" + dump.str();
     for (auto const* line :
-         {"\nsceneryfile td.scn\n", "\nfreefly yes 1 2 3.5\n", "\nscenario.time.override 7.5\n",
+         {"\nsceneryfile demo.scn\n", "\nfreefly yes 1 2 3.5\n", "\nscenario.time.override 7.5\n",
           "\nfullscreenmonitor \"Dell U2415\"\n", "\nuart COM1 57600 0.05\n", "\nnetwork.client tcp host:1\n",
           "\ntimespeed 4\n", "\ngfx.reflections.framerate 60\n", "\nuitextcolor 255 0 128\n"})
     {

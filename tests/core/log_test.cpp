@@ -191,7 +191,7 @@ TEST_F(log_service, history_keeps_the_latest_200_lines_in_order)
 TEST_F(log_service, per_run_files_are_named_after_the_scenery_and_the_time)
 {
     Global.multiplelogs = true;
-    set_sceneryfile("scenery/td.scn");
+    set_sceneryfile("scenery/demo.scn");
     log_service_start();
     write_log("per run");
     write_error_log("per run error");
@@ -201,8 +201,8 @@ TEST_F(log_service, per_run_files_are_named_after_the_scenery_and_the_time)
     EXPECT_FALSE(fs::exists("errors.txt"));
     auto const names = files_in("logs");
     ASSERT_EQ(names.size(), 2u);
-    ASSERT_TRUE(is_stamped(names[0], "errors (td) ", ".txt")) << names[0];
-    ASSERT_TRUE(is_stamped(names[1], "log (td) ", ".txt")) << names[1];
+    ASSERT_TRUE(is_stamped(names[0], "errors (demo) ", ".txt")) << names[0];
+    ASSERT_TRUE(is_stamped(names[1], "log (demo) ", ".txt")) << names[1];
     EXPECT_EQ(read_file("logs/" + names[1]), "per run\nper run error\n");
     EXPECT_EQ(read_file("logs/" + names[0]), "KQ29.EXE 1.2.3 (test)\nper run error\n");
 }
@@ -215,9 +215,9 @@ TEST(log_names, scenery_name_drops_folders_and_the_extension)
         char const* name;
     };
     for (auto const& test :
-         {name_case{"td.scn", "td"}, name_case{"a.b.scn", "a.b"}, name_case{"", ""}, name_case{"td", "td"},
-          name_case{"scenery/td.scn", "td"}, name_case{"..\\..\\etc\\x.scn", "x"}, name_case{"/tmp/x", "x"},
-          name_case{"my.dir/td", "td"}})
+         {name_case{"demo.scn", "demo"}, name_case{"a.b.scn", "a.b"}, name_case{"", ""}, name_case{"demo", "demo"},
+          name_case{"scenery/demo.scn", "demo"}, name_case{"..\\..\\etc\\x.scn", "x"}, name_case{"/tmp/x", "x"},
+          name_case{"my.dir/demo", "demo"}})
     {
         EXPECT_EQ(log_scenery_name(test.sceneryfile), test.name) << test.sceneryfile;
     }

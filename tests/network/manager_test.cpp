@@ -41,7 +41,7 @@ protected:
         Global.randomseed = 1234;
         Global.start_time = 42;
         Global.start_time_ready = true;
-        Global.sceneryfile = "td.scn";
+        Global.sceneryfile = "demo.scn";
     }
 
     std::unique_ptr<manager> make_server(std::uint64_t limit = default_backbuffer_limit)

@@ -82,12 +82,12 @@ TEST(network_message, every_kind_comes_back_whole)
     server_hello hello;
     hello.seed = 0xdeadbeef;
     hello.start_time = -5;
-    hello.scenery = "td.scn";
+    hello.scenery = "demo.scn";
     auto const hello_back = std::dynamic_pointer_cast<server_hello>(decode_message(typed(hello)));
     ASSERT_TRUE(hello_back);
     EXPECT_EQ(hello_back->seed, hello.seed);
     EXPECT_EQ(hello_back->start_time, -5);
-    EXPECT_EQ(hello_back->scenery, "td.scn");
+    EXPECT_EQ(hello_back->scenery, "demo.scn");
 
     frame_info frame;
     frame.frame_time = 0.016;

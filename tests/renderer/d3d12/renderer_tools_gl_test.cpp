@@ -162,7 +162,7 @@ protected:
     }
 
     ImGuiContext* m_context = nullptr;
-    saved_value<std::string> m_scenery{Global.sceneryfile, "td.scn"};
+    saved_value<std::string> m_scenery{Global.sceneryfile, "demo.scn"};
 };
 
 TEST_F(renderer_tools, the_screenshot_holds_the_source_texels_as_uncompressed_bgr_halves)

@@ -37,9 +37,9 @@ TEST(screenshot_name, vehicle_scenery_and_local_time_in_plain_file_name_characte
         char const* name;
     };
     for (auto const& r : {
-             row{"EU07-424", "td.scn", 0, "EU07-424@td.scn_19700101_000000.exr"},
+             row{"kq29-101", "demo.scn", 0, "kq29-101@demo.scn_19700101_000000.exr"},
              // without a player train the name starts with the separator
-             row{"", "td.scn", 86400 + 3600 + 61, "@td.scn_19700102_010101.exr"},
+             row{"", "demo.scn", 86400 + 3600 + 61, "@demo.scn_19700102_010101.exr"},
              // no folder part: the shot stays in the working folder
              row{"", "sub/x.scn", 0, "@sub_x.scn_19700101_000000.exr"},
              row{"a\\b/c", "..\\..\\up.scn", 0, "a_b_c@.._.._up.scn_19700101_000000.exr"},
