@@ -9,10 +9,6 @@
 
 struct brake_assembly_fields
 {
-    std::shared_ptr<TBrake> Brake;
-    std::shared_ptr<TDriverHandle> Handle;    // train brake handle
-    std::shared_ptr<TDriverHandle> LocHandle; // independent brake handle
-    std::shared_ptr<TReservoir> Pipe;         // brake pipe
-    std::shared_ptr<TReservoir> Pipe2;        // main pipe
-    double BrakePipeSize = 0.0;               // bore of the brake pipe and its hoses: 0.792 or 0.507
+    // Read at every step, so kept in the step's own block (step_fields.h): Brake, Handle, LocHandle, Pipe, Pipe2,
+    // BrakePipeSize.
 };

@@ -97,43 +97,32 @@ inline constexpr std::size_t compressor_list_entries = 9;
 
 struct brake_sections_fields
 {
-    // "Brake:": the valve
+    // Read at every step, so kept in the step's own block (step_fields.h): BrakeValve, NBpA, BCN, MaxLBP, BCS, BSA,
+    // BRE, BCM, BM, BrakeCylMult, LoadFlag, ValveRefPressure, Vv, AirLeakRate, SpringBrake, CouplerCheck. "Brake:": the
+    // valve
     std::string BrakeValveName;
-    TBrakeValve BrakeValve = brakevalve_none;
     int BrakeSubsystem = 0; // valve family: 1 W, 5 ESt, 6 KE, 7 LSt and EStED, 9 CV1; 0 the others
-    int NBpA = 0;           // brake blocks per axle
     double MBF = 0.0;       // greatest force of the hand or hydraulic local brake, kN
     int Size = 0;           // size number of the valve
     double TBF = 0.0;       // magnetic rail brake force, N
     // the cylinders
     double MaxBP = 0.0;          // greatest cylinder pressure of the train brake; 0: no train brake force
-    int BCN = 0;                 // brake cylinders
-    double MaxLBP = 0.0;         // greatest cylinder pressure of the independent brake
     double TareMaxBP = 0.0;      // ... for the empty load setting
     double MedMaxBP = 0.0;       // ... for the medium load setting
     double MaxASBP = 0.0;        // cylinder pressure of the anti-slip brake
     double BCR = 0.0;            // cylinder radius, m
     double BCD = 0.0;            // cylinder stroke, m
-    double BCS = 0.0;            // force of the cylinder's return spring
-    double BSA = 0.0;            // force lost in the rigging
-    double BRE = 0.0;            // rigging efficiency
-    double BCM = 0.0;            // lever ratio from piston to blocks
     double BCMlo = 0.0;          // ... for the empty load setting
     double BCMHi = 0.0;          // ... for the loaded setting
     double BVV = 0.0;            // volume of the auxiliary reservoir
-    int BM = 0;                  // brake block material; bit 128: a magnetic rail brake
     double RM = 1.0;             // high-speed ratio of the valve
     double RV = 55.0;            // km/h above which the valve's high-speed stage acts
-    double BrakeCylMult = 0.0;   // piston force per bar, kN
     double BrakeCylVolume = 0.0; // of all cylinders
-    int LoadFlag = 0;            // the load setting in force: index into MaxLBP, TareMaxBP, MedMaxBP, MaxBP
     // the brake pipe
-    double HiPP = 0.0;             // running pressure
-    double LoPP = 0.0;             // lowest service pressure
-    double DeltaPipePress = 0.0;   // HiPP - LoPP
-    double ValveRefPressure = 0.0; // the valve reservoir's pressure of the last step
+    double HiPP = 0.0;           // running pressure
+    double LoPP = 0.0;           // lowest service pressure
+    double DeltaPipePress = 0.0; // HiPP - LoPP
     // main reservoir and compressor
-    double Vv = 0.0;      // main reservoir volume; 0: no main reservoir
     double MinCP = 0.0;   // compressor cut-in pressure
     double MaxCP = 0.0;   // compressor cut-out pressure
     double MinCP_A = 0.0; // cut-in and cut-out pressures of the front cab ...
@@ -156,10 +145,7 @@ struct brake_sections_fields
     double LPOff = 0.0;
     double HandlePipeUnlockPos = -3.0;
     bool EmergencyCutsOffHandle = false;
-    double AirLeakRate = 0.01;
     bool ReleaserPowerPosLock = false; // the releaser needs the controller at neutral after a pressure trip
-
-    TSpringBrake SpringBrake;
 
     // "Blending:"
     double MED_Vmax = 0.0;
@@ -174,7 +160,6 @@ struct brake_sections_fields
     double MED_ScndDelayED = 0.0;
 
     // "DCEMUED:"
-    int CouplerCheck = 0; // EP circuit combined with the neighbour's: 1 front, 2 rear
     double EP_max_Vel = 0.0;
     double EP_min_Im = 0.0;
     double EP_delay = 0.0;

@@ -55,10 +55,10 @@ enum TLocalBrake : int
 
 struct control_section_fields
 {
-    int BrakeSystem = 0;    // train brake system, 0 none
-    int BCPN = 0;           // brake controller positions; 0 or 1: no working train brake handle
+    // Read at every step, so kept in the step's own block (step_fields.h): BrakeSystem, BCPN, MaxBPMass,
+    // SpringBrakeDriveEmergencyVel, BrakeHandle, ASB, LocalBrake, ManualBrake, EIMCtrlEmergency, InactiveCabFlag,
+    // MainInitTime, ConverterStart, ConverterStartDelay, ConverterOverloadWhenMainIsOff, ConverterOverloadRelayStart.
     int BrakeDelayFlag = 0; // the delay mode in force: 1 G, 2 P, 4 R; 8 the magnetic rail brake allowed
-    double MaxBPMass = 1.0;
     double OMP = 1.0;
     double OPD = 0.002;
     float DCDPP = 1.f;
@@ -66,24 +66,19 @@ struct control_section_fields
     int BackwardsBranchesAllowed = 1;
     int DBAM = 2;
     bool SpringBrakeCutsOffDrive = true;
-    double SpringBrakeDriveEmergencyVel = -1.0;
     bool AutomaticCabActivation = true;
 
     // the train brake and its handles
     std::array<double, 4> BDelay{}; // delay times of the distributor, s
     int BrakeDelays = 0;            // the delay modes allowed, bits as BrakeDelayFlag
     int BrakeOpModes = 0;           // operation modes allowed: 1 and 2 PN, 4 EP, 8 blending
-    int BrakeHandle = 0;            // kind of the train brake handle
     bool HAO = false;               // options and parameters handed to the handle
     bool HMO = false;
     double HGDP1 = 0.0;
     double HGDP2 = 0.0;
     int LocBrakeHandle = 0; // kind of the independent brake handle
-    int ASB = 0;            // anti-slip brake: 1 manual, 2 automatic, 128 fitted ("yes")
 
     // local and dynamic brakes
-    int LocalBrake = 0; // 1 manual, 2 pneumatic, 3 hydraulic
-    bool ManualBrake = false;
     double MaxTachoSpeed = 0.0;
     int DynamicBrake = 0; // 1 passive, 2 switch, 4 reversal, 8 automatic
 
@@ -98,13 +93,11 @@ struct control_section_fields
     int EIMCtrlType = 0; // 0..3
     bool LocalBrakeTraxx = false;
     bool EIMCtrlAddZeros = false;
-    bool EIMCtrlEmergency = false;
     bool ScndS = false;
     double IniCDelay = 0.0;
     double SCDelay = 0.0;
     double SCDDelay = 0.0;
     int FSCircuit = 0;
-    int InactiveCabFlag = 0;
     double SBD = 0.0;
 
     // the spring brake and driving; what the cab shows
@@ -117,12 +110,8 @@ struct control_section_fields
     float BBHT = 0.f;
 
     // how the devices start (TStartMode)
-    double MainInitTime = 0.0; // s the main switch needs before it may close
     int MainStart = 0;
     int BatteryStart = 0;
-    int ConverterStart = 0;
-    float ConverterStartDelay = 0.f;
-    bool ConverterOverloadWhenMainIsOff = false;
     int CompressorStart = 0;
     int PantCompressorStart = 0;
     bool PantAutoValve = false;
@@ -131,5 +120,4 @@ struct control_section_fields
     int WaterStart = 0;
     int CompartmentLightsStart = 0;
     int GroundRelayStart = 0;
-    int ConverterOverloadRelayStart = 0;
 };

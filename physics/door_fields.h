@@ -38,6 +38,7 @@ struct TDoor
 
 struct door_fields
 {
+    // Read at every step, so kept in the step's own block (step_fields.h): DoorMaxShift, MirrorVelClose.
     // "Doors:"
     int OpenCtrl = doorcontrol_passenger; // who opens
     int CloseCtrl = doorcontrol_passenger;
@@ -51,7 +52,6 @@ struct door_fields
     float DoorOpenDelay = 0.f;       // s
     float CloseSpeed = 1.f;
     float DoorCloseDelay = 0.f;
-    float DoorMaxShift = 0.f; // full leaf travel; 0: no working doors
     float DoorMaxShiftPlug = 0.f;
     int DoorOpenMethod = 2; // 1 shift, 2 rotate, 3 fold, 4 plug
     bool DoorClosureWarning = false;
@@ -63,7 +63,6 @@ struct door_fields
     float PlatformMaxShift = 0.f; // 0: no step
     int PlatformOpenMethod = 2;
     double MirrorMaxShift = 90.0;
-    double MirrorVelClose = 5.0;     // km/h above which the mirrors fold
     bool MirrorsClosed = false;      // the cab's mirror switch keeps the mirrors folded
     float DoorOpenWithPermit = -1.f; // read by the cab's door controls
     int DoorsPermitLightBlinking = 0;

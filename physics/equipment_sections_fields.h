@@ -108,10 +108,9 @@ inline constexpr std::size_t wiperlist_capacity = 16;
 
 struct equipment_sections_fields
 {
-    // the power sources
-    TPowerParameters EnginePowerSource;       // "EnginePower" of "Power:"
+    // Read at every step, so kept in the step's own block (step_fields.h): EnginePowerSource, HeatingPowerSource,
+    // WiperMask. the power sources
     TPowerParameters SystemPowerSource;       // "SystemPower" of "Power:"
-    TPowerParameters HeatingPowerSource;      // "Heating" of "Clima:", keys prefixed "H"
     TPowerParameters AlterHeatingPowerSource; // "AlterHeating" of "Clima:", keys prefixed "AlterH"
     TPowerParameters LightPowerSource;        // "Light" of "Light:", keys prefixed "L"
     TPowerParameters AlterLightPowerSource;   // "AlterLight" of "Light:", keys prefixed "AlterL"
@@ -168,7 +167,6 @@ struct equipment_sections_fields
     std::array<ShuntingPosition, shunting_table_capacity> ShuntingTable{};
     // the wiper modes: the wipers that run (bit i wiper i of the character's
     // code; a digit's own value), the time of a wipe and the two pauses, s
-    std::array<char, wiperlist_capacity> WiperMask{};
     std::array<double, wiperlist_capacity> WipePeriod{};
     std::array<double, wiperlist_capacity> WipePause1{};
     std::array<double, wiperlist_capacity> WipePause2{};

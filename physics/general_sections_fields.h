@@ -43,32 +43,21 @@ enum TCouplerKind : int
 
 struct general_sections_fields
 {
-    // "Param."
+    // Read at every step, so kept in the step's own block (step_fields.h): PWR, L, H, W, Cx, D, Dl, Dt, Tw,
+    // NPoweredAxles, NAxles, BearingType. "Param."
     double M = 0.0;     // empty vehicle, kg
     double Mred = 0.0;  // equivalent mass of the rotating parts, kg
     double Vmax = -1.0; // km/h
-    double PWR = 0.0;   // above 0.1 the vehicle counts as powered
     int SandCap = 0;    // sand capacity
     double HeatingP = 0.0;
     double LightP = 0.0;
 
     // "Dimensions:"
-    double L = 0.0;      // length, m
-    double H = 0.0;      // height, m
-    double W = 0.0;      // width, m
-    double Cx = 0.0;     // air drag coefficient
     float Floor = 0.96f; // floor height, m
 
     // "Wheels:"
-    float D = 1.0f;    // driving wheel diameter, m
-    float Dl = 0.9f;   // leading wheel diameter, m
-    float Dt = 0.9f;   // trailing wheel diameter, m
-    float Tw = 1.435f; // track gauge, m
-    double AIM = 0.0;  // moment of inertia of the wheel sets
-    std::string Axle;  // arrangement: a letter per group of powered axles, a digit per group of carrying ones
-    int NPoweredAxles = 0;
-    int NAxles = 0;
-    int BearingType = 1; // 1 roller bearings, 0 plain
+    double AIM = 0.0; // moment of inertia of the wheel sets
+    std::string Axle; // arrangement: a letter per group of powered axles, a digit per group of carrying ones
     double Ad = 0.0;
     double Bd = 0.0;
 

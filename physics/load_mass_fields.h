@@ -16,6 +16,7 @@ struct TLoadAcceptance
 
 struct load_mass_fields
 {
+    // Read at every step, so kept in the step's own block (step_fields.h): LoadMinOffset, LoadChangeState, TotalMass.
     // "Load:"
     std::vector<TLoadAcceptance> LoadAccepted;
     float MaxLoad = 0.f;         // in units of LoadQ
@@ -26,10 +27,7 @@ struct load_mass_fields
 
     std::string LoadType;         // empty: nothing loaded
     float LoadAmount = 0.f;       // in units of LoadQ
-    float LoadMinOffset = 0.f;    // the offset LoadAccepted gives the current type
     bool LoadTypeChanged = false; // the load model is to be reloaded
-    int LoadChangeState = 0;      // 0 none, 1 loading, 2 unloading, 4 finished
-    double TotalMass = 0.0;       // kg, the vehicle with its load
     int PantstateSwap = 1;        // -1: the "pantstate" bits address the second pantograph first
 };
 

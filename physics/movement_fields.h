@@ -41,38 +41,13 @@ enum TDamageFlag : int
 
 struct movement_fields
 {
-    double Velocity = 0.0;             // m/s along the vehicle, signed
-    double Speed = 0.0;                // km/h, |Velocity| * 3.6
-    double Acceleration = 0.0;         // m/s², along the vehicle
-    double SmoothedAcceleration = 0.0; // from the change of velocity
-    double LateralAcceleration = 0.0;  // centripetal and cant, m/s²
-    double VerticalAcceleration = 0.0; // shake raised by rail joints, halved every full step
-    double WheelRotation = 0.0;        // revolutions per second
-    double WheelRotationRate = 0.0;    // change of its magnitude per second
-    bool WheelSlip = false;            // the wheels slip or skid
-    double WheelFlat = 0.0;            // mm
-    bool HuntingOscillation = false;   // the bogies hunt (the cab shake follows it)
-    double PendingDistance = 0.0;      // m moved in the inner steps, not yet applied to the position
-    double Odometer = 0.0;             // km
-    double DrivingForce = 0.0;         // N, of the last force computation
-    double BrakingForce = 0.0;
-    double ResistingForce = 0.0;
-    double TotalForce = 0.0;
-    double Weight = 0.0; // N
-    double ResistanceV2 = 0.0;
-    double ResistanceMoving = 0.0;
+    // Read at every step, so kept in the step's own block (step_fields.h): Velocity, Speed, Acceleration,
+    // SmoothedAcceleration, LateralAcceleration, VerticalAcceleration, WheelRotation, WheelRotationRate, WheelSlip,
+    // PendingDistance, Odometer, DrivingForce, ResistingForce, TotalForce, Weight, ResistanceV2, ResistanceMoving,
+    // ResistanceEstimate, PhysicsActive, ActiveTime, DamageFlags, DerailCause, TrackShape, TrackData, LateralOffset,
+    // VerticalOffset, Location, Rotation, BrakingForce.
+    double WheelFlat = 0.0;          // mm
+    bool HuntingOscillation = false; // the bogies hunt (the cab shake follows it)
     double ResistanceStanding = 0.0;
-    double ResistanceEstimate = 0.0; // N at the current speed, for the AI driver
-    bool PhysicsActive = false;      // the vehicle takes part in the inner steps
-    double ActiveTime = 0.0;         // s since it last became active
-    int DamageFlags = 0;             // TDamageFlag bits
-    int DerailCause = 0; // 1 end of track, 2 too fast for the curve, 3 track width, 4 track type, 5 collision
     bool IncidentFlag = false;
-    // until the first step: a straight level piece, and ordinary track of the vehicle's gauge and category
-    TTrackShape TrackShape{0.0, 1.0, 0.0, 0.0};
-    TTrackData TrackData{0.0, 0.15, 0, 20, 0, 100.0};
-    double LateralOffset = 0.0; // of the drawn body, m
-    double VerticalOffset = 0.0;
-    glm::dvec3 Location{0.0}; // world position in physics order (-x, z, y)
-    glm::dvec3 Rotation{0.0}; // (0, 0, heading)
 };

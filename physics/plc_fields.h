@@ -5,5 +5,5 @@
 
 struct plc_fields
 {
-    plc_program Plc; // empty until a program is given; run by the device step
+    // Read at every step, so kept in the step's own block (step_fields.h): Plc.
 };

@@ -6,6 +6,7 @@
 
 struct series_traction_fields
 {
+    // Read at every step, so kept in the step's own block (step_fields.h): MotorVoltage, LineCurrent, DynamicBrakeFlag.
     // every engine kind
     double EngineSpeed = 0.0;   // rev/s of the motor shaft or engine, signed for electric motors
     double EngineAngle = 0.0;   // rad of the shaft, 0..2π
@@ -17,9 +18,7 @@ struct series_traction_fields
     double PedalTimer = 0.0;    // s a pedal push lasts; the push ends once it passes SCDelay
 
     // the circuit
-    double MotorVoltage = 0.0; // V applied to the motor circuit, signed with the direction
     double MotorCurrent = 0.0; // A of one motor branch, negative while braking electrically
-    double LineCurrent = 0.0;  // A drawn from the line
     int ResistorStepIndex = 0; // row of RList in use; 0 the circuit is open
     int FieldStepIndex = 0;    // row of MotorParamTable in use: the field-weakening step
     bool LineContactors = false;
@@ -40,7 +39,6 @@ struct series_traction_fields
     double ResistorFanSpeed = 0.0; // rev/s
 
     // the electrodynamic brake
-    bool DynamicBrakeFlag = false;       // on
     double BrakeExcitationCurrent = 0.0; // A of the field excitation of the automatic ED brake
     bool BrakeStageChange = false;       // a change to DynBrakeRes2 waits for the excitation to fall
 };

@@ -43,9 +43,9 @@ enum TFaultFlag : int
 
 struct switch_fields
 {
-    bool Mains = false;                  // the main switch is closed
+    // Read at every step, so kept in the step's own block (step_fields.h): Mains, MainInitTimer, BatterySwitch,
+    // ConverterSwitch, HeatingSwitch, PantAllDown, Sanding, MotorBlowers, PantsValve, Pantographs, WiperSwitchPosition.
     bool DieselStartRequest = false;     // the engine is to be started; its start closes the main switch
-    double MainInitTimer = 0.0;          // s the supply must still be there before the main switch may close
     bool GroundRelay = true;             // the ground relay is closed
     bool ConverterOverloadRelay = false; // the converter overload relay has tripped
     int FaultFlags = 0;                  // TFaultFlag bits
@@ -54,9 +54,6 @@ struct switch_fields
     bool FaultLatch2 = false;
     double FaultSource = 0.0;
     bool Radio = false; // the vehicle's radio is switched on
-    bool BatterySwitch = false;
-    bool ConverterSwitch = false;
-    bool HeatingSwitch = false;
     bool CompartmentLightsSwitch = false;
     bool CompartmentLightsSwitchOff = false;
     bool FuelPumpSwitch = false;
@@ -75,15 +72,8 @@ struct switch_fields
     bool MotorConnectorsOpen = false; // the cab has opened the motor connectors
     bool BrakingIndicator = false;    // the cab's braking indicator is lit
     bool DepartureSignal = false;
-    bool PantAllDown = false; // every pantograph is to go down
-    bool Sanding = false;     // sand is being dropped
-    double SandAmount = 0.0;  // sand left
+    double SandAmount = 0.0; // sand left
     bool SandingManual = false;
-    bool SandingAutoRequest = false;                           // the anti-slip control asks for sand
-    bool SandingAuto = false;                                  // the anti-slip control may drop sand
-    std::array<TMotorBlowers, 2> MotorBlowers;                 // 0 front, 1 rear
-    TPantValve PantsValve{0, false, false, false, true, true}; // the common valve of all pantographs
-    std::array<TPantograph, 2> Pantographs;                    // 0 front, 1 rear
-
-    int WiperSwitchPosition = 0; // the wiper mode the cab's switch selects, 0 to WiperListSize - 1
+    bool SandingAutoRequest = false; // the anti-slip control asks for sand
+    bool SandingAuto = false;        // the anti-slip control may drop sand
 };

@@ -20,7 +20,7 @@ struct TVehicleCommand
 
 struct vehicle_command_fields
 {
-    TVehicleCommand CommandIn;
+    // Read at every step, so kept in the step's own block (step_fields.h): CommandIn.
     std::string CommandLast;          // the last word posted from outside
     double CommandTimer = 0.0;        // s since the last command was posted; the time base of loading
     bool EmergencyBrakeLatch = false; // latched by the "Emergency_brake" command

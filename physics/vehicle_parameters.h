@@ -6,7 +6,9 @@
 // every field is reached by its plain name (mvp.MaxBP). Two groups must not
 // name the same field: the first use of such a name would not compile. The
 // operations of each group are declared below under the group's heading and
-// defined in a source file of the group's own.
+// defined in a source file of the group's own. The fields the vehicle table
+// reads of every vehicle at every sub-step are taken out of their groups into
+// one block of their own, step_fields, first in the object.
 //
 // A copy duplicates every value, text and container and shares the brake
 // objects with its source: both work one brake system. Neighbours are linked,
@@ -41,13 +43,15 @@
 #include "physics/pneumatics_fields.h"
 #include "physics/series_traction_fields.h"
 #include "physics/speed_control_fields.h"
+#include "physics/step_fields.h"
 #include "physics/switch_fields.h"
 #include "physics/vehicle_command_fields.h"
 #include "physics/vigilance_fields.h"
 
 class fiz_reader;
 
-class TVehicleParameters : public physics_object_fields,
+class TVehicleParameters : public step_fields,
+                           public physics_object_fields,
                            public general_sections_fields,
                            public load_mass_fields,
                            public brake_assembly_fields,

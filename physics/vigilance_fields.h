@@ -56,5 +56,5 @@ struct TVigilanceSystem
 
 struct vigilance_fields
 {
-    TVigilanceSystem SecuritySystem;
+    // Read at every step, so kept in the step's own block (step_fields.h): SecuritySystem.
 };

@@ -46,9 +46,9 @@ namespace
 
 // A pass over thousands of vehicles waits on memory, not on arithmetic: each vehicle's fields are asked for ahead of
 // the pass, the vehicle object's first lines (positions, the physics pointer) eight vehicles ahead and the physics
-// fields every pass reads (the groups of movement, brakes and pneumatics, first in the object) four ahead.
+// fields every pass reads four ahead: the step's own block and the couplers after it, first in the object.
 constexpr std::size_t hot_vehicle_bytes = 768;
-constexpr std::size_t hot_physics_bytes = 2624;
+constexpr std::size_t hot_physics_bytes = sizeof(step_fields) + sizeof(physics_object_fields);
 
 void prefetch_lines(void const* Object, std::size_t Bytes)
 {
