@@ -46,7 +46,9 @@ namespace
 
 // A pass over thousands of vehicles waits on memory, not on arithmetic: each vehicle's fields are asked for ahead of
 // the pass, the vehicle object's first lines (positions, the physics pointer) eight vehicles ahead and the physics
-// fields every pass reads four ahead: the step's own block and the couplers after it, first in the object.
+// fields every pass reads four ahead: the step's own block and the couplers after it, first in the object. The full
+// update, many times longer a vehicle, asks for the physics block only, two vehicles ahead: its vehicle-object
+// fields are spread too widely to be worth asking for (asking for them measured slower).
 constexpr std::size_t hot_vehicle_bytes = 768;
 constexpr std::size_t hot_physics_bytes = sizeof(step_fields) + sizeof(physics_object_fields);
 
@@ -68,6 +70,14 @@ void prefetch_ahead(std::vector<TDynamicObject*> const& Vehicles, std::size_t In
     if (Index + 4 < Vehicles.size())
     {
         prefetch_lines(Vehicles[Index + 4]->Physics.get(), hot_physics_bytes);
+    }
+}
+
+void prefetch_physics(named_table<TDynamicObject>::slots const& Vehicles, std::size_t Index)
+{
+    if (Index < Vehicles.size() && Vehicles[Index] != nullptr && Vehicles[Index]->Physics != nullptr)
+    {
+        prefetch_lines(Vehicles[Index]->Physics.get(), hot_physics_bytes);
     }
 }
 
@@ -130,14 +140,16 @@ void vehicle_table::update(double dt, int n)
     }
     if (dt > 0.0)
     {
-        for (auto* vehicle : m_taking_part)
+        for (std::size_t i = 0; i < m_taking_part.size(); ++i)
         {
-            steps.compute_forces(*vehicle, dt);
+            prefetch_ahead(m_taking_part, i);
+            steps.compute_forces(*m_taking_part[i], dt);
         }
     }
-    for (auto const& vehicle : m_items)
+    for (std::size_t i = 0; i < m_items.size(); ++i)
     {
-        if (vehicle != nullptr)
+        prefetch_physics(m_items, i + 2);
+        if (auto const& vehicle = m_items[i]; vehicle != nullptr)
         {
             steps.full_update(*vehicle, dt, n * dt);
         }
