@@ -107,18 +107,23 @@ void vehicle_table::update(double dt, int n)
         vehicle->Physics->UpdateResistanceCoefficients();
         vehicle->UpdateNeighbours();
     }
+    auto const compute_all_forces = [&]
+    {
+        if (!(dt > 0.0))
+        {
+            return;
+        }
+        for (std::size_t i = 0; i < m_taking_part.size(); ++i)
+        {
+            prefetch_ahead(m_taking_part, i);
+            steps.compute_forces(*m_taking_part[i], dt);
+        }
+    };
     // every inner pass computes all forces first, then moves every vehicle, so that each sees its neighbours as
     // they were at the start of the sub-step
     for (int pass = 1; pass < n; ++pass)
     {
-        if (dt > 0.0)
-        {
-            for (std::size_t i = 0; i < m_taking_part.size(); ++i)
-            {
-                prefetch_ahead(m_taking_part, i);
-                steps.compute_forces(*m_taking_part[i], dt);
-            }
-        }
+        compute_all_forces();
         if (dt != 0.0)
         {
             for (std::size_t i = 0; i < m_taking_part.size(); ++i)
@@ -138,14 +143,7 @@ void vehicle_table::update(double dt, int n)
             }
         }
     }
-    if (dt > 0.0)
-    {
-        for (std::size_t i = 0; i < m_taking_part.size(); ++i)
-        {
-            prefetch_ahead(m_taking_part, i);
-            steps.compute_forces(*m_taking_part[i], dt);
-        }
-    }
+    compute_all_forces();
     for (std::size_t i = 0; i < m_items.size(); ++i)
     {
         prefetch_physics(m_items, i + 2);
