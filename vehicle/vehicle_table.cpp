@@ -52,6 +52,8 @@ namespace
 constexpr std::size_t hot_vehicle_bytes = 768;
 constexpr std::size_t hot_physics_bytes = sizeof(step_fields) + sizeof(physics_object_fields);
 
+// A prefetch changes nothing the compiler sees, so a function that does nothing else would count as free of effects
+// and its calls would be dropped; the empty volatile statement keeps them.
 void prefetch_lines(void const* Object, std::size_t Bytes)
 {
     auto const* bytes = static_cast<char const*>(Object);
@@ -59,6 +61,7 @@ void prefetch_lines(void const* Object, std::size_t Bytes)
     {
         __builtin_prefetch(bytes + offset);
     }
+    asm volatile("");
 }
 
 void prefetch_ahead(std::vector<TDynamicObject*> const& Vehicles, std::size_t Index)
