@@ -45,12 +45,14 @@ namespace
 {
 
 // A pass over thousands of vehicles waits on memory, not on arithmetic: each vehicle's fields are asked for ahead of
-// the pass, the vehicle object's first lines (positions, the physics pointer) eight vehicles ahead and the physics
-// fields every pass reads four ahead: the step's own block and the couplers after it, first in the object. The full
-// update, many times longer a vehicle, asks for the physics block only, two vehicles ahead: its vehicle-object
-// fields are spread too widely to be worth asking for (asking for them measured slower).
+// the pass, the vehicle object's first lines (positions, the physics pointer) eight vehicles ahead, the physics
+// fields every pass reads four ahead (the step's own block and the couplers after it, first in the object) and, two
+// ahead, once the physics block has come, the brake parts its pointers lead to: the valve and the two pipes. The full
+// update, many times longer a vehicle, asks for the physics block only, two vehicles ahead (asking for its
+// vehicle-object fields, spread over the whole object, or for the brake parts as well measured no better).
 constexpr std::size_t hot_vehicle_bytes = 768;
 constexpr std::size_t hot_physics_bytes = sizeof(step_fields) + sizeof(physics_object_fields);
+constexpr std::size_t brake_valve_bytes = 448; // the largest valve kinds are about 420 bytes
 
 // A prefetch changes nothing the compiler sees, so a function that does nothing else would count as free of effects
 // and its calls would be dropped; the empty volatile statement keeps them.
@@ -73,6 +75,13 @@ void prefetch_ahead(std::vector<TDynamicObject*> const& Vehicles, std::size_t In
     if (Index + 4 < Vehicles.size())
     {
         prefetch_lines(Vehicles[Index + 4]->Physics.get(), hot_physics_bytes);
+    }
+    if (Index + 2 < Vehicles.size())
+    {
+        auto const& physics = *Vehicles[Index + 2]->Physics;
+        prefetch_lines(physics.Brake.get(), brake_valve_bytes);
+        prefetch_lines(physics.Pipe.get(), 64);
+        prefetch_lines(physics.Pipe2.get(), 64);
     }
 }
 
