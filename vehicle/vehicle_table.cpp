@@ -53,6 +53,9 @@ namespace
 constexpr std::size_t hot_vehicle_bytes = 768;
 constexpr std::size_t hot_physics_bytes = sizeof(step_fields) + sizeof(physics_object_fields);
 constexpr std::size_t brake_valve_bytes = 448; // the largest valve kinds are about 420 bytes
+// Below this many vehicles a step's lines stay in the last-level cache (a step touches some 24 KB of each vehicle),
+// and asking for them would only cost instructions.
+constexpr std::size_t prefetch_from = 1000;
 
 // A prefetch changes nothing the compiler sees, so a function that does nothing else would count as free of effects
 // and its calls would be dropped; the empty volatile statement keeps them.
@@ -119,6 +122,7 @@ void vehicle_table::update(double dt, int n)
         vehicle->Physics->UpdateResistanceCoefficients();
         vehicle->UpdateNeighbours();
     }
+    bool const ahead = m_taking_part.size() >= prefetch_from;
     auto const compute_all_forces = [&]
     {
         if (!(dt > 0.0))
@@ -127,7 +131,10 @@ void vehicle_table::update(double dt, int n)
         }
         for (std::size_t i = 0; i < m_taking_part.size(); ++i)
         {
-            prefetch_ahead(m_taking_part, i);
+            if (ahead)
+            {
+                prefetch_ahead(m_taking_part, i);
+            }
             steps.compute_forces(*m_taking_part[i], dt);
         }
     };
@@ -141,7 +148,10 @@ void vehicle_table::update(double dt, int n)
             for (std::size_t i = 0; i < m_taking_part.size(); ++i)
             {
                 auto* vehicle = m_taking_part[i];
-                prefetch_ahead(m_taking_part, i);
+                if (ahead)
+                {
+                    prefetch_ahead(m_taking_part, i);
+                }
                 if (!vehicle->Physics->PhysicsActive)
                 {
                     continue;
@@ -158,7 +168,10 @@ void vehicle_table::update(double dt, int n)
     compute_all_forces();
     for (std::size_t i = 0; i < m_items.size(); ++i)
     {
-        prefetch_physics(m_items, i + 2);
+        if (ahead)
+        {
+            prefetch_physics(m_items, i + 2);
+        }
         if (auto const& vehicle = m_items[i]; vehicle != nullptr)
         {
             steps.full_update(*vehicle, dt, n * dt);
