@@ -61,6 +61,10 @@ constexpr std::size_t prefetch_from = 1000;
 // and its calls would be dropped; the empty volatile statement keeps them.
 void prefetch_lines(void const* Object, std::size_t Bytes)
 {
+    if (Object == nullptr)
+    {
+        return; // a vehicle without that part
+    }
     auto const* bytes = static_cast<char const*>(Object);
     for (std::size_t offset = 0; offset < Bytes; offset += 64)
     {

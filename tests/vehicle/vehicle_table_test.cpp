@@ -123,6 +123,26 @@ TEST_F(VehicleTable, InnerPassesComputeForcesAndMoveOnlyActiveVehicles)
     EXPECT_EQ(counts()[&inactive].full, 1);
 }
 
+// Large tables take the passes' other way through memory (asking for each vehicle's lines ahead): every vehicle,
+// the first and the last included and those without brake parts, still gets each pass exactly as often.
+TEST_F(VehicleTable, ALargeTableStepsEveryVehicleAsOftenAsASmallOne)
+{
+    std::vector<TDynamicObject*> vehicles;
+    for (int i = 0; i < 1200; ++i)
+    {
+        vehicles.push_back(&add(make_vehicle("v" + std::to_string(i))));
+        vehicles.back()->Physics->PhysicsActive = i % 2 == 0;
+    }
+    simulation::Vehicles.update(0.01, 3);
+    for (std::size_t i = 0; i < vehicles.size(); ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(counts()[vehicles[i]].forces, 3);
+        EXPECT_EQ(counts()[vehicles[i]].fast, i % 2 == 0 ? 2 : 0);
+        EXPECT_EQ(counts()[vehicles[i]].full, 1);
+    }
+}
+
 TEST_F(VehicleTable, TheFastPassesAddTheWayMovedToThePendingDistance)
 {
     auto& vehicle = add(make_vehicle("v"));
