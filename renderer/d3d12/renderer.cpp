@@ -504,7 +504,8 @@ void NvRenderer::draw_scene()
         draw_environment_faces(*list, values);
     }
 
-    m_contact_shadows->UpdateConstants(*list, values.projection, values.view, glm::dvec3(Global.daylight.direction),
+    // the contact shadows march towards the light the cascades are cast by: they take the way it travels
+    m_contact_shadows->UpdateConstants(*list, values.projection, values.view, -glm::dvec3(light.direction),
                                        m_drawn_frames);
     m_contact_shadows->Dispatch(*list);
     m_ssao->Render(*list, glm::mat4(values.projection), m_drawn_frames);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -14,15 +15,18 @@
 
 #include "core/globals.h"
 #include "core/timer.h"
+#include "renderer/d3d12/contact_shadows.h"
 #include "renderer/d3d12/imgui_renderer.h"
 #include "renderer/d3d12/renderer.h"
 #include "renderer/d3d12/texture_manager.h"
+#include "simulation/world_environment.h"
 #include "tests/renderer/d3d12/sky_placement.h"
 #include "tests/renderer/d3d12/vulkan_fixture.h"
 #include "tests/support/log_lines.h"
 #include "tests/support/saved_value.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/support/test_clock.h"
+#include "ui/driving_cameras.h"
 
 namespace
 {
@@ -439,6 +443,53 @@ TEST_F(advanced_frame, shadow_cascades_are_set_up_only_while_the_dominant_light_
         moved_by_a_frame();
         EXPECT_EQ(m_renderer.ShadowCascadesDrawn(), drawn) << static_cast<int>(placed);
         EXPECT_EQ(m_renderer.MainCommands()->marker_names().at(4), "Shadow render");
+    }
+}
+
+// The contact shadows of a frame march from each pixel towards the light the frame is lit and its cascades are cast
+// by (the sky's dominant light), turned into view space, whatever the world environment's own light direction says
+// (it points at the sun).
+TEST_F(advanced_frame, the_contact_shadows_march_towards_the_dominant_light)
+{
+    simulation::is_ready = true;
+    saved_value<glm::vec3> daylight{Global.daylight.direction};
+    struct turned_camera
+    {
+        TViewCamera camera;
+        turned_camera()
+        {
+            camera.yaw = 0.7;
+            camera.pitch = -0.2;
+            ui::publish_cameras(camera, camera);
+        }
+        ~turned_camera() { ui::publish_cameras(TViewCamera{}, TViewCamera{}); }
+    } const turned;
+    auto const& camera = turned.camera;
+    glm::dmat4 view(1.0);
+    camera.ViewMatrix(view);
+    glm::dmat3 const rotation(view);
+    sky_placement bodies;
+    for (bool const moonlit : {false, true})
+    {
+        if (moonlit)
+        {
+            ASSERT_TRUE(bodies.moonlit_night(2026));
+        }
+        else
+        {
+            bodies.at(2026, 172, 10 * 60);
+        }
+        auto const light = m_renderer.GetSky()->DominantLight();
+        Global.daylight.direction = moonlit ? simulation::Environment.moon.direction()
+                                            : simulation::Environment.sun.direction();
+        moved_by_a_frame();
+        moved_by_a_frame();
+        auto const bytes = vulkan_test::read_back(*m_device, m_renderer.GetContactShadows()->constants,
+                                                  sizeof(VeContactShadows::Constants));
+        glm::vec3 marched;
+        std::memcpy(&marched, bytes.data() + offsetof(VeContactShadows::Constants, light_vector), sizeof(marched));
+        glm::dvec3 const towards = glm::normalize(rotation * glm::dvec3(light.direction));
+        EXPECT_GT(glm::dot(glm::normalize(glm::dvec3(marched)), towards), 0.999) << (moonlit ? "moon" : "sun");
     }
 }
 
