@@ -776,5 +776,9 @@ device_handle create_vulkan_device(device_desc const& Desc, std::string* Error =
 
 // Whether the bytes are a SPIR-V module: a whole number of 32-bit words starting with the magic number.
 bool is_spirv(void const* Bytes, std::size_t Size);
+// The locations of the stage inputs a SPIR-V module reads (its input variables with a location), ascending and each
+// once; the scan ends at the first instruction that does not fit in the bytes. A pipeline takes only the vertex
+// attributes its vertex shader reads.
+std::vector<std::uint32_t> input_locations(void const* Bytes, std::size_t Size);
 
 } // namespace rhi

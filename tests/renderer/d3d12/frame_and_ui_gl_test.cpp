@@ -54,7 +54,8 @@ protected:
     }
     void TearDown() override
     {
-        EXPECT_EQ(m_lines.count_starting_with("Validation Error"), 0u);
+        // neither errors nor warnings
+        EXPECT_EQ(m_lines.count_starting_with("Validation"), 0u);
         ImGui::DestroyContext(m_context);
     }
 

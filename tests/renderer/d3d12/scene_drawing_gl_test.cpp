@@ -118,7 +118,8 @@ protected:
     {
         simulation::Region.reset();
         current_renderer = std::move(m_previous);
-        EXPECT_EQ(m_lines.count_starting_with("Validation Error"), 0u);
+        // neither errors nor warnings: every pipeline of the scene's materials, shadows and lines made and drawn
+        EXPECT_EQ(m_lines.count_starting_with("Validation"), 0u);
     }
 
     // One frame, presented.
