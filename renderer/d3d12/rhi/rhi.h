@@ -75,6 +75,8 @@ struct format_info
     bool stencil = false;
 };
 format_info const& info_of(pixel_format Format);
+// The format that reads the same bytes without the sRGB curve: the plain member of an sRGB format, else the format.
+pixel_format without_srgb(pixel_format Format);
 
 enum class texture_dimension : std::uint8_t
 {

@@ -73,6 +73,25 @@ format_info const& info_of(pixel_format Format)
     return row_of(Format).info;
 }
 
+pixel_format without_srgb(pixel_format Format)
+{
+    switch (Format)
+    {
+    case pixel_format::srgba8_unorm:
+        return pixel_format::rgba8_unorm;
+    case pixel_format::bc1_unorm_srgb:
+        return pixel_format::bc1_unorm;
+    case pixel_format::bc2_unorm_srgb:
+        return pixel_format::bc2_unorm;
+    case pixel_format::bc3_unorm_srgb:
+        return pixel_format::bc3_unorm;
+    case pixel_format::bc7_unorm_srgb:
+        return pixel_format::bc7_unorm;
+    default:
+        return Format;
+    }
+}
+
 char register_of(binding_kind Kind)
 {
     switch (Kind)
