@@ -692,10 +692,21 @@ struct device_desc
     bool swap_chain = false;
 };
 
+// What a device is, as Vulkan tells (VkPhysicalDeviceType, in its order).
+enum class adapter_kind : std::uint8_t
+{
+    other,
+    integrated_gpu,
+    discrete_gpu,
+    virtual_gpu,
+    cpu,
+};
+
 struct adapter_info
 {
     std::string name;
     bool is_cpu = false; // a software device
+    adapter_kind kind = adapter_kind::other;
 };
 
 // The devices Vulkan offers here, in its order; empty when there is no Vulkan. `Error` receives the failing call.

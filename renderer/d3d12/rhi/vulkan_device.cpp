@@ -67,7 +67,9 @@ adapter_info describe(VkPhysicalDevice Device)
 {
     VkPhysicalDeviceProperties properties{};
     vkGetPhysicalDeviceProperties(Device, &properties);
-    return {properties.deviceName, properties.deviceType == VK_PHYSICAL_DEVICE_TYPE_CPU};
+    auto const kind = properties.deviceType <= VK_PHYSICAL_DEVICE_TYPE_CPU ? static_cast<adapter_kind>(properties.deviceType)
+                                                                           : adapter_kind::other;
+    return {properties.deviceName, kind == adapter_kind::cpu, kind};
 }
 
 VKAPI_ATTR VkBool32 VKAPI_CALL on_message(VkDebugUtilsMessageSeverityFlagBitsEXT Severity,
