@@ -61,6 +61,25 @@ void reset_texture_units()
         reset();
     }
 }
+
+namespace
+{
+std::function<bool()>& frame_end_hook()
+{
+    static std::function<bool()> hook;
+    return hook;
+}
+} // namespace
+
+void set_frame_end(std::function<bool()> frame_end)
+{
+    frame_end_hook() = std::move(frame_end);
+}
+bool frame_end()
+{
+    auto const& hook = frame_end_hook();
+    return !hook || hook();
+}
 } // namespace main_loop_hooks
 
 double step_checksum()
@@ -185,7 +204,7 @@ bool main_loop::frame()
     {
         sleep_until(timer_clock_now() + static_cast<std::int64_t>(static_cast<double>(wait) * 1'000'000.0));
     }
-    return !host_.close_requested();
+    return !host_.close_requested() && main_loop_hooks::frame_end();
 }
 
 bool main_loop::step_loop(application_mode& mode, double frame_start_sim_time)
