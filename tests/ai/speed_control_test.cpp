@@ -182,6 +182,53 @@ TEST_F(SpeedControl, TheWishStaysWithinItsBoundsAndFinite)
     }
 }
 
+TEST_F(SpeedControl, TheTrainIsHeldWhileItsPassengersChangeAndUntilTheExchangeTimeIsOut)
+{
+    read(vehicle("v", "series", "1", -50.0));
+    auto& v = find("v");
+    auto& driver = *v.OwnDriver;
+    driver.AIControl = false; // the hint stays in the list for the user
+    driver.OrderNext(Obey_train);
+    driver.SetVelocityLimits(100.0, 100.0, 0);
+    v.Physics->TrackData.SpeedLimit = 100.0;
+    auto const wish = [&]
+    {
+        driver.VelDesired = 60.0;
+        driver.ApplySpeedLimits();
+        return driver.VelDesired;
+    };
+    auto const waiting = [&]
+    {
+        auto const codes = codes_of(driver);
+        return std::find(codes.begin(), codes.end(), 93) != codes.end();
+    };
+
+    // nothing to exchange: the train may go
+    EXPECT_EQ(wish(), 60.0);
+    EXPECT_FALSE(waiting());
+
+    // 20 passengers board on one side at 2 a second: 10 s of standing
+    v.Physics->LoadSpeed = 2.f;
+    v.QueueLoadExchange(0, 20, 1);
+    EXPECT_EQ(wish(), 0.0);
+    EXPECT_FLOAT_EQ(driver.PassengerExchangeTime, 10.f);
+    EXPECT_DOUBLE_EQ(driver.ExchangeTimer, -10.0);
+    EXPECT_TRUE(waiting()) << "wait for passenger exchange to complete";
+
+    // all aboard, but the time counted from the arrival is not out yet
+    v.LoadExchangeLoad = 0.f;
+    driver.ExchangeTimer = -4.0;
+    EXPECT_EQ(wish(), 0.0);
+    // out: away
+    driver.ExchangeTimer = 0.5;
+    EXPECT_EQ(wish(), 60.0);
+    // a train on its way is never held by a timer left over
+    driver.ExchangeTimer = -4.0;
+    moving(v, 30.0);
+    EXPECT_EQ(wish(), 60.0);
+    EXPECT_DOUBLE_EQ(driver.ExchangeTimer, 0.0);
+}
+
 TEST_F(SpeedControl, FollowingAStandingVehicleAndIgnoringAFasterOne)
 {
     read(vehicle("v", "series", "1", -50.0) + vehicle("ahead", "series", "1", -400.0));
