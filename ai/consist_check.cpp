@@ -454,6 +454,8 @@ void TAIDriver::ChangeDirection()
     }
     auto& before = *OccupiedPhysics;
     bool const spring_brake = before.SpringBrake.Activate;
+    // speed control off: its set point to nothing, the unit disengaged, the secondary controller down
+    SpeedControlStep(0.0);
     before.SpeedCtrlUnit.IsActive = false;
     before.SecondaryControllerDecrease(2);
     ReduceTractionFully();
