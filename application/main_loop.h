@@ -101,4 +101,6 @@ private:
 
     main_loop_host& host_;
     int step_bound_;
+    // the last frame was stepped at the moments of its input and left their sum as the step for the readers after it
+    bool moment_steps_ = false;
 };
