@@ -37,6 +37,11 @@ struct counts
     // the vehicle type of every trainset's first vehicle; empty: the two alternating types throughout. A type other
     // than those two is written by the caller into "dynamic/bench/<type>.fiz" (with its .mmd and model)
     std::string head_type;
+    // the vehicles' folder below "dynamic/" and, when given, the first vehicle's own, and the type of every vehicle
+    // after the first (empty: the two alternating types). A folder other than "bench" is the caller's to provide
+    std::string vehicle_folder = "bench";
+    std::string head_folder;
+    std::string vehicle_type;
     // the texture of the scenery models' meshes ("none": untextured; another is the caller's to provide), and every
     // how many-th model is a lamp of its kind, with a lit "light_on00" mesh and a spot light below it (0: none)
     std::string model_map = "none";
@@ -157,12 +162,16 @@ inline void write_tree(counts const& Counts, std::string const& Name = "bench")
                 number(Counts.velocity) + "\n";
         for (int vehicle = 0; vehicle < Counts.vehicles_per_trainset; ++vehicle)
         {
-            std::string const type =
-                vehicle == 0 && !Counts.head_type.empty() ? Counts.head_type : vehicle % 2 == 0 ? "wagon" : "coach";
+            bool const head = vehicle == 0;
+            std::string const type = head && !Counts.head_type.empty() ? Counts.head_type
+                                     : !head && !Counts.vehicle_type.empty() ? Counts.vehicle_type
+                                     : vehicle % 2 == 0                      ? "wagon"
+                                                                             : "coach";
+            std::string const& folder = head && !Counts.head_folder.empty() ? Counts.head_folder : Counts.vehicle_folder;
             // the loading benchmark's names: v<trainset><type> for its two vehicles
             std::string const name = "v" + std::to_string(index) + type +
                                      (vehicle < 2 ? std::string{} : "_" + std::to_string(vehicle));
-            text += "node -1 0 " + name + " dynamic bench none " + type + (Counts.reversed ? " -1 " : " 0 ") +
+            text += "node -1 0 " + name + " dynamic " + folder + " none " + type + (Counts.reversed ? " -1 " : " 0 ") +
                     (vehicle == 0 ? Counts.driver : std::string("nobody")) +
                     (vehicle + 1 < Counts.vehicles_per_trainset ? " 3" : " 0") + " 0 enddynamic\n";
         }
