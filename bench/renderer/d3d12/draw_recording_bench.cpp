@@ -151,7 +151,8 @@ void record_draws(benchmark::State& State)
             buffer_desc.is_vertex_buffer = Vertex;
             buffer_desc.is_index_buffer = !Vertex;
             // kept in their drawing state, as the geometry banks' buffers are
-            buffer_desc.initial_state = Vertex ? rhi::resource_states::vertex_buffer : rhi::resource_states::index_buffer;
+            buffer_desc.initial_state =
+                Vertex ? rhi::resource_states::vertex_buffer : rhi::resource_states::index_buffer;
             buffer_desc.keep_initial_state = true;
             buffers.push_back(device->create_buffer(buffer_desc));
         }
