@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
 # Drives the demo as a user does: the simulator started on the demo in the cab of kq29-101, in a scratch copy of
-# content/ on the test display, and the README's start-up sequence typed into its window (xdotool): battery, front
-# pantograph, the main switch held two seconds, reverser forward, the train brake to running, then the master
-# controller up notch by notch. The speed comes from the program's motion telemetry, a UDP record a frame that the
-# settings file turns on towards this script. The train must pass 40 km/h; the controller then goes back to zero and
-# the train brake stops it. With KQ29_KEEP_SCRATCH set the scratch folder stays, with a screenshot taken at 40 km/h.
+# content/ on a display of its own (Xvfb), and the README's start-up sequence typed into its window (xdotool):
+# battery, front pantograph, the main switch held two seconds, reverser forward, the train brake to running, then the
+# master controller up notch by notch. The speed comes from the program's motion telemetry, a UDP record a frame that
+# the settings file turns on towards this script. The train must pass 40 km/h; the controller then goes back to zero
+# and the train brake stops it. With KQ29_KEEP_SCRATCH set the scratch folder stays, with a screenshot at 40 km/h.
 #   demo_window_drive_test.sh <kq29 program> <source folder>
 set -u
+# a display of its own: the keys go to the window that has the focus, which other programs' windows would take
+if [ -z "${KQ29_OWN_DISPLAY:-}" ]; then
+    KQ29_OWN_DISPLAY=1 exec xvfb-run -a -n $((200 + $$ % 700)) -s "-screen 0 1280x720x24" bash "$0" "$@"
+fi
 program=$(realpath "$1")
 source_dir=$2
 # shellcheck source=scratch_content.sh
@@ -15,7 +19,6 @@ die() {
     fail "$@"
     exit 1
 }
-[ -n "${DISPLAY:-}" ] || die "no display: run under xvfb-run (the test is labelled gl)"
 command -v xdotool >/dev/null || die "xdotool is missing (tools/install-deps.sh installs it)"
 enter_scratch_content
 
