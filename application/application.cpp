@@ -3,6 +3,7 @@
 
 #include "application/command.h"
 #include "application/command_queue.h"
+#include "application/input_moments.h"
 #include "application/external_messaging.h"
 #include "application/pokeys.h"
 #include "application/subsystem_hooks.h"
@@ -773,6 +774,9 @@ void application::on_mouse_button(int button, int action, int mods)
 
 void application::on_key(int key, int scancode, int action, int mods)
 {
+    // the commands the key makes carry the moment the window system gave the event
+    input_moments::scope const moment(
+        input_moments::take_key_moment(static_cast<unsigned>(scancode), action != GLFW_RELEASE));
     if (ui_layer::key_callback(key, scancode, action, mods))
         return;
     if (application_mode* mode = current_mode())
