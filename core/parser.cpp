@@ -945,7 +945,7 @@ void cParser::refuseNested(std::string const& Name)
                             " nested includes, skipping file \"" + Name + "\"");
 }
 
-std::uint64_t cParser::includedBytesBound(std::int64_t SourceSize)
+std::uint64_t cParser::includedBytesBoundFor(std::int64_t SourceSize)
 {
     auto const source = static_cast<std::uint64_t>(std::max<std::int64_t>(SourceSize, 0));
     // compared before multiplying: a source this large is past the ceiling anyway
@@ -961,9 +961,19 @@ cParser::reading_state& cParser::reading()
     if (!m_reading)
     {
         m_reading = std::make_shared<reading_state>();
-        m_reading->included_bound = includedBytesBound(m_size);
+        m_reading->included_bound = includedBytesBoundFor(m_size);
     }
     return *m_reading;
+}
+
+std::uint64_t cParser::includedBytesBound()
+{
+    return reading().included_bound;
+}
+
+void cParser::setIncludedBytesBound(std::uint64_t Bound)
+{
+    reading().included_bound = Bound;
 }
 
 void cParser::joinReading(cParser& Reading)

@@ -80,7 +80,7 @@ public:
 #endif
     // The bound of included bytes of a reading that begins with a source of
     // this many bytes.
-    static std::uint64_t includedBytesBound(std::int64_t SourceSize);
+    static std::uint64_t includedBytesBoundFor(std::int64_t SourceSize);
     // Bytes of one token once its parameters are put in, and of the
     // parameters of one include together. A longer token is dropped, and an
     // include whose name or parameters are dropped or too long is skipped.
@@ -136,6 +136,10 @@ public:
     // ones of its own. For a reader that splits a file into lines and reads
     // each line with a parser of its own.
     void joinReading(cParser& Reading);
+    // The bound of included bytes of this parser's reading, and a bound in
+    // its place (a scenery, the system's big data, keeps the ceiling).
+    std::uint64_t includedBytesBound();
+    void setIncludedBytesBound(std::uint64_t Bound);
     // Asked with the path of every file this reading is about to include (after the bounds and the name check); an
     // include it answers false for is passed over as if the file held nothing. Shared with the nested parsers.
     void setIncludeFilter(std::function<bool(std::string const& Path)> Filter);

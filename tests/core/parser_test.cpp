@@ -466,9 +466,18 @@ TEST(ParserBounds, IncludedFilesAreBoundedInBytesByTheSourceTheReadingBeganWith)
                   1u);
         EXPECT_EQ(log.count_starting_with("Bad include: "), 1u);
     }
+    {
+        // a reader that sets a bound of its own
+        log_lines log;
+        cParser parser(includes, cParser::buffer_TEXT, prefix);
+        parser.setIncludedBytesBound(std::uint64_t(40) << 20);
+        auto const tokens = all_tokens(parser);
+        EXPECT_EQ(std::count(tokens.begin(), tokens.end(), "inside"), 2);
+        EXPECT_EQ(log.count_starting_with("Bad include: included files hold more than 41943040 bytes"), 1u);
+    }
     // a source of more than 4 GiB / 1000 bytes meets the ceiling
-    EXPECT_EQ(cParser::includedBytesBound(5'000'000), std::uint64_t(4) << 30);
-    EXPECT_EQ(cParser::includedBytesBound(std::int64_t(1) << 40), std::uint64_t(4) << 30);
+    EXPECT_EQ(cParser::includedBytesBoundFor(5'000'000), std::uint64_t(4) << 30);
+    EXPECT_EQ(cParser::includedBytesBoundFor(std::int64_t(1) << 40), std::uint64_t(4) << 30);
 }
 
 TEST(ParserBounds, LinesReadByParsersOfTheirOwnShareTheBoundsOfTheFile)
