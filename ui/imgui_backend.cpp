@@ -9,6 +9,7 @@
 #include "core/utilities.h"
 #include "gfx/imgui_renderer.h"
 #include "gfx/renderer.h"
+#include "ui/imgui_layout_file.h"
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -131,6 +132,7 @@ bool imgui_backend::init(GLFWwindow* window)
     ImGui::SetCurrentContext(m_context);
     ImGuiIO& io = ImGui::GetIO();
     io.ConfigFlags |= ImGuiConfigFlags_NoMouseCursorChange;
+    read_layout_file();
 
     ImFont* sans = add_font_file(io, "fonts/dejavusans.ttf");
     ImFont* mono = add_font_file(io, "fonts/dejavusansmono.ttf");
@@ -172,6 +174,7 @@ void imgui_backend::shutdown()
     if (m_platform_ready)
         ImGui_ImplGlfw_Shutdown();
     m_platform_ready = false;
+    write_layout_file();
     ImGui::DestroyContext(m_context);
     m_context = nullptr;
     m_window = nullptr;
@@ -266,6 +269,7 @@ void imgui_backend::render_layer(ui_layer& layer)
     ImGui::Render();
     if (imgui_renderer* renderer = current_ui_renderer())
         renderer->render();
+    write_layout_file_when_asked();
 }
 
 void imgui_backend::render_background(ui_layer const& layer)
