@@ -42,7 +42,8 @@ ImFont* add_font_file(ImGuiIO& io, char const* name)
     // the library stops the program on a file it cannot read, so only files that are there are handed to it
     if (!file_exists(name))
         return nullptr;
-    return io.Fonts->AddFontFromFileTTF(resolve_path(name).c_str(), Global.ui_fontsize, nullptr, glyph_ranges);
+    return io.Fonts->AddFontFromFileTTF(resolve_path(name).c_str(), ui_fontsize_range.clamp(Global.ui_fontsize), nullptr,
+                                        glyph_ranges);
 }
 
 void set_style_colours(ImGuiStyle& style)
@@ -143,7 +144,7 @@ bool imgui_backend::init(GLFWwindow* window)
 
     ImGuiStyle& style = ImGui::GetStyle();
     set_style_colours(style);
-    style.ScaleAllSizes(Global.ui_scale);
+    style.ScaleAllSizes(ui_scale_range.clamp(Global.ui_scale));
 
     m_log_to_file = (Global.debuglog.load(std::memory_order_relaxed) & 1) != 0;
 
