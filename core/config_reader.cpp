@@ -35,14 +35,24 @@ constexpr double unbounded = std::numeric_limits<double>::infinity();
 using field_pointer = std::variant<bool global_config::*, int global_config::*, std::uint32_t global_config::*,
                                    float global_config::*, double global_config::*, std::string global_config::*>;
 
+constexpr double largest_int = std::numeric_limits<int>::max();
+constexpr double largest_uint = std::numeric_limits<std::uint32_t>::max();
+// the sides of a window, or of a picture drawn off the screen, that the window systems and the drivers take
+constexpr double least_side = 64;
+constexpr double largest_side = 16384;
+// a place in the world, metres: far beyond the 500 km of the region
+constexpr double largest_coordinate = 1e7;
+
 // Every number a key takes has a range. A value outside it, or one that reads as no number, is logged with the value
-// taken: the nearest end of the range, or the field's value as it was for no number. `special` is one more value
-// that passes, with a meaning of its own (0: a window the monitor's size, no frame limit; -1: the window's size).
+// taken: the nearest value the range holds, or the field's value as it was for no number. `special` is one more
+// value that passes, with a meaning of its own (0: no frame limit; -1: the window's size); with `or_less` every value
+// up to it passes as well (a window side of 0 or less: the monitor's, which the start-up takes and logs).
 struct number_range
 {
     double low;
     double high;
     std::optional<double> special{};
+    bool or_less{false};
 };
 
 struct simple_key
@@ -73,19 +83,19 @@ simple_key number(std::string_view key, Field global_config::*field, double low,
     return {key, field, true, {low, high, special}};
 }
 
+// a window side: 0 or less is the monitor's
+template <typename Field>
+simple_key window_side(std::string_view key, Field global_config::*field)
+{
+    return {key, field, true, {least_side, largest_side, 0.0, true}};
+}
+
 // a rate in a second, kept as its reciprocal; 0 is no rate at all (an infinite period)
 simple_key reciprocal(std::string_view key, float global_config::*field, double high)
 {
     return {key, field, true, {1, high, 0.0}, true};
 }
 
-constexpr double largest_int = std::numeric_limits<int>::max();
-constexpr double largest_uint = std::numeric_limits<std::uint32_t>::max();
-// the sides of a window, or of a picture drawn off the screen, that the window systems and the drivers take
-constexpr double least_side = 64;
-constexpr double largest_side = 16384;
-// a place in the world, metres: far beyond the 500 km of the region
-constexpr double largest_coordinate = 1e7;
 
 std::string number_text(double value)
 {
@@ -97,7 +107,7 @@ std::string number_text(double value)
 // The value within the range, with the line that says so when it was not; Current is kept for no number.
 double within(std::string_view key, double value, number_range const& range, double current)
 {
-    if (range.special && value == *range.special)
+    if (range.special && (value == *range.special || (range.or_less && value < *range.special)))
     {
         return value;
     }
@@ -110,10 +120,16 @@ double within(std::string_view key, double value, number_range const& range, dou
     {
         return value;
     }
-    double const taken = value < range.low ? range.low : range.high;
+    double taken = value < range.low ? range.low : range.high;
+    if (range.special && value < range.low && std::abs(value - *range.special) < std::abs(value - range.low))
+    {
+        taken = *range.special;
+    }
     write_error_log("Bad setting: \"" + std::string(key) + "\" " + number_text(value) + " lies outside " +
                     number_text(range.low) + " to " + number_text(range.high) +
-                    (range.special ? " (or " + number_text(*range.special) + ")" : std::string()) + ", " +
+                    (range.special ? " (or " + number_text(*range.special) + (range.or_less ? " or less" : "") + ")"
+                                   : std::string()) +
+                    ", " +
                     number_text(taken) + " taken");
     return taken;
 }
@@ -179,8 +195,8 @@ std::vector<simple_key> const& general_keys()
         as_written("fullscreenmonitor", &gc::fullscreenmonitor),
         as_written("sound.openal.renderer", &gc::sound_openal_renderer),
         // whole numbers
-        number("width", &gc::width, least_side, largest_side, 0.0),
-        number("height", &gc::height, least_side, largest_side, 0.0),
+        window_side("width", &gc::width),
+        window_side("height", &gc::height),
         number("sound.maxsources", &gc::sound_maxsources, 1, 256),
         number("feedbackmode", &gc::feedbackmode, 0, 5),
         number("feedbackport", &gc::feedbackport, 0, 65535),

@@ -14,6 +14,7 @@
 #include "tests/support/log_lines.h"
 
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <set>
 #include <string>
@@ -139,7 +140,8 @@ struct numeric_key
 };
 
 std::vector<numeric_key> const keys{
-    {"width #"}, {"height #"}, {"sound.maxsources #"}, {"feedbackmode #"}, {"feedbackport #"}, {"multiplayer #"},
+    // 0 or less is the monitor's size, which the start-up takes and logs
+    {"width #", {"-5"}}, {"height #", {"-5"}}, {"sound.maxsources #"}, {"feedbackmode #"}, {"feedbackport #"}, {"multiplayer #"},
     {"slowmotion #"}, {"hiddenevents #"}, {"calibrateoutdebuginfo #"}, {"python.updatetime #"}, {"convertmodels #"},
     {"convertindexrange #"}, {"multisampling #"}, {"dynamiclights #"}, {"randomseed #", {"2147483648"}},
     {"heightbase #"}, {"targetfps #"}, {"basedrawrange #"}, {"friction #"}, {"scenario.time.offset #", {"-5"}},
@@ -216,12 +218,12 @@ TEST_F(SettingRanges, EveryNumberOfEveryKeyTakesAValueTheProgramStartsWith)
             config.parse(parser, config_source::settings_file);
             for (auto const& [field, number] : numbers_of(config))
                 EXPECT_TRUE(std::isfinite(number)) << field << " " << number;
-            // a rate of 0 is no limit: an infinite period, which its users take for none; any other is finite
+            // a rate of 0 is no limit: an infinite period, which its users take for none
             for (double const period : {double(config.fpslimit), double(config.python_fpslimit),
                                         config.gfx_reflections_framerate})
-                EXPECT_TRUE(std::isfinite(period) || (read_as_zero && std::isinf(period) && period > 0.0)) << period;
+                EXPECT_TRUE(std::isfinite(period) || period == std::numeric_limits<double>::infinity()) << period;
             for (int const side : {config.width, config.height})
-                EXPECT_TRUE(side == 0 || (side >= 64 && side <= 16384)) << side;
+                EXPECT_TRUE(side <= 0 || (side >= 64 && side <= 16384)) << side;
             for (auto const& viewport : config.extraviewport)
                 EXPECT_TRUE(viewport.width >= 64 && viewport.width <= 16384 && viewport.height >= 64 &&
                             viewport.height <= 16384);
@@ -245,8 +247,11 @@ TEST_F(SettingRanges, AValueOutsideItsRangeIsLoggedWithTheValueTaken)
     for (auto const& r : {
              row{"ui.scale 0", "Bad setting: \"ui.scale\" 0 lies outside 0.25 to 4, 0.25 taken"},
              row{"ui.fontsize -1", "Bad setting: \"ui.fontsize\" -1 lies outside 6 to 96, 6 taken"},
-             row{"width 2000000000", "Bad setting: \"width\" 2e+09 lies outside 64 to 16384 (or 0), 16384 taken"},
-             row{"fpslimit 0.5", "Bad setting: \"fpslimit\" 0.5 lies outside 1 to 1000 (or 0), 1 taken"},
+             row{"width 2000000000",
+                 "Bad setting: \"width\" 2e+09 lies outside 64 to 16384 (or 0 or less), 16384 taken"},
+             row{"fpslimit 0.7", "Bad setting: \"fpslimit\" 0.7 lies outside 1 to 1000 (or 0), 1 taken"},
+             row{"fpslimit -5", "Bad setting: \"fpslimit\" -5 lies outside 1 to 1000 (or 0), 0 taken"},
+             row{"gfx.framebuffer.width 60", "Bad setting: \"gfx.framebuffer.width\" 60 lies outside 64 to 16384 (or -1), 64 taken"},
          })
     {
         log_lines log;
