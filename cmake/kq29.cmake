@@ -6,15 +6,19 @@ function(kq29_target_name folder out)
     set(${out} "kq29_${flat}" PARENT_SCOPE)
 endfunction()
 
-# kq29_library(<folder> [DEPS ...]): a static library of every .cpp below the
-# folder (except main.cpp, the program's entry), with the source root as its
-# include directory.
+# kq29_library(<folder> [EXCLUDE <subfolder>...] [DEPS ...]): a static library
+# of every .cpp below the folder (except main.cpp, the program's entry, and
+# the subfolders named, which build something else), with the source root as
+# its include directory.
 function(kq29_library folder)
-    cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "EXCLUDE;DEPS" ${ARGN})
     kq29_target_name(${folder} target)
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS
         ${CMAKE_SOURCE_DIR}/${folder}/*.cpp ${CMAKE_SOURCE_DIR}/${folder}/*.c)
     list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
+    foreach(subfolder IN LISTS ARG_EXCLUDE)
+        list(FILTER sources EXCLUDE REGEX "^${CMAKE_SOURCE_DIR}/${folder}/${subfolder}/")
+    endforeach()
     if(sources)
         add_library(${target} STATIC ${sources})
         target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
