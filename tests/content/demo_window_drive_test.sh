@@ -22,7 +22,7 @@ die() {
 command -v xdotool >/dev/null || die "xdotool is missing (tools/install-deps.sh installs it)"
 enter_scratch_content
 
-# the telemetry's listener: a line "seconds speed" for every record, the speed in km/h
+# the telemetry's listener: a line "seconds simulated-seconds speed" for every record, the speed in km/h
 port_file=$work/port
 speeds=$work/speeds.txt
 python3 - "$port_file" "$speeds" <<'PY' &
@@ -35,8 +35,8 @@ with open(sys.argv[2], "w", buffering=1) as out:
     while True:
         record, _ = listener.recvfrom(64)
         if len(record) == 48:
-            speed = abs(struct.unpack_from("<f", record, 4)[0]) * 3.6
-            out.write(f"{time.monotonic() - start:.2f} {speed:.2f}\n")
+            simulated, speed = struct.unpack_from("<2f", record, 0)
+            out.write(f"{time.monotonic() - start:.2f} {simulated:.2f} {abs(speed) * 3.6:.2f}\n")
 PY
 listener=$!
 for _ in $(seq 50); do [ -s "$port_file" ] && break; sleep 0.1; done
@@ -63,29 +63,43 @@ for _ in $(seq 60); do [ -s "$speeds" ] && break; sleep 0.5; done
 [ -s "$speeds" ] || die "no telemetry from the driving mode"
 xdotool windowfocus --sync "$window"
 key() { xdotool key --delay 100 "$@"; sleep 0.5; }
-speed_now() { tail -1 "$speeds" | cut -d' ' -f2; }
+speed_now() { tail -1 "$speeds" | cut -d' ' -f3; }
+simulated_now() { tail -1 "$speeds" | cut -d' ' -f2; }
+# waits for that many seconds of simulated time: on a busy machine the frames may take longer than the second of
+# simulated time a frame goes at the most, and the simulation falls behind the clock
+simulate() {
+    local until
+    until=$(awk -v now="$(simulated_now)" -v wait="$1" 'BEGIN { print now + wait }')
+    for _ in $(seq $(($1 * 8))); do
+        awk -v now="$(simulated_now)" -v until="$until" 'BEGIN { exit !(now >= until) }' && return
+        sleep 0.5
+    done
+}
 
 key j          # battery on
 key p          # front pantograph up
-sleep 20       # the tank lifts the arms to the wire
+simulate 20    # the tank lifts the arms to the wire
 xdotool keydown m; sleep 2; xdotool keyup m   # the main switch held closed for two seconds
-sleep 2
+simulate 2
 key d          # reverser forward
 key KP_6       # train brake to running
-sleep 60       # the brake pipe charges and the brakes release
+simulate 60    # the brake pipe charges and the brakes release
 key KP_Add     # notch 1
-sleep 5
-for _ in 1 2 3 4 5; do key KP_Add; sleep 1; done
+simulate 5
+for _ in 1 2 3 4 5; do key KP_Add; simulate 1; done
 top=0
-for _ in $(seq 240); do
+started=$(simulated_now)
+for _ in $(seq 600); do
+    awk -v now="$(simulated_now)" -v started="$started" 'BEGIN { exit !(now < started + 150) }' || break
     top=$(awk -v top="$top" -v now="$(speed_now)" 'BEGIN { print (now > top ? now : top) }')
     awk -v top="$top" 'BEGIN { exit !(top > 40) }' && break
+    kill -0 "$simulator" 2>/dev/null || break
     sleep 0.5
 done
 import -window root "$work/driving.png" 2>/dev/null
 for _ in 1 2 3 4 5 6 7; do key KP_Subtract; done
 key KP_2       # full service brake
-sleep 20
+simulate 20
 kill -0 "$simulator" 2>/dev/null || fail "the simulator ended while driven: $(tail -5 "$work/stderr.txt")"
 awk -v top="$top" 'BEGIN { exit !(top > 40) }' ||
     fail "the train did not pass 40 km/h (top $top km/h); the last speeds: $(tail -3 "$speeds" | tr '\n' ' ')"

@@ -402,13 +402,17 @@ TEST_F(SceneryExport, AnExportReadsBackToTheSameObjectsAndExportsAgainByteForByt
 // digits made them 2536.62, 1181.55 and 2593.01, and nine tracks longer or shorter).
 TEST_F(SceneryExport, TheDemoLineComesBackFromItsExportToTheLastBit)
 {
-    fs::copy(fs::path(KQ29_SOURCE_DIR) / "content", ".",
-             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-    // what a run of the program in the source tree may have left
-    for (char const* left : {"scenery/kq29demo.sbt", "log.txt", "errors.txt"})
+    // the data of content/, without what a run of the program in the source tree may have left there (its logs,
+    // region cache and the sockets of its message link, which no copy takes)
+    for (auto const& entry : fs::directory_iterator(fs::path(KQ29_SOURCE_DIR) / "content"))
     {
-        fs::remove(left);
+        auto const name = entry.path().filename().string();
+        if (name != "kq29-messages" && name != "logs" && name != "log.txt" && name != "errors.txt")
+        {
+            fs::copy(entry.path(), name, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        }
     }
+    fs::remove("scenery/kq29demo.sbt");
     load("kq29demo.scn");
     ASSERT_GT(simulation::path_table.size(), 20u);
     EXPECT_GT(round_trip("kq29demo.scn"), 100u);

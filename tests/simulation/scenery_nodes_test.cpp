@@ -46,9 +46,10 @@ protected:
     {
         current_renderer = std::make_unique<null_renderer>();
         // the models are kept by name for the rest of the run, with the geometry of the renderer of their test: each
-        // test reads the house under a name of its own
+        // test reads the house under a name of its own, which no other test of the program gives a model (the
+        // generated lines have houses 0 to 3)
         static int tests = 0;
-        house = "house" + std::to_string(++tests);
+        house = "nodeshouse" + std::to_string(++tests);
         fs::path const data(KQ29_TEST_DATA_DIR);
         fs::create_directories("models");
         fs::copy_file(data / "models" / "house.t3d", "models/" + house + ".t3d");

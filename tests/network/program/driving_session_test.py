@@ -29,9 +29,11 @@ session_checks.deadline = time.monotonic() + 250
 
 
 def peer(root, name, *args):
-    """A peer in a copy of content/ without the logs and region caches a run in the source tree may have left."""
+    """A peer in a copy of content/ without the logs, region caches and message sockets a run in the source tree
+    may have left."""
     folder = Path(root) / name
-    shutil.copytree(content, folder, ignore=shutil.ignore_patterns("log.txt", "errors.txt", "*.sbt"))
+    shutil.copytree(content, folder,
+                    ignore=shutil.ignore_patterns("log.txt", "errors.txt", "*.sbt", "logs", "kq29-messages"))
     return peer_process(peer_program, folder, *args)
 
 
