@@ -425,6 +425,10 @@ TEST(TrainTrajectory, TwoHundredTrainsMeetingOnOneLineStayAsRecorded)
     std::vector<sample> computed;
     {
         recorded_run const run{"kq29-meeting-"};
+        // without the random faults: which of two collisions of one step draws its chance of a broken coupler first
+        // is the order the table takes the trains in, not what the step computes
+        restored const no_faults{debugmode};
+        debugmode = true;
         // every step advances the simulation's clock by its 0.05 s, so that the signals' events come due
         struct stepped_clock
         {
