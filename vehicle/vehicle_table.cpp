@@ -44,17 +44,23 @@ void update_vehicle(TDynamicObject& Vehicle, double dt, double StepTime)
 namespace
 {
 
-// A pass over thousands of vehicles waits on memory, not on arithmetic: each vehicle's fields are asked for ahead of
-// the pass, the vehicle object's first lines (positions, the physics pointer) eight vehicles ahead, the physics
-// fields every pass reads four ahead (the step's own block and the couplers after it, first in the object) and, two
-// ahead, once the physics block has come, the brake parts its pointers lead to: the valve and the two pipes. The full
-// update, many times longer a vehicle, asks for the physics block only, two vehicles ahead (asking for its
-// vehicle-object fields, spread over the whole object, or for the brake parts as well measured no better).
+// A pass over thousands of vehicles waits on memory, not on arithmetic. A group of thousands streams through each of
+// its passes: each vehicle's fields are asked for ahead of the pass, the vehicle object's first lines (positions,
+// the physics pointer) eight vehicles ahead, the physics fields every pass reads four ahead (the step's own block and
+// the couplers after it, first in the object) and, two ahead, once the physics block has come, the brake parts its
+// pointers lead to: the valve and the two pipes; its full updates, many times longer a vehicle, ask for the physics
+// block two vehicles ahead.
+//
+// A smaller group in a table of thousands stays in the cache while it is stepped, so its lines come from memory only
+// once a step, in its first force pass, which asks for them as above, on beyond the group's end, so that the next
+// group's first vehicles are on their way. In such a table the full updates also ask for the vehicle object's first
+// lines and its block of train and update fields near the object's end, three vehicles ahead: the lines of the step
+// that no pass brings.
 constexpr std::size_t hot_vehicle_bytes = 768;
 constexpr std::size_t hot_physics_bytes = sizeof(step_fields) + sizeof(physics_object_fields);
 constexpr std::size_t brake_valve_bytes = 448; // the largest valve kinds are about 420 bytes
 // Below this many vehicles a step's lines stay in the last-level cache (a step touches some 24 KB of each vehicle),
-// and asking for them would only cost instructions.
+// and asking for them would only cost instructions; a group of this many streams through each of its passes.
 constexpr std::size_t prefetch_from = 1000;
 
 // A prefetch changes nothing the compiler sees, so a function that does nothing else would count as free of effects
@@ -90,6 +96,20 @@ void prefetch_ahead(std::vector<TDynamicObject*> const& Vehicles, std::size_t In
         prefetch_lines(physics.Pipe.get(), 64);
         prefetch_lines(physics.Pipe2.get(), 64);
     }
+}
+
+// The lines of a vehicle object that its full update reads and no pass has brought.
+void prefetch_update_fields(TDynamicObject const* Vehicle)
+{
+    if (Vehicle == nullptr)
+    {
+        return;
+    }
+    prefetch_lines(Vehicle, hot_vehicle_bytes);
+    // the train and update blocks, from the cab shake's fields to the appearance's
+    auto const* from = reinterpret_cast<char const*>(static_cast<cab_shake_fields const*>(Vehicle));
+    auto const* to = reinterpret_cast<char const*>(static_cast<appearance_model_fields const*>(Vehicle));
+    prefetch_lines(from, static_cast<std::size_t>(to - from));
 }
 
 void prefetch_physics(named_table<TDynamicObject>::slots const& Vehicles, std::size_t Index)
@@ -221,19 +241,24 @@ void vehicle_table::find_groups()
 
 void vehicle_table::step_group(std::size_t First, std::size_t End, double dt, int n)
 {
-    // a group too large for the cache streams through each pass: each vehicle's lines are asked for ahead
+    // a group too large for the cache streams through each pass; in a table too large for it a smaller group's lines
+    // come from memory in its first force pass
     bool const ahead = End - First >= prefetch_from;
+    bool first_pass = m_taking_part.size() >= prefetch_from;
     auto const compute_all_forces = [&]
     {
         if (!(dt > 0.0))
         {
             return;
         }
+        bool const asking = ahead || first_pass;
+        std::size_t const asked_up_to = ahead ? End : m_taking_part.size();
+        first_pass = false;
         for (std::size_t i = First; i < End; ++i)
         {
-            if (ahead)
+            if (asking)
             {
-                prefetch_ahead(m_taking_part, i, End);
+                prefetch_ahead(m_taking_part, i, asked_up_to);
             }
             steps.compute_forces(*m_taking_part[i], dt);
         }
@@ -271,11 +296,16 @@ void vehicle_table::step_group(std::size_t First, std::size_t End, double dt, in
 void vehicle_table::update_slots(std::size_t First, std::size_t End, double dt, int n)
 {
     bool const ahead = End - First >= prefetch_from;
+    bool const cold = m_items.size() >= prefetch_from;
     for (std::size_t i = First; i < End; ++i)
     {
         if (ahead && i + 2 < End)
         {
             prefetch_physics(m_items, i + 2);
+        }
+        if (cold && i + 3 < m_items.size())
+        {
+            prefetch_update_fields(m_items[i + 3].get());
         }
         if (auto const& vehicle = m_items[i]; vehicle != nullptr)
         {

@@ -123,8 +123,9 @@ TEST_F(VehicleTable, InnerPassesComputeForcesAndMoveOnlyActiveVehicles)
     EXPECT_EQ(counts()[&inactive].full, 1);
 }
 
-// Large tables take the passes' other way through memory (asking for each vehicle's lines ahead): every vehicle,
-// the first and the last included and those without brake parts, still gets each pass exactly as often.
+// Large tables take the passes' other way through memory (asking for each vehicle's lines ahead), as single
+// vehicles and as one group of them all: every vehicle, the first and the last included and those without brake
+// parts, still gets each pass exactly as often.
 TEST_F(VehicleTable, ALargeTableStepsEveryVehicleAsOftenAsASmallOne)
 {
     std::vector<TDynamicObject*> vehicles;
@@ -133,13 +134,22 @@ TEST_F(VehicleTable, ALargeTableStepsEveryVehicleAsOftenAsASmallOne)
         vehicles.push_back(&add(make_vehicle("v" + std::to_string(i))));
         vehicles.back()->Physics->PhysicsActive = i % 2 == 0;
     }
-    simulation::Vehicles.update(0.01, 3);
-    for (std::size_t i = 0; i < vehicles.size(); ++i)
+    for (bool const coupled : {false, true})
     {
-        SCOPED_TRACE(i);
-        EXPECT_EQ(counts()[vehicles[i]].forces, 3);
-        EXPECT_EQ(counts()[vehicles[i]].fast, i % 2 == 0 ? 2 : 0);
-        EXPECT_EQ(counts()[vehicles[i]].full, 1);
+        SCOPED_TRACE(coupled ? "one group" : "single vehicles");
+        counts().clear();
+        for (std::size_t i = 0; coupled && i + 1 < vehicles.size(); ++i)
+        {
+            vehicles[i]->Physics->Couplers[1].Connected = vehicles[i + 1]->Physics.get();
+        }
+        simulation::Vehicles.update(0.01, 3);
+        for (std::size_t i = 0; i < vehicles.size(); ++i)
+        {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(counts()[vehicles[i]].forces, 3);
+            EXPECT_EQ(counts()[vehicles[i]].fast, i % 2 == 0 ? 2 : 0);
+            EXPECT_EQ(counts()[vehicles[i]].full, 1);
+        }
     }
 }
 
