@@ -6,15 +6,19 @@ function(kq29_target_name folder out)
     set(${out} "kq29_${flat}" PARENT_SCOPE)
 endfunction()
 
-# kq29_library(<folder> [DEPS ...]): a static library of every .cpp below the
-# folder (except main.cpp, the program's entry), with the source root as its
-# include directory.
+# kq29_library(<folder> [EXCLUDE <subfolder>...] [DEPS ...]): a static library
+# of every .cpp below the folder (except main.cpp, the program's entry, and
+# the subfolders named, which build something else), with the source root as
+# its include directory.
 function(kq29_library folder)
-    cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "EXCLUDE;DEPS" ${ARGN})
     kq29_target_name(${folder} target)
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS
         ${CMAKE_SOURCE_DIR}/${folder}/*.cpp ${CMAKE_SOURCE_DIR}/${folder}/*.c)
     list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
+    foreach(subfolder IN LISTS ARG_EXCLUDE)
+        list(FILTER sources EXCLUDE REGEX "^${CMAKE_SOURCE_DIR}/${folder}/${subfolder}/")
+    endforeach()
     if(sources)
         add_library(${target} STATIC ${sources})
         target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
@@ -25,6 +29,24 @@ function(kq29_library folder)
         target_include_directories(${target} INTERFACE ${CMAKE_SOURCE_DIR})
         target_link_libraries(${target} INTERFACE ${ARG_DEPS})
     endif()
+endfunction()
+
+# The launcher every test program runs under (tests/support/test_launcher.cpp): it says why a test process that fails
+# ended (a signal, an out-of-memory kill, its X server gone), which a process killed outright cannot say itself. It is
+# built without the sanitizers and the other options of the folders.
+function(kq29_test_launcher)
+    add_executable(kq29_test_launcher ${CMAKE_SOURCE_DIR}/tests/support/test_launcher.cpp)
+    set_target_properties(kq29_test_launcher PROPERTIES COMPILE_OPTIONS "-Wall;-Wextra" LINK_OPTIONS ""
+                          RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+    add_test(NAME support.test_launcher
+             COMMAND bash ${CMAKE_SOURCE_DIR}/tests/support/test_launcher_test.sh $<TARGET_FILE:kq29_test_launcher>)
+endfunction()
+
+# ctest runs the test program through the launcher; so does the listing of its tests after the build. Set before the
+# program's tests are added.
+function(kq29_launched_tests target)
+    set_target_properties(${target} PROPERTIES CROSSCOMPILING_EMULATOR ${CMAKE_BINARY_DIR}/kq29_test_launcher)
+    add_dependencies(${target} kq29_test_launcher)
 endfunction()
 
 # Tests of a folder live in tests/<folder>/. Files ending in _gl_test.cpp need
@@ -63,6 +85,7 @@ function(kq29_folder_tests folder)
         if(EXISTS ${dir}/extra.cmake)
             include(${dir}/extra.cmake)
         endif()
+        kq29_launched_tests(${name})
         gtest_discover_tests(${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR} DISCOVERY_TIMEOUT 60 ${labels})
         # each test above runs in a process of its own; the whole program once more, in an order of chance, shows
         # a test that leaves something behind for the next (the seed stands in the output)
@@ -78,6 +101,14 @@ function(kq29_folder_tests folder)
     endforeach()
 endfunction()
 
+# kq29_link_as_the_program(<target>): the target links every library the simulator links, and exports its symbols as
+# the simulator does (the script host finds the script functions among them).
+function(kq29_link_as_the_program target)
+    get_target_property(libraries kq29 LINK_LIBRARIES)
+    target_link_libraries(${target} PRIVATE ${libraries})
+    set_target_properties(${target} PROPERTIES ENABLE_EXPORTS ON)
+endfunction()
+
 # The tests of the whole program's installs (tests/program/): one program that links every library the simulator
 # links, and that runs its installs itself.
 function(kq29_program_tests)
@@ -86,11 +117,10 @@ function(kq29_program_tests)
         return()
     endif()
     file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.cpp)
-    get_target_property(libraries kq29 LINK_LIBRARIES)
     add_executable(tests_program ${sources})
-    target_link_libraries(tests_program PRIVATE ${libraries} GTest::gtest GTest::gtest_main)
-    # the script host finds the script functions among the program's exported symbols, as in the simulator
-    set_target_properties(tests_program PROPERTIES ENABLE_EXPORTS ON)
+    kq29_link_as_the_program(tests_program)
+    target_link_libraries(tests_program PRIVATE GTest::gtest GTest::gtest_main)
+    kq29_launched_tests(tests_program)
     gtest_discover_tests(tests_program WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR} DISCOVERY_TIMEOUT 60)
 endfunction()
 
@@ -116,6 +146,22 @@ function(kq29_folder_benchmarks folder)
         target_link_libraries(${prefix}_${stem} PRIVATE ${lib} ${drivers} benchmark::benchmark)
         # benchmarks that read the content tree (shaders, settings) find it here
         target_compile_definitions(${prefix}_${stem} PRIVATE KQ29_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+    endforeach()
+endfunction()
+
+# The benchmarks of the whole program (bench/program/): one program per file, linking every library the simulator links
+# and running its installs itself, as the simulator's main does.
+function(kq29_program_benchmarks)
+    set(dir ${CMAKE_SOURCE_DIR}/bench/program)
+    if(NOT EXISTS ${dir} OR NOT TARGET kq29)
+        return()
+    endif()
+    file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.cpp)
+    foreach(source IN LISTS sources)
+        get_filename_component(stem ${source} NAME_WE)
+        add_executable(bench_program_${stem} ${source})
+        kq29_link_as_the_program(bench_program_${stem})
+        target_link_libraries(bench_program_${stem} PRIVATE ${CMAKE_DL_LIBS})
     endforeach()
 endfunction()
 

@@ -8,6 +8,7 @@ add_executable(tests_content ${CMAKE_SOURCE_DIR}/tests/content/demo_scenery_test
                ${CMAKE_SOURCE_DIR}/tests/content/installs.cpp ${CMAKE_SOURCE_DIR}/tests/support/test_main.cpp)
 target_link_libraries(tests_content PRIVATE kq29_ai kq29_vehicle GTest::gtest GTest::gmock)
 target_compile_definitions(tests_content PRIVATE KQ29_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+kq29_launched_tests(tests_content)
 gtest_discover_tests(tests_content WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR} DISCOVERY_TIMEOUT 60)
 # the tests one by one report a failed suite set-up as skipped; the whole program fails on it
 add_test(NAME tests_content.whole_shuffled COMMAND tests_content --gtest_shuffle
@@ -37,6 +38,11 @@ add_test(NAME content.demo_ai_run
 add_test(NAME content.demo_ai_long_train
     COMMAND bash ${CMAKE_SOURCE_DIR}/tests/content/demo_ai_long_train_test.sh $<TARGET_FILE:tests_content_demo_ai_run>
             ${CMAKE_SOURCE_DIR})
+# The same drive typed into the real program's window on a display of the test's own, the speed read from its motion
+# telemetry.
+add_test(NAME content.demo_window_drive
+    COMMAND bash ${CMAKE_SOURCE_DIR}/tests/content/demo_window_drive_test.sh $<TARGET_FILE:kq29> ${CMAKE_SOURCE_DIR})
+set_tests_properties(content.demo_window_drive PROPERTIES TIMEOUT 600)
 # The demo's cab drawn by the advanced renderer on the software rasteriser, at dawn and at noon in January.
 # (the advanced renderer's test helpers: the software driver, read-back, and the leak check's view of Vulkan)
 add_executable(tests_content_demo_cab_frames ${CMAKE_SOURCE_DIR}/tests/content/program/demo_cab_frames.cpp
