@@ -53,5 +53,5 @@ target_compile_definitions(tests_content_demo_cab_frames PRIVATE KQ29_TEST_SHADE
 add_test(NAME content.demo_cab_frames
     COMMAND bash ${CMAKE_SOURCE_DIR}/tests/content/demo_cab_frames_test.sh
             $<TARGET_FILE:tests_content_demo_cab_frames> ${CMAKE_SOURCE_DIR})
-# some three minutes under the sanitizers on the software rasteriser
+# the software rasteriser under the sanitizers: a quarter of a minute here, more on a loaded machine
 set_tests_properties(content.demo_cab_frames PROPERTIES TIMEOUT 900)
