@@ -152,8 +152,21 @@ bool NvRendererBackend_D3D12::CreateDevice()
             return false;
         }
     }
+    auto adapter = static_cast<std::size_t>(config->adapter);
+    if (adapters[adapter].is_cpu)
+    {
+        // a device of the processor named while graphics hardware is there (the list's order is the driver's)
+        auto const hardware = std::find_if(adapters.begin(), adapters.end(),
+                                           [](rhi::adapter_info const& Adapter) { return !Adapter.is_cpu; });
+        if (hardware != adapters.end())
+        {
+            adapter = static_cast<std::size_t>(hardware - adapters.begin());
+            write_log("adapter" + std::to_string(config->adapter) + " is a device of the processor: drawing on adapter" +
+                      std::to_string(adapter) + ", " + hardware->name);
+        }
+    }
     rhi::device_desc desc;
-    desc.adapter = static_cast<std::uint32_t>(config->adapter);
+    desc.adapter = static_cast<std::uint32_t>(adapter);
     desc.validation = Global.gfx_gldebug;
     desc.messages = [this](rhi::message_severity Severity, std::string const& Text) {
         if (messages != nullptr)
