@@ -9,6 +9,7 @@
 #include "core/utilities.h"
 #include "launcher/dynamic_edit_popup.h"
 #include "launcher/panel_parts.h"
+#include "simulation/scenarioloader_mode.h"
 
 #include <imgui.h>
 
@@ -133,6 +134,8 @@ scenerylist_panel::scenerylist_panel(scenery_scanner& scenarios)
     size_max = {16384, 16384};
     hand_over = []
     {
+        // a load that fails comes back here
+        simulation::launched_from_launcher = true;
         Application.pop_mode();
         Application.push_mode(mode_id::scenarioloader);
     };
