@@ -282,7 +282,8 @@ void scenerylist_panel::draw_scenery_list()
                 selected_trainset = nullptr;
             }
             ImGui::Indent(10.f);
-            if (ImGui::Selectable(stem.c_str(), selected_scenery == &scenario))
+            // the group's header may show the same text: the row's identifier is its own
+            if (ImGui::Selectable((stem + "##scenario").c_str(), selected_scenery == &scenario))
             {
                 selected_scenery = &scenario;
                 selected_trainset = nullptr;

@@ -263,13 +263,14 @@ def write_catalogue():
     write_bytes("textures/mini/electric.bmp", side_view(32, 32, LOCO_LOOK, [(0.1, 0.4)], True))
     write_bytes("textures/mini/carriage.bmp", side_view(32, 32, COACH_LOOK, [(0.1, 0.4), (0.6, 0.9)], False))
     write_bytes("textures/mini/kq29demo.bmp", emblem("KQ29", 64, 32, (20, 50, 140)))
-    # notes after "//": name, carrier, depot, maintenance date and by whom ("?" unknown), skin and photo author
+    # the notes after "//", the first field passed over: the name the picker shows, carrier, depot, maintenance date
+    # and by whom ("?" unknown), skin and photo author
     write_text("dynamic/kq29demo/e1/textures.txt",
                "!type=e,electric\n"
-               "none=e1,kq29demo,e1 // KQ29 E1 electric locomotive,KQ29,Millbrook,?,?,KQ29,KQ29\n")
+               "none=e1,kq29demo,e1 // demo,KQ29 E1 electric locomotive,KQ29,Millbrook,?,?,KQ29,KQ29\n")
     write_text("dynamic/kq29demo/c1/textures.txt",
                "!type=A,carriage\n"
-               "none=c1,kq29demo,c1 // KQ29 C1 coach,KQ29,Millbrook,?,?,KQ29,KQ29\n")
+               "none=c1,kq29demo,c1 // demo,KQ29 C1 coach,KQ29,Millbrook,?,?,KQ29,KQ29\n")
 
 
 # --------------------------------------------------------------------------------------------------------------------

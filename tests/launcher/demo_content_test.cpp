@@ -135,12 +135,15 @@ TEST_F(DemoContent, ThePickerFindsBothKindsWithTheirPictures)
     ASSERT_NE(coach, vehicles.vehicles.end());
     EXPECT_EQ(loco->second->type, ui::vehicle_type::electric_loco);
     EXPECT_EQ(coach->second->type, ui::vehicle_type::carriage);
-    for (auto const& type : {loco->second, coach->second})
+    for (auto const& [type, name] : {std::pair{loco->second, "KQ29 E1 electric locomotive"},
+                                     std::pair{coach->second, "KQ29 C1 coach"}})
     {
         ASSERT_EQ(type->skins.size(), 1u) << type->path;
         ui::skin_set const& skin = *type->skins.front();
         ASSERT_NE(skin.meta, nullptr);
-        EXPECT_NE(skin.meta->note1.find("KQ29"), std::string::npos) << "listed under its name, not as \"none\"";
+        EXPECT_EQ(skin.meta->note1, name) << "listed under its name, not as \"none\"";
+        EXPECT_EQ(skin.meta->carrier_code, "KQ29");
+        EXPECT_EQ(skin.meta->year, -1) << "no maintenance date";
         EXPECT_TRUE(std::filesystem::is_regular_file(skin.thumbnail.texture_path)) << skin.thumbnail.texture_path;
         EXPECT_EQ(vehicles.texture_groups.at(skin.texture_group).count(type), 1u);
         EXPECT_TRUE(std::filesystem::is_regular_file(vehicles.group_thumbnails.at(skin.texture_group).texture_path));

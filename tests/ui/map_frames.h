@@ -63,14 +63,7 @@ protected:
         fs::create_symlink(content / "textures" / "invalid.mat", "textures/invalid.mat");
         fs::create_symlink(content / "textures" / "map_icons.png", "textures/map_icons.png");
         Global.framebuffer_size = {width, height};
-        auto made = std::make_unique<opengl33_renderer>();
-        auto* modern = made.get();
-        current_renderer = std::move(made);
-        ASSERT_TRUE(modern->init(window.get()));
-        ASSERT_TRUE(ui_layer::init(window.get()));
-        started = true;
-        ImGui_ImplGlfw_CursorEnterCallback(window.get(), GLFW_TRUE);
-        glfwSetCursorPos(window.get(), width - 5, height - 5);
+        start_on(std::make_unique<opengl33_renderer>());
     }
 
     // Reads the scenario text as the loader does.
