@@ -306,10 +306,6 @@ bool NvRenderer::render()
         }
     }
     watch(5).start();
-    if (m_sky)
-    {
-        m_sky->DrawSettingsWindow();
-    }
     if (acquired)
     {
         if (UiFrameOpen())
