@@ -11,6 +11,8 @@
 #include <gmock/gmock.h>
 
 #include "cab/driver_cab.h"
+#include "tests/ui/map_frames.h"
+#include "ui/driver_ui.h"
 #include "vehicle/dynamic_object.h"
 
 namespace
@@ -80,6 +82,14 @@ TEST_F(launching, the_launcher_launches_the_demo_into_the_cab_of_kq29_101_and_a_
     }
     run_frames(5);
     EXPECT_TRUE(in_the_cab());
+
+    // the map, opened from the cab, shows the train's track in the occupied colour
+    press_key(GLFW_KEY_TAB);
+    run_frames(3);
+    auto& map = dynamic_cast<ui::driver_ui&>(*Application.current_mode()->ui()).map;
+    ASSERT_TRUE(map.is_open);
+    EXPECT_TRUE(map_test::shows(map_test::map_texels_at(map, glm::vec3(simulation::PlayerTrain->Vehicle->Position)),
+                                map_test::rgb{255, 0, 0}));
     EXPECT_THAT(imgui_items::take_conflicts(), testing::IsEmpty());
 }
 
