@@ -264,11 +264,21 @@ void time_panel::open()
 
 void time_panel::render_contents()
 {
-    ImGui::SliderFloat(translated("Time"), &time_of_day, 0.f, 24.f, "%.1f");
-    ImGui::SliderInt(translated("Day in year"), &day_of_year, 1, 365, "%d");
-    ImGui::SliderFloat(translated("Visibility"), &visibility, 50.f, 3000.f, "%.0f");
-    ImGui::SliderFloat(translated("Overcast and precipitation"), &overcast, 0.f, 2.f, "%.1f");
-    ImGui::SliderFloat(translated("Temperature"), &temperature, -20.f, 40.f, "%.0f");
+    // the window's width is fixed: each label stands above its slider, wrapped at the window's edge, and the slider
+    // takes the whole width (beside it a long label or a large font would run past the edge)
+    auto const labelled = [](char const* Label)
+    {
+        ImGui::PushTextWrapPos(0.f);
+        ImGui::TextUnformatted(translated(Label));
+        ImGui::PopTextWrapPos();
+        ImGui::SetNextItemWidth(-1.f);
+        return std::string("##") + Label;
+    };
+    ImGui::SliderFloat(labelled("Time").c_str(), &time_of_day, 0.f, 24.f, "%.1f");
+    ImGui::SliderInt(labelled("Day in year").c_str(), &day_of_year, 1, 365, "%d");
+    ImGui::SliderFloat(labelled("Visibility").c_str(), &visibility, 50.f, 3000.f, "%.0f");
+    ImGui::SliderFloat(labelled("Overcast and precipitation").c_str(), &overcast, 0.f, 2.f, "%.1f");
+    ImGui::SliderFloat(labelled("Temperature").c_str(), &temperature, -20.f, 40.f, "%.0f");
     if (ImGui::Button(translated("Apply")))
     {
         apply();

@@ -282,6 +282,15 @@ void all_panels::driving_panels(ui::driver_ui& Driver)
     Driver.transcripts.is_open = true;
     run_frames(5);
     no_conflicts("the driver's panels");
+    // the driving aid, open before the train was taken over, has grown to its expanded lines; nothing of the time
+    // panel runs past its fixed width
+    for (char const* name : {"Driving Aid###Driving Aid", "Time and environment###Time and environment"})
+    {
+        ImGuiWindow const* shown = ImGui::FindWindowByName(name);
+        ASSERT_NE(shown, nullptr) << name;
+        EXPECT_LE(shown->ContentSizeIdeal.x, shown->Size.x - 2.f * ImGui::GetStyle().WindowPadding.x + 0.5f)
+            << name << " cuts its contents";
+    }
 
     // the debug data with every section open, also in debug mode (the performance graph with it)
     open_everything_in("Debug Data");

@@ -1,0 +1,77 @@
+#pragma once
+
+// Where the layers' windows open and how an unsized panel's window keeps to its contents.
+//
+// Placement: a window that a layer's frame shows for the first time in the run, where the library put it by itself
+// (no layout saved for it, no place given by its owner), moves to the first free place once its first frame has
+// measured its size: down the left edge first, below the menu bar, then column by column to the right of the windows
+// shown; where nothing is free, the windows step down and right from the top left corner.
+//
+// Fitting: a panel window with neither a size nor size limits grows to its contents whenever they need more room than
+// the window has (its first contents among them: a panel may open before it has anything to show), until the user
+// sizes the window; from then on it keeps the user's size.
+//
+// Main thread only, inside the user interface's frame.
+
+#include <imgui.h>
+
+#include <cstdint>
+#include <optional>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+struct ImGuiWindow;
+
+namespace ui
+{
+
+struct placed_rect
+{
+    ImVec2 min;
+    ImVec2 max;
+};
+
+// The free place for a window of the size among the windows shown on a display of the size, or none when no place
+// shows the whole window: the candidates are the left margin and the right edges of the windows shown (across), the
+// top below the menu bar and their bottom edges (down), tried column by column from the left.
+std::optional<ImVec2> free_place(ImVec2 Size, std::vector<placed_rect> const& Shown, ImVec2 Display);
+
+class window_placement
+{
+public:
+    // the margin kept to the display's edges and between windows, pixels
+    static constexpr float margin = 10.f;
+    // the top of the first row, below the main menu bar
+    static constexpr float top = 30.f;
+
+    // At the end of a layer's frame, before the library renders it: the windows new in this frame that stand where
+    // the library put them go to free places.
+    void place_new_windows();
+
+private:
+    std::unordered_set<std::uint32_t> m_seen;
+    int m_stepped = 0;
+};
+
+class window_fitting
+{
+public:
+    // Before the panel's window begins (the window of the label as the last frame left it, or null while it has
+    // none): asks the library to fit the window to its contents when they need more room.
+    void before(ImGuiWindow* Window);
+    // After the window has ended: the size the window settled at.
+    void after(ImGuiWindow* Window);
+
+private:
+    struct fit
+    {
+        ImVec2 size{0.f, 0.f}; // the size the last fit settled at
+        bool settled = false;
+        bool fitting = false;  // a fit asked for and not done yet
+        bool by_user = false;
+    };
+    std::unordered_map<std::uint32_t, fit> m_fits;
+};
+
+} // namespace ui
