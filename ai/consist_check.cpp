@@ -50,8 +50,11 @@ bool TAIDriver::CheckConsist(std::int32_t Reason)
     {
         return true;
     }
+    // the head is the end the train runs towards: the cab's end until a driving direction is taken (a driver may
+    // drive away from the cab it sits in, as in a locomotive that stands reversed at the head of its train)
     int const cab = OccupiedPhysics->ActiveCab != 0 ? OccupiedPhysics->ActiveCab : OccupiedPhysics->CabOccupied;
-    int outward = cab < 0 ? 1 : 0;
+    int const towards = Direction != 0 ? Direction : cab;
+    int outward = towards < 0 ? 1 : 0;
     auto* first = Vehicle->ConsistEndTracked(outward, coupling_coupler);
     FirstVehicle = first != nullptr ? first : Vehicle;
     ConsistLength = 0.0;
@@ -451,6 +454,8 @@ void TAIDriver::ChangeDirection()
     }
     auto& before = *OccupiedPhysics;
     bool const spring_brake = before.SpringBrake.Activate;
+    // speed control off: its set point to nothing, the unit disengaged, the secondary controller down
+    SpeedControlStep(0.0);
     before.SpeedCtrlUnit.IsActive = false;
     before.SecondaryControllerDecrease(2);
     ReduceTractionFully();

@@ -346,6 +346,10 @@ public:
     void FollowVehicleAhead();
     void ApplySpeedLimits();
     void BrakeToTarget(double Range);
+    // The braking that brings the head of a rail train to the station stop ahead: none while the train can still
+    // run before braking with its lightest brake step as its brakes answer, then the deceleration that ends at the
+    // stop point (negative, m/s²), or AccelerationMax while no braking is wanted yet.
+    double StopPointBraking(double Distance) const;
     void AdjustAcceleration();
     // The running brake test of a timetable train: coasting, braking 8 km/h off the speed, releasing.
     void BrakeTest();
@@ -540,6 +544,10 @@ public:
     bool WarmUpNeeded{false};
     bool DepartureNotDue{false};
     bool StopPointSeen{false};
+    // The point the scan found limiting the train is a station stop (the stop control brakes for it), and the
+    // control did so in this decision step.
+    bool StopPointLimits{false};
+    bool StopPointBrakes{false};
     double MinProximityDist{30.0};
     double OverheadParam1{3000.0};
     double OverheadParam2{-1.0};

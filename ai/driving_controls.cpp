@@ -346,8 +346,10 @@ void TAIDriver::BrakeControl()
             double const d = application_time(occupied);
             RequestHint(87, static_cast<float>(((d - 3.0) * 0.5 + 3.0) * 0.5));
         }
-        if (AccDesired < ConsistBrakeDeceleration - 0.05 &&
-            AccDesired - 0.51 * CurrentBrakeGain - AccelerationReference > 0.05 && !disconnect && VelDesired > 0.0)
+        // braking for a station stop eases off as soon as the train slows more than the stop needs
+        if ((AccDesired < ConsistBrakeDeceleration - 0.05 || StopPointBrakes) &&
+            AccDesired - 0.51 * CurrentBrakeGain - AccelerationReference > 0.05 && !disconnect &&
+            (VelDesired > 0.0 || StopPointBrakes))
         {
             RequestHint(86, static_cast<float>(release_time(occupied) / 3.0 * 0.5));
         }

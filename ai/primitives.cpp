@@ -773,7 +773,7 @@ void TAIDriver::FollowSpeedControl()
     double const steps = engine.VelStep > 0.0 ? (target - engine.MinVel) / engine.VelStep : -1.0;
     if (target >= engine.MinVel && steps >= 0.0 && steps == std::floor(steps))
     {
-        engine.SpeedCtrlValue = target;
+        SpeedControlStep(target);
         engine.SpeedCtrlUnit.IsActive = true;
     }
     else if (target > 0.1)

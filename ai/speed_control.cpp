@@ -394,6 +394,15 @@ void TAIDriver::BrakeToTarget(double Range)
         return;
     }
     auto const order = CurrentOrder() & ~Change_direction;
+    StopPointBrakes = false;
+    if (u > 0.05 && w == 0.0 && StopPointLimits && !road)
+    {
+        // a station stop: the head is brought to the stop point itself
+        StopPointBrakes = true;
+        AccDesired = StopPointBraking(f);
+        DecisionInterval = f < MaxProximityDist ? 0.1 : DecisionInterval;
+        return;
+    }
     if (u > 0.05)
     {
         if (f <= MinProximityDist)
@@ -457,6 +466,23 @@ void TAIDriver::BrakeToTarget(double Range)
     }
 }
 
+double TAIDriver::StopPointBraking(double Distance) const
+{
+    auto const& occupied = *OccupiedPhysics;
+    double const v = occupied.Speed / 3.6;
+    // the brakes answer a step within about a quarter of the distributor's application time
+    double const lag = 0.25 * (occupied.BrakeDelayFlag == 1 ? occupied.BDelay[0] : occupied.BDelay[2]);
+    // the lightest step brakes about as the table's light braking at this speed, the first step being the larger
+    double const light = std::max(CurrentBrakeBase * BrakeStepFirst, 0.05);
+    bool const braking = BrakeLevel > 0.0 || !BrakesReleased;
+    if (!braking && Distance > v * v / (2.0 * light) + v * lag)
+    {
+        return AccelerationMax;
+    }
+    double const left = std::max(Distance - (braking ? 0.0 : v * lag), 0.5);
+    return std::max(-v * v / (2.0 * left), -0.9);
+}
+
 void TAIDriver::AdjustAcceleration()
 {
     auto const& occupied = *OccupiedPhysics;
@@ -481,7 +507,7 @@ void TAIDriver::AdjustAcceleration()
         }
         return;
     }
-    if (c < u)
+    if (c < u && !(StopPointBrakes && ActualProximityDist > 1.0))
     {
         if (c == 0.0)
         {

@@ -430,10 +430,16 @@ void TAIDriver::TableTraceRoute(double Range, TDynamicObject* Reference)
         TableDirection = Direction;
         auto const& axle = reference_axle(*Reference);
         track = axle.Track;
-        d = (Reference->DirectionFlag != 0 ? 1.0 : -1.0) * (axle.Direction < 0.0 ? -1.0 : 1.0);
+        // the trace runs the way the train will move, whichever way the reference vehicle and the driver's own
+        // vehicle face: towards the reference vehicle's end 0 when it faces as the driver's vehicle does and the
+        // train runs towards that vehicle's end 0, or when both are the other way round
+        bool const alike = Vehicle == nullptr || Reference->DirectionFlag == Vehicle->DirectionFlag;
+        double const travel = (Direction > 0) == alike ? 1.0 : -1.0;
+        d = travel * (axle.Direction < 0.0 ? -1.0 : 1.0);
         double const length = length_of(track);
         double const m = d < 0.0 ? length - axle.Distance : axle.Distance;
-        double const k = glm::dot(axle.Position - rear_end(*Reference), heading(*Reference));
+        glm::dvec3 const& rear = Reference->EndPosition[travel > 0.0 ? 1 : 0];
+        double const k = glm::dot(axle.Position - rear, travel * Reference->VectorFront);
         g = -ConsistLength - (m - k);
         TableMoved = 0.0;
     }

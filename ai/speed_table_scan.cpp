@@ -103,6 +103,7 @@ std::int32_t TAIDriver::TableUpdate(double& Velocity, double& ProximityDistance,
         OccupiedPhysics->SecuritySystem.SetMagnetSignal(false);
     }
     DriveFlags &= ~(0x2000 | 0x4000 | 0x80000 | 0x100000);
+    StopPointLimits = false;
     bool may_rise = true;
     double const u = speed_of(OccupiedPhysics);
     bool const standing = u < 0.01;
@@ -238,6 +239,7 @@ std::int32_t TAIDriver::TableUpdate(double& Velocity, double& ProximityDistance,
                     Acceleration = d;
                     NextVelocity = v;
                     ProximityDistance = o;
+                    StopPointLimits = (point.flags & stop_point) != 0 && v == 0.0;
                     if (v < VelLimitBefore && (o < 0.0 || LimitEndDistance > 0.0))
                     {
                         LimitEndDistance = o + ConsistLength + track_length;

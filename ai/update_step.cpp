@@ -258,7 +258,9 @@ void TAIDriver::Update(double dt)
 void TAIDriver::FindObstacle(double Range)
 {
     auto& occupied = *OccupiedPhysics;
-    TDynamicObject* reference = SignedSpeed() * Direction >= 0.0 ? FirstVehicle : LastVehicle;
+    // the end the train runs towards: the head, unless it rolls back (the signed speed is already taken along
+    // the driving direction)
+    TDynamicObject* reference = SignedSpeed() >= 0.0 ? FirstVehicle : LastVehicle;
     if (reference == nullptr)
     {
         reference = Vehicle;
@@ -871,7 +873,8 @@ void TAIDriver::SurveyConsist()
         }
         MaxBrakePressure = std::max(MaxBrakePressure, e);
         int const facing = (member->DirectionFlag == Vehicle->DirectionFlag) ? 1 : -1;
-        brake_force -= facing * vehicle.BrakingForce;
+        // the brakes hold against the motion whichever way a vehicle faces, and whichever way the train runs
+        brake_force -= vehicle.BrakingForce;
         momentum += facing * vehicle.Acceleration * vehicle.TotalMass;
         for (int side = 0; side < 2; ++side)
         {
@@ -898,7 +901,7 @@ void TAIDriver::SurveyConsist()
     }
     int const count = ConsistVehicleCount > 0 ? ConsistVehicleCount : counted;
     ConsistLightLevel = count > 0 ? ConsistLightLevel / count : 1.0;
-    ConsistBrakeDeceleration = ConsistMass > 0.0 ? sign * brake_force / ConsistMass : 0.0;
+    ConsistBrakeDeceleration = ConsistMass > 0.0 ? brake_force / ConsistMass : 0.0;
     if (speed > 0.05 && ConsistMass > 0.0)
     {
         AccelerationReference = sign * momentum / ConsistMass;

@@ -27,6 +27,24 @@ function(kq29_library folder)
     endif()
 endfunction()
 
+# The launcher every test program runs under (tests/support/test_launcher.cpp): it says why a test process that fails
+# ended (a signal, an out-of-memory kill, its X server gone), which a process killed outright cannot say itself. It is
+# built without the sanitizers and the other options of the folders.
+function(kq29_test_launcher)
+    add_executable(kq29_test_launcher ${CMAKE_SOURCE_DIR}/tests/support/test_launcher.cpp)
+    set_target_properties(kq29_test_launcher PROPERTIES COMPILE_OPTIONS "-Wall;-Wextra" LINK_OPTIONS ""
+                          RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+    add_test(NAME support.test_launcher
+             COMMAND bash ${CMAKE_SOURCE_DIR}/tests/support/test_launcher_test.sh $<TARGET_FILE:kq29_test_launcher>)
+endfunction()
+
+# ctest runs the test program through the launcher; so does the listing of its tests after the build. Set before the
+# program's tests are added.
+function(kq29_launched_tests target)
+    set_target_properties(${target} PROPERTIES CROSSCOMPILING_EMULATOR ${CMAKE_BINARY_DIR}/kq29_test_launcher)
+    add_dependencies(${target} kq29_test_launcher)
+endfunction()
+
 # Tests of a folder live in tests/<folder>/. Files ending in _gl_test.cpp need
 # an OpenGL context and go into a separate program labelled "gl".
 function(kq29_folder_tests folder)
@@ -63,6 +81,7 @@ function(kq29_folder_tests folder)
         if(EXISTS ${dir}/extra.cmake)
             include(${dir}/extra.cmake)
         endif()
+        kq29_launched_tests(${name})
         gtest_discover_tests(${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR} DISCOVERY_TIMEOUT 60 ${labels})
         # each test above runs in a process of its own; the whole program once more, in an order of chance, shows
         # a test that leaves something behind for the next (the seed stands in the output)
@@ -95,6 +114,7 @@ function(kq29_program_tests)
     target_link_libraries(tests_program PRIVATE ${libraries} GTest::gtest GTest::gtest_main)
     # the script host finds the script functions among the program's exported symbols, as in the simulator
     set_target_properties(tests_program PROPERTIES ENABLE_EXPORTS ON)
+    kq29_launched_tests(tests_program)
     gtest_discover_tests(tests_program WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR} DISCOVERY_TIMEOUT 60)
     foreach(source IN LISTS gl_sources)
         get_filename_component(stem ${source} NAME_WE)

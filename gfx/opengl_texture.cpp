@@ -4,6 +4,7 @@
 #include <exception>
 #include <fstream>
 #include <iterator>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -34,6 +35,16 @@ struct context_features
 
 context_features g_features;
 
+// Mesa's rasterisers on the processor filter anisotropically over every texel of a sample's footprint, wrapped as
+// often as the footprint covers the texture. At the horizon of a ground textured many times over, the footprint
+// holds the whole texture thousands of times even at its smallest level: a handful of such fragments cost tens of
+// seconds a frame. Graphics hardware bounds the work by the anisotropy; there the setting applies as it is.
+bool filters_every_texel_of_the_footprint(char const* renderer)
+{
+    std::string const name = renderer != nullptr ? renderer : "";
+    return name.starts_with("llvmpipe") || name.starts_with("softpipe");
+}
+
 void read_features(context_features& features)
 {
     int const version = epoxy_gl_version();
@@ -41,6 +52,13 @@ void read_features(context_features& features)
     features.direct_state_access = !features.gles && epoxy_has_gl_extension("GL_ARB_direct_state_access");
     features.anisotropic_filtering = epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic") ||
                                      epoxy_has_gl_extension("GL_ARB_texture_filter_anisotropic");
+    auto const* renderer = reinterpret_cast<char const*>(glGetString(GL_RENDERER));
+    if (features.anisotropic_filtering && filters_every_texel_of_the_footprint(renderer))
+    {
+        features.anisotropic_filtering = false;
+        write_log(std::string("Anisotropic filtering is off on the software rasteriser ") + renderer +
+                  ": textures are filtered trilinearly");
+    }
     features.generate_mipmap = version >= 30 || epoxy_has_gl_extension("GL_ARB_framebuffer_object") ||
                                epoxy_has_gl_extension("GL_EXT_framebuffer_object");
     bool compatibility = false;

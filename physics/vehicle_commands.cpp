@@ -373,6 +373,11 @@ std::unordered_map<std::string_view, command_word> const& command_words()
               if (v.EngineType == enginekind_induction_motor || v.SpeedCtrl)
               {
                   v.SpeedCtrlValue = std::round(c.Value1);
+                  if (std::isfinite(v.SpeedCtrlValue))
+                  {
+                      // the set point is the speed the unit holds, within its range
+                      v.SpeedCtrlTargetVel = std::min(std::max(v.SpeedCtrlValue, v.MinVel), v.MaxVel);
+                  }
               }
               return true;
           }}},

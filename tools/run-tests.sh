@@ -18,15 +18,32 @@ cd "$build"
 gl='^gl$'
 # a test that hangs fails after five minutes instead of holding the run for ctest's default 25
 ctest=(ctest --output-on-failure -j "$jobs" --timeout 300)
+# Each test program runs under the test launcher, which adds to a failed test's output how its process ended (a
+# signal, an out-of-memory kill counted meanwhile, its X server gone). The kernel's count of out-of-memory kills
+# over the whole run tells besides whether the killer took something else, the X server for one.
+oom_kills() { sed -n 's/^oom_kill //p' /proc/vmstat 2>/dev/null || true; }
+oom_before=$(oom_kills)
 gl_count=$(ctest -N -L "$gl" | sed -n 's/^Total Tests: //p')
 status=0
 if [ "${gl_count:-0}" -gt 0 ]; then
+  # the X server's own messages (xvfb-run drops them by default): why it stopped, when it did
+  xvfb_log=$PWD/Testing/xvfb.log
+  mkdir -p Testing
+  : >"$xvfb_log"
   # -a takes the first free display from -n on; starting from a number of this run's own keeps runs that start
   # at the same moment (several builds on one machine) from racing for the same display
-  xvfb-run -a -n $((100 + $$ % 800)) -s "-screen 0 1280x1024x24" "${ctest[@]}" -L "$gl" || status=$?
+  xvfb-run -a -n $((100 + $$ % 800)) -e "$xvfb_log" -s "-screen 0 1280x1024x24" "${ctest[@]}" -L "$gl" || status=$?
+  if [ "$status" -ne 0 ] && [ -s "$xvfb_log" ]; then
+    echo "run-tests: the X server of the tests labelled gl said ($xvfb_log):" >&2
+    tail -n 20 "$xvfb_log" >&2
+  fi
 fi
 # last, so that ctest's closing summary ends the output; a build folder without tests fails
 env -u DISPLAY -u WAYLAND_DISPLAY "${ctest[@]}" --no-tests=error -LE "$gl" || status=$?
+oom_after=$(oom_kills)
+if [ -n "$oom_before" ] && [ -n "$oom_after" ] && [ "$oom_after" -gt "$oom_before" ]; then
+  echo "run-tests: the kernel's out-of-memory killer ended $((oom_after - oom_before)) process(es) during the run" >&2
+fi
 if [ "$status" -ne 0 ]; then
   echo "run-tests: some tests failed (exit code $status), see above" >&2
 fi

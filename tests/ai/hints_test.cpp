@@ -95,7 +95,7 @@ TEST_F(DrivingHints, ValuesCancelsAndHintsNeverQueued)
     }
 }
 
-TEST_F(DrivingHints, BrakeLevelsAndTheSpeedControlStep)
+TEST_F(DrivingHints, BrakeLevelsAndTheForceStepOfASpeedControlledController)
 {
     read(vehicle("v", "series", "1", -50.0) + vehicle("e", "emu", "1", -150.0));
     auto& driver = *find("v").OwnDriver;
@@ -442,6 +442,45 @@ TEST_F(ControlPrimitives, TheDieselNotchesByItsClutchSpeed)
     p.Speed = 0.0;
     driver.DecreaseForce(false);
     EXPECT_FALSE(p.SpeedCtrlUnit.IsActive);
+}
+
+TEST_F(ControlPrimitives, ASpeedControlUnitHoldsTheAllowedSpeedTheTractionStepSetsAndIsOffAfterAChangeOfDirection)
+{
+    // the electric unit with a speed-control unit, its target in steps of 10 km/h
+    write_file("dynamic/test/cruise.fiz",
+               read_file("dynamic/test/emu.fiz") + "SpeedControl: SpeedCtrl=Yes VelStep=10 MinVel=0 MaxVel=160\n");
+    read(vehicle("u", "cruise", "1", -50.0));
+    auto& v = find("u");
+    auto& driver = *v.OwnDriver;
+    auto& p = *v.Physics;
+    ready_to_drive(driver, p);
+    p.MCPN = 4; // the definition gives it no controller of its own
+    p.CabDir = 1;
+    driver.SetVelocityLimits(50.0, 50.0, 0);
+    driver.IncreaseForce();
+    ASSERT_TRUE(p.SpeedCtrlUnit.IsActive);
+    EXPECT_GT(p.MainCtrlPos, 0) << "the controller gives the unit power to work with";
+
+    // the unit's output, which limits the motors' demand, once it has settled at the speed
+    auto const output_at = [&](double Speed)
+    {
+        p.Speed = Speed;
+        for (int step = 0; step < 10; ++step)
+        {
+            p.UpdateEimControllerValue(0.01);
+            p.UpdateSpeedControl(0.01);
+        }
+        return p.SpeedCtrlOutput;
+    };
+    EXPECT_GT(output_at(30.0), 0.1) << "below the speed it pulls";
+    EXPECT_LT(output_at(70.0), -0.1) << "above it it brakes";
+    EXPECT_NEAR(output_at(49.5), 0.0, 0.05) << "at it (less the unit's offset) it holds";
+
+    // the driver walks to the other end: the unit is off, set to nothing
+    driver.DirectionOrder = -1;
+    driver.ChangeDirection();
+    EXPECT_FALSE(p.SpeedCtrlUnit.IsActive);
+    EXPECT_EQ(p.SpeedCtrlValue, 0.0);
 }
 
 TEST_F(ControlPrimitives, TheUniversalControllerHoldsTheSpeedControlsPowerTarget)

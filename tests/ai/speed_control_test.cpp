@@ -134,6 +134,9 @@ TEST_F(SpeedControl, TheWishStaysWithinItsBoundsAndFinite)
         double speed;
         double obstacle; // m; above 10000 none
         double next;     // the velocity ahead
+        double braking{0.0}; // the consist's deceleration from brakes already acting, m/s2
+        // the plain need, u² / (25.92 e), is far past the bound: the wish stops at the bound
+        bool at_bound{false};
     };
     for (auto const& c : {
              wish_case{"rail", 0.0, 20000.0, -1.0},
@@ -141,9 +144,13 @@ TEST_F(SpeedControl, TheWishStaysWithinItsBoundsAndFinite)
              wish_case{"rail", 80.0, -5.0, 0.0},
              wish_case{"rail", 120.0, 1.0, 0.0},
              wish_case{"rail", 30.0, 20000.0, 0.0},
+             // 120 km/h to a standstill in 150 m asks about 3.7 m/s2
+             wish_case{"rail", 120.0, 150.0, 0.0, 0.3, true},
              wish_case{"car", 50.0, 0.0, 0.0},
              wish_case{"car", 50.0, -1.0, 0.0},
              wish_case{"car", 0.0, 20000.0, -1.0},
+             // 100 km/h in 40 m: about 9.6 m/s2
+             wish_case{"car", 100.0, 40.0, 0.0, 0.5, true},
          })
     {
         SCOPED_TRACE(std::string(c.vehicle) + " at " + std::to_string(c.speed) + ", obstacle " +
@@ -157,17 +164,69 @@ TEST_F(SpeedControl, TheWishStaysWithinItsBoundsAndFinite)
         driver.BrakingDistance = std::max(c.speed, 2.0) * std::max(c.speed, 2.0) / 25.92 / 0.2;
         driver.ObstacleVehicle = c.obstacle < 10000.0 ? &find("ahead") : nullptr;
         driver.ObstacleDistance = static_cast<float>(std::min(c.obstacle, 10000.0));
+        driver.ConsistBrakeDeceleration = c.braking;
         driver.SetProximityDistances();
         driver.VelocityStep(1500.0);
         double const limit = std::string(c.vehicle) == "car" ? 2.0 : 0.9;
         EXPECT_TRUE(std::isfinite(driver.AccDesired));
         EXPECT_TRUE(std::isfinite(driver.VelDesired));
         EXPECT_LE(std::abs(driver.AccDesired), limit);
+        if (c.at_bound)
+        {
+            EXPECT_EQ(driver.AccDesired, -limit);
+        }
         if (c.obstacle <= 0.0)
         {
             EXPECT_LT(driver.AccDesired, 0.0) << "a vehicle at the buffers: brake";
         }
     }
+}
+
+TEST_F(SpeedControl, TheTrainIsHeldWhileItsPassengersChangeAndUntilTheExchangeTimeIsOut)
+{
+    read(vehicle("v", "series", "1", -50.0));
+    auto& v = find("v");
+    auto& driver = *v.OwnDriver;
+    driver.AIControl = false; // the hint stays in the list for the user
+    driver.OrderNext(Obey_train);
+    driver.SetVelocityLimits(100.0, 100.0, 0);
+    v.Physics->TrackData.SpeedLimit = 100.0;
+    auto const wish = [&]
+    {
+        driver.VelDesired = 60.0;
+        driver.ApplySpeedLimits();
+        return driver.VelDesired;
+    };
+    auto const waiting = [&]
+    {
+        auto const codes = codes_of(driver);
+        return std::find(codes.begin(), codes.end(), 93) != codes.end();
+    };
+
+    // nothing to exchange: the train may go
+    EXPECT_EQ(wish(), 60.0);
+    EXPECT_FALSE(waiting());
+
+    // 20 passengers board on one side at 2 a second: 10 s of standing
+    v.Physics->LoadSpeed = 2.f;
+    v.QueueLoadExchange(0, 20, 1);
+    EXPECT_EQ(wish(), 0.0);
+    EXPECT_FLOAT_EQ(driver.PassengerExchangeTime, 10.f);
+    EXPECT_DOUBLE_EQ(driver.ExchangeTimer, -10.0);
+    EXPECT_TRUE(waiting()) << "wait for passenger exchange to complete";
+
+    // all aboard, but the time counted from the arrival is not out yet
+    v.LoadExchangeLoad = 0.f;
+    driver.ExchangeTimer = -4.0;
+    EXPECT_EQ(wish(), 0.0);
+    // out: away
+    driver.ExchangeTimer = 0.5;
+    EXPECT_EQ(wish(), 60.0);
+    // a train on its way is never held by a timer left over
+    driver.ExchangeTimer = -4.0;
+    moving(v, 30.0);
+    EXPECT_EQ(wish(), 60.0);
+    EXPECT_DOUBLE_EQ(driver.ExchangeTimer, 0.0);
 }
 
 TEST_F(SpeedControl, FollowingAStandingVehicleAndIgnoringAFasterOne)

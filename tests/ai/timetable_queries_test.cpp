@@ -164,6 +164,11 @@ TEST(TimetableQueries, StationsAreSelectedByName)
     EXPECT_EQ(timetable.current_index, 3);
     EXPECT_TRUE(timetable.SelectStation("oliwa"));
     EXPECT_EQ(timetable.current_index, 2);
+    // the last entry is a station like the others
+    EXPECT_TRUE(timetable.SelectStation("PassengerStopPoint:Sopot"));
+    EXPECT_EQ(timetable.current_index, 3);
+    EXPECT_EQ(timetable.next_station_name, "Sopot");
+    EXPECT_DOUBLE_EQ(timetable.max_velocity, 43.0);
 
     // the mark counts only between the first and the last entry
     timetable.entries[1].station_info = "@";

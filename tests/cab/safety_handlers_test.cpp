@@ -94,6 +94,16 @@ TEST_F(SafetyHandlers, TheRadioChannelStaysWithinItsRangeAndItsButtonsMove)
     press("radiovolumeset", 7.0);
     EXPECT_FLOAT_EQ(cab.RadioVolume, 1.f);
     EXPECT_FLOAT_EQ(gauge(cab, "radiovolume_sw:").GetDesiredValue(), 1.f);
+
+    // the bottom end holds as the top one does: a step down from silence stays silent
+    press("radiovolumeset", 0.0);
+    click("radiovolumedecrease");
+    EXPECT_FLOAT_EQ(cab.RadioVolume, 0.f);
+    EXPECT_FLOAT_EQ(gauge(cab, "radiovolume_sw:").GetDesiredValue(), 0.f);
+    cab.RadioVolume = 0.0625f;
+    click("radiovolumedecrease");
+    EXPECT_FLOAT_EQ(cab.RadioVolume, 0.f);
+    EXPECT_FLOAT_EQ(gauge(cab, "radiovolume_sw:").GetDesiredValue(), 0.f);
 }
 
 TEST_F(SafetyHandlers, RadioStopAndCallNeedAWorkingRadioAndTheirChannel)

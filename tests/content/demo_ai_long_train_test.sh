@@ -3,8 +3,8 @@
 # scratch copy of content/ the second train becomes kq29-210, placed north of Millbrook on track B (the station track
 # is shorter than the train), with a timetable of its own: Millbrook at 8.01, away at 8.02, Southend at 8.04. The
 # signal before Millbrook stands clear (its approach launcher answers to the player's train only). The run is judged
-# on the whole train: never above the limit of a track under it, no harsh braking, a stop at Millbrook, the departure
-# not before 8:02 and the train on its way to Southend after it.
+# on the whole train: never above the limit of a track under it, no harsh braking, a stop at Millbrook with the head
+# at its stop point, the departure not before 8:02 and the train on its way to Southend after it.
 #   demo_ai_long_train_test.sh <demo_ai_run program> <source folder>
 set -u
 program=$(realpath "$1")
@@ -45,6 +45,10 @@ awk -v a="${deceleration:-99}" 'BEGIN { exit !(a <= 1.5) }' || fail "braked at $
 $facts"
 stop=$(sed -n 's/^stop \([0-9:]*\) head .*/\1/p' <<<"$facts")
 [[ "$stop" > "08:01:00" && "$stop" < "08:02:30" ]] || fail "no stop at Millbrook about its time (stop ${stop:-none}):
+$facts"
+# with its head at Millbrook's stop point, give or take 10 m
+head=$(sed -n 's/^stop [0-9:]* head \([-0-9.]*\)$/\1/p' <<<"$facts")
+awk -v m="${head:-999}" 'BEGIN { exit !(m >= -10.0 && m <= 10.0) }' || fail "stopped ${head:-?} m off Millbrook's stop:
 $facts"
 grep -q "^at 08:01:50 .* station 1 " <<<"$facts" || fail "past Millbrook before its departure:
 $facts"

@@ -8,6 +8,7 @@ add_executable(tests_content ${CMAKE_SOURCE_DIR}/tests/content/demo_scenery_test
                ${CMAKE_SOURCE_DIR}/tests/content/installs.cpp ${CMAKE_SOURCE_DIR}/tests/support/test_main.cpp)
 target_link_libraries(tests_content PRIVATE kq29_ai kq29_vehicle GTest::gtest GTest::gmock)
 target_compile_definitions(tests_content PRIVATE KQ29_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+kq29_launched_tests(tests_content)
 gtest_discover_tests(tests_content WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR} DISCOVERY_TIMEOUT 60)
 # the tests one by one report a failed suite set-up as skipped; the whole program fails on it
 add_test(NAME tests_content.whole_shuffled COMMAND tests_content --gtest_shuffle

@@ -32,9 +32,11 @@ struct texture_settings
     bool move{Global.gfx_resource_move};
     bool gles{Global.gfx_usegles};
     std::string path{Global.texture_path};
+    float anisotropy{Global.anisotropicfiltering};
 
     ~texture_settings()
     {
+        Global.anisotropicfiltering = anisotropy;
         Global.compresstex = compresstex;
         Global.gfx_resource_sweep = sweep;
         Global.gfx_resource_move = move;
@@ -245,6 +247,22 @@ TEST_P(texture_gl_test, compressed_files_go_up_level_by_level_in_their_own_forma
     EXPECT_EQ(level_parameter(etc, GL_TEXTURE_INTERNAL_FORMAT), GL_COMPRESSED_RGBA8_ETC2_EAC);
     EXPECT_EQ(level_parameter(etc, GL_TEXTURE_WIDTH, 1), 4);
     EXPECT_EQ(texture_parameter(etc, GL_TEXTURE_WRAP_S), GL_REPEAT);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_P(texture_gl_test, the_software_rasteriser_filters_trilinearly_whatever_anisotropy_is_set)
+{
+    // the tests draw with Mesa's llvmpipe, whose anisotropic filter costs seconds a frame at a textured horizon
+    std::string const renderer = reinterpret_cast<char const*>(glGetString(GL_RENDERER));
+    ASSERT_TRUE(renderer.starts_with("llvmpipe")) << renderer;
+    Global.anisotropicfiltering = 8.f;
+    opengl_texture::query_context();
+    opengl_texture texture("memory", "", "", GL_SRGB_ALPHA);
+    auto const pixels = pattern(4, 4, 1);
+    texture.make_from_memory(4, 4, pixels.data());
+    ASSERT_TRUE(texture.create());
+    EXPECT_EQ(texture_parameter(texture, GL_TEXTURE_MAX_ANISOTROPY), 1);
+    EXPECT_EQ(texture_parameter(texture, GL_TEXTURE_MIN_FILTER), GL_LINEAR_MIPMAP_LINEAR);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 

@@ -527,6 +527,11 @@ TEST(Interpreter, OtherValuesOfTheTable)
     EXPECT_TRUE(r.v.ExecuteCommand("SpeedCntrl", 59.6, 1.0, control));
     EXPECT_EQ(r.v.SpeedCtrlValue, 60.0);
     EXPECT_EQ(r.rear.SpeedCtrlValue, 60.0);
+    EXPECT_EQ(r.v.SpeedCtrlTargetVel, 60.0) << "the unit holds the set point";
+    EXPECT_EQ(r.rear.SpeedCtrlTargetVel, 60.0);
+    r.v.MaxVel = 50.0;
+    EXPECT_TRUE(r.v.ExecuteCommand("SpeedCntrl", 80.0, 1.0, control));
+    EXPECT_EQ(r.v.SpeedCtrlTargetVel, 50.0) << "within the unit's range";
 
     EXPECT_TRUE(r.v.ExecuteCommand("SpeedCtrlUnit.Parking", 0.5, 1.0, control));
     EXPECT_TRUE(r.v.SpeedCtrlUnit.Parking);

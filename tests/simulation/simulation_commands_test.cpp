@@ -128,6 +128,80 @@ protected:
     saved_value<float> temperature{Global.scenario_weather_temperature};
 };
 
+// The timer's fixed step for the scope: every frame simulates that much time.
+class fixed_step
+{
+public:
+    explicit fixed_step(double Seconds) { timer_set_delta_override(Seconds); }
+    ~fixed_step() { timer_set_delta_override(-1.0); }
+    fixed_step(fixed_step const&) = delete;
+    fixed_step& operator=(fixed_step const&) = delete;
+};
+
+// What the vehicle table's passes were asked to do: the force passes, and each full update's sub-step and total time.
+struct step_record
+{
+    int forces{0};
+    std::vector<std::pair<double, double>> full;
+};
+
+step_record& recorded_steps()
+{
+    static step_record record;
+    return record;
+}
+
+simulation::vehicle_table::step_operations const recording_steps{
+    [](TDynamicObject&, double) { ++recorded_steps().forces; },
+    [](TDynamicObject&, double) { return 0.0; },
+    [](TDynamicObject&, double Dt, double StepTime) { recorded_steps().full.emplace_back(Dt, StepTime); },
+};
+
+TEST_F(SimulationCommands, AFrameIsSimulatedInEqualStepsOfAtMostTenMilliseconds)
+{
+    load_consist();
+    saved_value<simulation::vehicle_table::step_operations> const steps{simulation::Vehicles.steps, recording_steps};
+    struct frame_case
+    {
+        double frame;
+        int steps;
+        double step;
+    };
+    // 0.07 / 0.01 is a little above 7 in double precision: 8 steps
+    for (auto const& c : {frame_case{0.005, 1, 0.005}, frame_case{0.01, 1, 0.01}, frame_case{0.037, 4, 0.00925},
+                          frame_case{0.05, 5, 0.01}, frame_case{0.07, 8, 0.00875}, frame_case{0.1, 10, 0.01}})
+    {
+        SCOPED_TRACE(c.frame);
+        recorded_steps() = {};
+        fixed_step const step(c.frame);
+        frame();
+        std::size_t const vehicles = simulation::Vehicles.size();
+        EXPECT_EQ(recorded_steps().forces, c.steps * static_cast<int>(vehicles));
+        ASSERT_EQ(recorded_steps().full.size(), vehicles) << "one full update of each vehicle a frame";
+        EXPECT_NEAR(recorded_steps().full.front().first, c.step, 1e-12);
+        EXPECT_NEAR(recorded_steps().full.front().second, c.frame, 1e-12);
+    }
+}
+
+TEST_F(SimulationCommands, AFrameMovesARollingWagonByTheFramesTimeOfTravel)
+{
+    load_with_tracks("trainset roll t 100 36\n"
+                     "node -1 0 w dynamic " +
+                     wagon() + "-1 nobody 0 0 enddynamic\nendtrainset\n");
+    auto& w = vehicle("w");
+    ASSERT_NEAR(std::abs(w.Physics->Velocity), 10.0, 1e-6) << "36 km/h";
+    for (double const time : {0.05, 0.037, 0.005, 0.1})
+    {
+        SCOPED_TRACE(time);
+        fixed_step const step(time);
+        double const speed = std::abs(w.Physics->Velocity);
+        double const before = along(w);
+        frame();
+        // over 0.1 s the rolling resistance takes off less than a millimetre
+        EXPECT_NEAR(std::abs(along(w) - before), speed * time, 1e-3);
+    }
+}
+
 TEST_F(SimulationCommands, TimeJumpsWaitForTheDebugModeAndOnlyGoForward)
 {
     load_text("");

@@ -133,6 +133,22 @@ TEST_F(timetable, the_current_stop_shows_whether_the_train_waits_may_leave_or_st
     EXPECT_EQ(colour(), Global.uitextcolor);
 }
 
+TEST_F(timetable, the_departure_is_reached_by_the_clock_seconds_too)
+{
+    panel.is_expanded = true;
+    driver().Timetable.current_index = 2;
+    driver().Timetable.entries[2].departure_minute = 13.5f;
+    driver().WaitTimer = 0.0;
+    driver().StopReason = stop_none;
+    auto const may_leave = glm::vec4(84.f / 255.f, 164.f / 255.f, 132.f / 255.f, 1.f);
+    set_clock(8, 13, 40);
+    panel.update();
+    EXPECT_EQ(panel.table_lines[1].color, may_leave) << "40 s past 8:13 is past the departure at 8:13.5";
+    set_clock(8, 13, 20);
+    panel.update();
+    EXPECT_EQ(panel.table_lines[1].color, Global.uitextcolor) << "20 s past 8:13 is before it";
+}
+
 TEST_F(timetable, collapsed_at_the_end_of_the_route_and_without_stations)
 {
     driver().NextStationName = "[End of route]";

@@ -93,34 +93,36 @@ TEST_F(VehicleTable, InnerPassesComputeForcesAndMoveOnlyActiveVehicles)
     auto& active = add(make_vehicle("active"));
     auto& inactive = add(make_vehicle("inactive"));
     active.Physics->PhysicsActive = true;
+    auto const expect_counts = [](TDynamicObject const& Vehicle, step_counts Expected)
+    {
+        SCOPED_TRACE(Vehicle.Name);
+        EXPECT_EQ(counts()[&Vehicle].forces, Expected.forces);
+        EXPECT_EQ(counts()[&Vehicle].fast, Expected.fast);
+        EXPECT_EQ(counts()[&Vehicle].full, Expected.full);
+    };
 
     simulation::Vehicles.update(0.01, 1);
-    for (auto const* vehicle : {&active, &inactive})
-    {
-        SCOPED_TRACE(vehicle->Name);
-        EXPECT_EQ(counts()[vehicle].forces, 1);
-        EXPECT_EQ(counts()[vehicle].fast, 0);
-        EXPECT_EQ(counts()[vehicle].full, 1);
-    }
+    expect_counts(active, {1, 0, 1});
+    expect_counts(inactive, {1, 0, 1});
 
     counts().clear();
     simulation::Vehicles.update(0.01, 5);
-    EXPECT_EQ(counts()[&active].forces, 5);
-    EXPECT_EQ(counts()[&active].fast, 4);
-    EXPECT_EQ(counts()[&active].full, 1);
-    EXPECT_EQ(counts()[&inactive].forces, 5);
-    EXPECT_EQ(counts()[&inactive].fast, 0);
-    EXPECT_EQ(counts()[&inactive].full, 1);
+    expect_counts(active, {5, 4, 1});
+    expect_counts(inactive, {5, 0, 1});
 
-    // a disabled vehicle only gets its full update; a step of no time computes no forces
+    // a disabled vehicle only gets its full update, though its physics is awake and the others move
     counts().clear();
     inactive.Enabled = false;
+    inactive.Physics->PhysicsActive = true;
+    simulation::Vehicles.update(0.01, 3);
+    expect_counts(active, {3, 2, 1});
+    expect_counts(inactive, {0, 0, 1});
+
+    // a step of no time computes no forces
+    counts().clear();
     simulation::Vehicles.update(0.0, 3);
-    EXPECT_EQ(counts()[&active].forces, 0);
-    EXPECT_EQ(counts()[&active].fast, 0);
-    EXPECT_EQ(counts()[&active].full, 1);
-    EXPECT_EQ(counts()[&inactive].forces, 0);
-    EXPECT_EQ(counts()[&inactive].full, 1);
+    expect_counts(active, {0, 0, 1});
+    expect_counts(inactive, {0, 0, 1});
 }
 
 // Large tables take the passes' other way through memory (asking for each vehicle's lines ahead): every vehicle,

@@ -448,7 +448,9 @@ bool vulkan_device::init(device_desc const& Desc, std::string& Error)
     VkPhysicalDeviceFeatures2 features{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_FEATURES_2};
     features.pNext = &features12;
     features.features.textureCompressionBC = supported.textureCompressionBC;
-    features.features.samplerAnisotropy = supported.samplerAnisotropy;
+    // a device of the processor (lavapipe) filters anisotropically over every texel of a sample's footprint: at a
+    // textured horizon a handful of fragments cost seconds, so its samplers filter trilinearly
+    features.features.samplerAnisotropy = supported.samplerAnisotropy && !m_adapter.is_cpu;
     features.features.fillModeNonSolid = supported.fillModeNonSolid;
     features.features.depthClamp = supported.depthClamp;
     features.features.multiDrawIndirect = supported.multiDrawIndirect;
@@ -1122,7 +1124,7 @@ sampler_handle vulkan_device::create_sampler(sampler_desc const& Desc)
     info.addressModeV = address(Desc.address_v);
     info.addressModeW = address(Desc.address_w);
     info.mipLodBias = Desc.mip_bias;
-    info.anisotropyEnable = Desc.max_anisotropy > 1.f ? VK_TRUE : VK_FALSE;
+    info.anisotropyEnable = Desc.max_anisotropy > 1.f && !m_adapter.is_cpu ? VK_TRUE : VK_FALSE;
     info.maxAnisotropy = std::min(Desc.max_anisotropy, m_properties.limits.maxSamplerAnisotropy);
     info.compareEnable = Desc.reduction == sampler_reduction::comparison ? VK_TRUE : VK_FALSE;
     info.compareOp = to_vk(Desc.comparison);

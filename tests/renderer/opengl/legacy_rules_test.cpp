@@ -81,6 +81,9 @@ TEST(legacy_sky_bodies, fade_with_the_overcast_the_daylight_and_the_fog)
     EXPECT_FLOAT_EQ(legacy_sun_alpha(1.6f, 2000.f), 0.f);
     // a fog range of 500 m takes three quarters of both
     EXPECT_FLOAT_EQ(legacy_sun_alpha(0.f, 500.f), 0.25f);
+    // a fog range beyond 2000 m gives no more than a clear sky's whole sun
+    EXPECT_FLOAT_EQ(legacy_sun_alpha(0.f, 4000.f), 1.f);
+    EXPECT_FLOAT_EQ(legacy_sun_alpha(1.f, 4000.f), 0.5f);
     EXPECT_FLOAT_EQ(legacy_moon_alpha(0.f, -1.f, 500.f), 0.25f);
     EXPECT_FLOAT_EQ(legacy_moon_alpha(0.f, -1.f, 4000.f), 1.f);
     // by day and beside the sun the moon fades

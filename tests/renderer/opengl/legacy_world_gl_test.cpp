@@ -16,6 +16,7 @@
 #include "simulation/world_environment.h"
 #include "tests/renderer/opengl/adapter_cases.h"
 #include "tests/renderer/opengl/legacy_fixture.h"
+#include "tests/renderer/opengl/model_squares.h"
 #include "tests/support/scenery_text.h"
 #include "tests/track/track_kind.h"
 #include "track/track.h"
@@ -399,6 +400,26 @@ struct one_node_model
     }
     ~one_node_model() { model.root = nullptr; }
 };
+
+TEST_P(legacy_world_test, a_model_within_the_draw_range_is_drawn_and_one_beyond_it_is_not)
+{
+    value_guard<float> const range{Global.basedrawrange, 2000.f};
+    Global.heightbase = 1.f;
+    // the fog lies far enough not to shorten the range
+    Global.fog_end = 5000.f;
+    // 40 m across: big enough on the screen at every distance here
+    renderer_fixture::write_text("models/legacy_board.t3d",
+                                 model_squares::square_submodel("board", -20.f, 20.f, 100, "probe", "none", 20.f));
+    ASSERT_TRUE(start());
+    read_scenery("node -1 0 near model 0 0 -500 0 legacy_board.t3d none endmodel\n"
+                 "node -1 0 far model 0 0 -2400 0 legacy_board.t3d none endmodel\n");
+    ASSERT_TRUE(renderer->render());
+    EXPECT_EQ(renderer->colour_pass().draw_stats.models, 1u) << "500 m is within 2000 m and 2400 m beyond";
+    // with a longer range the far one is drawn too: nothing else keeps it out
+    Global.basedrawrange = 3000.f;
+    ASSERT_TRUE(renderer->render());
+    EXPECT_EQ(renderer->colour_pass().draw_stats.models, 2u);
+}
 
 TEST_P(legacy_world_test, an_opacity_other_than_0_and_half_sets_the_alpha_test_for_its_sub_model_alone)
 {

@@ -15,6 +15,7 @@
 #include "simulation/sky_dome.h"
 #include "simulation/world_environment.h"
 #include "tests/renderer/opengl/frame_fixture.h"
+#include "tests/renderer/opengl/model_squares.h"
 #include "tests/renderer/opengl/scenery_squares.h"
 #include "tests/scene/static_geometry_kinds.h"
 #include "tests/support/instance_kind.h"
@@ -30,6 +31,7 @@ namespace
 // the centres of the pixels 16 and 47 of the 64 x 64 window.
 constexpr float texel_centred = 2.0710678f * 0.96875f;
 
+using model_squares::square_submodel;
 using scenery_squares::square_text;
 
 // A material of the probe shader over a texture of one colour: `texture` names the texture file (with '@' in the
@@ -318,26 +320,6 @@ TEST_P(world_test, a_wire_shows_its_colour_unless_its_flags_or_wire_count_hide_i
     }
 }
 
-// A square sub-model of a text model file in the plane 0 of its depth (model files: depth second, height third),
-// from x0 to x1 and 2 m up and down, with both windings.
-std::string square_submodel(std::string const& name, float x0, float x1, int opacity, std::string const& map,
-                            std::string const& parent = "none", float half_height = 2.f,
-                            std::string const& transform = "1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1",
-                            std::string const& diffuse = "255 255 255")
-{
-    auto const corner = [](float x, float height) {
-        return std::to_string(x) + " 0 " + std::to_string(height) + " 0 0 ";
-    };
-    auto const a = corner(x0, -half_height), b = corner(x0, half_height), c = corner(x1, half_height),
-               d = corner(x1, -half_height);
-    return "parent: " + parent + " type: mesh name: " + name +
-           " anim: false\nambient: 255 255 255 diffuse: " + diffuse + " specular: 0 0 0\n"
-           "selfillum: false wire: false wirewidth: 1 opacity: " +
-           std::to_string(opacity) + " map: " + map +
-           "\nmaxdistance: 0 mindistance: 0 transform:\n" + transform + "\nnumverts: 12\n1 " + a + b +
-           c + "\n1 " + a + c + d + "\n1 " + a + c + b + "\n1 " + a + d + c + "\n";
-}
-
 TEST_P(world_test, a_model_draws_its_opaque_and_translucent_submodels_each_in_its_own_walk)
 {
     rgba const red{255, 0, 0, 255};
@@ -361,6 +343,27 @@ TEST_P(world_test, a_model_draws_its_opaque_and_translucent_submodels_each_in_it
     EXPECT_NEAR(read(right[0]), 0.5f * read(sky[0]), 0.05f) << right[0] << " over " << sky[0];
     EXPECT_NEAR(read(right[2]), 0.5f * read(sky[2]) + 0.5f, 0.05f) << right[2] << " over " << sky[2];
     EXPECT_GT(read(sky[0]), 0.2f) << "the sky is not behind the glass";
+}
+
+TEST_P(world_test, a_model_within_the_draw_range_is_drawn_and_one_beyond_it_is_not)
+{
+    value_guard<float> const range{Global.basedrawrange, 2000.f};
+    value_guard<float> const factor{Global.heightbase, 1.f};
+    // the fog lies far enough not to shorten the range
+    Global.fog_end = 5000.f;
+    one_colour_material("solid_red", "solid_red", rgba{255, 0, 0, 255});
+    // 40 m across: big enough on the screen at every distance here
+    auto const file = "board_" + std::to_string(static_cast<int>(GetParam())) + ".t3d";
+    renderer_fixture::write_text("models/" + file, square_submodel("board", -20.f, 20.f, 100, "solid_red", "none", 20.f));
+    ASSERT_TRUE(init());
+    read_scenery("node -1 0 near model 0 0 -500 0 " + file + " none endmodel\n" + "node -1 0 far model 0 0 -2400 0 " +
+                 file + " none endmodel\n");
+    ASSERT_TRUE(frame());
+    EXPECT_EQ(renderer->colour_pass().draw_stats.models, 1u) << "500 m is within 2000 m and 2400 m beyond";
+    // with a longer range the far one is drawn too: nothing else keeps it out
+    Global.basedrawrange = 3000.f;
+    ASSERT_TRUE(frame());
+    EXPECT_EQ(renderer->colour_pass().draw_stats.models, 2u);
 }
 
 TEST_P(world_test, a_submodel_mapped_to_a_bare_texture_shows_its_texels_tinted_by_its_diffuse_colour)
