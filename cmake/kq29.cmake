@@ -126,6 +126,7 @@ function(kq29_program_tests)
         set_target_properties(${name} PROPERTIES ENABLE_EXPORTS ON)
         target_compile_definitions(${name} PRIVATE KQ29_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
         kq29_check_imgui_items(${name})
+        kq29_launched_tests(${name})
         # the frames move the display's one pointer: the program takes turns with the other window tests
         gtest_discover_tests(${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR} DISCOVERY_TIMEOUT 60
                              PROPERTIES LABELS gl RUN_SERIAL TRUE)
