@@ -10,11 +10,6 @@ namespace ui
 namespace
 {
 
-bool overlaps(placed_rect const& A, placed_rect const& B)
-{
-    return A.min.x < B.max.x && B.min.x < A.max.x && A.min.y < B.max.y && B.min.y < A.max.y;
-}
-
 // Where the library puts a window of its own accord: the place every new window takes until something moves it.
 ImVec2 const library_place{60.f, 60.f};
 
@@ -32,32 +27,49 @@ bool own_window(ImGuiWindow const& Window)
 std::optional<ImVec2> free_place(ImVec2 Size, std::vector<placed_rect> const& Shown, ImVec2 Display)
 {
     float const margin = window_placement::margin;
-    std::vector<float> across{margin};
-    std::vector<float> down{window_placement::top};
+    std::vector<float> across{margin, Display.x - margin - Size.x};
+    std::vector<float> down{window_placement::top, Display.y - margin - Size.y};
     for (placed_rect const& shown : Shown)
     {
         across.push_back(shown.max.x + margin);
+        across.push_back(shown.min.x - margin - Size.x);
         down.push_back(shown.max.y + margin);
+        down.push_back(shown.min.y - margin - Size.y);
     }
     std::sort(across.begin(), across.end());
     std::sort(down.begin(), down.end());
+    std::optional<ImVec2> best;
+    float least = 0.f;
     for (float const x : across)
     {
         for (float const y : down)
         {
             placed_rect const candidate{{x, y}, {x + Size.x, y + Size.y}};
-            if (candidate.max.x > Display.x - margin || candidate.max.y > Display.y - margin)
+            if (x < margin || y < window_placement::top || candidate.max.x > Display.x - margin ||
+                candidate.max.y > Display.y - margin)
             {
                 continue;
             }
-            if (std::none_of(Shown.begin(), Shown.end(),
-                             [&](placed_rect const& shown) { return overlaps(candidate, shown); }))
+            // the margin stays free around every window shown
+            float covered = 0.f;
+            for (placed_rect const& shown : Shown)
+            {
+                covered +=
+                    std::max(0.f, std::min(candidate.max.x, shown.max.x + margin) - std::max(x, shown.min.x - margin)) *
+                    std::max(0.f, std::min(candidate.max.y, shown.max.y + margin) - std::max(y, shown.min.y - margin));
+            }
+            if (covered == 0.f)
             {
                 return candidate.min;
             }
+            if (!best || covered < least)
+            {
+                best = candidate.min;
+                least = covered;
+            }
         }
     }
-    return std::nullopt;
+    return best;
 }
 
 void window_placement::place_new_windows()
@@ -88,16 +100,8 @@ void window_placement::place_new_windows()
         ImVec2 const size = window->AutoFitFramesX > 0 || window->AutoFitFramesY > 0
                                 ? ImGui::CalcWindowNextAutoFitSize(window)
                                 : window->SizeFull;
-        ImVec2 place;
-        if (auto const found = free_place(size, shown, g.IO.DisplaySize))
-        {
-            place = *found;
-        }
-        else
-        {
-            float const step = 30.f * static_cast<float>(m_stepped++ % 10);
-            place = ImVec2(margin + step, top + step);
-        }
+        // a window larger than the display takes the top left corner
+        ImVec2 const place = free_place(size, shown, g.IO.DisplaySize).value_or(ImVec2(margin, top));
         ImGui::SetWindowPos(window, place, ImGuiCond_Always);
         shown.push_back({place, {place.x + size.x, place.y + size.y}});
     }

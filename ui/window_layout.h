@@ -5,7 +5,7 @@
 // Placement: a window that a layer's frame shows for the first time in the run, where the library put it by itself
 // (no layout saved for it, no place given by its owner), moves to the first free place once its first frame has
 // measured its size: down the left edge first, below the menu bar, then column by column to the right of the windows
-// shown; where nothing is free, the windows step down and right from the top left corner.
+// shown; where nothing is free, to the place where it covers the least of them.
 //
 // Fitting: a panel window with neither a size nor size limits grows to its contents whenever they need more room than
 // the window has (its first contents among them: a panel may open before it has anything to show), until the user
@@ -32,9 +32,11 @@ struct placed_rect
     ImVec2 max;
 };
 
-// The free place for a window of the size among the windows shown on a display of the size, or none when no place
-// shows the whole window: the candidates are the left margin and the right edges of the windows shown (across), the
-// top below the menu bar and their bottom edges (down), tried column by column from the left.
+// The place for a window of the size among the windows shown on a display of the size: the first free one, tried
+// column by column from the left, else the one where it covers the least of the windows shown; none when the window
+// does not fit on the display. The places tried: across, the left margin, the right edges of the windows shown, their
+// left edges less the window's width and the right margin less it; down, the top below the menu bar, the windows'
+// bottom edges, their top edges less the window's height and the bottom margin less it.
 std::optional<ImVec2> free_place(ImVec2 Size, std::vector<placed_rect> const& Shown, ImVec2 Display);
 
 class window_placement
@@ -51,7 +53,6 @@ public:
 
 private:
     std::unordered_set<std::uint32_t> m_seen;
-    int m_stepped = 0;
 };
 
 class window_fitting

@@ -1,5 +1,5 @@
-// The free place a new window takes: down the left edge below the menu bar first, then in the columns the shown
-// windows' right edges start, never over a shown window nor past the display's edges.
+// The place a new window takes: down the left edge below the menu bar first, then in the columns the shown windows'
+// right edges start, never past the display's edges, and over a shown window only where no place is free.
 
 #include "ui/window_layout.h"
 
@@ -43,12 +43,15 @@ TEST(FreePlace, TheNextGoesBelowTheFirstThenToTheColumnBesideWhenTheLeftOneIsFul
     expect_at(place({300.f, 280.f}, {first, elsewhere}), 320.f, 310.f);
 }
 
-TEST(FreePlace, AWindowNoPlaceShowsWholeHasNone)
+TEST(FreePlace, WithoutAFreePlaceTheWindowCoversTheLeastOfTheOthersAndOneLargerThanTheDisplayHasNone)
 {
+    // a log window at the top left and the launcher's menu: an 800 x 500 list fits nowhere free; at the bottom
+    // right it covers 240 x 220 of the log and the whole menu, less than anywhere else
+    placed_rect const log{{10.f, 30.f}, {710.f, 430.f}};
+    placed_rect const menu{{844.f, 360.f}, {1044.f, 464.f}};
+    expect_at(place({800.f, 500.f}, {log, menu}), 470.f, 210.f);
     EXPECT_FALSE(place({1300.f, 100.f}, {}).has_value()) << "wider than the display";
     EXPECT_FALSE(place({100.f, 690.f}, {}).has_value()) << "past the bottom margin below the menu bar";
-    // the display filled by one window: nothing is free
-    EXPECT_FALSE(place({100.f, 100.f}, {placed_rect{{0.f, 0.f}, {1280.f, 720.f}}}).has_value());
 }
 
 } // namespace
