@@ -150,6 +150,9 @@ bool imgui_backend::init(GLFWwindow* window)
     IMGUI_CHECKVERSION();
     m_context = ImGui::CreateContext();
     ImGui::SetCurrentContext(m_context);
+    // the windows the places and fits were kept for went with the old context
+    m_placement = window_placement{};
+    m_fitting = window_fitting{};
     ImGuiIO& io = ImGui::GetIO();
     io.ConfigFlags |= ImGuiConfigFlags_NoMouseCursorChange;
 

@@ -24,6 +24,19 @@ bool own_window(ImGuiWindow const& Window)
 
 } // namespace
 
+float covered_area(placed_rect const& Window, std::vector<placed_rect> const& Shown)
+{
+    // the margin stays free around every window shown
+    float const margin = window_placement::margin;
+    float covered = 0.f;
+    for (placed_rect const& shown : Shown)
+    {
+        covered += std::max(0.f, std::min(Window.max.x, shown.max.x + margin) - std::max(Window.min.x, shown.min.x - margin)) *
+                   std::max(0.f, std::min(Window.max.y, shown.max.y + margin) - std::max(Window.min.y, shown.min.y - margin));
+    }
+    return covered;
+}
+
 std::optional<ImVec2> free_place(ImVec2 Size, std::vector<placed_rect> const& Shown, ImVec2 Display)
 {
     float const margin = window_placement::margin;
@@ -50,14 +63,7 @@ std::optional<ImVec2> free_place(ImVec2 Size, std::vector<placed_rect> const& Sh
             {
                 continue;
             }
-            // the margin stays free around every window shown
-            float covered = 0.f;
-            for (placed_rect const& shown : Shown)
-            {
-                covered +=
-                    std::max(0.f, std::min(candidate.max.x, shown.max.x + margin) - std::max(x, shown.min.x - margin)) *
-                    std::max(0.f, std::min(candidate.max.y, shown.max.y + margin) - std::max(y, shown.min.y - margin));
-            }
+            float const covered = covered_area(candidate, Shown);
             if (covered == 0.f)
             {
                 return candidate.min;
@@ -75,6 +81,8 @@ std::optional<ImVec2> free_place(ImVec2 Size, std::vector<placed_rect> const& Sh
 void window_placement::place_new_windows()
 {
     ImGuiContext& g = *GImGui;
+    auto const rect_of = [](ImVec2 Pos, ImVec2 Size) { return placed_rect{Pos, {Pos.x + Size.x, Pos.y + Size.y}}; };
+    std::vector<ImGuiWindow*> shown_windows;
     std::vector<placed_rect> shown;
     std::vector<ImGuiWindow*> fresh;
     for (ImGuiWindow* window : g.Windows)
@@ -91,7 +99,38 @@ void window_placement::place_new_windows()
         }
         else if (!window->Hidden)
         {
-            shown.push_back({window->Pos, {window->Pos.x + window->Size.x, window->Pos.y + window->Size.y}});
+            shown_windows.push_back(window);
+            shown.push_back(rect_of(window->Pos, window->Size));
+        }
+    }
+    // a window placed here that has grown into others since (a panel keeping to its contents) goes to a free place,
+    // until the user moves it
+    for (std::size_t index = 0; index < shown_windows.size(); ++index)
+    {
+        ImGuiWindow* window = shown_windows[index];
+        auto const placed = m_placed.find(window->ID);
+        if (placed == m_placed.end())
+        {
+            continue;
+        }
+        if (window->Pos.x != placed->second.min.x || window->Pos.y != placed->second.min.y)
+        {
+            m_placed.erase(placed);
+            continue;
+        }
+        bool const grew = shown[index].max.x > placed->second.max.x || shown[index].max.y > placed->second.max.y;
+        placed->second = shown[index];
+        std::vector<placed_rect> others = shown;
+        others.erase(others.begin() + static_cast<std::ptrdiff_t>(index));
+        if (!grew || covered_area(shown[index], others) == 0.f)
+        {
+            continue;
+        }
+        auto const place = free_place(window->Size, others, g.IO.DisplaySize);
+        if (place && covered_area(rect_of(*place, window->Size), others) == 0.f)
+        {
+            ImGui::SetWindowPos(window, *place, ImGuiCond_Always);
+            shown[index] = placed->second = rect_of(*place, window->Size);
         }
     }
     for (ImGuiWindow* window : fresh)
@@ -103,7 +142,8 @@ void window_placement::place_new_windows()
         // a window larger than the display takes the top left corner
         ImVec2 const place = free_place(size, shown, g.IO.DisplaySize).value_or(ImVec2(margin, top));
         ImGui::SetWindowPos(window, place, ImGuiCond_Always);
-        shown.push_back({place, {place.x + size.x, place.y + size.y}});
+        shown.push_back(rect_of(place, size));
+        m_placed[window->ID] = shown.back();
     }
 }
 

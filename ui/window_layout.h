@@ -5,7 +5,8 @@
 // Placement: a window that a layer's frame shows for the first time in the run, where the library put it by itself
 // (no layout saved for it, no place given by its owner), moves to the first free place once its first frame has
 // measured its size: down the left edge first, below the menu bar, then column by column to the right of the windows
-// shown; where nothing is free, to the place where it covers the least of them.
+// shown; where nothing is free, to the place where it covers the least of them. A window placed so that later grows
+// into others (a panel keeping to its contents) moves to a free place again, until the user moves it.
 //
 // Fitting: a panel window with neither a size nor size limits grows to its contents whenever they need more room than
 // the window has (its first contents among them: a panel may open before it has anything to show), until the user
@@ -38,6 +39,8 @@ struct placed_rect
 // left edges less the window's width and the right margin less it; down, the top below the menu bar, the windows'
 // bottom edges, their top edges less the window's height and the bottom margin less it.
 std::optional<ImVec2> free_place(ImVec2 Size, std::vector<placed_rect> const& Shown, ImVec2 Display);
+// How much of the windows shown, each with the margin around it, the window covers (pixels squared).
+float covered_area(placed_rect const& Window, std::vector<placed_rect> const& Shown);
 
 class window_placement
 {
@@ -53,6 +56,8 @@ public:
 
 private:
     std::unordered_set<std::uint32_t> m_seen;
+    // the windows placed here and not moved since, with their last place and size
+    std::unordered_map<std::uint32_t, placed_rect> m_placed;
 };
 
 class window_fitting

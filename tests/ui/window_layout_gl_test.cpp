@@ -90,6 +90,38 @@ TEST_F(ui_frames, NewWindowsOpenApartAndASavedLayoutKeepsItsPlace)
     EXPECT_EQ(shown_window("first###first")->Pos, ImVec2(700.f, 500.f));
 }
 
+TEST_F(ui_frames, APanelThatGrowsIntoAnotherMovesToAFreePlaceUntilTheUserMovesIt)
+{
+    start();
+    ui_layer layer;
+    // opened together: the empty one first, at the top left, the other below it
+    ui_expandable_panel aid("aid", true);
+    ui_panel scenario("scenario", true);
+    scenario.text_lines = lines({"the scenario's line"});
+    layer.panels = {&aid, &scenario};
+    frames(layer, 3);
+    ImGuiWindow* grown = shown_window("aid###aid");
+    ImGuiWindow* other = shown_window("scenario###scenario");
+    ASSERT_NE(grown, nullptr);
+    ASSERT_NE(other, nullptr);
+    ASSERT_FALSE(overlap(*grown, *other));
+    ImVec2 const other_place = other->Pos;
+
+    // its lines come, longer and more than the room above the other: it moves, the other stays
+    aid.text_lines = lines({"Throttle:   0+0 D  the line the panel shows once its vehicle is there", "Brakes:   0.0+0",
+                            "a third line", "a fourth line"});
+    frames(layer, 4);
+    EXPECT_FALSE(overlap(*grown, *other));
+    EXPECT_EQ(other->Pos, other_place);
+
+    // moved by the user, it stays where the user put it, also when it grows again
+    ImGui::SetWindowPos("aid###aid", ImVec2(20.f, 40.f));
+    frames(layer, 2);
+    aid.text_lines.push_back({"a fifth line", glm::vec4(1.f)});
+    frames(layer, 3);
+    EXPECT_EQ(grown->Pos, ImVec2(20.f, 40.f));
+}
+
 TEST_F(ui_frames, APanelThatOpensBeforeItsLinesGrowsToThemAndToLongerOnesUntilTheUserSizesIt)
 {
     start();
