@@ -12,6 +12,7 @@
 #include "ui/driving_cameras.h"
 #include "ui/drivingaid_panel.h"
 #include "ui/vehicleparams_panel.h"
+#include "ui/window_layout.h"
 #include "ai/driver.h"
 #include "physics/vehicle_parameters.h"
 #include "vehicle/driver_hooks.h"
@@ -56,6 +57,7 @@ bool begin_own_window(ui_panel& panel)
         flags |= ImGuiWindowFlags_NoResize;
     }
     std::string const label = (panel.title.empty() ? panel.name : panel.title) + "###" + panel.name;
+    keep_to_contents(panel, label);
     return ImGui::Begin(label.c_str(), &panel.is_open, flags);
 }
 
@@ -79,6 +81,7 @@ bool begin_panel_window(ui_panel& Panel, float WidthScale)
         flags |= ImGuiWindowFlags_NoResize;
     }
     std::string const label = (Panel.title.empty() ? Panel.name : Panel.title) + "###" + Panel.name;
+    keep_to_contents(Panel, label);
     return ImGui::Begin(label.c_str(), &Panel.is_open, flags);
 }
 

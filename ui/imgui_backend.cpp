@@ -152,7 +152,7 @@ bool imgui_backend::init(GLFWwindow* window)
     ImGui::SetCurrentContext(m_context);
     // the windows the places and fits were kept for went with the old context
     m_placement = window_placement{};
-    m_fitting = window_fitting{};
+    panel_fitting() = window_fitting{};
     ImGuiIO& io = ImGui::GetIO();
     io.ConfigFlags |= ImGuiConfigFlags_NoMouseCursorChange;
 
@@ -398,12 +398,10 @@ void imgui_backend::render_panel(ui_panel& panel)
     float const scale = Global.ui_scale;
     auto const scaled = [scale](glm::ivec2 size) { return ImVec2(size.x * scale, size.y * scale); };
     std::string const label = (panel.title.empty() ? panel.name : panel.title) + "###" + panel.name;
-    // without a size or limits the window keeps to its contents (ui/window_layout.h)
-    bool const fitted = panel.size.x <= 0 && panel.size_min.x == -1;
     if (panel.size.x > 0)
         ImGui::SetNextWindowSize(scaled(panel.size), ImGuiCond_Always);
-    else if (fitted)
-        m_fitting.before(ImGui::FindWindowByName(label.c_str()));
+    // without a size or limits the window keeps to its contents (ui/window_layout.h)
+    keep_to_contents(panel, label);
     if (panel.size_min.x > 0)
         ImGui::SetNextWindowSizeConstraints(scaled(panel.size_min), scaled(panel.size_max));
 
@@ -420,8 +418,6 @@ void imgui_backend::render_panel(ui_panel& panel)
             panel.popups.erase(popup);
     }
     ImGui::End();
-    if (fitted)
-        m_fitting.after(ImGui::FindWindowByName(label.c_str()));
 }
 
 void imgui_backend::render_lines(ui_panel& panel)

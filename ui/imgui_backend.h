@@ -55,9 +55,8 @@ private:
     bool m_renderer_ready = false;
     // the "Logging to log.txt" item, taken once from bit 0 of "debuglog" when the library starts
     bool m_log_to_file = true;
-    // new windows to free places; unsized panel windows to their contents
+    // new windows to free places
     window_placement m_placement;
-    window_fitting m_fitting;
 };
 
 // the renderer's drawing back-end for the library, or null

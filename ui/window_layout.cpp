@@ -160,11 +160,29 @@ void window_fitting::before(ImGuiWindow* Window)
     {
         return;
     }
-    if (state.settled && !state.fitting && (Window->SizeFull.x != state.size.x || Window->SizeFull.y != state.size.y))
+    // the user holds a resize grip or border of the window, or has changed the size of a settled one (between two
+    // frames nothing else does): the user's size from now on
+    bool holding = Window->ResizeBorderHeld != -1;
+    for (int corner = 0; corner < 4 && !holding; ++corner)
     {
-        // only the user changes the size of a settled window: the user's size from now on
+        holding = GImGui->ActiveId != 0 && GImGui->ActiveId == ImGui::GetWindowResizeCornerID(Window, corner);
+    }
+    bool const changed =
+        state.settled && !state.fitting && (Window->SizeFull.x != state.size.x || Window->SizeFull.y != state.size.y);
+    if (holding || changed)
+    {
         state.by_user = true;
         return;
+    }
+    if (!state.settled || state.fitting)
+    {
+        // a fit takes the library two frames: its size once done
+        if (Window->AutoFitFramesX <= 0 && Window->AutoFitFramesY <= 0)
+        {
+            state.size = Window->SizeFull;
+            state.settled = true;
+            state.fitting = false;
+        }
     }
     ImVec2 const wanted = ImGui::CalcWindowNextAutoFitSize(Window);
     if (wanted.x > Window->SizeFull.x + 0.5f || wanted.y > Window->SizeFull.y + 0.5f)
@@ -174,20 +192,17 @@ void window_fitting::before(ImGuiWindow* Window)
     }
 }
 
-void window_fitting::after(ImGuiWindow* Window)
+window_fitting& panel_fitting()
 {
-    if (Window == nullptr)
+    static window_fitting fitting;
+    return fitting;
+}
+
+void keep_to_contents(ui_panel const& Panel, std::string const& Label)
+{
+    if (Panel.size.x <= 0 && Panel.size_min.x <= 0)
     {
-        return;
-    }
-    fit& state = m_fits[Window->ID];
-    // the size of a fit, once the library has done it (it takes two frames); a size the user gives is not taken
-    if (!state.by_user && (!state.settled || state.fitting) && Window->AutoFitFramesX <= 0 &&
-        Window->AutoFitFramesY <= 0)
-    {
-        state.size = Window->SizeFull;
-        state.settled = true;
-        state.fitting = false;
+        panel_fitting().before(ImGui::FindWindowByName(Label.c_str()));
     }
 }
 

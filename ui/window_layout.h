@@ -16,8 +16,11 @@
 
 #include <imgui.h>
 
+#include "application/ui_layer.h"
+
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -63,11 +66,10 @@ private:
 class window_fitting
 {
 public:
-    // Before the panel's window begins (the window of the label as the last frame left it, or null while it has
-    // none): asks the library to fit the window to its contents when they need more room.
+    // Before the window begins (the window as the last frame left it, or null while it has none): takes the size a
+    // fit of the last frames settled at, or notices that the user has sized the window, and asks the library to fit
+    // the window to its contents when they need more room than it has.
     void before(ImGuiWindow* Window);
-    // After the window has ended: the size the window settled at.
-    void after(ImGuiWindow* Window);
 
 private:
     struct fit
@@ -79,5 +81,10 @@ private:
     };
     std::unordered_map<std::uint32_t, fit> m_fits;
 };
+
+// The fits of the panels' windows, one for the library's context (the user interface starts it anew).
+window_fitting& panel_fitting();
+// Before the panel's window of the label begins: a panel with neither a size nor size limits keeps to its contents.
+void keep_to_contents(ui_panel const& Panel, std::string const& Label);
 
 } // namespace ui

@@ -3,7 +3,7 @@
 // and when they grow, until the user sizes it; the time panel keeps its fixed width and nothing in it runs past the
 // window's edge.
 
-#include "tests/ui/ui_frame.h"
+#include "tests/launcher/pointer_frames.h"
 
 #include <algorithm>
 #include <deque>
@@ -122,7 +122,7 @@ TEST_F(ui_frames, APanelThatGrowsIntoAnotherMovesToAFreePlaceUntilTheUserMovesIt
     EXPECT_EQ(grown->Pos, ImVec2(20.f, 40.f));
 }
 
-TEST_F(ui_frames, APanelThatOpensBeforeItsLinesGrowsToThemAndToLongerOnesUntilTheUserSizesIt)
+TEST_F(pointer_frames, APanelThatOpensBeforeItsLinesGrowsToThemAndToLongerOnesUntilTheUserSizesIt)
 {
     start();
     ui_layer layer;
@@ -149,12 +149,14 @@ TEST_F(ui_frames, APanelThatOpensBeforeItsLinesGrowsToThemAndToLongerOnesUntilTh
     frames(layer, 3);
     EXPECT_GE(window.Size.x, ImGui::CalcTextSize(longer.c_str()).x + padding);
 
-    // sized by the user, it keeps that size when the lines grow again
-    ImGui::SetWindowSize("aid###aid", ImVec2(200.f, 150.f));
-    frames(layer, 2);
-    panel.text_lines = lines({(longer + " and more").c_str()});
+    // sized by the user with the pointer on its corner, it keeps that size when its lines grow again
+    ImVec2 const corner(window.Pos.x + window.Size.x - 3.f, window.Pos.y + window.Size.y - 3.f);
+    drag(layer, corner, ImVec2(window.Pos.x + 200.f, window.Pos.y + 150.f));
+    ImVec2 const sized = window.Size;
+    EXPECT_LT(sized.x, 300.f);
+    panel.text_lines = lines({(longer + " and more, and more").c_str()});
     frames(layer, 3);
-    EXPECT_EQ(window.Size, ImVec2(200.f, 150.f));
+    EXPECT_EQ(window.Size, sized);
 }
 
 class time_panel_frames : public ui_frames, public ::testing::WithParamInterface<float>
