@@ -533,8 +533,8 @@ void TAIDriver::ChangeDirection()
     }
     if (Vehicle != old)
     {
-        // the user's cab of the train follows the driver
-        if (auto* cab = simulation::PlayerTrain; cab != nullptr && cab->Vehicle == old)
+        // the cab a user drives the train from follows the driver, on every network peer whoever's cab it is
+        if (auto* cab = simulation::Trains.find(old->Name); cab != nullptr && cab->Vehicle == old)
         {
             cab->SwitchCab(Vehicle);
         }

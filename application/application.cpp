@@ -3,6 +3,7 @@
 
 #include "application/command.h"
 #include "application/command_queue.h"
+#include "application/input_moments.h"
 #include "application/external_messaging.h"
 #include "application/pokeys.h"
 #include "application/subsystem_hooks.h"
@@ -108,14 +109,15 @@ void hint_video_mode(GLFWmonitor* monitor)
     glfwWindowHint(GLFW_REFRESH_RATE, mode->refreshRate);
 }
 
-// The largest window side the window system takes: X11 keeps window sizes and positions in 16 bits, and a larger
-// side wraps around or ends the connection.
-constexpr int largest_window_side = 32767;
+// The largest window side the window systems and drivers take for a full-screen window (X11 keeps window sizes in
+// 16 bits, and a driver's buffers are no larger than its largest texture); a window that is not full screen is no
+// larger than its monitor, beyond which the server's and the driver's copies of its picture overrun.
+constexpr int largest_window_side = 16384;
 
 // A window size from the settings made one the window system takes: a side of 0 or less takes the size of the
 // monitor's current video mode (the primary monitor's when none is given), a larger side than the window system
 // takes is cut down. Each change is logged, with the size taken.
-void settle_window_size(int& width, int& height, GLFWmonitor* monitor, std::string const& what)
+void settle_window_size(int& width, int& height, GLFWmonitor* monitor, bool full_screen, std::string const& what)
 {
     if (monitor == nullptr)
         monitor = glfwGetPrimaryMonitor();
@@ -131,6 +133,12 @@ void settle_window_size(int& width, int& height, GLFWmonitor* monitor, std::stri
         {
             write_log(what + " " + names[i] + " " + std::to_string(side) +
                       " is no size: " + std::to_string(monitor_side[i]) + " taken from the monitor");
+            side = monitor_side[i];
+        }
+        else if (!full_screen && side > monitor_side[i])
+        {
+            write_log(what + " " + names[i] + " " + std::to_string(side) +
+                      " is larger than the monitor: " + std::to_string(monitor_side[i]) + " taken");
             side = monitor_side[i];
         }
         else if (side > largest_window_side)
@@ -407,7 +415,7 @@ int application::init_glfw()
     GLFWmonitor* target = Global.fullscreen ? chosen : nullptr;
     hint_video_mode(target);
     glfwWindowHint(GLFW_VISIBLE, GLFW_TRUE);
-    settle_window_size(Global.width, Global.height, chosen, "window");
+    settle_window_size(Global.width, Global.height, chosen, target != nullptr, "window");
 
     GLFWwindow* main_window = glfwCreateWindow(Global.width, Global.height, "kq29window", target, nullptr);
     if (main_window == nullptr)
@@ -660,7 +668,7 @@ GLFWwindow* application::window(int index, bool visible, int width, int height, 
 
     hint_video_mode(monitor);
     glfwWindowHint(GLFW_VISIBLE, visible ? GLFW_TRUE : GLFW_FALSE);
-    settle_window_size(width, height, monitor, "extra window");
+    settle_window_size(width, height, monitor, monitor != nullptr, "extra window");
     GLFWwindow* shared = share && !m_windows.empty() ? m_windows.front() : nullptr;
     GLFWwindow* created = glfwCreateWindow(width, height, "kq29window", monitor, shared);
     if (created == nullptr)
@@ -773,6 +781,9 @@ void application::on_mouse_button(int button, int action, int mods)
 
 void application::on_key(int key, int scancode, int action, int mods)
 {
+    // the commands the key makes carry the moment the window system gave the event
+    input_moments::scope const moment(
+        input_moments::take_key_moment(static_cast<unsigned>(scancode), action != GLFW_RELEASE));
     if (ui_layer::key_callback(key, scancode, action, mods))
         return;
     if (application_mode* mode = current_mode())

@@ -1,5 +1,6 @@
 #include "application/command_queue.h"
 
+#include "application/input_moments.h"
 #include "core/globals.h"
 #include "core/timer.h"
 
@@ -26,7 +27,8 @@ void command_mailbox::post(command_id command, double param1, double param2, std
     {
         location = glm::vec3(Global.camera.position);
     }
-    queued_command record{command, action, param1, param2, timer_sim_delta(), freefly, location, std::string(text)};
+    queued_command record{command,  action,  param1,          param2, timer_sim_delta(), freefly,
+                          location, std::string(text), input_moments::current()};
 
     std::lock_guard guard(lock_);
     push_locked(record, make_recipient(kind, recipient_index));

@@ -36,6 +36,9 @@ struct queued_command
     bool freefly{false}; // whether the user's camera was the free camera
     glm::vec3 location{0.f};
     std::string text; // optional argument, such as the event that "queueevent" runs
+    // when the input that made the record happened, on the timer clock (application/input_moments.h); 0 when not
+    // known. Not sent to network peers: a server's frame records carry the steps the moments cut.
+    std::int64_t moment{0};
 
     bool operator==(queued_command const&) const = default;
 };

@@ -80,14 +80,15 @@ bool gamepad_handler::load_bindings()
     }
     for (std::string line = file.readString(true, "\n\r"); !line.empty(); line = file.readString(true, "\n\r"))
     {
-        load_line(line);
+        load_line(line, file);
     }
     return true;
 }
 
-void gamepad_handler::load_line(std::string const& line)
+void gamepad_handler::load_line(std::string const& line, cParser& file)
 {
     cParser tokens(line, cParser::buffer_TEXT);
+    tokens.joinReading(file);
     char const* const separators = "\n\r\t ";
     char const* const name_separators = "\n\r\t ;";
 

@@ -17,6 +17,8 @@
 #include <utility>
 #include <vector>
 
+class cParser;
+
 // The binding file, in the working directory.
 inline constexpr char const* gamepad_bindings_file = "kq29_input-gamepad.ini";
 
@@ -75,7 +77,8 @@ public:
     int current_mode() const { return current_mode_; }
 
 private:
-    void load_line(std::string const& line);
+    // One line of the file; its includes count against the file's reading.
+    void load_line(std::string const& line, cParser& file);
 
     joystick_devices* devices_;
     std::vector<gamepad_button> buttons_;

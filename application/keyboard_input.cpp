@@ -288,14 +288,15 @@ bool keyboard_input::load_bindings()
     }
     for (std::string line = file.readString(true, "\n\r"); !line.empty(); line = file.readString(true, "\n\r"))
     {
-        load_line(line);
+        load_line(line, file);
     }
     return true;
 }
 
-void keyboard_input::load_line(std::string const& line)
+void keyboard_input::load_line(std::string const& line, cParser& file)
 {
     cParser tokens(line, cParser::buffer_TEXT);
+    tokens.joinReading(file);
     tokens.setSkipComments(false);
     char const* const separators = "\n\r\t ";
 

@@ -12,6 +12,8 @@
 #include <string>
 #include <unordered_map>
 
+class cParser;
+
 // A GLFW key code, or'ed with the modifier bits below. 0 is no key ("none" in the binding file). Alt never takes
 // part in a binding.
 using binding_value = std::int32_t;
@@ -85,7 +87,8 @@ public:
     static void reset_key_state();
 
 protected:
-    void load_line(std::string const& line);
+    // One line of the file; its includes count against the file's reading.
+    void load_line(std::string const& line, cParser& file);
 
     key_binding_table bindings_;
     std::unordered_map<binding_value, command_id> key_lookup_;

@@ -3,6 +3,7 @@
 #include "application/application.h"
 #include "application/application_mode.h"
 #include "application/external_messaging.h"
+#include "application/input_moments.h"
 #include "application/simulation_view.h"
 #include "application/ui_layer.h"
 #include "core/globals.h"
@@ -14,9 +15,11 @@
 
 #include <GLFW/glfw3.h>
 
+#include <algorithm>
 #include <cmath>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace
 {
@@ -60,6 +63,25 @@ void reset_texture_units()
     {
         reset();
     }
+}
+
+namespace
+{
+std::function<bool()>& frame_end_hook()
+{
+    static std::function<bool()> hook;
+    return hook;
+}
+} // namespace
+
+void set_frame_end(std::function<bool()> frame_end)
+{
+    frame_end_hook() = std::move(frame_end);
+}
+bool frame_end()
+{
+    auto const& hook = frame_end_hook();
+    return !hook || hook();
 }
 } // namespace main_loop_hooks
 
@@ -125,6 +147,11 @@ bool main_loop::frame()
     }
     auto& frame_watch = stopwatches::mainloop_total;
     frame_watch.start_time = timer_clock_now();
+    if (std::exchange(moment_steps_, false))
+    {
+        // the last frame's steps left their sum for the readers after them
+        timer_set_delta_override(-1.0);
+    }
 
     host_.poll_events();
     host_.poll_head_tracking();
@@ -185,8 +212,79 @@ bool main_loop::frame()
     {
         sleep_until(timer_clock_now() + static_cast<std::int64_t>(static_cast<double>(wait) * 1'000'000.0));
     }
-    return !host_.close_requested();
+    return !host_.close_requested() && main_loop_hooks::frame_end();
 }
+
+namespace
+{
+
+// The commands of one step of a frame cut at the moments of its input.
+struct moment_step
+{
+    std::int64_t begins; // on the timer clock
+    command_batch commands;
+};
+
+// A frame's commands by the moments of their input (application/input_moments.h), a step for every moment: the
+// commands without a moment, or with one before the frame's start, open the frame; moments less than a millisecond
+// after a step's beginning join that step.
+std::vector<moment_step> steps_by_moment(command_batch const& pending, std::int64_t frame_start)
+{
+    constexpr std::int64_t joined = 1'000'000;
+    std::vector<std::pair<std::int64_t, std::pair<command_recipient, queued_command const*>>> timed;
+    for (auto const& [recipient, records] : pending)
+    {
+        for (auto const& record : records)
+        {
+            timed.push_back({std::max(record.moment, frame_start), {recipient, &record}});
+        }
+    }
+    // the order of each recipient's records stays as they were posted
+    std::stable_sort(timed.begin(), timed.end(),
+                     [](auto const& left, auto const& right) { return left.first < right.first; });
+    std::vector<moment_step> steps{{frame_start, {}}};
+    for (auto const& [moment, entry] : timed)
+    {
+        if (moment >= steps.back().begins + joined)
+        {
+            steps.push_back({moment, {}});
+        }
+        steps.back().commands[entry.first].push_back(*entry.second);
+    }
+    return steps;
+}
+
+// One frame's steps cut at the moments of its input: each step simulates the time from its moment to the next one's
+// (the last up to now), together the frame's time as one step would have it, at most a second of simulated time.
+bool run_moment_steps(application_mode& mode, std::vector<moment_step> const& steps, double frame_start_sim_time,
+                      network::link_manager* server)
+{
+    auto& mailbox = command_mailbox_instance();
+    double const speed = Global.timespeed;
+    double const frame = static_cast<double>(timer_clock_now() - steps.front().begins) * 1e-9 * speed;
+    double const scale = frame > 1.0 ? 1.0 / frame : 1.0;
+    for (std::size_t index = 0; index < steps.size(); ++index)
+    {
+        auto const ends = index + 1 < steps.size() ? steps[index + 1].begins : timer_clock_now();
+        timer_set_delta_override(static_cast<double>(ends - steps[index].begins) * 1e-9 * speed * scale);
+        mailbox.push_batch(steps[index].commands);
+        if (!mode.update())
+        {
+            return false;
+        }
+        mailbox.repeat_held();
+        auto const checksum = step_checksum();
+        if (server != nullptr)
+        {
+            server->push_delta(timer_real_delta(), timer_sim_delta(), checksum, steps[index].commands);
+        }
+    }
+    // whoever reads the time step after the steps gets the whole simulated time of the frame
+    timer_set_delta_override(timer_sim_total() - frame_start_sim_time);
+    return true;
+}
+
+} // namespace
 
 bool main_loop::step_loop(application_mode& mode, double frame_start_sim_time)
 {
@@ -194,7 +292,6 @@ bool main_loop::step_loop(application_mode& mode, double frame_start_sim_time)
     auto* network = host_.network();
     bool const server = network && network->has_servers();
     auto* client = network ? network->client() : nullptr;
-
     int steps_left = step_bound_ - 1;
     while (steps_left > 0)
     {
@@ -220,8 +317,18 @@ bool main_loop::step_loop(application_mode& mode, double frame_start_sim_time)
         }
         else
         {
-            command_map_append(execute, pending);
             steps_left = -1;
+            auto const steps = steps_by_moment(pending, timer_last_measurement());
+            if (steps.size() > 1 && timer_delta_override() == -1.0)
+            {
+                moment_steps_ = true;
+                if (!run_moment_steps(mode, steps, frame_start_sim_time, server ? network : nullptr))
+                {
+                    return false;
+                }
+                break;
+            }
+            command_map_append(execute, pending);
         }
 
         mailbox.push_batch(execute);
@@ -277,6 +384,7 @@ int application::run()
         }
         void poll_events() override
         {
+            input_moments::note_waiting_key_events();
             glfwPollEvents();
             external_messaging::poll_link();
         }

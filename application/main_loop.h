@@ -57,6 +57,10 @@ namespace main_loop_hooks
 // Forgets the renderer's cached texture bindings.
 void set_texture_unit_reset(std::function<void()> reset);
 void reset_texture_units();
+// Called at the end of every frame, after it was presented; false ends the loop as a closed window does. The frame
+// benchmark measures and counts the real program's frames with it. Empty: the loop goes on.
+void set_frame_end(std::function<bool()> frame_end);
+bool frame_end();
 } // namespace main_loop_hooks
 
 // The synchronisation checksum of the step just run: 0 while the simulation time step is 0; otherwise the sum of all
@@ -97,4 +101,6 @@ private:
 
     main_loop_host& host_;
     int step_bound_;
+    // the last frame was stepped at the moments of its input and left their sum as the step for the readers after it
+    bool moment_steps_ = false;
 };

@@ -378,6 +378,7 @@ void mouse_handler::load_bindings()
     for (std::string line = file.readString(true, "\n\r"); !line.empty(); line = file.readString(true, "\n\r"))
     {
         cParser tokens(line, cParser::buffer_TEXT);
+        tokens.joinReading(file);
         std::string const control = tokens.readString(false, "\n\r\t ");
         if (control != "wheel")
         {

@@ -289,6 +289,7 @@ bool uart_link::load_bindings()
     for (std::string line = file.readString(true, "\n\r"); !line.empty(); line = file.readString(true, "\n\r"))
     {
         cParser tokens(line, cParser::buffer_TEXT);
+        tokens.joinReading(file);
         std::string const pin_text = tokens.readString(true, separators);
         std::string const prefix = "Uart binding for input pin " + pin_text;
         uart_input_binding binding;

@@ -862,6 +862,7 @@ void sound_source::export_as_text(std::ostream& Output) const
         path.erase(0, 7);
     }
     // a node without a name is read back only with the word for none in its place
-    Output << "node " << m_range << ' ' << 0 << ' ' << (m_name.empty() ? "none" : m_name) << " sound " << m_offset.x
-           << ' ' << m_offset.y << ' ' << m_offset.z << ' ' << path << " endsound\n";
+    Output << "node " << to_string_shortest(m_range) << ' ' << 0 << ' ' << (m_name.empty() ? "none" : m_name)
+           << " sound " << to_string_shortest(m_offset.x) << ' ' << to_string_shortest(m_offset.y) << ' '
+           << to_string_shortest(m_offset.z) << ' ' << path << " endsound\n";
 }

@@ -6,15 +6,19 @@ function(kq29_target_name folder out)
     set(${out} "kq29_${flat}" PARENT_SCOPE)
 endfunction()
 
-# kq29_library(<folder> [DEPS ...]): a static library of every .cpp below the
-# folder (except main.cpp, the program's entry), with the source root as its
-# include directory.
+# kq29_library(<folder> [EXCLUDE <subfolder>...] [DEPS ...]): a static library
+# of every .cpp below the folder (except main.cpp, the program's entry, and
+# the subfolders named, which build something else), with the source root as
+# its include directory.
 function(kq29_library folder)
-    cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "EXCLUDE;DEPS" ${ARGN})
     kq29_target_name(${folder} target)
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS
         ${CMAKE_SOURCE_DIR}/${folder}/*.cpp ${CMAKE_SOURCE_DIR}/${folder}/*.c)
     list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
+    foreach(subfolder IN LISTS ARG_EXCLUDE)
+        list(FILTER sources EXCLUDE REGEX "^${CMAKE_SOURCE_DIR}/${folder}/${subfolder}/")
+    endforeach()
     if(sources)
         add_library(${target} STATIC ${sources})
         target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
@@ -97,6 +101,14 @@ function(kq29_folder_tests folder)
     endforeach()
 endfunction()
 
+# kq29_link_as_the_program(<target>): the target links every library the simulator links, and exports its symbols as
+# the simulator does (the script host finds the script functions among them).
+function(kq29_link_as_the_program target)
+    get_target_property(libraries kq29 LINK_LIBRARIES)
+    target_link_libraries(${target} PRIVATE ${libraries})
+    set_target_properties(${target} PROPERTIES ENABLE_EXPORTS ON)
+endfunction()
+
 # The tests of the whole program (tests/program/), in programs that link every library the simulator links: the
 # program's installs, in a program that runs them itself; and the program's modes in a real window on the demo
 # content, with Dear ImGui's items checked: each file ending in _gl_test.cpp a program tests_program_<stem> of its own
@@ -109,11 +121,9 @@ function(kq29_program_tests)
     file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.cpp)
     list(FILTER sources EXCLUDE REGEX "(_gl_test|/installs)\\.cpp$")
     file(GLOB gl_sources CONFIGURE_DEPENDS ${dir}/*_gl_test.cpp)
-    get_target_property(libraries kq29 LINK_LIBRARIES)
     add_executable(tests_program ${sources})
-    target_link_libraries(tests_program PRIVATE ${libraries} GTest::gtest GTest::gtest_main)
-    # the script host finds the script functions among the program's exported symbols, as in the simulator
-    set_target_properties(tests_program PROPERTIES ENABLE_EXPORTS ON)
+    kq29_link_as_the_program(tests_program)
+    target_link_libraries(tests_program PRIVATE GTest::gtest GTest::gtest_main)
     kq29_launched_tests(tests_program)
     gtest_discover_tests(tests_program WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR} DISCOVERY_TIMEOUT 60)
     foreach(source IN LISTS gl_sources)
@@ -122,8 +132,8 @@ function(kq29_program_tests)
         # the shared test main runs the program's installs (tests/program/installs.cpp)
         add_executable(${name} ${source} ${dir}/installs.cpp ${CMAKE_SOURCE_DIR}/tests/support/test_main.cpp
                        ${CMAKE_SOURCE_DIR}/tests/application/driver_unload_gl_test.cpp)
-        target_link_libraries(${name} PRIVATE ${libraries} GTest::gtest GTest::gmock)
-        set_target_properties(${name} PROPERTIES ENABLE_EXPORTS ON)
+        kq29_link_as_the_program(${name})
+        target_link_libraries(${name} PRIVATE GTest::gtest GTest::gmock)
         target_compile_definitions(${name} PRIVATE KQ29_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
         kq29_check_imgui_items(${name})
         kq29_launched_tests(${name})
@@ -166,6 +176,22 @@ function(kq29_folder_benchmarks folder)
         target_link_libraries(${prefix}_${stem} PRIVATE ${lib} ${drivers} benchmark::benchmark)
         # benchmarks that read the content tree (shaders, settings) find it here
         target_compile_definitions(${prefix}_${stem} PRIVATE KQ29_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+    endforeach()
+endfunction()
+
+# The benchmarks of the whole program (bench/program/): one program per file, linking every library the simulator links
+# and running its installs itself, as the simulator's main does.
+function(kq29_program_benchmarks)
+    set(dir ${CMAKE_SOURCE_DIR}/bench/program)
+    if(NOT EXISTS ${dir} OR NOT TARGET kq29)
+        return()
+    endif()
+    file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.cpp)
+    foreach(source IN LISTS sources)
+        get_filename_component(stem ${source} NAME_WE)
+        add_executable(bench_program_${stem} ${source})
+        kq29_link_as_the_program(bench_program_${stem})
+        target_link_libraries(bench_program_${stem} PRIVATE ${CMAKE_DL_LIBS})
     endforeach()
 endfunction()
 

@@ -15,6 +15,7 @@
 #include <initializer_list>
 #include <limits>
 #include <mutex>
+#include <optional>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -34,13 +35,32 @@ constexpr double unbounded = std::numeric_limits<double>::infinity();
 using field_pointer = std::variant<bool global_config::*, int global_config::*, std::uint32_t global_config::*,
                                    float global_config::*, double global_config::*, std::string global_config::*>;
 
+constexpr double largest_int = std::numeric_limits<int>::max();
+constexpr double largest_uint = std::numeric_limits<std::uint32_t>::max();
+// the sides of a window, or of a picture drawn off the screen, that the window systems and the drivers take
+constexpr double least_side = 64;
+constexpr double largest_side = 16384;
+// a place in the world, metres: far beyond the 500 km of the region
+constexpr double largest_coordinate = 1e7;
+
+// Every number a key takes has a range. A value outside it, or one that reads as no number, is logged with the value
+// taken: the nearest value the range holds, or the field's value as it was for no number. `special` is one more
+// value that passes, with a meaning of its own (0: no frame limit; -1: the window's size); with `or_less` every value
+// up to it passes as well (a window side of 0 or less: the monitor's, which the start-up takes and logs).
+struct number_range
+{
+    double low;
+    double high;
+    std::optional<double> special{};
+    bool or_less{false};
+};
+
 struct simple_key
 {
     std::string_view key;
     field_pointer field;
     bool lower{true}; // the value is lower-cased (matters for flags and strings)
-    double low{-unbounded};
-    double high{unbounded};
+    number_range range{-unbounded, unbounded};
     bool reciprocal{false}; // the field receives 1 / value
 };
 
@@ -57,14 +77,61 @@ simple_key as_written(std::string_view key, Field global_config::*field)
 }
 
 template <typename Field>
-simple_key clamped(std::string_view key, Field global_config::*field, double low, double high = unbounded)
+simple_key number(std::string_view key, Field global_config::*field, double low, double high,
+                  std::optional<double> special = std::nullopt)
 {
-    return {key, field, true, low, high};
+    return {key, field, true, {low, high, special}};
 }
 
-simple_key reciprocal(std::string_view key, float global_config::*field)
+// a window side: 0 or less is the monitor's
+template <typename Field>
+simple_key window_side(std::string_view key, Field global_config::*field)
 {
-    return {key, field, true, -unbounded, unbounded, true};
+    return {key, field, true, {least_side, largest_side, 0.0, true}};
+}
+
+// a rate in a second, kept as its reciprocal; 0 is no rate at all (an infinite period)
+simple_key reciprocal(std::string_view key, float global_config::*field, double high)
+{
+    return {key, field, true, {1, high, 0.0}, true};
+}
+
+
+std::string number_text(double value)
+{
+    std::ostringstream text;
+    text << value;
+    return text.str();
+}
+
+// The value within the range, with the line that says so when it was not; Current is kept for no number.
+double within(std::string_view key, double value, number_range const& range, double current)
+{
+    if (range.special && (value == *range.special || (range.or_less && value < *range.special)))
+    {
+        return value;
+    }
+    if (std::isnan(value))
+    {
+        write_error_log("Bad setting: \"" + std::string(key) + "\" is no number, " + number_text(current) + " kept");
+        return current;
+    }
+    if (value >= range.low && value <= range.high)
+    {
+        return value;
+    }
+    double taken = value < range.low ? range.low : range.high;
+    if (range.special && value < range.low && std::abs(value - *range.special) < std::abs(value - range.low))
+    {
+        taken = *range.special;
+    }
+    write_error_log("Bad setting: \"" + std::string(key) + "\" " + number_text(value) + " lies outside " +
+                    number_text(range.low) + " to " + number_text(range.high) +
+                    (range.special ? " (or " + number_text(*range.special) + (range.or_less ? " or less" : "") + ")"
+                                   : std::string()) +
+                    ", " +
+                    number_text(taken) + " taken");
+    return taken;
 }
 
 using gc = global_config;
@@ -128,48 +195,48 @@ std::vector<simple_key> const& general_keys()
         as_written("fullscreenmonitor", &gc::fullscreenmonitor),
         as_written("sound.openal.renderer", &gc::sound_openal_renderer),
         // whole numbers
-        value("width", &gc::width),
-        value("height", &gc::height),
-        value("sound.maxsources", &gc::sound_maxsources),
-        value("feedbackmode", &gc::feedbackmode),
-        value("feedbackport", &gc::feedbackport),
-        value("multiplayer", &gc::multiplayer),
-        value("slowmotion", &gc::slowmotion),
-        value("hiddenevents", &gc::hiddenevents),
-        value("calibrateoutdebuginfo", &gc::calibrateoutdebuginfo),
-        value("python.updatetime", &gc::python_updatetime),
-        value("convertmodels", &gc::convertmodels),
-        value("convertindexrange", &gc::convertindexrange),
-        clamped("multisampling", &gc::multisampling, 0, 4),
-        clamped("dynamiclights", &gc::dynamiclights, 0, 7),
-        value("randomseed", &gc::randomseed),
+        window_side("width", &gc::width),
+        window_side("height", &gc::height),
+        number("sound.maxsources", &gc::sound_maxsources, 1, 256),
+        number("feedbackmode", &gc::feedbackmode, 0, 5),
+        number("feedbackport", &gc::feedbackport, 0, 65535),
+        number("multiplayer", &gc::multiplayer, 0, largest_int),
+        number("slowmotion", &gc::slowmotion, -1, largest_int),
+        number("hiddenevents", &gc::hiddenevents, 0, 2),
+        number("calibrateoutdebuginfo", &gc::calibrateoutdebuginfo, -1, 6),
+        number("python.updatetime", &gc::python_updatetime, 1, 60000),
+        number("convertmodels", &gc::convertmodels, 0, 65535),
+        number("convertindexrange", &gc::convertindexrange, 1, 1e6),
+        number("multisampling", &gc::multisampling, 0, 4),
+        number("dynamiclights", &gc::dynamiclights, 0, 7),
+        number("randomseed", &gc::randomseed, 0, largest_uint),
         // real numbers
-        value("heightbase", &gc::heightbase),
-        value("targetfps", &gc::targetfps),
-        value("basedrawrange", &gc::basedrawrange),
-        value("friction", &gc::friction),
-        value("scenario.time.offset", &gc::scenario_time_offset),
-        value("fpsaverage", &gc::fpsaverage),
-        value("fpsdeviation", &gc::fpsdeviation),
-        value("uarttachoscale", &gc::uarttachoscale),
-        value("ui.fontsize", &gc::ui_fontsize),
-        value("ui.scale", &gc::ui_scale),
-        value("map.highlightdistance", &gc::map_highlightdistance),
-        clamped("fieldofview", &gc::fieldofview, 10, 75),
-        clamped("sound.volume", &gc::sound_volume, 0, 2),
-        clamped("sound.volume.radio", &gc::sound_volume_radio, 0, 1),
-        clamped("sound.volume.vehicle", &gc::sound_volume_vehicle, 0, 1),
-        clamped("sound.volume.positional", &gc::sound_volume_positional, 0, 1),
-        clamped("sound.volume.ambient", &gc::sound_volume_ambient, 0, 1),
-        clamped("ui.bg.opacity", &gc::ui_bg_opacity, 0, 1),
-        clamped("splinefidelity", &gc::splinefidelity, 1, 4),
-        clamped("scenario.weather.temperature", &gc::scenario_weather_temperature, -15, 45),
-        clamped("anisotropicfiltering", &gc::anisotropicfiltering, 1),
-        reciprocal("fpslimit", &gc::fpslimit),
-        reciprocal("python.fpslimit", &gc::python_fpslimit),
-        value("latitude", &gc::latitude),
-        value("brakestep", &gc::brakestep),
-        value("brakespeed", &gc::brakespeed),
+        number("heightbase", &gc::heightbase, 0.1, 10),
+        number("targetfps", &gc::targetfps, 0, 1000),
+        number("basedrawrange", &gc::basedrawrange, 10, 100000),
+        number("friction", &gc::friction, 0, 10),
+        number("scenario.time.offset", &gc::scenario_time_offset, -24, 24),
+        number("fpsaverage", &gc::fpsaverage, 0, 1000),
+        number("fpsdeviation", &gc::fpsdeviation, 0, 1000),
+        number("uarttachoscale", &gc::uarttachoscale, 0, 1000),
+        number("ui.fontsize", &gc::ui_fontsize, ui_fontsize_range.low, ui_fontsize_range.high),
+        number("ui.scale", &gc::ui_scale, ui_scale_range.low, ui_scale_range.high),
+        number("map.highlightdistance", &gc::map_highlightdistance, 0, 100000),
+        number("fieldofview", &gc::fieldofview, 10, 75),
+        number("sound.volume", &gc::sound_volume, 0, 2),
+        number("sound.volume.radio", &gc::sound_volume_radio, 0, 1),
+        number("sound.volume.vehicle", &gc::sound_volume_vehicle, 0, 1),
+        number("sound.volume.positional", &gc::sound_volume_positional, 0, 1),
+        number("sound.volume.ambient", &gc::sound_volume_ambient, 0, 1),
+        number("ui.bg.opacity", &gc::ui_bg_opacity, 0, 1),
+        number("splinefidelity", &gc::splinefidelity, 1, 4),
+        number("scenario.weather.temperature", &gc::scenario_weather_temperature, -15, 45),
+        number("anisotropicfiltering", &gc::anisotropicfiltering, 1, 16),
+        reciprocal("fpslimit", &gc::fpslimit, 1000),
+        reciprocal("python.fpslimit", &gc::python_fpslimit, 1000),
+        number("latitude", &gc::latitude, -90, 90),
+        number("brakestep", &gc::brakestep, 0.01, 100),
+        number("brakespeed", &gc::brakespeed, 0.01, 100),
     };
     return keys;
 }
@@ -189,16 +256,16 @@ std::vector<simple_key> const& gfx_keys()
         value("gfx.extraeffects", &gc::gfx_extraeffects),
         value("gfx.usegles", &gc::gfx_usegles),
         value("gfx.shadergamma", &gc::gfx_shadergamma),
-        value("gfx.shadows.cab.range", &gc::gfx_shadows_cab_range),
-        value("gfx.framebuffer.width", &gc::gfx_framebuffer_width),
-        value("gfx.framebuffer.height", &gc::gfx_framebuffer_height),
-        clamped("gfx.reflections.fidelity", &gc::gfx_reflections_fidelity, 0, 2),
-        clamped("gfx.shadow.rank.cutoff", &gc::gfx_shadow_rank_cutoff, 1, 3),
-        value("gfx.reflections.range_instances", &gc::gfx_reflections_range_instances),
-        value("gfx.reflections.range_vehicles", &gc::gfx_reflections_range_vehicles),
-        value("gfx.postfx.motionblur.shutter", &gc::gfx_postfx_motionblur_shutter),
-        value("gfx.drawrange.factor.max", &gc::gfx_drawrange_factor_max),
-        clamped("gfx.smoke.fidelity", &gc::gfx_smoke_fidelity, 1, 4),
+        number("gfx.shadows.cab.range", &gc::gfx_shadows_cab_range, 0, 10000),
+        number("gfx.framebuffer.width", &gc::gfx_framebuffer_width, least_side, largest_side, -1.0),
+        number("gfx.framebuffer.height", &gc::gfx_framebuffer_height, least_side, largest_side, -1.0),
+        number("gfx.reflections.fidelity", &gc::gfx_reflections_fidelity, 0, 2),
+        number("gfx.shadow.rank.cutoff", &gc::gfx_shadow_rank_cutoff, 1, 3),
+        number("gfx.reflections.range_instances", &gc::gfx_reflections_range_instances, 0, 100000),
+        number("gfx.reflections.range_vehicles", &gc::gfx_reflections_range_vehicles, 0, 100000),
+        number("gfx.postfx.motionblur.shutter", &gc::gfx_postfx_motionblur_shutter, 0, 1),
+        number("gfx.drawrange.factor.max", &gc::gfx_drawrange_factor_max, 0.1, 10),
+        number("gfx.smoke.fidelity", &gc::gfx_smoke_fidelity, 1, 4),
     };
     return keys;
 }
@@ -239,47 +306,44 @@ public:
             overloaded{
                 [&](bool global_config::*field) { parser.takeBool(config.*field); },
                 [&](std::string global_config::*field) { parser.takeString(config.*field); },
-                [&](int global_config::*field)
-                {
-                    parser.takeInt(config.*field);
-                    config.*field = clamp(config.*field, key);
-                },
-                [&](std::uint32_t global_config::*field) { parser.takeUnsigned(config.*field); },
+                [&](int global_config::*field) { take_number(config.*field, key); },
+                [&](std::uint32_t global_config::*field) { take_number(config.*field, key); },
                 [&](float global_config::*field)
                 {
-                    if (key.reciprocal)
+                    if (!key.reciprocal)
                     {
-                        auto rate = 0.f;
-                        parser.takeFloat(rate);
-                        config.*field = 1.f / rate;
+                        take_number(config.*field, key);
+                        return;
                     }
-                    else
-                    {
-                        parser.takeFloat(config.*field);
-                        config.*field = clamp(config.*field, key);
-                    }
+                    auto& period = config.*field;
+                    double rate = 0.0;
+                    parser.takeDouble(rate);
+                    rate = within(key.key, rate, key.range, period == 0.f ? 0.0 : 1.0 / period);
+                    period = static_cast<float>(1.0 / rate);
                 },
-                [&](double global_config::*field) { parser.takeDouble(config.*field); },
+                [&](double global_config::*field) { take_number(config.*field, key); },
             },
             key.field);
     }
 
-    cParser& parser;
-
-private:
-    template <typename Value>
-    static Value clamp(Value value, simple_key const& key)
+    // One number into the field, within the key's range.
+    template <typename Field>
+    void take_number(Field& field, simple_key const& key)
     {
-        if (value < key.low)
-        {
-            return static_cast<Value>(key.low);
-        }
-        if (value > key.high)
-        {
-            return static_cast<Value>(key.high);
-        }
-        return value;
+        auto value = static_cast<double>(field);
+        parser.takeDouble(value);
+        field = static_cast<Field>(within(key.key, value, key.range, static_cast<double>(field)));
     }
+    // One number, within the range; the field as it was for no number.
+    template <typename Field>
+    void take_number(Field& field, std::string_view key, number_range const& range)
+    {
+        auto value = static_cast<double>(field);
+        parser.takeDouble(value);
+        field = static_cast<Field>(within(key, value, range, static_cast<double>(field)));
+    }
+
+    cParser& parser;
 };
 
 // --- rules of single keys ---
@@ -440,18 +504,19 @@ bool global_config::parse_gfx(cParser& parser, std::string_view key)
         {
             auto rate = 0.0;
             parser.takeDouble(rate);
-            gfx_reflections_framerate = 1.0 / std::abs(rate);
+            rate = within(key, std::abs(rate), {0.1, 1000, 0.0}, 1.0 / gfx_reflections_framerate);
+            gfx_reflections_framerate = 1.0 / rate;
         }
     }
     else if (key == "gfx.shadow.angle.min")
     {
-        reader.fetch(1);
-        parser.takeFloat(gfx_shadow_angle_min);
-        if (gfx_shadow_angle_min > 0.f)
+        if (reader.fetch(1))
         {
-            gfx_shadow_angle_min = -gfx_shadow_angle_min;
+            double angle = gfx_shadow_angle_min;
+            parser.takeDouble(angle);
+            gfx_shadow_angle_min = static_cast<float>(within(key, angle > 0.0 ? -angle : angle, {-1, -0.2},
+                                                             gfx_shadow_angle_min));
         }
-        gfx_shadow_angle_min = std::clamp(gfx_shadow_angle_min, -1.f, -0.2f);
     }
     else if (key == "gfx.postfx.motionblur.format")
     {
@@ -563,33 +628,42 @@ void global_config::parse(cParser& parser, config_source source)
         {
             auto filter = logs_filter.load(std::memory_order_relaxed);
             reader.fetch(1);
-            parser.takeUnsigned(filter);
+            reader.take_number(filter, key, {0, largest_uint});
             logs_filter.store(filter, std::memory_order_relaxed);
         }
         else if (key == "freefly")
         {
             reader.fetch(4);
-            parser.takeBool(freefly)
-                .takeDouble(freefly_positions[0].x)
-                .takeDouble(freefly_positions[0].y)
-                .takeDouble(freefly_positions[0].z);
+            parser.takeBool(freefly);
+            for (int axis = 0; axis < 3; ++axis)
+            {
+                reader.take_number(freefly_positions[0][axis], key, {-largest_coordinate, largest_coordinate});
+            }
         }
         else if (key == "debuglog")
         {
             if (auto const value = reader.token(); !value.empty())
             {
-                debuglog.store(debuglog_value(value), std::memory_order_relaxed);
+                auto const bits = debuglog_value(value);
+                debuglog.store(static_cast<int>(within(key, bits, {0, 3}, debuglog.load(std::memory_order_relaxed))),
+                               std::memory_order_relaxed);
             }
         }
         else if (key == "shakefactor")
         {
             reader.fetch(3);
-            parser.takeFloat(shakefactor[0]).takeFloat(shakefactor[1]).takeFloat(shakefactor[2]);
+            for (auto& factor : shakefactor)
+            {
+                reader.take_number(factor, key, {0, 10});
+            }
         }
         else if (key == "mousescale")
         {
             reader.fetch(2);
-            parser.takeFloat(mousescale[0]).takeFloat(mousescale[1]);
+            for (auto& scale : mousescale)
+            {
+                reader.take_number(scale, key, {-10, 10});
+            }
         }
         else if (key == "skyenabled")
         {
@@ -609,14 +683,14 @@ void global_config::parse(cParser& parser, config_source source)
         {
             auto& field = key == "maxtexturesize" ? maxtexturesize : maxcabtexturesize;
             reader.fetch(1);
-            parser.takeInt(field);
+            reader.take_number(field, key, {0, 8192});
             field = power_of_two_size(field, key == "maxtexturesize" ? 64 : 512);
         }
         else if (key == "movelight")
         {
             if (reader.fetch(1))
             {
-                parser.takeFloat(movelight);
+                reader.take_number(movelight, key, {0, 366});
                 if (movelight == 0.f)
                 {
                     movelight = static_cast<float>(local_day_of_year());
@@ -635,7 +709,7 @@ void global_config::parse(cParser& parser, config_source source)
         {
             if (reader.fetch(1))
             {
-                parser.takeDouble(default_timespeed);
+                reader.take_number(default_timespeed, key, {0.1, 100});
                 timespeed = default_timespeed;
             }
         }
@@ -643,8 +717,9 @@ void global_config::parse(cParser& parser, config_source source)
         {
             if (reader.fetch(1))
             {
-                auto rate = 0.f;
-                parser.takeFloat(rate);
+                auto rate = 0.0;
+                parser.takeDouble(rate);
+                rate = within(key, rate, {1, 1000, 0.0}, 0.0);
                 timer_set_delta_override(1.0 / rate);
             }
         }
@@ -667,7 +742,10 @@ void global_config::parse(cParser& parser, config_source source)
         {
             auto ignored = 0.f;
             reader.fetch(4);
-            parser.takeUnsigned(shadowtune_size).takeFloat(ignored).takeFloat(shadowtune_range).takeFloat(ignored);
+            reader.take_number(shadowtune_size, key, {0, 8192});
+            parser.takeFloat(ignored);
+            reader.take_number(shadowtune_range, key, {0, 100000});
+            parser.takeFloat(ignored);
             shadowtune_size = static_cast<std::uint32_t>(power_of_two_size(shadowtune_size, 512));
             auto const least_range =
                 shadowtune_size > 2048 ? static_cast<float>(shadowtune_size) * 75.f / 2048.f : 75.f;
@@ -699,7 +777,7 @@ void global_config::parse(cParser& parser, config_source source)
                 auto& row = table[std::min(static_cast<std::size_t>(static_cast<unsigned>(channel)), table.size() - 1)];
                 for (auto i = 0u; i < terms; ++i)
                 {
-                    parser.takeDouble(row[i]);
+                    reader.take_number(row[i], key, {-1e9, 1e9});
                 }
                 for (auto i = terms; i < row.size(); ++i)
                 {
@@ -720,17 +798,18 @@ void global_config::parse(cParser& parser, config_source source)
             reader.fetch(7);
             for (auto& maximum : calibrateoutmaxvalues)
             {
-                parser.takeDouble(maximum);
+                reader.take_number(maximum, key, {-1e9, 1e9});
             }
         }
         else if (key == "pwm")
         {
-            auto output = -1;
+            auto output = -1.0;
             reader.fetch(2);
-            parser.takeInt(output);
-            if (output >= 0 && output < static_cast<int>(pwm.size()))
+            parser.takeDouble(output);
+            // an output that is none of the seven changes nothing
+            if (output >= 0.0 && output < static_cast<double>(pwm.size()))
             {
-                parser.takeInt(pwm[output]);
+                reader.take_number(pwm[static_cast<std::size_t>(output)], key, {0, 6});
             }
         }
         else if (key == "pause")
@@ -744,22 +823,21 @@ void global_config::parse(cParser& parser, config_source source)
         {
             glm::vec3 color{uitextcolor * 255.f};
             reader.fetch(3);
-            parser.takeFloat(color.r).takeFloat(color.g).takeFloat(color.b);
-            uitextcolor = glm::vec4{glm::clamp(color, 0.f, 255.f) / 255.f, 1.f};
+            for (int channel = 0; channel < 3; ++channel)
+            {
+                reader.take_number(color[channel], key, {0, 255});
+            }
+            uitextcolor = glm::vec4{color / 255.f, 1.f};
         }
         else if (key == "motiontelemetry")
         {
             if (reader.fetch(8))
             {
                 auto& telemetry = motiontelemetry;
-                parser.takeString(telemetry.proto)
-                    .takeString(telemetry.address)
-                    .takeString(telemetry.port)
-                    .takeFloat(telemetry.updatetime)
-                    .takeBool(telemetry.includegravity)
-                    .takeBool(telemetry.fwdposbased)
-                    .takeBool(telemetry.latposbased)
-                    .takeFloat(telemetry.axlebumpscale);
+                parser.takeString(telemetry.proto).takeString(telemetry.address).takeString(telemetry.port);
+                reader.take_number(telemetry.updatetime, key, {0.001, 60});
+                parser.takeBool(telemetry.includegravity).takeBool(telemetry.fwdposbased).takeBool(telemetry.latposbased);
+                reader.take_number(telemetry.axlebumpscale, key, {0, 100});
                 telemetry.enable = true;
             }
         }
@@ -773,14 +851,19 @@ void global_config::parse(cParser& parser, config_source source)
         {
             if (reader.fetch(2, false))
             {
-                parser.takeInt(extcam_res[0]).takeInt(extcam_res[1]);
+                for (auto& side : extcam_res)
+                {
+                    reader.take_number(side, key, {16, 8192});
+                }
             }
         }
         else if (key == "uart")
         {
             if (reader.fetch(3, false))
             {
-                parser.takeString(uart.port).takeInt(uart.baud).takeFloat(uart.updatetime);
+                parser.takeString(uart.port);
+                reader.take_number(uart.baud, key, {50, 4'000'000});
+                reader.take_number(uart.updatetime, key, {0.001, 10});
                 uart.enable = true;
             }
         }
@@ -789,7 +872,7 @@ void global_config::parse(cParser& parser, config_source source)
             reader.fetch(static_cast<unsigned>(uarttune.size()));
             for (auto& tune : uarttune)
             {
-                parser.takeFloat(tune);
+                reader.take_number(tune, key, {-1e7, 1e7});
             }
         }
         else if (key == "uartfeature")
@@ -822,14 +905,13 @@ void global_config::parse(cParser& parser, config_source source)
             if (reader.fetch(8, false))
             {
                 python_viewport_config viewport;
-                parser.takeString(viewport.surface)
-                    .takeString(viewport.monitor)
-                    .takeInt(viewport.width)
-                    .takeInt(viewport.height)
-                    .takeFloat(viewport.offset.x)
-                    .takeFloat(viewport.offset.y)
-                    .takeFloat(viewport.scale.x)
-                    .takeFloat(viewport.scale.y);
+                parser.takeString(viewport.surface).takeString(viewport.monitor);
+                reader.take_number(viewport.width, key, {1, largest_side});
+                reader.take_number(viewport.height, key, {1, largest_side});
+                for (float* part : {&viewport.offset.x, &viewport.offset.y, &viewport.scale.x, &viewport.scale.y})
+                {
+                    reader.take_number(*part, key, {-100, 100});
+                }
                 python_viewport.push_back(viewport);
             }
         }
@@ -838,14 +920,14 @@ void global_config::parse(cParser& parser, config_source source)
             if (reader.fetch(15, false))
             {
                 extraviewport_config viewport;
-                parser.takeString(viewport.monitor)
-                    .takeInt(viewport.width)
-                    .takeInt(viewport.height)
-                    .takeFloat(viewport.draw_range);
+                parser.takeString(viewport.monitor);
+                reader.take_number(viewport.width, key, {least_side, largest_side});
+                reader.take_number(viewport.height, key, {least_side, largest_side});
+                reader.take_number(viewport.draw_range, key, {0, 100000});
                 // eleven of the twelve projection values are given; the last one stays 0
                 for (auto i = 0; i < 11; ++i)
                 {
-                    parser.takeFloat(viewport.projection[i / 4][i % 4]);
+                    reader.take_number(viewport.projection[i / 4][i % 4], key, {-1e6, 1e6});
                 }
                 if (viewport.monitor != "MAIN" && settings_hooks::installed().disable_vertex_array_objects())
                 {
@@ -863,19 +945,19 @@ void global_config::parse(cParser& parser, config_source source)
                 parser.takeBool(headtrack.view);
                 for (auto& axis : headtrack.move_axes)
                 {
-                    parser.takeInt(axis);
+                    reader.take_number(axis, key, {-1, 31});
                 }
                 for (auto& scale : headtrack.move_mul)
                 {
-                    parser.takeFloat(scale);
+                    reader.take_number(scale, key, {-1000, 1000});
                 }
                 for (auto& axis : headtrack.rot_axes)
                 {
-                    parser.takeInt(axis);
+                    reader.take_number(axis, key, {-1, 31});
                 }
                 for (auto& scale : headtrack.rot_mul)
                 {
-                    parser.takeFloat(scale);
+                    reader.take_number(scale, key, {-1000, 1000});
                 }
             }
         }

@@ -155,6 +155,18 @@ struct daylight_record
     float intensity{1.f};
 };
 
+// The ranges the settings reader keeps "ui.scale" and "ui.fontsize" in; the user interface keeps to them too, whoever
+// set the value (the library stops the program on a scale that makes a window smaller than a pixel, or on a font of
+// no size).
+struct setting_range
+{
+    float low;
+    float high;
+    float clamp(float Value) const { return Value >= low ? (Value <= high ? Value : high) : low; }
+};
+inline constexpr setting_range ui_scale_range{0.25f, 4.f};
+inline constexpr setting_range ui_fontsize_range{6.f, 96.f};
+
 struct global_config
 {
     global_config();

@@ -906,7 +906,7 @@ void cParser::openInclude(std::string const& Name, std::vector<std::string> Para
         refuseNested(Name);
         return;
     }
-    if (state.included > max_included_bytes)
+    if (state.included > state.included_bound)
     {
         return; // reported when it was passed
     }
@@ -917,9 +917,9 @@ void cParser::openInclude(std::string const& Name, std::vector<std::string> Para
     m_includeparser =
         std::make_shared<cParser>(Name, buffer_FILE, m_path, m_loadtraction, std::move(Parameters), m_allowrandom);
     state.included += static_cast<std::uint64_t>(m_includeparser->m_size);
-    if (state.included > max_included_bytes)
+    if (state.included > state.included_bound)
     {
-        report(bound_included, "Bad include: included files hold more than " + std::to_string(max_included_bytes) +
+        report(bound_included, "Bad include: included files hold more than " + std::to_string(state.included_bound) +
                                    " bytes in one reading, skipping file \"" + Name + "\" and every include after it");
         m_includeparser.reset();
         return;
@@ -945,13 +945,41 @@ void cParser::refuseNested(std::string const& Name)
                             " nested includes, skipping file \"" + Name + "\"");
 }
 
+std::uint64_t cParser::includedBytesBoundFor(std::int64_t SourceSize)
+{
+    auto const source = static_cast<std::uint64_t>(std::max<std::int64_t>(SourceSize, 0));
+    // compared before multiplying: a source this large is past the ceiling anyway
+    if (source > max_included_bytes / included_bytes_per_source_byte)
+    {
+        return max_included_bytes;
+    }
+    return std::clamp(source * included_bytes_per_source_byte, least_included_bytes, max_included_bytes);
+}
+
 cParser::reading_state& cParser::reading()
 {
     if (!m_reading)
     {
         m_reading = std::make_shared<reading_state>();
+        m_reading->included_bound = includedBytesBoundFor(m_size);
     }
     return *m_reading;
+}
+
+std::uint64_t cParser::includedBytesBound()
+{
+    return reading().included_bound;
+}
+
+void cParser::setIncludedBytesBound(std::uint64_t Bound)
+{
+    reading().included_bound = Bound;
+}
+
+void cParser::joinReading(cParser& Reading)
+{
+    Reading.reading();
+    m_reading = Reading.m_reading;
 }
 
 void cParser::report(bound Bound, std::string const& Line)

@@ -65,13 +65,22 @@ public:
 #else
     static constexpr std::size_t max_include_files = 100'000;
 #endif
-    // Bytes of the files one reading includes, all together; the include
-    // that passes the bound is skipped, and so is every include after it.
+    // Bytes of the files one reading includes, all together: the work of a
+    // reading grows with them, whatever the count of includes. The bound is
+    // the larger of a floor and a multiple of the source the reading began
+    // with, and never above a ceiling; the include that passes it is
+    // skipped, and so is every include after it.
+    static constexpr std::uint64_t included_bytes_per_source_byte = 1000;
 #if defined(FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION)
+    static constexpr std::uint64_t least_included_bytes = std::uint64_t(512) << 10;
     static constexpr std::uint64_t max_included_bytes = std::uint64_t(512) << 10;
 #else
+    static constexpr std::uint64_t least_included_bytes = std::uint64_t(64) << 20;
     static constexpr std::uint64_t max_included_bytes = std::uint64_t(4) << 30;
 #endif
+    // The bound of included bytes of a reading that begins with a source of
+    // this many bytes.
+    static std::uint64_t includedBytesBoundFor(std::int64_t SourceSize);
     // Bytes of one token once its parameters are put in, and of the
     // parameters of one include together. A longer token is dropped, and an
     // include whose name or parameters are dropped or too long is skipped.
@@ -122,6 +131,15 @@ public:
     {
         return m_discardqueued;
     }
+    // Makes this parser a part of the reading of the other: what it
+    // includes counts against the bounds of that reading, not against fresh
+    // ones of its own. For a reader that splits a file into lines and reads
+    // each line with a parser of its own.
+    void joinReading(cParser& Reading);
+    // The bound of included bytes of this parser's reading, and a bound in
+    // its place (a scenery, the system's big data, keeps the ceiling).
+    std::uint64_t includedBytesBound();
+    void setIncludedBytesBound(std::uint64_t Bound);
     // Asked with the path of every file this reading is about to include (after the bounds and the name check); an
     // include it answers false for is passed over as if the file held nothing. Shared with the nested parsers.
     void setIncludeFilter(std::function<bool(std::string const& Path)> Filter);
@@ -180,6 +198,7 @@ private:
         bool plain = false; // "include" is a word like any other while text is skipped
         std::size_t includes = 0;
         std::uint64_t included = 0; // bytes of the files included
+        std::uint64_t included_bound = max_included_bytes;
         std::uint64_t substituted = 0;
         std::uint64_t dropped = 0; // tokens dropped for their length
         unsigned reported = 0;     // bits of the bounds already reported

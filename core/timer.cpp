@@ -77,6 +77,11 @@ void timer_skip_frame()
     timer.sim_delta = 0.0;
 }
 
+std::int64_t timer_last_measurement()
+{
+    return timer.previous_counter;
+}
+
 double timer_real_delta()
 {
     return timer.real_delta;
@@ -106,6 +111,11 @@ void timer_set_delta_override(double seconds)
 {
     // a zero rate in the settings gives an infinite step, which would wreck the simulation time
     timer.delta_override = std::isfinite(seconds) ? seconds : -1.0;
+}
+
+double timer_delta_override()
+{
+    return timer.delta_override;
 }
 
 void timer_reset()

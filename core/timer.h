@@ -20,6 +20,9 @@ void timer_update(bool paused);
 // A measurement whose deltas are dropped afterwards (the time spent loading is not simulated).
 void timer_skip_frame();
 
+// The clock's reading at the last measurement: where the next step's real time begins.
+std::int64_t timer_last_measurement();
+
 double timer_real_delta();
 // The step of the last measurement: the override when one is set, else the scaled step; 0 while paused.
 double timer_sim_delta();
@@ -27,6 +30,8 @@ double timer_real_total();
 double timer_sim_total();
 // Fixed simulation step in seconds; -1 removes it. A step that is not a finite number removes it as well.
 void timer_set_delta_override(double seconds);
+// The fixed step set, -1 when none is.
+double timer_delta_override();
 
 // Puts the timer back into its state at program start (for tests and a fresh session).
 void timer_reset();

@@ -2,6 +2,8 @@
 #include "core/replace_file.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
@@ -620,6 +622,29 @@ std::string to_string_double(double value)
     auto stream = classic_stream();
     stream << value;
     return stream.str();
+}
+
+namespace
+{
+
+template <typename Number> std::string shortest_text(Number value)
+{
+    // the longest a double takes is 24 characters: "-2.2250738585072014e-308"
+    std::array<char, 32> text{};
+    auto const [end, error] = std::to_chars(text.data(), text.data() + text.size(), value);
+    return error == std::errc() ? std::string(text.data(), end) : std::string();
+}
+
+} // namespace
+
+std::string to_string_shortest(double value)
+{
+    return shortest_text(value);
+}
+
+std::string to_string_shortest(float value)
+{
+    return shortest_text(value);
 }
 
 std::string to_string_padded(int value, int width)

@@ -103,6 +103,10 @@ std::string to_string_int(int value);
 std::string to_string_uint(unsigned int value);
 // Default stream format: six significant digits.
 std::string to_string_double(double value);
+// The shortest text that reads back as the same number of its type (std::to_chars): "2593.005", "-0", "1e+300",
+// "0.1" for the float 0.1f. What files keep to be read again is written so.
+std::string to_string_shortest(double value);
+std::string to_string_shortest(float value);
 // Right-aligned in `width`, padded with blanks.
 std::string to_string_padded(int value, int width);
 // Fixed notation with `decimals` decimals.

@@ -2,12 +2,15 @@
 
 #include "editor/editor_ui.h"
 
+#include "core/replace_file.h"
 #include "core/utilities.h"
 
 #include <imgui.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 
 namespace editor
 {
@@ -103,11 +106,21 @@ bool nodebank_panel::add_entry(std::string const& Node_text)
     }
     auto const label = make_label(text);
     m_entries.push_back({label, std::make_shared<std::string const>(text)});
-    std::ofstream output(m_file, std::ios::binary | std::ios::app);
-    if (output)
+    // appended through a copy that takes the file's place: the file is the old one or the old one with the line,
+    // never a part of the line
+    std::string bytes;
+    std::error_code missing;
+    if (std::filesystem::exists(m_file, missing))
     {
-        output << label << ' ' << text << '\n';
+        std::ifstream input(m_file, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(input), std::istreambuf_iterator<char>());
+        if (!input && !input.eof())
+        {
+            return true; // not read, so not written either
+        }
     }
+    bytes += label + ' ' + text + '\n';
+    replace_file(m_file.string(), bytes);
     return true;
 }
 

@@ -142,16 +142,16 @@ void basic_event::run()
 
 void basic_event::export_text(std::ostream& Output) const
 {
-    Output << "event " << m_name << ' ' << type_name() << ' ' << to_string_double(m_delay) << ' ';
+    Output << "event " << m_name << ' ' << type_name() << ' ' << to_string_shortest(m_delay) << ' ';
     export_targets(Output);
     export_type(Output);
     if (m_random_delay != 0.0)
     {
-        Output << "randomdelay " << to_string_double(m_random_delay) << ' ';
+        Output << "randomdelay " << to_string_shortest(m_random_delay) << ' ';
     }
     if (!std::isnan(m_departure_delay))
     {
-        Output << "departuredelay " << to_string_double(m_departure_delay) << ' ';
+        Output << "departuredelay " << to_string_shortest(m_departure_delay) << ' ';
     }
     Output << "endevent\n";
 }

@@ -270,7 +270,7 @@ void event_conditions::export_text(std::ostream& Output) const
     }
     if ((m_tests & test_probability) != 0)
     {
-        Output << "probability " << to_string_double(m_probability) << ' ';
+        Output << "probability " << to_string_shortest(m_probability) << ' ';
     }
     if ((m_tests & cell_tests) == 0)
     {
@@ -290,6 +290,6 @@ void event_conditions::export_text(std::ostream& Output) const
         }
     };
     part((m_tests & test_text) != 0, m_text_operator, m_text);
-    part((m_tests & test_value_1) != 0, m_value_1_operator, to_string_double(m_value_1));
-    part((m_tests & test_value_2) != 0, m_value_2_operator, to_string_double(m_value_2));
+    part((m_tests & test_value_1) != 0, m_value_1_operator, to_string_shortest(m_value_1));
+    part((m_tests & test_value_2) != 0, m_value_2_operator, to_string_shortest(m_value_2));
 }

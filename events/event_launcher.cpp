@@ -13,6 +13,7 @@
 #include "core/parser.h"
 #include "core/scenario_clock.h"
 #include "core/timer.h"
+#include "core/utilities.h"
 #include "events/memcell.h"
 
 namespace
@@ -251,8 +252,9 @@ float TEventLauncher::compute_radius()
 
 void TEventLauncher::export_text(std::ostream& Output) const
 {
-    Output << "eventlauncher " << area.center.x << ' ' << area.center.y << ' ' << area.center.z << ' ';
-    Output << (m_squared_radius > 0.0 ? std::sqrt(m_squared_radius) : m_squared_radius) << ' ';
+    Output << "eventlauncher " << to_string_shortest(area.center.x) << ' ' << to_string_shortest(area.center.y) << ' '
+           << to_string_shortest(area.center.z) << ' ';
+    Output << to_string_shortest(m_squared_radius > 0.0 ? std::sqrt(m_squared_radius) : m_squared_radius) << ' ';
     if (m_key == 0)
     {
         Output << "none";
@@ -287,7 +289,7 @@ void TEventLauncher::export_text(std::ostream& Output) const
     Output << ' ';
     if (m_interval != 0.0)
     {
-        Output << -m_interval;
+        Output << to_string_shortest(-m_interval);
     }
     else if (m_hour < 0 && m_minute < 0)
     {
@@ -313,7 +315,7 @@ void TEventLauncher::export_text(std::ostream& Output) const
         Output << "condition " << m_cell_name << ' ' << m_condition_text << ' ';
         if ((m_condition_mask & mask_value_1) != 0)
         {
-            Output << m_condition_value_1;
+            Output << to_string_shortest(m_condition_value_1);
         }
         else
         {
@@ -322,7 +324,7 @@ void TEventLauncher::export_text(std::ostream& Output) const
         Output << ' ';
         if ((m_condition_mask & mask_value_2) != 0)
         {
-            Output << m_condition_value_2;
+            Output << to_string_shortest(m_condition_value_2);
         }
         else
         {

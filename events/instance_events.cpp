@@ -135,8 +135,8 @@ void animation_event::export_type(std::ostream& Output) const
         Output << "none";
         break;
     }
-    Output << ' ' << m_submodel << ' ' << m_target.x << ' ' << m_target.y << ' ' << m_target.z << ' ' << m_speed
-           << ' ';
+    Output << ' ' << m_submodel << ' ' << to_string_shortest(m_target.x) << ' ' << to_string_shortest(m_target.y) << ' '
+           << to_string_shortest(m_target.z) << ' ' << to_string_shortest(m_speed) << ' ';
 }
 
 // --- lights ---
@@ -199,7 +199,7 @@ void lights_event::export_type(std::ostream& Output) const
         {
             break;
         }
-        Output << state << ' ';
+        Output << to_string_shortest(state) << ' ';
     }
 }
 

@@ -26,7 +26,10 @@ void lua_event::run_type()
         return;
     }
     Lua.take_handler_failure();
-    m_handler(this, activator());
+    {
+        lua_host::budget_scope const budget(Lua, Lua.call_budgets().handler);
+        m_handler(this, activator());
+    }
     if (Lua.take_handler_failure())
     {
         write_error_log(Lua.get_last_error(), log_type::generic);

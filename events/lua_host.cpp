@@ -10,6 +10,7 @@
 #include <dlfcn.h>
 
 #include <lua.hpp>
+#include <luajit.h>
 
 #include "core/globals.h"
 #include "core/log.h"
@@ -28,6 +29,7 @@ namespace
 constexpr char bytecode_mark = '\x1b';
 
 // Registry keys of the host's own values.
+char host_key;
 char sandbox_key;
 char loaded_scripts_key;
 // Marks a script whose require is running, so that a script requiring itself fails instead of recursing.
@@ -40,8 +42,24 @@ local sandbox_require, sandbox_load, sandbox_loadstring = ...
 local env = {}
 for _, name in ipairs { "assert", "error", "ipairs", "next", "pairs", "pcall", "print", "rawequal", "rawget",
                         "rawset", "select", "setmetatable", "getmetatable", "tonumber", "tostring", "type",
-                        "unpack", "xpcall", "collectgarbage", "gcinfo", "newproxy" } do
+                        "unpack", "collectgarbage", "gcinfo" } do
     env[name] = _G[name]
+end
+-- The engine counts no instruction of a message handler that runs for an error raised by the count itself, nor of
+-- a finalizer: the handler runs once the failed call has returned, and proxies carry no metatable to hang a
+-- finalizer on.
+local pcall, newproxy = pcall, newproxy
+env.xpcall = function(f, handler)
+    local function finish(ok, ...)
+        if ok then
+            return true, ...
+        end
+        return false, handler((...))
+    end
+    return finish(pcall(f))
+end
+env.newproxy = function()
+    return newproxy(false)
 end
 env._VERSION = _VERSION
 local function copy(library)
@@ -75,6 +93,25 @@ std::string top_text(lua_State* State)
     std::size_t length = 0;
     char const* text = lua_tolstring(State, -1, &length);
     return text != nullptr ? std::string(text, length) : std::string("(error object is not a string)");
+}
+
+// Instructions between two looks at the clock while a script runs.
+constexpr int instructions_per_check = 1000;
+// The chunk names of the host's own code that scripts call: the module, whose wrapper reports a stopped handler, and
+// the sandbox's functions. A stop is raised in the script code they run, never in them.
+constexpr std::string_view module_chunk = "=kq29.events";
+constexpr std::string_view sandbox_chunk = "=kq29.sandbox";
+
+void count_hook(lua_State* State, lua_Debug* Record)
+{
+    lua_pushlightuserdata(State, &host_key);
+    lua_rawget(State, LUA_REGISTRYINDEX);
+    auto* const host = static_cast<lua_host*>(lua_touserdata(State, -1));
+    lua_pop(State, 1);
+    if (host != nullptr)
+    {
+        host->check_budget(State, Record);
+    }
 }
 
 int panic(lua_State* State)
@@ -303,6 +340,58 @@ lua_host::lua_host()
     open();
 }
 
+lua_host::budget_scope::budget_scope(lua_host& Host, std::chrono::milliseconds Budget)
+    : m_host(Host), m_enclosing(Host.m_deadline), m_enclosing_budget(Host.m_deadline_budget),
+      m_enclosing_overran(Host.m_overran)
+{
+    auto const deadline = std::chrono::steady_clock::now() + Budget;
+    if (deadline < Host.m_deadline)
+    {
+        Host.m_deadline = deadline;
+        Host.m_deadline_budget = Budget;
+    }
+}
+
+lua_host::budget_scope::~budget_scope()
+{
+    m_host.m_deadline = m_enclosing;
+    m_host.m_deadline_budget = m_enclosing_budget;
+    if (m_host.m_overran && !m_enclosing_overran && m_host.m_state != nullptr)
+    {
+        lua_sethook(m_host.m_state, &count_hook, LUA_MASKCOUNT, instructions_per_check);
+    }
+    m_host.m_overran = m_enclosing_overran;
+}
+
+void lua_host::check_budget(lua_State* State, lua_Debug* Record)
+{
+    if (m_deadline == std::chrono::steady_clock::time_point::max())
+    {
+        return;
+    }
+    if (!m_overran)
+    {
+        if (std::chrono::steady_clock::now() <= m_deadline)
+        {
+            return;
+        }
+        // from now on every instruction stops the script, also one that caught the first stop
+        m_overran = true;
+        lua_sethook(State, &count_hook, LUA_MASKCOUNT, 1);
+        lua_sethook(m_state, &count_hook, LUA_MASKCOUNT, 1);
+    }
+    lua_getinfo(State, "Sl", Record);
+    if (Record->source != nullptr && (module_chunk == Record->source || sandbox_chunk == Record->source))
+    {
+        return;
+    }
+    std::string const message = "Bad script: " + std::string(Record->short_src) + " line " +
+                                std::to_string(Record->currentline) + " ran longer than its budget of " +
+                                std::to_string(m_deadline_budget.count()) + " ms and was stopped";
+    lua_pushlstring(State, message.data(), message.size());
+    lua_error(State);
+}
+
 lua_host::~lua_host()
 {
     close();
@@ -319,6 +408,12 @@ void lua_host::open()
     auto* const state = m_state;
     lua_atpanic(state, &panic);
     luaL_openlibs(state);
+    // compiled code would never come back to the instruction count
+    luaJIT_setmode(state, 0, LUAJIT_MODE_ENGINE | LUAJIT_MODE_OFF);
+    lua_pushlightuserdata(state, &host_key);
+    lua_pushlightuserdata(state, this);
+    lua_rawset(state, LUA_REGISTRYINDEX);
+    lua_sethook(state, &count_hook, LUA_MASKCOUNT, instructions_per_check);
 
     lua_getglobal(state, "package");
     lua_getfield(state, -1, "preload");
@@ -338,7 +433,7 @@ void lua_host::open()
     lua_rawset(state, LUA_REGISTRYINDEX);
 
     lua_pushlightuserdata(state, &sandbox_key);
-    if (luaL_loadstring(state, sandbox_text) != 0)
+    if (luaL_loadbuffer(state, sandbox_text, std::string_view(sandbox_text).size(), sandbox_chunk.data()) != 0)
     {
         throw std::runtime_error("lua sandbox: " + top_text(state));
     }
@@ -390,9 +485,13 @@ void lua_host::run_file(std::string const& Path)
         {
             error = script.error;
         }
-        else if (!load_sandboxed(state, script.text, ("@" + Path).c_str()) || lua_pcall(state, 0, LUA_MULTRET, 0) != 0)
+        else
         {
-            error = top_text(state);
+            budget_scope const budget(*this, m_budgets.script);
+            if (!load_sandboxed(state, script.text, ("@" + Path).c_str()) || lua_pcall(state, 0, LUA_MULTRET, 0) != 0)
+            {
+                error = top_text(state);
+            }
         }
     }
     lua_settop(state, 0);

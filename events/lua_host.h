@@ -18,18 +18,50 @@
 // itself reaches the foreign-function interface, which it keeps to itself: the handles it gives scripts are opaque
 // values that can be compared and passed back, never indexed or used for arithmetic.
 //
+// A script runs within a time budget per call: a scenery script from the scenery reader, an event's handler from the
+// event that runs it. The engine counts the instructions a script runs and every thousand the host looks at the
+// clock; a script over its budget is stopped with an error, which its "Bad script: " line reports, and the caller
+// goes on (the scenery loads on, the simulation steps on). A script that catches the error is stopped again at its
+// next instruction. So that every instruction is counted, the engine interprets the scripts and compiles none.
+//
 // Main thread only.
 
+#include <chrono>
 #include <cstdint>
 #include <span>
 #include <string>
+#include <utility>
 
 struct lua_State;
+struct lua_Debug;
 struct script_function;
 
 class lua_host
 {
 public:
+    struct budgets
+    {
+        std::chrono::milliseconds script{5000};  // a scenery script's run, from the scenery reader
+        std::chrono::milliseconds handler{1000}; // an event handler's run
+    };
+
+    // While it lives, a script call runs within the budget (within the budget of an enclosing call, when that ends
+    // sooner).
+    class budget_scope
+    {
+    public:
+        budget_scope(lua_host& Host, std::chrono::milliseconds Budget);
+        ~budget_scope();
+        budget_scope(budget_scope const&) = delete;
+        budget_scope& operator=(budget_scope const&) = delete;
+
+    private:
+        lua_host& m_host;
+        std::chrono::steady_clock::time_point m_enclosing;
+        std::chrono::milliseconds m_enclosing_budget;
+        bool m_enclosing_overran;
+    };
+
     // Creates the state, installs the module loader and the sandbox; throws std::runtime_error("cannot create lua
     // state") when the engine has no memory for one.
     lua_host();
@@ -57,6 +89,12 @@ public:
 
     lua_State* state() const { return m_state; }
 
+    budgets const& call_budgets() const { return m_budgets; }
+    // For tests: other budgets; the old ones come back through the next call.
+    budgets set_call_budgets(budgets Budgets) { return std::exchange(m_budgets, Budgets); }
+    // Called by the engine's instruction-count hook: stops a script past its budget.
+    void check_budget(lua_State* State, lua_Debug* Record);
+
     // The functions the module "kq29.events" finds among the program's symbols; events::install() hands them over.
     // Loading the module checks that the program exports each: one that it does not is reported by one error-log
     // line, and the module is not loaded.
@@ -72,6 +110,11 @@ private:
     std::string m_last_error;
     bool m_handler_failed{false};
     std::span<script_function const> m_functions;
+    budgets m_budgets;
+    // the end of the budget of the call running now, none between calls
+    std::chrono::steady_clock::time_point m_deadline{std::chrono::steady_clock::time_point::max()};
+    std::chrono::milliseconds m_deadline_budget{0};
+    bool m_overran{false}; // the call running now went past its budget: every instruction stops it
 };
 
 // The program's script host, which lives from before the main function until after it.

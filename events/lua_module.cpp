@@ -131,7 +131,9 @@ function M.event_preparefunc(f)
     local function run(e, v)
         local ok, message = pcall(f, event.wrap(e), vehicle.wrap(v))
         if not ok then
-            host.handler_failed(tostring(message))
+            -- an error object's own conversion is script code, which may fail in turn: nothing leaves the callback
+            local _, text = pcall(tostring, message)
+            host.handler_failed(type(text) == "string" and text or "(error object is not a string)")
         end
     end
     jit.off(run)

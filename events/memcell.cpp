@@ -215,8 +215,9 @@ void TMemCell::LogValues() const
 void TMemCell::export_text(std::ostream& Output) const
 {
     std::string const& track = m_track != nullptr ? m_track->name() : m_track_name;
-    Output << "memcell " << area.center.x << ' ' << area.center.y << ' ' << area.center.z << ' ' << m_text << ' '
-           << m_value_1 << ' ' << m_value_2 << ' ' << (track.empty() ? std::string("none") : track) << " endmemcell\n";
+    Output << "memcell " << to_string_shortest(area.center.x) << ' ' << to_string_shortest(area.center.y) << ' '
+           << to_string_shortest(area.center.z) << ' ' << m_text << ' ' << to_string_shortest(m_value_1) << ' '
+           << to_string_shortest(m_value_2) << ' ' << (track.empty() ? std::string("none") : track) << " endmemcell\n";
 }
 
 namespace simulation

@@ -96,11 +96,11 @@ void switch_event::export_type(std::ostream& Output) const
     Output << m_state << ' ';
     if (m_blade_speed >= 0.f || m_move_delay >= 0.f)
     {
-        Output << to_string_double(m_blade_speed) << ' ';
+        Output << to_string_shortest(m_blade_speed) << ' ';
     }
     if (m_move_delay >= 0.f)
     {
-        Output << to_string_double(m_move_delay) << ' ';
+        Output << to_string_shortest(m_move_delay) << ' ';
     }
 }
 
@@ -114,7 +114,7 @@ std::string single_value_event::deserialize_type(cParser& Input, scene::scratch_
 
 void single_value_event::export_type(std::ostream& Output) const
 {
-    Output << to_string_double(m_value) << ' ';
+    Output << to_string_shortest(m_value) << ' ';
 }
 
 // --- track speed ---

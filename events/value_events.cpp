@@ -117,8 +117,8 @@ void updatevalues_event::run_type()
 void updatevalues_event::export_type(std::ostream& Output) const
 {
     Output << ((m_input.flags & mask_text) != 0 ? m_input.text : "*") << ' '
-           << ((m_input.flags & mask_value_1) != 0 ? to_string_double(m_input.value_1) : "*") << ' '
-           << ((m_input.flags & mask_value_2) != 0 ? to_string_double(m_input.value_2) : "*") << ' ';
+           << ((m_input.flags & mask_value_1) != 0 ? to_string_shortest(m_input.value_1) : "*") << ' '
+           << ((m_input.flags & mask_value_2) != 0 ? to_string_shortest(m_input.value_2) : "*") << ' ';
     m_conditions.export_text(Output);
 }
 

@@ -139,9 +139,9 @@ void putvalues_event::run_type()
 
 void putvalues_event::export_type(std::ostream& Output) const
 {
-    Output << to_string_double(m_input.location.x) << ' ' << to_string_double(m_input.location.y) << ' '
-           << to_string_double(m_input.location.z) << ' ' << m_input.text << ' ' << to_string_double(m_input.value_1)
-           << ' ' << to_string_double(m_input.value_2) << ' ';
+    Output << to_string_shortest(m_input.location.x) << ' ' << to_string_shortest(m_input.location.y) << ' '
+           << to_string_shortest(m_input.location.z) << ' ' << m_input.text << ' '
+           << to_string_shortest(m_input.value_1) << ' ' << to_string_shortest(m_input.value_2) << ' ';
 }
 
 // --- vehicle data ---

@@ -556,7 +556,8 @@ float TAnimModel::compute_radius()
 
 void TAnimModel::export_text(std::ostream& Output) const
 {
-    auto const number = [](double Value) { return to_string_fixed(Value, 3) + ' '; };
+    // in the shortest form that reads back as the same value
+    auto const number = [](auto Value) { return to_string_shortest(Value) + ' '; };
     Output << "model " << number(area.center.x) << number(area.center.y) << number(area.center.z) << "0 ";
     std::string name = "none";
     if (model != nullptr)

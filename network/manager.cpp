@@ -243,7 +243,7 @@ void server::handle_message(connection& peer, message_ptr const& message)
     {
         for (auto it = group.begin(); it != group.end();)
         {
-            auto const verdict = check_peer_command(recipient, *it);
+            auto const verdict = policy_->check(peer, recipient, *it);
             if (verdict == request_verdict::drop_peer)
             {
                 write_log("net: Bad request: a command the peer may not send", log_type::net);
@@ -263,7 +263,7 @@ void server::handle_message(connection& peer, message_ptr const& message)
     if (left_out && !peer.leave_out_logged)
     {
         peer.leave_out_logged = true;
-        write_log("net: a client's command for the server's own user was left out", log_type::net);
+        write_log("net: a client's command for another user was left out", log_type::net);
     }
     auto& waiting = waiting_bytes_[&peer];
     for (auto& [recipient, group] : request)
@@ -296,6 +296,7 @@ void server::pop_commands(command_batch& into, std::size_t& budget)
         auto& command = waiting_.front();
         budget -= command.bytes;
         waiting_bytes_[command.peer] -= command.bytes;
+        policy_->running(*command.peer, command.recipient, command.record);
         into[command.recipient].push_back(std::move(command.record));
         waiting_.pop_front();
     }
@@ -317,6 +318,7 @@ void server::send_to_all(message_ptr const& frame)
                           return false;
                       }
                       drop_waiting(*peer);
+                      policy_->release(*peer);
                       return true;
                   });
     for (auto const& peer : connections_)
@@ -491,8 +493,10 @@ void manager::create_server(std::string const& backend, std::string const& addre
     if (!frames_)
     {
         frames_ = std::make_shared<backbuffer>(options_.backbuffer_path, options_.backbuffer_limit);
+        policy_ = std::make_shared<command_policy>();
     }
     servers_.push_back(found->create_server(frames_, address));
+    servers_.back()->share_policy(policy_);
 }
 
 void manager::create_client(std::string const& backend, std::string const& address)
@@ -528,6 +532,10 @@ void manager::push_delta(double frame_time, double time_step, double checksum, c
     frame->time_step = time_step;
     frame->checksum = checksum;
     frame->commands = commands;
+    if (policy_)
+    {
+        policy_->settle();
+    }
     for (auto const& server : servers_)
     {
         server->send_to_all(frame);

@@ -6,11 +6,12 @@
 //
 // Peers are checked on every message: a server takes only hellos and command requests, a client only the server's
 // hello and frames; a message of another kind, a second hello, a request before an accepted hello or a record the
-// peer may not ask for drops the peer.
+// peer may not ask for drops the peer. What a client may command is network/request_check.h.
 
 #include "application/network_link.h"
 #include "network/backbuffer.h"
 #include "network/message.h"
+#include "network/request_check.h"
 
 #include <cstdint>
 #include <deque>
@@ -114,6 +115,9 @@ public:
     void send_to_all(message_ptr const& frame);
     // Moves waiting peer commands into the batch, oldest first, while they fit into `budget` bytes of a frame.
     void pop_commands(command_batch& into, std::size_t& budget);
+    // What its clients may command; the servers of one manager share it, so that a client of one cannot drive the
+    // train of another's.
+    void share_policy(std::shared_ptr<command_policy> policy) { policy_ = std::move(policy); }
 
     std::vector<std::shared_ptr<connection>> const& connections() const { return connections_; }
 
@@ -132,6 +136,7 @@ private:
     std::vector<std::shared_ptr<connection>> connections_;
     std::deque<waiting_command> waiting_;
     std::unordered_map<connection const*, std::size_t> waiting_bytes_;
+    std::shared_ptr<command_policy> policy_ = std::make_shared<command_policy>();
 };
 
 // How a client paces the server's frames: it keeps a small adaptive reserve of queued frames against the network's
@@ -215,6 +220,7 @@ public:
 private:
     options options_;
     std::shared_ptr<backbuffer> frames_;
+    std::shared_ptr<command_policy> policy_;
     std::vector<std::shared_ptr<server>> servers_;
     std::shared_ptr<network::client> client_;
 };

@@ -30,7 +30,8 @@ bool low_voltage(TVehicleParameters const& V)
 }
 
 // The record of the network at one end.
-TPowerTransfer& record(TCoupler& Coupler, int Network)
+template <typename End>
+auto& record(End& Coupler, int Network)
 {
     switch (Network)
     {
@@ -49,6 +50,26 @@ bool passes_low_voltage(TCoupler const& Coupler, int Network)
 {
     return (Coupler.CouplingFlags & Coupler.PowerCoupling) == Coupler.PowerCoupling &&
            (Coupler.PowerFlag & Network) == Network;
+}
+
+// No voltage offered and no current at either end, and no coupled neighbour offering any: what an exchange leaves
+// on a network that neither the vehicle (without a source of its own on it) nor its neighbours carry.
+bool network_at_rest(TVehicleParameters const& V, int Network)
+{
+    for (auto const& coupler : V.Couplers)
+    {
+        auto const& own = record(coupler, Network);
+        if (own.Voltage != 0.0 || own.Current != 0.0 || own.Live || own.Local)
+        {
+            return false;
+        }
+        if (coupler.Connected != nullptr && coupler.ConnectedEnd >= 0 && coupler.ConnectedEnd <= 1 &&
+            record(coupler.Connected->Couplers[coupler.ConnectedEnd], Network).Live)
+        {
+            return false;
+        }
+    }
+    return true;
 }
 
 // The series motor's current range: the high range needs the controller at
@@ -567,6 +588,12 @@ void TVehicleParameters::ExchangePower(double, int Network)
     }
     double const own_voltage = std::abs(v);
     bool const own = own_voltage > 1.0;
+    if (own_voltage == 0.0 && network_at_rest(*this, Network))
+    {
+        // a network the vehicle has no source on and that no neighbour offers it: the exchange would write its
+        // records as they are
+        return;
+    }
 
     // high voltage goes on over the line and the heating couplings; the
     // vehicle's own passes the heating coupling only from a working heating

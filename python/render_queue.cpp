@@ -1,30 +1,38 @@
-#define PY_SSIZE_T_CLEAN
-#include <Python.h>
-
 #include "python/render_queue.h"
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <filesystem>
-#include <fstream>
 #include <future>
-#include <iterator>
 #include <mutex>
 #include <optional>
 #include <thread>
-#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "application/command.h"
+#include "application/command_queue.h"
 #include "core/globals.h"
 #include "core/log.h"
 #include "core/utilities.h"
 #include "gfx/texture.h"
-#include "python/render_task.h"
+#include "python/link/confinement.h"
+#include "python/link/screen_link.h"
 
-// One queued render: the script renderer is found by the worker when it takes the render.
+extern char** environ;
+
+// One queued render.
 struct queued_render
 {
     std::string renderer;
@@ -34,16 +42,11 @@ struct queued_render
 
 struct python_render_queue::worker_state
 {
-    explicit worker_state(python_render_queue::limits Limits) : bounds(Limits) {}
+    explicit worker_state(python_render_queue::limits Limits) : bounds(std::move(Limits)) {}
 
     python_render_queue::limits const bounds;
 
-    // the worker's own, touched only with the interpreter held
-    PyObject* main_module{nullptr}; // borrowed from the interpreter
-    PyObject* error_buffer{nullptr};
-    std::unordered_map<std::string, PyObject*> renderers; // null: none could be made
-
-    // the names cached as none, which the main thread refuses
+    // the names refused, which the main thread refuses too
     std::mutex refused_lock;
     std::unordered_set<std::string> refused;
 
@@ -58,17 +61,14 @@ struct python_render_queue::worker_state
     bool idle{true};
     std::atomic<bool> stop{false};
 
-    // the render running now (0: none), since when, and the last one asked to stop
-    std::atomic<std::uint64_t> running{0};
-    std::atomic<std::int64_t> running_since{0};
-    std::atomic<std::uint64_t> interrupted{0};
-    std::uint64_t renders{0};
-    unsigned long worker_ident{0}; // the interpreter's number of the worker thread
-    bool watch_ends{false};        // under the wake lock
+    // the worker process and the simulator's end of their link; changed by the queue's thread under the lock
+    std::mutex process_lock;
+    pid_t process{-1};
+    int link{-1};
+    bool broken{false}; // a worker did not start again: no more renders
 
     std::promise<bool> set_up;
-    std::promise<void> finished;
-    std::thread worker;
+    std::thread thread;
 
     void refuse(std::string const& Name)
     {
@@ -87,102 +87,147 @@ namespace
 
 using worker_state = python_render_queue::worker_state;
 
-std::int64_t now_ticks()
+constexpr int gl_rgba = 0x1908;
+constexpr int gl_srgb8_alpha8 = 0x8C43;
+// the driven vehicle: the vehicle recipient with the cab's index 1
+constexpr command_recipient driven_vehicle = make_recipient(command_recipient_kind::vehicle, 1);
+// the worker's end of the link, as the worker program takes it
+constexpr int worker_link = 3;
+
+command_id find_command(std::string const& Name)
 {
-    return std::chrono::steady_clock::now().time_since_epoch().count();
+    for (std::size_t i = 0; i < command_table.size(); ++i)
+    {
+        if (command_table[i].name == Name)
+        {
+            return static_cast<command_id>(i);
+        }
+    }
+    return -1;
 }
 
-// Raises an exception in the worker's render once it has run longer than the limit; ends once the worker is done
-// with the interpreter. The exception is raised with the interpreter held, while the render still runs: the
-// interpreter throws it at the render's next step of Python code.
-void watch(worker_state& State)
+void post_commands(std::vector<std::string> const& Names)
 {
-    auto const limit = std::chrono::duration_cast<std::chrono::steady_clock::duration>(State.bounds.render).count();
-    std::unique_lock lock(State.wake_lock);
-    while (!State.watch_ends)
+    for (auto const& name : Names)
     {
-        State.wake.wait_for(lock, std::chrono::milliseconds(50));
-        std::uint64_t const running = State.running.load();
-        if (State.watch_ends || running == 0 || running == State.interrupted.load() ||
-            now_ticks() - State.running_since.load() <= limit)
+        command_id const command = find_command(name);
+        if (command < 0)
         {
+            write_error_log("Python: Command [" + name + "] not found!");
             continue;
         }
-        lock.unlock();
-        PyGILState_STATE const held = PyGILState_Ensure();
-        // the worker waits for the interpreter between two steps: its render is still the one that overran
-        if (State.running.load() == running)
-        {
-            State.interrupted.store(running);
-            PyObject* const message = PyUnicode_FromString("the screen script ran longer than its time limit");
-            PyObject* const error = PyObject_CallOneArg(PyExc_TimeoutError, message);
-            Py_XDECREF(message);
-            if (error != nullptr)
-            {
-                PyThreadState_SetAsyncExc(State.worker_ident, error);
-                Py_DECREF(error);
-            }
-            PyErr_Clear();
-        }
-        PyGILState_Release(held);
-        lock.lock();
+        queued_command record;
+        record.command = command;
+        record.action = command_press;
+        command_mailbox_instance().push(record, driven_vehicle);
     }
 }
 
-// The interpreter, isolated from the environment: no PYTHON variables, no user site folder, no signal handlers;
-// "python64" as its home when that folder exists. False when it did not start.
-bool start_interpreter()
+void write_lines(std::vector<screen_link::log_line> const& Lines)
 {
-    PyConfig config;
-    PyConfig_InitIsolatedConfig(&config);
-    config.install_signal_handlers = 0;
-    config.user_site_directory = 0;
-    config.use_environment = 0;
+    for (auto const& line : Lines)
+    {
+        if (line.error)
+        {
+            write_error_log(line.text);
+        }
+        else
+        {
+            write_log(line.text);
+        }
+    }
+}
+
+std::string worker_program(std::string const& Configured)
+{
+    if (!Configured.empty())
+    {
+        return Configured;
+    }
     std::error_code error;
-    bool ok = true;
-    if (std::filesystem::is_directory("python64", error))
-    {
-        ok = !PyStatus_Exception(PyConfig_SetBytesString(&config, &config.home, "python64"));
-    }
-    ok = ok && !PyStatus_Exception(Py_InitializeFromConfig(&config));
-    PyConfig_Clear(&config);
-    if (!ok)
-    {
-        write_error_log("Python Interpreter: failed to start");
-    }
-    return ok;
+    auto const program = std::filesystem::read_symlink("/proc/self/exe", error);
+    return (error ? std::filesystem::path("kq29-screens") : program.parent_path() / "kq29-screens").string();
 }
 
-// The set-up of the interpreter on the worker; false when scripts cannot run.
-bool set_up(worker_state& State)
+// Ends the worker: it holds nothing worth keeping. Queue's thread, under the process lock.
+void end_worker(worker_state& State)
 {
-    if (!start_interpreter())
+    if (State.link >= 0)
     {
-        return false;
+        ::close(State.link);
+        State.link = -1;
     }
-    State.main_module = PyImport_AddModule("__main__");
-    if (State.main_module == nullptr)
+    if (State.process > 0)
     {
-        PyErr_Clear();
-        write_error_log("Python Interpreter: __main__ module is missing");
-        return false;
-    }
-    if (PyObject* const io = PyImport_ImportModule("io"))
-    {
-        State.error_buffer = PyObject_CallMethod(io, "StringIO", nullptr);
-        Py_DECREF(io);
-        if (State.error_buffer != nullptr && PySys_SetObject("stderr", State.error_buffer) != 0)
+        ::kill(State.process, SIGKILL);
+        int status = 0;
+        while (::waitpid(State.process, &status, 0) < 0 && errno == EINTR)
         {
-            Py_CLEAR(State.error_buffer);
         }
+        State.process = -1;
     }
-    PyErr_Clear();
-    if (!python_render_queue::load_script(State, "abstractscreenrenderer", ""))
+}
+
+// Starts a worker and waits until it says it is ready; false (the worker ended) when it does not in time.
+bool start_worker(worker_state& State)
+{
+    int ends[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
     {
-        write_error_log("Python Interpreter: the script \"abstractscreenrenderer\" did not load");
+        write_error_log(std::string("Python Interpreter: no link to a screen worker: ") + std::strerror(errno));
         return false;
     }
-    write_log("Python Interpreter: setup complete");
+    // a duplicate onto its own number would keep the close-on-exec mark
+    if (ends[1] == worker_link)
+    {
+        int const moved = ::fcntl(ends[1], F_DUPFD_CLOEXEC, worker_link + 1);
+        ::close(ends[1]);
+        ends[1] = moved;
+    }
+    std::string const program = worker_program(State.bounds.worker);
+    std::error_code ignored;
+    std::string const data = std::filesystem::current_path(ignored).string();
+    std::vector<char*> arguments{const_cast<char*>(program.c_str()), const_cast<char*>(data.c_str()), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, ends[1], worker_link);
+    pid_t process = -1;
+    int const spawned = ::posix_spawn(&process, program.c_str(), &actions, nullptr, arguments.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(ends[1]);
+    if (spawned != 0)
+    {
+        ::close(ends[0]);
+        write_error_log("Python Interpreter: the screen worker \"" + program + "\" does not start: " +
+                        std::strerror(spawned));
+        return false;
+    }
+    {
+        std::lock_guard const lock(State.process_lock);
+        State.process = process;
+        State.link = ends[0];
+    }
+    auto const frame = screen_link::read_frame(ends[0], static_cast<int>(State.bounds.setup.count()));
+    auto const ready = frame.result == screen_link::read_result::frame ? screen_link::decode_ready(frame.bytes)
+                                                                        : screen_link::decoded<screen_link::ready>{};
+    if (ready.message)
+    {
+        write_lines(ready.message->lines);
+    }
+    if (!ready.message || !ready.message->ok)
+    {
+        if (frame.result == screen_link::read_result::late)
+        {
+            write_error_log("Python Interpreter: the set-up did not end in time");
+        }
+        else if (!ready.message && frame.result == screen_link::read_result::frame)
+        {
+            write_error_log("Bad screen worker: " + ready.reason + "; the worker is ended");
+        }
+        std::lock_guard const lock(State.process_lock);
+        end_worker(State);
+        return false;
+    }
     return true;
 }
 
@@ -198,27 +243,76 @@ std::optional<queued_render> next_task(worker_state& State)
     return task;
 }
 
+void fill_target(python_rt& Target, screen_link::answer& Answer)
+{
+    std::lock_guard const lock(Target.lock);
+    Target.pixels = std::move(Answer.pixels);
+    Target.width = static_cast<int>(Answer.width);
+    Target.height = static_cast<int>(Answer.height);
+    Target.format = gl_rgba;
+    Target.internal_format = gl_srgb8_alpha8;
+    Target.filled = std::chrono::steady_clock::now();
+}
+
 void run_one(worker_state& State, queued_render Task)
 {
-    PyObject* const renderer = python_render_queue::fetch_renderer(State, Task.renderer);
-    if (renderer == nullptr)
+    if (State.broken)
     {
         return;
     }
-    render_task task{renderer, std::move(Task.input), Task.target};
-    State.running_since.store(now_ticks());
-    State.running.store(++State.renders);
-    task.run([&] { python_render_queue::report_error(State); });
-    State.running.store(0);
-    // an interrupt that came after the render's last step of Python code goes with the render
-    PyThreadState_SetAsyncExc(State.worker_ident, nullptr);
-    bool filled;
+    if (State.link < 0 && !start_worker(State))
     {
-        std::lock_guard const lock(Task.target->lock);
-        filled = Task.target->width > 0 && !Task.target->pixels.empty();
+        write_error_log("Python Interpreter: the screen worker did not start again; the screen scripts stop");
+        State.broken = true;
+        return;
     }
-    if (filled)
+    screen_link::render request{Task.renderer, *Task.input};
+    Task.input.reset();
+    auto const ended = [&](std::string const& Line)
     {
+        // at the queue's stop the link is shut under a render: nothing went wrong
+        if (!State.stop.load())
+        {
+            write_error_log(Line);
+        }
+        std::lock_guard const lock(State.process_lock);
+        end_worker(State);
+    };
+    if (!screen_link::write_frame(State.link, screen_link::encode(request)))
+    {
+        ended("Python Interpreter: the screen worker is gone before a render of \"" + Task.renderer +
+              "\"; it is started again");
+        return;
+    }
+    auto const frame = screen_link::read_frame(State.link, static_cast<int>(State.bounds.render.count()));
+    if (frame.result == screen_link::read_result::late)
+    {
+        ended("Python Interpreter: the screen script \"" + Task.renderer + "\" ran longer than its time limit of " +
+              std::to_string(State.bounds.render.count()) + " ms; its worker is ended and started again");
+        return;
+    }
+    if (frame.result != screen_link::read_result::frame)
+    {
+        ended("Python Interpreter: the screen worker ended during a render of \"" + Task.renderer +
+              "\"; it is started again");
+        return;
+    }
+    auto decoded = screen_link::decode_answer(frame.bytes);
+    if (!decoded.message)
+    {
+        ended("Bad screen worker: " + decoded.reason + "; the worker is ended");
+        return;
+    }
+    auto& answer = *decoded.message;
+    write_lines(answer.lines);
+    if (!answer.made)
+    {
+        State.refuse(Task.renderer);
+    }
+    post_commands(answer.commands);
+    if (!answer.pixels.empty())
+    {
+        fill_target(*Task.target, answer);
         std::lock_guard const lock(State.uploads_lock);
         State.uploads.push_back(std::move(Task.target));
     }
@@ -226,66 +320,35 @@ void run_one(worker_state& State, queued_render Task)
 
 void work(worker_state& State)
 {
-    bool const ready = set_up(State);
+    bool const ready = start_worker(State);
     State.set_up.set_value(ready);
-    if (ready)
+    while (ready && !State.stop.load())
     {
-        State.worker_ident = PyThread_get_thread_ident();
-        std::thread watchdog([&State] { watch(State); });
-        // the interpreter is free while the worker waits, for the watchdog and the threads a script may start
-        PyThreadState* saved = PyEval_SaveThread();
-        while (!State.stop.load())
-        {
-            {
-                std::lock_guard const lock(State.wake_lock);
-                State.idle = true;
-            }
-            PyEval_RestoreThread(saved);
-            while (!State.stop.load())
-            {
-                auto task = next_task(State);
-                if (!task)
-                {
-                    break;
-                }
-                run_one(State, std::move(*task));
-            }
-            saved = PyEval_SaveThread();
-            std::unique_lock lock(State.wake_lock);
-            State.wake.wait_for(lock, std::chrono::seconds(5), [&] { return !State.idle || State.stop.load(); });
-        }
         {
             std::lock_guard const lock(State.wake_lock);
-            State.watch_ends = true;
+            State.idle = true;
         }
-        State.wake.notify_all();
-        watchdog.join();
-        PyEval_RestoreThread(saved);
-        for (auto& [name, renderer] : State.renderers)
+        while (!State.stop.load())
         {
-            Py_XDECREF(renderer);
+            auto task = next_task(State);
+            if (!task)
+            {
+                break;
+            }
+            run_one(State, std::move(*task));
         }
-        State.renderers.clear();
-        Py_CLEAR(State.error_buffer);
+        std::unique_lock lock(State.wake_lock);
+        State.wake.wait_for(lock, std::chrono::seconds(5), [&] { return !State.idle || State.stop.load(); });
     }
-    if (Py_IsInitialized())
-    {
-        Py_FinalizeEx();
-    }
-    State.finished.set_value();
-}
-
-std::string read_file(std::string const& Path)
-{
-    std::ifstream file(resolve_path(Path), std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    std::lock_guard const lock(State.process_lock);
+    end_worker(State);
 }
 
 } // namespace
 
 python_render_queue::python_render_queue() : python_render_queue(limits{}) {}
 
-python_render_queue::python_render_queue(limits Limits) : m_limits(Limits) {}
+python_render_queue::python_render_queue(limits Limits) : m_limits(std::move(Limits)) {}
 
 python_render_queue::~python_render_queue()
 {
@@ -298,16 +361,17 @@ void python_render_queue::init()
     {
         return;
     }
+    if (confinement::landlock_version() <= 0)
+    {
+        write_error_log("Python Interpreter: the kernel has no Landlock to confine the screen scripts with; Python "
+                        "screens are off");
+        return;
+    }
     m_state = std::make_unique<worker_state>(m_limits);
     auto& state = *m_state;
     auto ready = state.set_up.get_future();
-    state.worker = std::thread([&state] { work(state); });
-    if (ready.wait_for(m_limits.setup) != std::future_status::ready)
-    {
-        write_error_log("Python Interpreter: the set-up did not end in time");
-        exit();
-        return;
-    }
+    state.thread = std::thread([&state] { work(state); });
+    // the thread's wait for the worker is bounded by the same time
     m_initialised = ready.get();
     if (!m_initialised)
     {
@@ -410,173 +474,14 @@ void python_render_queue::exit()
         state.idle = false;
     }
     state.wake.notify_all();
-    // a render running in Python code is interrupted by the watchdog once it overruns; one stuck in native code
-    // never returns
-    auto finished = state.finished.get_future();
-    if (finished.wait_for(m_limits.render + m_limits.stop) != std::future_status::ready)
     {
-        write_error_log("Python Interpreter: a screen script did not stop; it is left running");
-        state.worker.detach();
-        // the worker still reads its state: it stays for the rest of the program
-        static_cast<void>(m_state.release());
-        return;
+        // a render waited for ends at once: the worker's answer can no longer come
+        std::lock_guard const lock(state.process_lock);
+        if (state.link >= 0)
+        {
+            ::shutdown(state.link, SHUT_RDWR);
+        }
     }
-    state.worker.join();
+    state.thread.join();
     m_state.reset();
 }
-
-PyObject* python_render_queue::fetch_renderer(worker_state& State, std::string const& Name)
-{
-    if (auto const cached = State.renderers.find(Name); cached != State.renderers.end())
-    {
-        return cached->second;
-    }
-    std::string const directory = directory_of(Name);
-    std::string const class_name = Name.substr(directory.size());
-    PyObject* renderer = nullptr;
-    if (State.main_module == nullptr)
-    {
-        write_error_log("Python Renderer: __main__ module is missing");
-    }
-    else if (load_script(State, class_name, directory))
-    {
-        PyObject* const renderer_class = PyDict_GetItemString(PyModule_GetDict(State.main_module), class_name.c_str());
-        if (renderer_class == nullptr)
-        {
-            write_error_log("Python Renderer: class \"" + class_name + "\" not defined");
-        }
-        else if (PyObject* const arguments = Py_BuildValue("(s)", directory.c_str()); arguments == nullptr)
-        {
-            PyErr_Clear();
-            write_error_log("Python Renderer: failed to create initialization arguments");
-        }
-        else
-        {
-            renderer = PyObject_CallObject(renderer_class, arguments);
-            Py_DECREF(arguments);
-            if (renderer != nullptr)
-            {
-                PyObject* const ignored = PyObject_CallMethod(renderer, "vesko_set_format", "s", "RGBA");
-                Py_XDECREF(ignored);
-            }
-            if (PyErr_Occurred())
-            {
-                report_error(State);
-                Py_CLEAR(renderer);
-            }
-        }
-    }
-    State.renderers.emplace(Name, renderer);
-    if (renderer == nullptr)
-    {
-        State.refuse(Name);
-    }
-    return renderer;
-}
-
-bool python_render_queue::load_script(worker_state& State, std::string const& Class, std::string const& Directory)
-{
-    auto const [found, extension] = find_existing_file({Directory + Class, "python/local/" + Class}, {".py"});
-    if (found.empty())
-    {
-        return false;
-    }
-    std::string const path = found + extension;
-    write_log("Python: loading the script \"" + path + "\"");
-    std::string const source = read_file(path);
-    PyObject* const code = Py_CompileString(source.c_str(), path.c_str(), Py_file_input);
-    if (code != nullptr)
-    {
-        PyObject* const globals = PyModule_GetDict(State.main_module);
-        PyObject* const result = PyEval_EvalCode(code, globals, globals);
-        Py_DECREF(code);
-        Py_XDECREF(result);
-        if (result != nullptr)
-        {
-            return true;
-        }
-    }
-    report_error(State);
-    return false;
-}
-
-void python_render_queue::report_error(worker_state& State)
-{
-    if (!PyErr_Occurred())
-    {
-        return;
-    }
-    if (State.error_buffer != nullptr)
-    {
-        // displayed, never handled: a script's SystemExit does not end the program
-        PyObject *type = nullptr, *value = nullptr, *traceback = nullptr;
-        PyErr_Fetch(&type, &value, &traceback);
-        PyErr_NormalizeException(&type, &value, &traceback);
-        if (traceback != nullptr && value != nullptr)
-        {
-            PyException_SetTraceback(value, traceback);
-        }
-        PyErr_Display(type, value, traceback);
-        Py_XDECREF(type);
-        Py_XDECREF(value);
-        Py_XDECREF(traceback);
-        if (PyObject* const text = PyObject_CallMethod(State.error_buffer, "getvalue", nullptr))
-        {
-            if (char const* const utf8 = PyUnicode_AsUTF8(text))
-            {
-                write_error_log(utf8);
-            }
-            Py_DECREF(text);
-        }
-        PyObject* const emptied = PyObject_CallMethod(State.error_buffer, "truncate", "i", 0);
-        Py_XDECREF(emptied);
-        PyObject* const rewound = PyObject_CallMethod(State.error_buffer, "seek", "i", 0);
-        Py_XDECREF(rewound);
-        PyErr_Clear();
-        return;
-    }
-    PyObject *type = nullptr, *value = nullptr, *traceback = nullptr;
-    PyErr_Fetch(&type, &value, &traceback);
-    PyErr_NormalizeException(&type, &value, &traceback);
-    auto const text_of = [](PyObject* Object) -> std::string
-    {
-        if (Object == nullptr)
-        {
-            return {};
-        }
-        PyObject* const text = PyObject_Str(Object);
-        std::string result = text != nullptr && PyUnicode_AsUTF8(text) != nullptr ? PyUnicode_AsUTF8(text) : "";
-        Py_XDECREF(text);
-        PyErr_Clear();
-        return result;
-    };
-    if (type == nullptr)
-    {
-        write_error_log("Python Interpreter: don't know how to handle null exception");
-    }
-    else
-    {
-        write_error_log(text_of(type));
-        write_error_log(text_of(value));
-        if (traceback == nullptr)
-        {
-            write_error_log("Python Interpreter: failed to retrieve the stack traceback");
-        }
-        else
-        {
-            write_error_log(text_of(traceback));
-        }
-    }
-    Py_XDECREF(type);
-    Py_XDECREF(value);
-    Py_XDECREF(traceback);
-}
-
-#if defined(__SANITIZE_ADDRESS__)
-// The interpreter keeps a few of its allocations past its finalisation, which a sanitised build would report as
-// leaks at the program's end.
-extern "C" char const* __lsan_default_suppressions()
-{
-    return "leak:libpython3.11\n";
-}
-#endif

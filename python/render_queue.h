@@ -1,19 +1,23 @@
 #pragma once
 
-// The queue of render tasks that runs the cab screens' scripts in the embedded Python interpreter.
+// The queue of render tasks that has the cab screens' scripts run, in a worker process the kernel confines.
 //
-// Every call into Python runs on the one worker thread: the interpreter's set-up (which `init` waits for, a bounded
-// time), loading the scripts, making the script renderer objects and the renders. The main thread only queues
-// (`insert`), uploads the finished pictures into their textures (`update`, once a frame) and stops (`exit`).
+// The scripts come with downloaded vehicles: they run in the screen worker ("kq29-screens", beside the program),
+// which may read the data tree and the interpreter's own modules and nothing else may reach: no file written, no
+// program run, no socket but its link to the simulator (python/confinement.h). Where the kernel has no Landlock to
+// confine it with, no worker starts and the screens stay off, with one line in the error log.
+//
+// One thread of the queue talks to the worker: it starts it (which `init` waits for, a bounded time), sends each
+// render with its values and takes the answer: the picture, the command names (posted here as presses for the
+// driven vehicle) and the worker's log lines (written here). The main thread only queues (`insert`), uploads the
+// finished pictures into their textures (`update`, once a frame) and stops (`exit`).
 //
 // A renderer name "<folder>/<class>" is served by the class of that name, from "<folder>/<class>.py" in the data tree
 // or else from "python/local/<class>.py", made with the folder as its argument. A name whose folder leaves the data
-// tree, a missing script, a script that fails or a missing class is cached as none: its requests are refused until
-// the program restarts.
+// tree, a missing script, a script that fails or a missing class is refused until the program restarts.
 //
-// A render still running after the time limit is interrupted by an exception raised in the worker; the worker goes
-// on. `exit` waits a bounded time for the worker; one stuck in native code is left running, with the interpreter,
-// so that the program ends.
+// A render still running after the time limit ends its worker, and so does a worker that dies or sends what is no
+// answer; the next render starts a new worker, whose renderers are made anew.
 
 #include <chrono>
 #include <memory>
@@ -21,16 +25,14 @@
 
 #include "application/script_screens.h"
 
-struct _object;
-
 class python_render_queue : public script_screen_tasks
 {
 public:
     struct limits
     {
-        std::chrono::milliseconds setup{10000}; // the wait of init for the interpreter's set-up
-        std::chrono::milliseconds render{5000}; // a render running longer is interrupted
-        std::chrono::milliseconds stop{3000};   // the wait of exit for the worker
+        std::chrono::milliseconds setup{10000}; // the wait for a worker to be ready
+        std::chrono::milliseconds render{5000}; // a render running longer ends its worker
+        std::string worker;                     // the worker program; empty for "kq29-screens" beside this one
     };
     struct worker_state;
 
@@ -47,13 +49,6 @@ public:
 
     // init succeeded and exit has not run.
     bool initialised() const { return m_initialised; }
-
-    // Worker thread, interpreter held: the renderer object of the name, made on first use; null for none.
-    static _object* fetch_renderer(worker_state& State, std::string const& Name);
-    // Worker thread, interpreter held: runs "<Directory><Class>.py" or else "python/local/<Class>.py" in __main__.
-    static bool load_script(worker_state& State, std::string const& Class, std::string const& Directory);
-    // Worker thread, interpreter held: the pending Python error to the error log, cleared.
-    static void report_error(worker_state& State);
 
 private:
     limits m_limits;

@@ -336,7 +336,8 @@ void python_screen_viewer::render_loop()
             glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
             glfwSwapBuffers(window.window);
         }
-        if (Global.python_fpslimit > 0.f)
+        // no limit for a rate of 0, whose period is infinite
+        if (Global.python_fpslimit > 0.f && std::isfinite(Global.python_fpslimit))
         {
             auto const period = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                 std::chrono::duration<float>(Global.python_fpslimit));

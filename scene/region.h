@@ -152,6 +152,12 @@ struct vehicle_hit
     TDynamicObject* vehicle{nullptr};
 };
 
+// The sections of a region cache that was read and checked, each with its slot, before they join a region.
+struct cached_sections
+{
+    std::vector<std::pair<std::uint32_t, std::unique_ptr<section>>> entries;
+};
+
 class region
 {
 public:
@@ -262,13 +268,20 @@ public:
     // The cache file of a scenery: the scenery folder, the name without its leading '$' and its extension, ".sbt".
     // Empty for a name that leaves the data tree.
     static std::string cache_file_name(std::string const& Scenery);
-    // Whether the scenery's cache exists with the right head and is not older than the scenery file.
+    // Whether the scenery's cache exists with the right head and is not older than the scenery file. The head
+    // says nothing of the rest: a loader that skips the text the cache replaces asks `load_cache`.
     static bool cache_present(std::string const& Scenery);
     // Writes the cache through a temporary file that replaces the old one only once it is complete; a cache that
     // cannot be written is reported.
     void serialize(std::string const& Scenery) const;
-    // Appends the nodes of the scenery's cache to the region. A missing, stale or damaged cache is reported (all
-    // but a missing one), leaves the region as it was and clears the settings' cache-in-use flag.
+    // The scenery's cache read whole and checked, for `insert_cache` later; null for a missing, stale or damaged
+    // cache (reported, all but a missing one), which is then as good as absent.
+    static std::shared_ptr<cached_sections> load_cache(std::string const& Scenery);
+    static std::shared_ptr<cached_sections> parse_cache(std::span<char const> Bytes, std::string const& File);
+    // Appends the nodes of a cache that was read to the region, after what its sections hold already.
+    void insert_cache(cached_sections&& Cache);
+    // `load_cache` and `insert_cache` at once. A missing, stale or damaged cache leaves the region as it was and
+    // clears the settings' cache-in-use flag.
     bool deserialize(std::string const& Scenery);
     // The same on the bytes of a cache; File names it in messages.
     void write_cache(std::string& Output) const;

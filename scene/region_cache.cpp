@@ -322,40 +322,57 @@ void region::serialize(std::string const& Scenery) const
     }
 }
 
-bool region::deserialize(std::string const& Scenery)
+std::shared_ptr<cached_sections> region::load_cache(std::string const& Scenery)
 {
     std::string const file = cache_file_name(Scenery);
     auto const found = file.empty() ? std::nullopt : existing(file);
-    bool loaded = false;
-    if (found && !stale(*found, Scenery))
+    if (!found || stale(*found, Scenery))
     {
-        file_view const bytes(*found);
-        if (!bytes.mapped())
-        {
-            write_error_log("Bad file: \"" + file + "\" cannot be read");
-        }
-        else
-        {
-            loaded = read_cache(bytes.bytes(), file);
-        }
+        return nullptr;
     }
-    if (!loaded)
+    file_view const bytes(*found);
+    if (!bytes.mapped())
+    {
+        write_error_log("Bad file: \"" + file + "\" cannot be read");
+        return nullptr;
+    }
+    return parse_cache(bytes.bytes(), file);
+}
+
+bool region::deserialize(std::string const& Scenery)
+{
+    auto const cache = load_cache(Scenery);
+    if (!cache)
     {
         // the scenery's geometry is not in the region: whoever goes on reads it from the text
         Global.region_cache_loaded = false;
+        return false;
     }
-    return loaded;
+    insert_cache(std::move(*cache));
+    return true;
 }
 
 bool region::read_cache(std::span<char const> Bytes, std::string const& File)
 {
+    auto const cache = parse_cache(Bytes, File);
+    if (!cache)
+    {
+        return false;
+    }
+    insert_cache(std::move(*cache));
+    return true;
+}
+
+std::shared_ptr<cached_sections> region::parse_cache(std::span<char const> Bytes, std::string const& File)
+{
     if (Bytes.size() < cache_head.size() || std::string_view(Bytes.data(), cache_head.size()) != cache_head)
     {
         write_log("Bad file: \"" + File + "\" is of either unrecognized type or version");
-        return false;
+        return nullptr;
     }
     cache_reader input(Bytes.subspan(cache_head.size()));
-    std::vector<std::pair<std::uint32_t, std::unique_ptr<section>>> entries;
+    auto cache = std::make_shared<cached_sections>();
+    auto& entries = cache->entries;
     try
     {
         std::uint32_t const count = input.take_count(section_entry_min, "sections");
@@ -379,14 +396,18 @@ bool region::read_cache(std::span<char const> Bytes, std::string const& File)
     catch (cache_damaged const& damage)
     {
         write_error_log("Bad file: \"" + File + "\" is damaged (" + damage.what() + ") and is not used");
-        return false;
+        return nullptr;
     }
+    return cache;
+}
 
+void region::insert_cache(cached_sections&& Cache)
+{
     if (m_sections.empty())
     {
         m_sections.resize(slot_count);
     }
-    for (auto& [slot, entry] : entries)
+    for (auto& [slot, entry] : Cache.entries)
     {
         section*& target = m_sections[slot];
         if (target == nullptr)
@@ -412,7 +433,7 @@ bool region::read_cache(std::span<char const> Bytes, std::string const& File)
             into.has_content = into.has_content || from.has_content;
         }
     }
-    return true;
+    Cache.entries.clear();
 }
 
 } // namespace scene

@@ -4,6 +4,8 @@
 #include <ostream>
 #include <sstream>
 
+#include "core/utilities.h"
+
 namespace scene
 {
 
@@ -61,9 +63,9 @@ void basic_node::export_as_text(std::ostream& Output) const
     }
     else
     {
-        Output << std::sqrt(range_squared_max);
+        Output << to_string_shortest(std::sqrt(range_squared_max));
     }
-    Output << ' ' << std::sqrt(range_squared_min) << ' ' << (m_name.empty() ? std::string("none") : m_name) << ' ';
+    Output << ' ' << to_string_shortest(std::sqrt(range_squared_min)) << ' ' << (m_name.empty() ? std::string("none") : m_name) << ' ';
     export_text(Output);
 }
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -17,6 +18,8 @@ class TDynamicObject;
 
 namespace scene
 {
+
+struct cached_sections;
 
 // A train being read between "trainset" and "endtrainset": where its vehicles go and how they are coupled.
 struct trainset_data
@@ -36,6 +39,8 @@ struct scratch_data
 {
     // The region cache of the scenario is used: shape, line and terrain-model records are skipped.
     bool binary_terrain{false};
+    // That cache, read and checked before the text it replaces, until the post-load initialisation takes it in.
+    std::shared_ptr<cached_sections> cache;
     // Cumulative location offsets; each "origin" pushes the enclosing one plus its own, the innermost is in force.
     std::vector<glm::dvec3> origins;
     // Angles in degrees about x, y and z, set by "rotate"; each replaces the previous one.

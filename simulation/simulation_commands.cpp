@@ -211,6 +211,9 @@ void enter_vehicle(queued_command const& Command)
     auto cab = std::make_unique<TDriverCab>();
     if (cab->InitForVehicle(target, false))
     {
+        // the id is taken as the cab is made, in the step every network peer makes it in, so that the peers number
+        // their cabs alike whoever drives them
+        cab->NetworkId();
         Trains.insert(std::move(cab), target->Name);
         return;
     }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "application/simulation_view.h"
+#include "cab/train_table.h"
 #include "cab/vehicle_controls.h"
 #include "events/event_scheduler.h"
 #include "physics/vehicle_parameters.h"
@@ -159,6 +160,18 @@ public:
         return vehicle_view::view_of(simulation::Vehicles.find(Name));
     }
     void report_vehicles(bool DriversOnly) override { simulation::Vehicles.report_to_external(DriversOnly); }
+    std::vector<user_cab> user_cabs() override
+    {
+        std::vector<user_cab> cabs;
+        for (auto const& cab : simulation::Trains)
+        {
+            if (cab != nullptr)
+            {
+                cabs.push_back({cab->NetworkId(), vehicle_view::view_of(cab->Vehicle)});
+            }
+        }
+        return cabs;
+    }
     std::optional<bool> track_occupied(std::string const& Name) override { return m_tracks.track_occupied(Name); }
     void report_occupied_tracks() override { m_tracks.report_occupied_tracks(); }
     void report_isolated(std::string const& Name) override { m_tracks.report_isolated(Name); }

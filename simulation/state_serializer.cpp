@@ -52,6 +52,8 @@ bool uses_region_cache(std::string const& Name)
 deserializer_state::deserializer_state(std::string const& File, std::string const& Path)
     : scenariofile(File), input(File, cParser::buffer_FILE, Path, Global.loadtraction)
 {
+    // a small scenario file may include hundreds of megabytes of scenery
+    input.setIncludedBytesBound(cParser::max_included_bytes);
     scratchpad.name = File;
 }
 
@@ -101,7 +103,9 @@ std::shared_ptr<deserializer_state> state_serializer::deserialize_begin(std::str
     auto state = std::make_shared<deserializer_state>(Scenariofile, Global.scenery_path);
     if (uses_region_cache(Scenariofile))
     {
-        state->scratchpad.binary_terrain = scene::region::cache_present(Scenariofile);
+        // read whole before any text is skipped for it: a damaged cache is as good as none, and is written anew
+        state->scratchpad.cache = scene::region::load_cache(Scenariofile);
+        state->scratchpad.binary_terrain = state->scratchpad.cache != nullptr;
     }
     Global.region_cache_loaded = state->scratchpad.binary_terrain;
     write_log(state->scratchpad.binary_terrain ? "SBT present" : "SBT absent");
@@ -174,7 +178,12 @@ void state_serializer::firstinit(cParser&, scene::scratch_data& Scratchpad)
     {
         return;
     }
-    if (Scratchpad.binary_terrain)
+    if (Scratchpad.binary_terrain && Scratchpad.cache)
+    {
+        Region->insert_cache(std::move(*Scratchpad.cache));
+        Scratchpad.cache.reset();
+    }
+    else if (Scratchpad.binary_terrain)
     {
         Region->deserialize(Scratchpad.name);
     }

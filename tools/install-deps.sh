@@ -9,7 +9,7 @@ packages=(
   python3-dev libserialport-dev libhidapi-dev libimgui-dev libstb-dev
   libyaml-cpp-dev libasio-dev libfmt-dev libglm-dev libtinyexr-dev openexr
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth x11-utils mesa-utils libgl1-mesa-dri fonts-dejavu-core
+  xvfb xauth x11-utils xdotool mesa-utils libgl1-mesa-dri fonts-dejavu-core
   gettext sox imagemagick socat python3 python3-yaml tzdata glslang-tools spirv-tools libxml2-utils
   libvulkan-dev mesa-vulkan-drivers vulkan-validationlayers
   clang-14 libclang-rt-14-dev

@@ -275,6 +275,7 @@ void TTrack::read_visibility(cParser& Input)
     Input.fetchTokens(3, true, delimiters);
     float height = 0.f;
     Input.takeFloat(height).takeFloat(bed_width).takeFloat(bed_slope_width);
+    bed_height_read = height;
     bed_height = ((category & category_river) != 0 ? -height : height) + height_offset;
 }
 

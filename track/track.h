@@ -316,6 +316,7 @@ public:
     float texture_aspect_2{1.f}; // the same for the second material
     float bed_height{0.6f};      // first cross-section number (negated for rivers) plus height_offset
     float height_offset{0.f};    // what "rollfix" has raised bed_height by
+    float bed_height_read{0.6f}; // the first cross-section number as the text gave it, which the export writes again
     float bed_width{0.9f};
     float bed_slope_width{0.9f};
     // the centre of the scene cell that holds the track, origin of its render geometry

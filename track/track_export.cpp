@@ -10,6 +10,7 @@
 #include <glm/geometric.hpp>
 
 #include "core/globals.h"
+#include "core/utilities.h"
 #include "gfx/renderer.h"
 #include "track/isolated.h"
 #include "track/switch_extension.h"
@@ -140,17 +141,31 @@ void walk_highlight(TTrack* First, TTrack const* From, map_lists& Lists)
 
 void TTrack::export_text(std::ostream& Output) const
 {
+    // every number in the shortest form that reads back as the same value of its type
+    auto const number = [&Output](auto Value) { Output << to_string_shortest(Value) << ' '; };
+    auto const point = [&number](glm::dvec3 const& Point)
+    {
+        number(Point.x);
+        number(Point.y);
+        number(Point.z);
+    };
     Output << "track " << type_word(*this) << ' ';
-    Output << (segment ? segment->length() : 0.0) << ' ' << width << ' ' << friction << ' ' << sound_distance << ' '
-           << quality << ' ' << damage_flags << ' ';
+    number(segment ? segment->length() : 0.0);
+    number(width);
+    number(friction);
+    number(sound_distance);
+    Output << quality << ' ' << damage_flags << ' ';
     Output << environment_word(environment) << ' ';
     if (visible)
     {
-        // the height as the text gave it: without the lift of "rollfix", and a river's with its sign
-        float const height = bed_height - height_offset;
-        Output << "vis " << material_name(material_1) << ' ' << texture_length << ' ' << material_name(material_2)
-               << ' ' << ((category & category_river) != 0 ? -height : height) << ' ' << bed_width << ' '
-               << bed_slope_width << ' ';
+        Output << "vis " << material_name(material_1) << ' ';
+        number(texture_length);
+        Output << material_name(material_2) << ' ';
+        // the height as the text gave it: without the lift of "rollfix", and a river's with its sign (taking the lift
+        // off again would not always give the number back)
+        number(bed_height_read);
+        number(bed_width);
+        number(bed_slope_width);
     }
     else
     {
@@ -158,11 +173,13 @@ void TTrack::export_text(std::ostream& Output) const
     }
     for (auto const& points : point_sets)
     {
-        Output << points.start.x << ' ' << points.start.y << ' ' << points.start.z << ' ' << points.roll_1 << ' '
-               << points.control_vector_1.x << ' ' << points.control_vector_1.y << ' ' << points.control_vector_1.z
-               << ' ' << points.control_vector_2.x << ' ' << points.control_vector_2.y << ' '
-               << points.control_vector_2.z << ' ' << points.end.x << ' ' << points.end.y << ' ' << points.end.z << ' '
-               << points.roll_2 << ' ' << points.radius << ' ';
+        point(points.start);
+        number(points.roll_1);
+        point(points.control_vector_1);
+        point(points.control_vector_2);
+        point(points.end);
+        number(points.roll_2);
+        number(points.radius);
     }
     std::pair<std::string_view, track_event_list const*> const lists[]{
         {"event0", &event0},       {"eventall0", &eventall0}, {"event1", &event1},
@@ -184,11 +201,13 @@ void TTrack::export_text(std::ostream& Output) const
     }
     if (switch_extension && switch_extension->velocity != -1.f)
     {
-        Output << "velocity " << switch_extension->velocity << ' ';
+        Output << "velocity ";
+        number(switch_extension->velocity);
     }
     else if (velocity != -1.0)
     {
-        Output << "velocity " << velocity << ' ';
+        Output << "velocity ";
+        number(velocity);
     }
     for (auto const* section : isolated_sections)
     {
@@ -196,11 +215,13 @@ void TTrack::export_text(std::ostream& Output) const
     }
     if (overhead != -1.f)
     {
-        Output << "overhead " << overhead << ' ';
+        Output << "overhead ";
+        number(overhead);
     }
     if (vertical_radius != 0.f)
     {
-        Output << "vradius " << vertical_radius << ' ';
+        Output << "vradius ";
+        number(vertical_radius);
     }
     if (type == track_switch && switch_extension && switch_extension->trackbed_material != null_material_handle)
     {

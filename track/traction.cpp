@@ -13,6 +13,7 @@
 
 #include "core/log.h"
 #include "core/parser.h"
+#include "core/utilities.h"
 #include "scene/kind_hooks.h"
 #include "scene/region.h"
 #include "track/install.h"
@@ -128,19 +129,29 @@ float TTraction::compute_radius()
 
 void TTraction::export_text(std::ostream& Output) const
 {
-    Output << "traction " << power_source_name << ' ' << nominal_voltage << ' ' << max_current << ' '
-           << resistivity * 1000.f << ' '
-           << (material == 2   ? "al"
+    // every number in the shortest form that reads back as the same value of its type
+    auto const number = [&Output](auto Value) { Output << to_string_shortest(Value) << ' '; };
+    Output << "traction " << power_source_name << ' ';
+    number(nominal_voltage);
+    number(max_current);
+    number(resistivity * 1000.f);
+    Output << (material == 2   ? "al"
                : material == 0 ? "none"
                                : "cu")
-           << ' ' << wire_thickness << ' ' << wire_flags << ' ';
+           << ' ';
+    number(wire_thickness);
+    Output << wire_flags << ' ';
     for (auto const* point : {&point_1, &point_2, &point_3, &point_4})
     {
-        Output << point->x << ' ' << point->y << ' ' << point->z << ' ';
+        number(point->x);
+        number(point->y);
+        number(point->z);
     }
-    Output << carrier_height(*this) << ' '
-           << (dropper_intervals != 0 ? std::trunc(glm::distance(point_1, point_2) / dropper_intervals) : 0.0) << ' '
-           << wire_type << ' ' << wire_offset << ' ' << (visible ? "vis" : "unvis") << ' ';
+    number(carrier_height(*this));
+    number(dropper_intervals != 0 ? std::trunc(glm::distance(point_1, point_2) / dropper_intervals) : 0.0);
+    Output << wire_type << ' ';
+    number(wire_offset);
+    Output << (visible ? "vis" : "unvis") << ' ';
     if (!parallel_name.empty())
     {
         Output << "parallel " << parallel_name << ' ';

@@ -90,9 +90,9 @@ void TTractionPowerSource::export_text(std::ostream& Output) const
     for (double const value : {area.center.x, area.center.y, area.center.z, nominal_voltage, reserved_value,
                                internal_resistance, max_output_current, fast_fuse_timeout})
     {
-        Output << value << ' ';
+        Output << to_string_shortest(value) << ' ';
     }
-    Output << fast_fuse_repetitions << ' ' << slow_fuse_timeout << ' ';
+    Output << fast_fuse_repetitions << ' ' << to_string_shortest(slow_fuse_timeout) << ' ';
     if (recuperation)
     {
         Output << "recuperation ";

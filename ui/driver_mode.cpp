@@ -401,10 +401,13 @@ bool driver_mode::update()
         current_renderer->update(rt);
     }
 
-    // 7. ready once the cab is in or there is none to wait for
-    simulation::is_ready = simulation::is_ready ||
-                           (simulation::PlayerTrain != nullptr && simulation::PlayerTrain->Loaded) ||
-                           Global.humanctrlvehicle == "ghostview";
+    // 7. ready once the cab is in or there is none to wait for; in a network session, where every peer waits for a
+    // cab of its own, ready after the first step that simulated time, the same step on every peer
+    bool const networked = !Global.network_server.empty() || Global.network_client.has_value();
+    simulation::is_ready =
+        simulation::is_ready || (networked ? !steps.empty()
+                                           : (simulation::PlayerTrain != nullptr && simulation::PlayerTrain->Loaded) ||
+                                                 Global.humanctrlvehicle == "ghostview");
     return true;
 }
 

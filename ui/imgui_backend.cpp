@@ -9,6 +9,7 @@
 #include "core/utilities.h"
 #include "gfx/imgui_renderer.h"
 #include "gfx/renderer.h"
+#include "ui/imgui_layout_file.h"
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -41,7 +42,8 @@ ImFont* add_font_file(ImGuiIO& io, char const* name)
     // the library stops the program on a file it cannot read, so only files that are there are handed to it
     if (!file_exists(name))
         return nullptr;
-    return io.Fonts->AddFontFromFileTTF(resolve_path(name).c_str(), Global.ui_fontsize, nullptr, glyph_ranges);
+    return io.Fonts->AddFontFromFileTTF(resolve_path(name).c_str(), ui_fontsize_range.clamp(Global.ui_fontsize), nullptr,
+                                        glyph_ranges);
 }
 
 void set_style_colours(ImGuiStyle& style)
@@ -155,6 +157,7 @@ bool imgui_backend::init(GLFWwindow* window)
     panel_fitting() = window_fitting{};
     ImGuiIO& io = ImGui::GetIO();
     io.ConfigFlags |= ImGuiConfigFlags_NoMouseCursorChange;
+    read_layout_file();
 
     ImFont* sans = add_font_file(io, "fonts/dejavusans.ttf");
     ImFont* mono = add_font_file(io, "fonts/dejavusansmono.ttf");
@@ -165,7 +168,7 @@ bool imgui_backend::init(GLFWwindow* window)
 
     ImGuiStyle& style = ImGui::GetStyle();
     set_style_colours(style);
-    style.ScaleAllSizes(Global.ui_scale);
+    style.ScaleAllSizes(ui_scale_range.clamp(Global.ui_scale));
 
     m_log_to_file = (Global.debuglog.load(std::memory_order_relaxed) & 1) != 0;
 
@@ -196,6 +199,7 @@ void imgui_backend::shutdown()
     if (m_platform_ready)
         ImGui_ImplGlfw_Shutdown();
     m_platform_ready = false;
+    write_layout_file();
     ImGui::DestroyContext(m_context);
     m_context = nullptr;
     m_window = nullptr;
@@ -291,6 +295,7 @@ void imgui_backend::render_layer(ui_layer& layer)
     ImGui::Render();
     if (imgui_renderer* renderer = current_ui_renderer())
         renderer->render();
+    write_layout_file_when_asked();
 }
 
 void imgui_backend::render_background(ui_layer const& layer)

@@ -44,17 +44,23 @@ void update_vehicle(TDynamicObject& Vehicle, double dt, double StepTime)
 namespace
 {
 
-// A pass over thousands of vehicles waits on memory, not on arithmetic: each vehicle's fields are asked for ahead of
-// the pass, the vehicle object's first lines (positions, the physics pointer) eight vehicles ahead, the physics
-// fields every pass reads four ahead (the step's own block and the couplers after it, first in the object) and, two
-// ahead, once the physics block has come, the brake parts its pointers lead to: the valve and the two pipes. The full
-// update, many times longer a vehicle, asks for the physics block only, two vehicles ahead (asking for its
-// vehicle-object fields, spread over the whole object, or for the brake parts as well measured no better).
+// A pass over thousands of vehicles waits on memory, not on arithmetic. A group of thousands streams through each of
+// its passes: each vehicle's fields are asked for ahead of the pass, the vehicle object's first lines (positions,
+// the physics pointer) eight vehicles ahead, the physics fields every pass reads four ahead (the step's own block and
+// the couplers after it, first in the object) and, two ahead, once the physics block has come, the brake parts its
+// pointers lead to: the valve and the two pipes; its full updates, many times longer a vehicle, ask for the physics
+// block two vehicles ahead.
+//
+// A smaller group in a table of thousands stays in the cache while it is stepped, so its lines come from memory only
+// once a step, in its first force pass, which asks for them as above, on beyond the group's end, so that the next
+// group's first vehicles are on their way. In such a table the full updates also ask for the vehicle object's first
+// lines and its block of train and update fields near the object's end, three vehicles ahead: the lines of the step
+// that no pass brings.
 constexpr std::size_t hot_vehicle_bytes = 768;
 constexpr std::size_t hot_physics_bytes = sizeof(step_fields) + sizeof(physics_object_fields);
 constexpr std::size_t brake_valve_bytes = 448; // the largest valve kinds are about 420 bytes
 // Below this many vehicles a step's lines stay in the last-level cache (a step touches some 24 KB of each vehicle),
-// and asking for them would only cost instructions.
+// and asking for them would only cost instructions; a group of this many streams through each of its passes.
 constexpr std::size_t prefetch_from = 1000;
 
 // A prefetch changes nothing the compiler sees, so a function that does nothing else would count as free of effects
@@ -73,17 +79,17 @@ void prefetch_lines(void const* Object, std::size_t Bytes)
     asm volatile("");
 }
 
-void prefetch_ahead(std::vector<TDynamicObject*> const& Vehicles, std::size_t Index)
+void prefetch_ahead(std::vector<TDynamicObject*> const& Vehicles, std::size_t Index, std::size_t End)
 {
-    if (Index + 8 < Vehicles.size())
+    if (Index + 8 < End)
     {
         prefetch_lines(Vehicles[Index + 8], hot_vehicle_bytes);
     }
-    if (Index + 4 < Vehicles.size())
+    if (Index + 4 < End)
     {
         prefetch_lines(Vehicles[Index + 4]->Physics.get(), hot_physics_bytes);
     }
-    if (Index + 2 < Vehicles.size())
+    if (Index + 2 < End)
     {
         auto const& physics = *Vehicles[Index + 2]->Physics;
         prefetch_lines(physics.Brake.get(), brake_valve_bytes);
@@ -92,9 +98,23 @@ void prefetch_ahead(std::vector<TDynamicObject*> const& Vehicles, std::size_t In
     }
 }
 
+// The lines of a vehicle object that its full update reads and no pass has brought.
+void prefetch_update_fields(TDynamicObject const* Vehicle)
+{
+    if (Vehicle == nullptr)
+    {
+        return;
+    }
+    prefetch_lines(Vehicle, hot_vehicle_bytes);
+    // the train and update blocks, from the cab shake's fields to the appearance's
+    auto const* from = reinterpret_cast<char const*>(static_cast<cab_shake_fields const*>(Vehicle));
+    auto const* to = reinterpret_cast<char const*>(static_cast<appearance_model_fields const*>(Vehicle));
+    prefetch_lines(from, static_cast<std::size_t>(to - from));
+}
+
 void prefetch_physics(named_table<TDynamicObject>::slots const& Vehicles, std::size_t Index)
 {
-    if (Index < Vehicles.size() && Vehicles[Index] != nullptr && Vehicles[Index]->Physics != nullptr)
+    if (Vehicles[Index] != nullptr && Vehicles[Index]->Physics != nullptr)
     {
         prefetch_lines(Vehicles[Index]->Physics.get(), hot_physics_bytes);
     }
@@ -110,15 +130,19 @@ bool takes_part(TDynamicObject const* Vehicle)
 void vehicle_table::update(double dt, int n)
 {
     // nothing in the force passes and the reduced movement steps takes a vehicle out of service (only its full
-    // update or the table's clean-up do), so the vehicles that take part are listed once for all of them
+    // update or the table's clean-up do, and a full update only its own vehicle), so the vehicles that take part are
+    // listed once for all of them
     m_taking_part.clear();
-    for (auto const& vehicle : m_items)
+    m_slots.clear();
+    for (std::size_t slot = 0; slot < m_items.size(); ++slot)
     {
-        if (!takes_part(vehicle.get()))
+        auto* vehicle = m_items[slot].get();
+        if (!takes_part(vehicle))
         {
             continue;
         }
-        m_taking_part.push_back(vehicle.get());
+        m_taking_part.push_back(vehicle);
+        m_slots.push_back(slot);
         if (vehicle->Physics->EnginePowerSource.SourceType == powersupply_current_collector)
         {
             vehicle->UpdatePantographContact();
@@ -126,18 +150,115 @@ void vehicle_table::update(double dt, int n)
         vehicle->Physics->UpdateResistanceCoefficients();
         vehicle->UpdateNeighbours();
     }
-    bool const ahead = m_taking_part.size() >= prefetch_from;
+    m_slots.push_back(m_items.size());
+    find_groups();
+    // each group through all of its sub-steps and then its full updates, before the next group: its vehicles stay in
+    // the cache meanwhile. The slots of a group reach to the next group's first, so that those of the vehicles that
+    // take no part come in their place
+    std::size_t slot = 0;
+    for (std::size_t first = 0; first < m_taking_part.size();)
+    {
+        std::size_t const end = m_group_last[first] + 1;
+        step_group(first, end, dt, n);
+        update_slots(slot, m_slots[end], dt, n);
+        slot = m_slots[end];
+        first = end;
+    }
+    update_slots(slot, m_items.size(), dt, n);
+    RemoveDisabled();
+}
+
+void vehicle_table::find_groups()
+{
+    // each vehicle's last partner in the list: the neighbour of either end (coupled, or the nearest found ahead,
+    // which a collision or an automatic coupling of the step would meet) or the vehicle coupled there
+    std::size_t const count = m_taking_part.size();
+    m_group_last.resize(count);
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        m_group_last[i] = i;
+    }
+    m_positions.clear();
+    auto const join = [&](std::size_t Own, void const* Partner)
+    {
+        if (Partner == nullptr)
+        {
+            return;
+        }
+        std::size_t other = Own;
+        // within a train the partner is next in the list
+        if (Own + 1 < count && (m_taking_part[Own + 1] == Partner || m_taking_part[Own + 1]->Physics.get() == Partner))
+        {
+            other = Own + 1;
+        }
+        else if (Own > 0 && (m_taking_part[Own - 1] == Partner || m_taking_part[Own - 1]->Physics.get() == Partner))
+        {
+            other = Own - 1;
+        }
+        else
+        {
+            if (m_positions.empty())
+            {
+                for (std::size_t i = 0; i < count; ++i)
+                {
+                    m_positions.emplace(m_taking_part[i], i);
+                    m_positions.emplace(m_taking_part[i]->Physics.get(), i);
+                }
+            }
+            auto const found = m_positions.find(Partner);
+            if (found == m_positions.end())
+            {
+                return; // a vehicle that takes no part: its state stays as it is through the step
+            }
+            other = found->second;
+        }
+        auto const low = std::min(Own, other);
+        m_group_last[low] = std::max(m_group_last[low], std::max(Own, other));
+    };
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        auto const& physics = *m_taking_part[i]->Physics;
+        for (int end = 0; end < 2; ++end)
+        {
+            join(i, physics.Neighbours[end].vehicle);
+            join(i, physics.Couplers[end].Connected);
+        }
+    }
+    // a group is the shortest run of the list that holds every partner of its vehicles: a group's full updates then
+    // come in the table's order, as the tracks' occupancy, the events and the power sources expect them; the last
+    // of each run is kept at its first
+    for (std::size_t first = 0; first < count;)
+    {
+        std::size_t last = m_group_last[first];
+        for (std::size_t i = first; i <= last; ++i)
+        {
+            last = std::max(last, m_group_last[i]);
+        }
+        m_group_last[first] = last;
+        first = last + 1;
+    }
+}
+
+void vehicle_table::step_group(std::size_t First, std::size_t End, double dt, int n)
+{
+    // a group too large for the cache streams through each pass; in a table too large for it a smaller group's lines
+    // come from memory in its first force pass
+    bool const ahead = End - First >= prefetch_from;
+    bool first_pass = m_taking_part.size() >= prefetch_from;
     auto const compute_all_forces = [&]
     {
         if (!(dt > 0.0))
         {
             return;
         }
-        for (std::size_t i = 0; i < m_taking_part.size(); ++i)
+        bool const asking = ahead || first_pass;
+        std::size_t const asked_up_to = ahead ? End : m_taking_part.size();
+        first_pass = false;
+        for (std::size_t i = First; i < End; ++i)
         {
-            if (ahead)
+            if (asking)
             {
-                prefetch_ahead(m_taking_part, i);
+                prefetch_ahead(m_taking_part, i, asked_up_to);
             }
             steps.compute_forces(*m_taking_part[i], dt);
         }
@@ -149,12 +270,12 @@ void vehicle_table::update(double dt, int n)
         compute_all_forces();
         if (dt != 0.0)
         {
-            for (std::size_t i = 0; i < m_taking_part.size(); ++i)
+            for (std::size_t i = First; i < End; ++i)
             {
                 auto* vehicle = m_taking_part[i];
                 if (ahead)
                 {
-                    prefetch_ahead(m_taking_part, i);
+                    prefetch_ahead(m_taking_part, i, End);
                 }
                 if (!vehicle->Physics->PhysicsActive)
                 {
@@ -170,18 +291,27 @@ void vehicle_table::update(double dt, int n)
         }
     }
     compute_all_forces();
-    for (std::size_t i = 0; i < m_items.size(); ++i)
+}
+
+void vehicle_table::update_slots(std::size_t First, std::size_t End, double dt, int n)
+{
+    bool const ahead = End - First >= prefetch_from;
+    bool const cold = m_items.size() >= prefetch_from;
+    for (std::size_t i = First; i < End; ++i)
     {
-        if (ahead)
+        if (ahead && i + 2 < End)
         {
             prefetch_physics(m_items, i + 2);
+        }
+        if (cold && i + 3 < m_items.size())
+        {
+            prefetch_update_fields(m_items[i + 3].get());
         }
         if (auto const& vehicle = m_items[i]; vehicle != nullptr)
         {
             steps.full_update(*vehicle, dt, n * dt);
         }
     }
-    RemoveDisabled();
 }
 
 bool vehicle_table::RemoveDisabled()

@@ -4,10 +4,23 @@
 // physics runs in a fixed order of passes, so that each vehicle's forces come from its neighbours' state of the same
 // sub-step; then every vehicle runs its full update, and the vehicles taken out of service are released.
 //
+// The step takes the vehicles in groups, each through all of its passes and its full updates before the next, so
+// that a group's vehicles stay in the cache while it is stepped. A group holds every vehicle that one of its vehicles
+// may act on within the step: its neighbours (coupled, or found ahead, so that a collision or an automatic coupling
+// of the step stays within it) and the vehicles coupled to it; the passes of a vehicle read and write only those.
+// A group is a run of the table, so the full updates still come in the table's order, and what they hand on from
+// train to train stays as it was: the tracks' occupancy, the events they queue, the power sources' load. Two things
+// come in another order than when every pass ran over the whole table: the random draws of two groups within one
+// step (the chance of a coupler breaking in a collision), and what a driver sees of a train ahead out of reach: the
+// train as the last step left it where it stands later in the table (as this step leaves it where it stands earlier),
+// not as its inner passes left it.
+//
 // Main thread only.
 
+#include <cstddef>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "scene/named_table.h"
@@ -71,9 +84,23 @@ public:
     step_operations steps;
 
 private:
-    // The vehicles in service with physics at the start of the step, in the table's order (kept to spare its
-    // allocation from step to step).
+    // Splits the vehicles that take part into groups that the step takes one after the other: runs of the list
+    // that hold every vehicle that a vehicle of the run may act on within the step.
+    void find_groups();
+    // The sub-steps of the vehicles [First, End) of the list: the inner passes and the last force pass.
+    void step_group(std::size_t First, std::size_t End, double dt, int n);
+    // The full update of the table's slots [First, End).
+    void update_slots(std::size_t First, std::size_t End, double dt, int n);
+
+    // Kept to spare their allocations from step to step:
+    // the vehicles in service with physics at the start of the step, in the table's order, and the slot of each
+    // (and the table's size after the last);
     std::vector<TDynamicObject*> m_taking_part;
+    std::vector<std::size_t> m_slots;
+    // at the first vehicle of each group the position of its last;
+    std::vector<std::size_t> m_group_last;
+    // the positions in the list by vehicle and by physics object, made when a partner is not next in the list.
+    std::unordered_map<void const*, std::size_t> m_positions;
 };
 
 extern vehicle_table Vehicles;

@@ -1,7 +1,7 @@
 // The synthetic scenery of the benchmarks, written below the working folder: a straight line of tracks from
-// line_start along +z under wire pieces fed by one power source, scenery models of four generated models, chained
-// events, memory cells, trainsets of two alternating vehicle types ("wagon" and "coach", 20 m each), and terrain
-// shapes in an include. The counts are the scenery's; the defaults are those of the loading benchmark.
+// line_start along +z under wire pieces fed by power sources (one by default), scenery models of four generated
+// models, chained events, memory cells, trainsets of two alternating vehicle types ("wagon" and "coach", 20 m each),
+// and terrain shapes in an include. The counts are the scenery's; the defaults are those of the loading benchmark.
 #pragma once
 
 #include <cmath>
@@ -19,6 +19,7 @@ struct counts
     int tracks = 50'000;
     double track_length = 2.0; // m: the default line is 100 km long
     int wires = 2'000;
+    int power_sources = 1; // the wire pieces are shared out among them in order along the line
     int models = 20'000;
     int events = 10'000;
     int memcells = 5'000;
@@ -37,6 +38,11 @@ struct counts
     // the vehicle type of every trainset's first vehicle; empty: the two alternating types throughout. A type other
     // than those two is written by the caller into "dynamic/bench/<type>.fiz" (with its .mmd and model)
     std::string head_type;
+    // the vehicles' folder below "dynamic/" and, when given, the first vehicle's own, and the type of every vehicle
+    // after the first (empty: the two alternating types). A folder other than "bench" is the caller's to provide
+    std::string vehicle_folder = "bench";
+    std::string head_folder;
+    std::string vehicle_type;
     // the texture of the scenery models' meshes ("none": untextured; another is the caller's to provide), and every
     // how many-th model is a lamp of its kind, with a lit "light_on00" mesh and a spot light below it (0: none)
     std::string model_map = "none";
@@ -120,14 +126,18 @@ inline void write_tree(counts const& Counts, std::string const& Name = "bench")
         text += "node -1 0 t" + std::to_string(index) + head + point(0, 0, z) + "0 0 0 0 0 0 0 " +
                 point(0, 0, z + track_length) + "0 0 endtrack\n";
     }
-    text += "node -1 0 ps1 tractionpowersource 0 0 0 3000 0 0.2 1000 1 3 60 end\n";
+    for (int source = 1; source <= Counts.power_sources; ++source)
+    {
+        text += "node -1 0 ps" + std::to_string(source) + " tractionpowersource 0 0 0 3000 0 0.2 1000 1 3 60 end\n";
+    }
     double const wire_length = Counts.tracks * track_length / Counts.wires;
     for (int index = 0; index < Counts.wires; ++index)
     {
         double const z = line_start + index * wire_length;
-        text += "node -1 0 w" + std::to_string(index) + " traction ps1 3000 1000 0.1 cu 1 0 " + point(0, 5, z) +
-                point(0, 5, z + wire_length) + point(0, 6.5, z) + point(0, 6.5, z + wire_length) +
-                "1.2 25 2 0 vis endtraction\n";
+        int const source = 1 + index * Counts.power_sources / Counts.wires;
+        text += "node -1 0 w" + std::to_string(index) + " traction ps" + std::to_string(source) +
+                " 3000 1000 0.1 cu 1 0 " + point(0, 5, z) + point(0, 5, z + wire_length) + point(0, 6.5, z) +
+                point(0, 6.5, z + wire_length) + "1.2 25 2 0 vis endtraction\n";
     }
     for (int index = 0; index < Counts.models; ++index)
     {
@@ -157,12 +167,17 @@ inline void write_tree(counts const& Counts, std::string const& Name = "bench")
                 number(Counts.velocity) + "\n";
         for (int vehicle = 0; vehicle < Counts.vehicles_per_trainset; ++vehicle)
         {
-            std::string const type =
-                vehicle == 0 && !Counts.head_type.empty() ? Counts.head_type : vehicle % 2 == 0 ? "wagon" : "coach";
+            bool const head = vehicle == 0;
+            std::string const type = head && !Counts.head_type.empty() ? Counts.head_type
+                                     : !head && !Counts.vehicle_type.empty() ? Counts.vehicle_type
+                                     : vehicle % 2 == 0                      ? "wagon"
+                                                                             : "coach";
+            std::string const& folder =
+                head && !Counts.head_folder.empty() ? Counts.head_folder : Counts.vehicle_folder;
             // the loading benchmark's names: v<trainset><type> for its two vehicles
             std::string const name = "v" + std::to_string(index) + type +
                                      (vehicle < 2 ? std::string{} : "_" + std::to_string(vehicle));
-            text += "node -1 0 " + name + " dynamic bench none " + type + (Counts.reversed ? " -1 " : " 0 ") +
+            text += "node -1 0 " + name + " dynamic " + folder + " none " + type + (Counts.reversed ? " -1 " : " 0 ") +
                     (vehicle == 0 ? Counts.driver : std::string("nobody")) +
                     (vehicle + 1 < Counts.vehicles_per_trainset ? " 3" : " 0") + " 0 enddynamic\n";
         }

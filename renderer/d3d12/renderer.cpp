@@ -13,6 +13,7 @@
 #include "core/globals.h"
 #include "core/log.h"
 #include "core/timer.h"
+#include "gfx/frame_passes.h"
 #include "gfx/texture_readers.h"
 #include "renderer/d3d12/lighting_inputs.h"
 #include "scene/region.h"
@@ -305,6 +306,7 @@ bool NvRenderer::render()
             }
         }
     }
+    frame_passes::begin("user interface");
     watch(5).start();
     if (acquired)
     {
@@ -387,6 +389,7 @@ void NvRenderer::draw_scene()
     m_sky_commands = device->create_command_list({rhi::queue_kind::graphics});
     m_main_commands = device->create_command_list({rhi::queue_kind::graphics});
     auto& sky = m_sky_commands;
+    frame_passes::begin("sky");
     sky->open();
     sky->begin_marker("Sky LUT render");
     m_sky->RenderLuts(*sky, values.projection, values.view);
@@ -400,6 +403,7 @@ void NvRenderer::draw_scene()
     list->open();
     list->begin_marker("Application render");
     list->begin_marker("Render scene");
+    frame_passes::begin("scene");
     RenderPass opaque = scene_pass(NvPassKind::gbuffer, values, *list);
     opaque.frustum = &m_camera_frustum;
     m_previous_view_rotation = values.view;
@@ -419,6 +423,7 @@ void NvRenderer::draw_scene()
     watch(1).stop();
     auto const previous_view_projection = m_previous_view_projection;
     m_previous_view_projection = values.projection * values.view;
+    frame_passes::begin("sky");
     list->begin_marker("Render skybox");
     // the upscaler's jitter, J = Pj Pr^-1
     auto const jitter = values.jittered_projection * glm::inverse(values.projection);
@@ -427,6 +432,7 @@ void NvRenderer::draw_scene()
     list->end_marker();
 
     watch(2).start();
+    frame_passes::begin("shadows");
     list->begin_marker("Shadow render");
     auto const light = m_sky->DominantLight();
     // the cascades are fitted to the camera's projection with depth 0 at the near plane
@@ -470,6 +476,7 @@ void NvRenderer::draw_scene()
         draw_environment_faces(*list, values);
     }
 
+    frame_passes::begin("lighting");
     m_contact_shadows->UpdateConstants(*list, values.projection, values.view, glm::dvec3(Global.daylight.direction),
                                        m_drawn_frames);
     m_contact_shadows->Dispatch(*list);
@@ -494,6 +501,7 @@ void NvRenderer::draw_scene()
     list->begin_marker("Deferred lights");
     m_gbuffer_lighting->CullLights({list.get(), values.projection, values.position, values.view, m_lights});
     list->end_marker();
+    frame_passes::begin("post-processing");
     m_auto_exposure->Render(*list);
     m_fsr->Dispatch(*list, static_cast<float>(values.far_distance), static_cast<float>(frame_math::near_plane),
                     static_cast<float>(values.fovy));
@@ -520,6 +528,7 @@ void NvRenderer::draw_scene()
 
 void NvRenderer::draw_environment_faces(rhi::command_list& List, FrameValues const& Values)
 {
+    frame_passes::begin("environment map");
     List.begin_marker("Envmap render");
     watch(3).start();
     m_gbuffer_cube->Clear(List);

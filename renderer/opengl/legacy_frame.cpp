@@ -13,6 +13,7 @@
 #include "application/application.h"
 #include "core/globals.h"
 #include "core/timer.h"
+#include "gfx/frame_passes.h"
 #include "renderer/opengl/geometry_banks.h"
 #include "renderer/opengl/legacy_framebuffers.h"
 #include "renderer/opengl/matrix_stacks.h"
@@ -133,6 +134,7 @@ bool opengl_renderer::render()
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     stopwatches::gfx_gui.start();
+    frame_passes::begin("user interface");
     Application.render_ui();
     stopwatches::gfx_gui.stop();
     glPopClientAttrib();

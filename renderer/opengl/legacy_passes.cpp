@@ -13,6 +13,7 @@
 
 #include "core/globals.h"
 #include "core/timer.h"
+#include "gfx/frame_passes.h"
 #include "physics/vehicle_parameters.h"
 #include "renderer/opengl/geometry_banks.h"
 #include "renderer/opengl/legacy_framebuffers.h"
@@ -317,6 +318,7 @@ void opengl_renderer::Render_pass(rendermode mode)
     case rendermode::pickcontrols:
         if (simulation::is_ready)
         {
+            frame_passes::begin("picking");
             glViewport(0, 0, pick_target_size, pick_target_size);
             glClearColor(0.f, 0.f, 0.f, 1.f);
             glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -333,6 +335,7 @@ void opengl_renderer::Render_pass(rendermode mode)
     case rendermode::pickscenery:
         if (simulation::is_ready)
         {
+            frame_passes::begin("picking");
             m_picksceneryitems.clear();
             glViewport(0, 0, pick_target_size, pick_target_size);
             glClearColor(0.f, 0.f, 0.f, 1.f);
@@ -364,6 +367,7 @@ void opengl_renderer::render_colour_pass()
     if (Global.shadows && !Global.wireframe && m_shadowcolor != white)
     {
         stopwatches::gfx_shadows.start();
+        frame_passes::begin("shadows");
         if (!freefly)
         {
             Render_pass(rendermode::cabshadows);
@@ -391,6 +395,7 @@ void opengl_renderer::render_colour_pass()
             m_environmentdrawn = true;
             m_environmentupdatelocation = m_renderpass.camera_position;
             m_environmentupdatetime = now;
+            frame_passes::begin("environment map");
             legacy_framebuffers::bind(m_reflectionframebuffer);
             glViewport(0, 0, reflection_size, reflection_size);
             for (int face = 0; face < 6; ++face)
@@ -404,6 +409,7 @@ void opengl_renderer::render_colour_pass()
         }
     }
 
+    frame_passes::begin("sky");
     auto const size = framebuffer_size();
     glViewport(0, 0, std::max(size.x, 1), std::max(size.y, 1));
     auto const sky = simulation::Environment.dome.average_colour() * (8.f / 6.f);
@@ -427,6 +433,7 @@ void opengl_renderer::render_colour_pass()
     };
     if (!freefly && Global.overcast <= 1.f)
     {
+        frame_passes::begin("cab");
         setup_shadow_map(m_cabshadowtexture, m_cabshadowtexturematrix);
         if (cab_light > 0.f)
         {
@@ -464,9 +471,11 @@ void opengl_renderer::render_colour_pass()
     opengl_texture::set_active_unit(m_diffusetextureunit);
     glEnable(GL_TEXTURE_2D);
     m_unitstate = {true, true, true};
+    frame_passes::begin("scenery");
     setup_shadow_map(m_shadowtexture, m_shadowtexturematrix);
     Render_region();
 
+    frame_passes::begin("translucent");
     setup_drawing(true);
     Render_translucent_cells();
 
@@ -488,6 +497,7 @@ void opengl_renderer::render_colour_pass()
 
     if (!freefly)
     {
+        frame_passes::begin("cab");
         setup_shadow_map(m_cabshadowtexture, m_cabshadowtexturematrix);
         if (cab_light > 0.f)
         {

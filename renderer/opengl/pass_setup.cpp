@@ -180,8 +180,9 @@ shadow_fit fit_shadow_camera(std::vector<glm::vec3> const& corners, glm::dvec3 c
     double const right = std::ceil(box_high.x / q) * q;
     double const bottom = std::floor(box_low.y / q) * q;
     double const top = std::ceil(box_high.y / q) * q;
-    double const znear = std::floor(box_low.z / q) * q - 500.0;
-    double const zfar = std::ceil(box_high.z / q) * q + 500.0;
+    // the light looks down its -z: the box's depths are the negated z, with 500 m more towards and beyond the sun
+    double const znear = -std::ceil(box_high.z / q) * q - 500.0;
+    double const zfar = -std::floor(box_low.z / q) * q + 500.0;
     glm::dmat4 projection = glm::ortho(left, right, bottom, top, znear, zfar);
     glm::dmat4 reverse(1.0);
     if (clip_control)

@@ -16,6 +16,7 @@
 #include "core/globals.h"
 #include "core/log.h"
 #include "core/timer.h"
+#include "gfx/frame_passes.h"
 #include "gfx/gl/binding_cache.h"
 #include "model/particles.h"
 #include "renderer/opengl/context_helpers.h"
@@ -151,6 +152,7 @@ void opengl33_renderer::Render_pass(viewport_config& viewport, rendermode mode)
         if (simulation::is_ready && player_train() != nullptr)
         {
             marker("rendermode::pickcontrols");
+            frame_passes::begin("picking");
             setup_matrices();
             setup_drawing(false);
             m_sceneubodata.projection = m_renderpass.projection;
@@ -165,6 +167,7 @@ void opengl33_renderer::Render_pass(viewport_config& viewport, rendermode mode)
         m_picksceneryitems.clear();
         if (simulation::is_ready)
         {
+            frame_passes::begin("picking");
             setup_matrices();
             setup_drawing(false);
             m_sceneubodata.projection = m_renderpass.projection;
@@ -242,6 +245,7 @@ void opengl33_renderer::render_colour_pass(viewport_config& viewport)
     if (Global.gfx_shadowmap_enabled && viewport.main && m_shadow_fb)
     {
         marker("render shadowmap start");
+        frame_passes::begin("shadows");
         stopwatches::gfx_shadows.start();
         m_renderpass.draw_stats = {};
         Render_pass(viewport, rendermode::shadows);
@@ -263,6 +267,7 @@ void opengl33_renderer::render_colour_pass(viewport_config& viewport)
             m_environmentdrawn = true;
             m_environmentupdatetime = now;
             m_environmentupdatelocation = m_renderpass.camera_position;
+            frame_passes::begin("environment map");
             glViewport(0, 0, 1024, 1024);
             bool drawn = false;
             for (m_environmentcubetextureface = 0; m_environmentcubetextureface < 6; ++m_environmentcubetextureface)
@@ -287,6 +292,7 @@ void opengl33_renderer::render_colour_pass(viewport_config& viewport)
         m_env_tex->bind(GL_TEXTURE0 + gl::envmap_unit);
     }
 
+    frame_passes::begin("sky");
     glClearColor(0.f, 0.f, 0.f, 0.f);
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);
@@ -332,16 +338,19 @@ void opengl33_renderer::render_colour_pass(viewport_config& viewport)
     if (cab_shown && Global.overcast <= 1.f)
     {
         marker("render opaque cab");
+        frame_passes::begin("cab");
         m_modelubodata.future = glm::mat4(1.f);
         Render_cab(false);
     }
 
     marker("render opaque region");
+    frame_passes::begin("scenery");
     m_modelubodata.future = scenery_motion;
     Render_region();
     Render_vr_models();
 
     marker("render translucent region");
+    frame_passes::begin("translucent");
     setup_drawing(true);
     Render_translucent_cells();
     update_model_block(OpenGLMatrices.data(opengl_matrix_stacks::modelview));
@@ -362,6 +371,7 @@ void opengl33_renderer::render_colour_pass(viewport_config& viewport)
     if (cab_shown)
     {
         m_modelubodata.future = glm::mat4(1.f);
+        frame_passes::begin("cab");
         if (Global.overcast > 1.f)
         {
             marker("render opaque cab");
@@ -390,11 +400,13 @@ void opengl33_renderer::render_colour_pass(viewport_config& viewport)
 
     if (!Global.gfx_skippipeline)
     {
+        frame_passes::begin("post-processing");
         post_process(viewport, output);
     }
     set_framebuffer_srgb(false);
 
     marker("uilayer render");
+    frame_passes::begin("user interface");
     stopwatches::gfx_gui.start();
     draw_user_interface(viewport);
     stopwatches::gfx_gui.stop();

@@ -66,6 +66,32 @@ protected:
                             line_scenery::vehicle("tail", "series", "a", 2484, "0"));
         find("head").CoupleTo(&find("tail"), coupling_coupler | coupling_brakehose | coupling_control);
     }
+    // The cab sits in the head of a two-cab unit whose driver changes to the far end; `own` makes it the cab of this
+    // process's user, else it is the same cab as a network peer holds it, driven by a user elsewhere.
+    static void change_ends_with_a_cab(bool own)
+    {
+        struct cab_guard
+        {
+            ~cab_guard()
+            {
+                simulation::PlayerTrain = nullptr;
+                simulation::Trains.clear();
+            }
+        } guard;
+        auto cab = std::make_unique<TDriverCab>();
+        cab->InitForVehicle(&find("head"), true);
+        auto* made = cab.get();
+        simulation::Trains.insert(std::move(cab), "head");
+        simulation::PlayerTrain = own ? made : nullptr;
+        auto* driver = find("head").OwnDriver.get();
+        driver->Direction = 1;
+        driver->DirectionOrder = -1;
+        driver->ChangeDirection();
+        EXPECT_EQ(driver->Vehicle, &find("tail"));
+        EXPECT_EQ(made->Vehicle, &find("tail"));
+        EXPECT_EQ(simulation::Trains.find("tail"), made);
+        EXPECT_EQ(simulation::PlayerTrain, own ? made : nullptr);
+    }
 };
 
 TEST_F(ConsistCheck, OneVehicleIsItsOwnConsist)
@@ -408,27 +434,14 @@ TEST_F(ConsistCheck, TheTrackTellsTheDriverWhereItsUnitsHaveNoCurrent)
 TEST_F(ConsistCheck, TheUsersCabFollowsTheDriverToTheFarEnd)
 {
     two_cab_unit();
-    struct cab_guard
-    {
-        ~cab_guard()
-        {
-            simulation::PlayerTrain = nullptr;
-            simulation::Trains.clear();
-        }
-    } guard;
-    auto cab = std::make_unique<TDriverCab>();
-    cab->InitForVehicle(&find("head"), true);
-    auto* player = cab.get();
-    simulation::Trains.insert(std::move(cab), "head");
-    simulation::PlayerTrain = player;
-    auto* driver = find("head").OwnDriver.get();
-    driver->Direction = 1;
-    driver->DirectionOrder = -1;
-    driver->ChangeDirection();
-    EXPECT_EQ(driver->Vehicle, &find("tail"));
-    ASSERT_NE(simulation::PlayerTrain, nullptr);
-    EXPECT_EQ(simulation::PlayerTrain->Vehicle, &find("tail"));
-    EXPECT_EQ(simulation::Trains.find("tail"), simulation::PlayerTrain);
+    change_ends_with_a_cab(true);
+}
+
+// every peer moves the cab, or the peers part: the user's own peer moved it
+TEST_F(ConsistCheck, AnotherUsersCabFollowsTheDriverToo)
+{
+    two_cab_unit();
+    change_ends_with_a_cab(false);
 }
 
 } // namespace

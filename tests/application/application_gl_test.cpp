@@ -2,12 +2,15 @@
 #include "app_fakes.h"
 
 #include "core/globals.h"
+#include "core/parser.h"
 #include "tests/support/files.h"
 #include "tests/support/log_lines.h"
 #include "tests/support/scratch_folder.h"
 
 #include <gtest/gtest.h>
 
+#include <X11/Xlib.h>
+#include <epoxy/gl.h>
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
 
@@ -170,11 +173,11 @@ TEST_F(MainWindow, SizesTheWindowSystemCannotTakeAreSettledAndLogged)
          {"window width -100 is no size: " + monitor_width + " taken from the monitor"}},
         {40000,
          100,
+         true,
          false,
-         false,
-         32767,
+         0,
          100,
-         {"window width 40000 is more than the window system takes: 32767 taken"}},
+         {"window width 40000 is larger than the monitor: " + monitor_width + " taken"}},
     };
     for (auto const& c : cases)
     {
@@ -206,6 +209,39 @@ TEST_F(MainWindow, SizesTheWindowSystemCannotTakeAreSettledAndLogged)
     EXPECT_EQ(height, mode.height);
     glfwDestroyWindow(extra);
     glfwMakeContextCurrent(app.window(0));
+}
+
+TEST_F(MainWindow, WindowSizesFromTheSettingsOpenAWindowTheMonitorHoldsAndDrawIt)
+{
+    // an X server starts afresh when its last client leaves, and refuses the next one meanwhile: one connection
+    // stays while the windows come and go
+    std::unique_ptr<Display, int (*)(Display*)> const kept(XOpenDisplay(nullptr), XCloseDisplay);
+    ASSERT_NE(kept, nullptr);
+    for (char const* value : {"0", "-5", "1e308", "nan", "2147483648", "2000000000"})
+    {
+        SCOPED_TRACE(value);
+        // the settings reader first, as the program reads "kq29.ini"
+        global_config read;
+        std::string const text = std::string("width ") + value + " height " + value;
+        cParser parser(text, cParser::buffer_TEXT);
+        read.parse(parser, config_source::settings_file);
+        Global.width = read.width;
+        Global.height = read.height;
+        log_lines log;
+        application sized;
+        ASSERT_EQ(sized.init_glfw(), 0) << ::testing::PrintToString(log.take());
+        GLFWvidmode const mode = *glfwGetVideoMode(glfwGetPrimaryMonitor());
+        int width = 0, height = 0;
+        glfwGetWindowSize(sized.window(0), &width, &height);
+        EXPECT_TRUE(width >= 64 && width <= mode.width) << width;
+        EXPECT_TRUE(height >= 64 && height <= mode.height) << height;
+        // a frame of the whole window reaches the screen
+        glClearColor(0.f, 0.5f, 0.f, 1.f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glfwSwapBuffers(sized.window(0));
+        glFinish();
+        sized.exit();
+    }
 }
 
 TEST_F(MainWindow, QuitInTheLauncherClosesTheWindowAtOnce)

@@ -102,6 +102,7 @@ public:
         }
         external_messaging::send_text("none", 6);
     }
+    std::vector<user_cab> user_cabs() override { return cabs; }
     std::optional<bool> track_occupied(std::string const& name) override
     {
         auto const found = tracks.find(name);
@@ -140,4 +141,5 @@ public:
     std::map<std::string, bool> tracks;   // named track -> holds a vehicle
     std::map<std::string, bool> sections; // isolated section -> occupied
     std::map<std::string, scenery_event_info> events;
+    std::vector<user_cab> cabs; // the train table's cabs, in order
 };

@@ -3,6 +3,7 @@
 
 #include "application/application_mode.h"
 #include "application/command_queue.h"
+#include "application/input_moments.h"
 #include "application/keyboard_input.h"
 #include "application/main_loop.h"
 #include "application/standin_modes.h"
@@ -572,6 +573,85 @@ TEST_F(main_loop_test, held_movement_key_moves_every_frame_and_stops_once)
     EXPECT_EQ(camera_per_frame[2][0].param2, 0.0);
     EXPECT_TRUE(camera_per_frame[3].empty());
     EXPECT_TRUE(camera_per_frame[4].empty());
+}
+
+// Slow frames: the window is polled every 900 ms, and a key goes down and up between two polls. The frame that sees
+// both steps the simulation from the frame's start to the press, from the press to the release and from the release
+// to now, so the key counts as held for as long as it was down (the main switch, the horn, the vigilance button and
+// the controllers read the hold from the steps between press and release).
+TEST_F(main_loop_test, a_key_down_and_up_between_two_slow_frames_holds_for_as_long_as_it_was_down)
+{
+    std::vector<std::size_t> records_before;
+    driver.on_update = [&] {
+        timer_update(false);
+        records_before.push_back(driver.cab_records.size());
+        return true;
+    };
+    auto const at = [](double ms) { return timer_last_measurement() + static_cast<std::int64_t>(ms * 1e6); };
+    auto const post_at = [](std::int64_t moment, command_id command, int action) {
+        input_moments::scope const when(moment);
+        post_command(command, 0.0, 0.0, action, 0, glm::vec3(0.f));
+    };
+    auto const close = command_named("linebreakerclose");
+    auto const brake = command_named("trainbrakeincrease"); // held: repeated after every step
+    host.frames_left = 3;
+    host.on_events = [&] {
+        if (host.event_polls == 2)
+        {
+            post_at(at(100.0), close, command_press);
+            post_at(at(100.0), brake, command_press);
+            post_at(at(700.0), close, command_release);
+            post_at(at(700.0), brake, command_release);
+        }
+        test_clock::advance_ms(900.0);
+    };
+    main_loop(host).run();
+
+    // frame 1: one step; frame 2: the start to the press, the hold, the release to now; frame 3: one step
+    ASSERT_EQ(driver.step_deltas.size(), 5u);
+    EXPECT_NEAR(driver.step_deltas[1], 0.1, 1e-9);
+    EXPECT_NEAR(driver.step_deltas[2], 0.6, 1e-9) << "the hold is the time between the key's press and release";
+    EXPECT_NEAR(driver.step_deltas[3], 0.2, 1e-9);
+    EXPECT_NEAR(driver.step_deltas[1] + driver.step_deltas[2] + driver.step_deltas[3], 0.9, 1e-9);
+    EXPECT_NEAR(driver.step_deltas[4], 0.9, 1e-9) << "the next frame is one step again";
+
+    // what each step takes (counted before it takes it): the presses go to the hold's step, the brake's repeat and
+    // the releases to the last step of the frame
+    ASSERT_EQ(records_before, (std::vector<std::size_t>{0, 0, 0, 2, 5}));
+    EXPECT_EQ(driver.cab_records[0].command, close);
+    EXPECT_EQ(driver.cab_records[0].action, command_press);
+    EXPECT_EQ(driver.cab_records[2].command, brake);
+    EXPECT_EQ(driver.cab_records[2].action, command_repeat);
+    EXPECT_NEAR(driver.cab_records[2].time, 0.6, 1e-9) << "a held command's repeat carries the step it was held for";
+    EXPECT_EQ(driver.cab_records[3].action, command_release);
+    EXPECT_EQ(driver.cab_records[4].action, command_release);
+}
+
+// A frame of more than a second simulates a second, as one step would: its steps keep their shares of it.
+TEST_F(main_loop_test, the_steps_of_a_frame_longer_than_a_second_share_one_second)
+{
+    driver.on_update = [&] {
+        timer_update(false);
+        return true;
+    };
+    auto const close = command_named("linebreakerclose");
+    host.frames_left = 2;
+    host.on_events = [&] {
+        if (host.event_polls == 2)
+        {
+            for (auto const& [ms, action] : {std::pair{1000.0, command_press}, std::pair{3000.0, command_release}})
+            {
+                input_moments::scope const when(timer_last_measurement() + static_cast<std::int64_t>(ms * 1e6));
+                post_command(close, 0.0, 0.0, action, 0, glm::vec3(0.f));
+            }
+        }
+        test_clock::advance_ms(4000.0);
+    };
+    main_loop(host).run();
+    ASSERT_EQ(driver.step_deltas.size(), 4u);
+    EXPECT_NEAR(driver.step_deltas[1], 0.25, 1e-9);
+    EXPECT_NEAR(driver.step_deltas[2], 0.5, 1e-9);
+    EXPECT_NEAR(driver.step_deltas[3], 0.25, 1e-9);
 }
 
 } // namespace

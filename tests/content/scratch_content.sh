@@ -6,6 +6,7 @@ source "$source_dir/tests/support/script_checks.sh"
 
 enter_scratch_content() {
     cp -r "$source_dir/content" "$work/content"
-    rm -f "$work/content/log.txt" "$work/content/errors.txt" "$work/content/scenery/"*.sbt
+    rm -rf "$work/content/log.txt" "$work/content/errors.txt" "$work/content/scenery/"*.sbt "$work/content/logs" \
+        "$work/content/kq29-messages"
     cd "$work/content" || exit 1
 }

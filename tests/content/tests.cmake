@@ -38,3 +38,8 @@ add_test(NAME content.demo_ai_run
 add_test(NAME content.demo_ai_long_train
     COMMAND bash ${CMAKE_SOURCE_DIR}/tests/content/demo_ai_long_train_test.sh $<TARGET_FILE:tests_content_demo_ai_run>
             ${CMAKE_SOURCE_DIR})
+# The same drive typed into the real program's window on a display of the test's own, the speed read from its motion
+# telemetry.
+add_test(NAME content.demo_window_drive
+    COMMAND bash ${CMAKE_SOURCE_DIR}/tests/content/demo_window_drive_test.sh $<TARGET_FILE:kq29> ${CMAKE_SOURCE_DIR})
+set_tests_properties(content.demo_window_drive PROPERTIES TIMEOUT 600)

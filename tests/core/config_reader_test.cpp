@@ -224,7 +224,9 @@ TEST_F(SettingsTest, FileSetsEveryRuleKey)
 TEST_F(SettingsTest, ShippedSettingsFileReads)
 {
     auto config = std::make_unique<global_config>();
+    log_lines log;
     config->load_file(std::string(KQ29_SOURCE_DIR) + "/content/kq29.ini");
+    EXPECT_EQ(log.count_starting_with("Bad setting: "), 0u) << "every value lies in its range";
     EXPECT_EQ(config->width, 1280);
     EXPECT_EQ(config->height, 720);
     EXPECT_TRUE(config->vsync);

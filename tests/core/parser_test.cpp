@@ -1,5 +1,6 @@
 #include "core/parser.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -432,18 +433,78 @@ TEST(ParserBounds, ParametersPutIntoTheTextAreBoundedInAll)
         1u);
 }
 
-TEST(ParserBounds, IncludedFilesAreBoundedInBytes)
+TEST(ParserBounds, IncludedFilesAreBoundedInBytesByTheSourceTheReadingBeganWith)
 {
-    // a file of 64 MiB, one comment, included 66 times: the 65th passes the 4 GiB of one reading
+    // a file of 16 MiB, a comment and one word; the bound is 1000 times the first source, at least 64 MiB
     temp_folder folder;
-    std::size_t const size = std::size_t(64) << 20;
-    write_file(folder.path() / "big.inc", "/*" + std::string(size - 4, 'x') + "*/");
-    log_lines log;
-    cParser parser(repeated_word("include big.inc end", 66) + "after", cParser::buffer_TEXT,
-                   folder.path().string() + "/");
-    EXPECT_THAT(all_tokens(parser), ElementsAre("after"));
-    EXPECT_EQ(log.count_starting_with("Bad include: included files hold more than 4294967296 bytes in one reading, "
-                                      "skipping file \"big.inc\" and every include after it"),
-              1u);
-    EXPECT_EQ(log.count_starting_with("Bad include: "), 1u);
+    std::size_t const size = std::size_t(16) << 20;
+    write_file(folder.path() / "big.inc", "/*" + std::string(size - 11, 'x') + "*/ inside");
+    auto const prefix = folder.path().string() + "/";
+    auto const includes = repeated_word("include big.inc end", 8) + "after";
+    struct bound_case
+    {
+        char const* name;
+        std::size_t source; // bytes of the source, a comment in front of the includes
+        long followed;      // includes of big.inc read before the bound stops them
+        char const* bound;
+    };
+    for (auto const& test : {bound_case{"a small source: the floor", includes.size(), 4, "67108864"},
+                             bound_case{"a source of 100000 bytes: a thousand times it", 100'000, 5, "100000000"}})
+    {
+        SCOPED_TRACE(test.name);
+        std::string const padding =
+            test.source > includes.size() ? "/*" + std::string(test.source - includes.size() - 5, 'p') + "*/\n" : "";
+        std::string const source = padding + includes;
+        ASSERT_EQ(source.size(), test.source);
+        log_lines log;
+        cParser parser(source, cParser::buffer_TEXT, prefix);
+        auto const tokens = all_tokens(parser);
+        EXPECT_EQ(std::count(tokens.begin(), tokens.end(), "inside"), test.followed);
+        EXPECT_EQ(tokens.back(), "after");
+        EXPECT_EQ(log.count_starting_with(std::string("Bad include: included files hold more than ") + test.bound +
+                                          " bytes in one reading, skipping file \"big.inc\" and every include after it"),
+                  1u);
+        EXPECT_EQ(log.count_starting_with("Bad include: "), 1u);
+    }
+    {
+        // a reader that sets a bound of its own
+        log_lines log;
+        cParser parser(includes, cParser::buffer_TEXT, prefix);
+        parser.setIncludedBytesBound(std::uint64_t(40) << 20);
+        auto const tokens = all_tokens(parser);
+        EXPECT_EQ(std::count(tokens.begin(), tokens.end(), "inside"), 2);
+        EXPECT_EQ(log.count_starting_with("Bad include: included files hold more than 41943040 bytes"), 1u);
+    }
+    // a source of more than 4 GiB / 1000 bytes meets the ceiling
+    EXPECT_EQ(cParser::includedBytesBoundFor(5'000'000), std::uint64_t(4) << 30);
+    EXPECT_EQ(cParser::includedBytesBoundFor(std::int64_t(1) << 40), std::uint64_t(4) << 30);
+}
+
+TEST(ParserBounds, LinesReadByParsersOfTheirOwnShareTheBoundsOfTheFile)
+{
+    // a reader of lines that reads each line with a parser of its own, as the input-binding readers do: three lines
+    // that each start a fan-out of includes, one count of includes for the whole file
+    temp_folder folder;
+    write_runaway_includes(folder.path());
+    auto const prefix = folder.path().string() + "/";
+    write_file(folder.path() / "lines.ini", "a include fanout.inc end\nb include fanout.inc end\nc include fanout.inc end\n");
+    for (bool const joined : {true, false})
+    {
+        SCOPED_TRACE(joined ? "joined" : "each line a reading of its own");
+        log_lines log;
+        cParser file("lines.ini", cParser::buffer_FILE, prefix);
+        std::vector<std::string> first_words;
+        for (auto line = file.readString(true, "\n\r"); !line.empty(); line = file.readString(true, "\n\r"))
+        {
+            cParser tokens(line, cParser::buffer_TEXT, prefix);
+            if (joined)
+            {
+                tokens.joinReading(file);
+            }
+            first_words.push_back(tokens.readString());
+            all_tokens(tokens);
+        }
+        EXPECT_THAT(first_words, ElementsAre("a", "b", "c"));
+        EXPECT_EQ(log.count_starting_with("Bad include: more than 100000 includes in one reading"), joined ? 1u : 3u);
+    }
 }

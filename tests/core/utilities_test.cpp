@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "core/parser.h"
 #include "tests/support/files.h"
 #include "tests/support/scratch_folder.h"
 
+#include <bit>
 #include <chrono>
+#include <cstdint>
 #include <cmath>
 #include <filesystem>
 #include <stdexcept>
@@ -162,6 +165,69 @@ TEST(Paths, InsideDataTree)
     {
         EXPECT_EQ(inside_data_tree(c.path), c.inside) << c.path;
     }
+}
+
+// What files keep to be read again: the shortest text that gives back the same number, in every form it takes
+// (exponents both ways, negative zero, the largest and the smallest values), each read back by the parser of the
+// scenery text to the same bits. Six significant digits made 2593.01 of 2593.005.
+TEST(Formatting, ShortestNumbersReadBackThroughTheParserToTheSameBits)
+{
+    struct double_case
+    {
+        double value;
+        char const* text;
+    };
+    double_case const doubles[] = {
+        {2593.005, "2593.005"},
+        {2536.623, "2536.623"},
+        {-49998.123457, "-49998.123457"},
+        {1.0 / 3.0, "0.3333333333333333"},
+        {0.1, "0.1"},
+        {-0.0, "-0"},
+        {100000.0, "1e+05"},
+        {123456.0, "123456"},
+        {1e300, "1e+300"},
+        {-2.5e-7, "-2.5e-07"},
+        {1.7976931348623157e308, "1.7976931348623157e+308"},
+        {5e-324, "5e-324"},
+    };
+    std::string text;
+    for (auto const& c : doubles)
+    {
+        EXPECT_EQ(to_string_shortest(c.value), c.text);
+        text += to_string_shortest(c.value) + ' ';
+    }
+    struct float_case
+    {
+        float value;
+        char const* text;
+    };
+    float_case const floats[] = {
+        {0.1f, "0.1"}, {1.435f, "1.435"}, {-0.f, "-0"}, {3.4028235e38f, "3.4028235e+38"}, {1e-45f, "1e-45"},
+        {16777216.f, "16777216"},
+    };
+    for (auto const& c : floats)
+    {
+        EXPECT_EQ(to_string_shortest(c.value), c.text);
+        text += to_string_shortest(c.value) + ' ';
+    }
+
+    cParser parser(text, cParser::buffer_TEXT);
+    for (auto const& c : doubles)
+    {
+        double read = 0.0;
+        parser.fetchTokens(1, true, " ");
+        parser.takeDouble(read);
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(read), std::bit_cast<std::uint64_t>(c.value)) << c.text;
+    }
+    for (auto const& c : floats)
+    {
+        float read = 0.f;
+        parser.fetchTokens(1, true, " ");
+        parser.takeFloat(read);
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(read), std::bit_cast<std::uint32_t>(c.value)) << c.text;
+    }
+    EXPECT_EQ(to_string_double(2593.005), "2593.01") << "what the shortest form mends";
 }
 
 TEST(Formatting, Numbers)

@@ -2,6 +2,7 @@
 // the search, line ends, the lines the bank writes and the selection across a reload.
 #include "editor/nodebank_panel.h"
 
+#include "tests/support/file_size_limit.h"
 #include "tests/support/files.h"
 #include "tests/support/scratch_folder.h"
 
@@ -107,6 +108,22 @@ TEST_F(node_bank, a_copied_model_reads_back_whole_and_the_first_copy_makes_the_f
     auto const before = read_file("nodebank.txt");
     EXPECT_FALSE(bank.add_entry("node 500 0 x model 0 0 0 0\nx.t3d none endmodel"));
     EXPECT_EQ(read_file("nodebank.txt"), before);
+    EXPECT_EQ(bank.entries().size(), 2u);
+}
+
+TEST_F(node_bank, a_copy_that_cannot_be_written_whole_leaves_the_file_as_it_was)
+{
+    std::string const before = "Trees\noak node -1 0 a model 0 0 0 0 oak.t3d none endmodel\n";
+    auto bank = bank_of(before);
+    {
+        // the disk fills up ten bytes into the new line
+        file_size_limit const full(before.size() + 10);
+        ASSERT_TRUE(full.set());
+        EXPECT_TRUE(bank.add_entry("node 500 0 pole model 0 0 0 90 models/pole.t3d none endmodel"));
+    }
+    EXPECT_EQ(read_file("nodebank.txt"), before);
+    EXPECT_FALSE(std::filesystem::exists("nodebank.txt.tmp"));
+    bank.load();
     EXPECT_EQ(bank.entries().size(), 2u);
 }
 

@@ -186,7 +186,7 @@ TEST_F(EventText, ExportWritesTheCommonFrameAroundTheKindsPart)
     EXPECT_EQ(event_texts(), "event e1 probe 0 none endevent\n"
                              "event e2 probe 1.5 Cell_One|x bind w endevent\n"
                              "event e3 probe -5 a randomdelay 2.25 departuredelay 0 endevent\n"
-                             "event e4 probe 0.123457 a|b randomdelay 1e-07 endevent\n");
+                             "event e4 probe 0.1234567 a|b randomdelay 1e-07 endevent\n"); // as read
 }
 
 TEST_F(EventText, TheSchedulerWritesTheEventsOfNoGroup)

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -216,6 +217,97 @@ events.event_dispatch(ev, nil, 0)
     EXPECT_NE(failure, lines.end());
     EXPECT_NE(Lua.get_last_error().find("boom"), std::string::npos);
     EXPECT_EQ(launches().size(), 1u);
+}
+
+// Short budgets for the scripts while a test runs, the host's own ones given back after.
+class short_budgets
+{
+public:
+    short_budgets() : m_saved(Lua.set_call_budgets({std::chrono::milliseconds(50), std::chrono::milliseconds(50)})) {}
+    ~short_budgets() { Lua.set_call_budgets(m_saved); }
+    short_budgets(short_budgets const&) = delete;
+    short_budgets& operator=(short_budgets const&) = delete;
+
+private:
+    lua_host::budgets m_saved;
+};
+
+TEST_F(LuaHost, AScriptOverItsBudgetIsStoppedAndTheSceneryGoesOnLoading)
+{
+    // scripts that never end by themselves, each but the first in a way of its own to go on past a stop
+    struct runaway
+    {
+        char const* name;
+        char const* text;
+    };
+    std::vector<runaway> const scripts{
+        {"loop.lua", "local events = require('kq29.events')\nevents.writelog('loop starts')\nwhile true do end\n"},
+        {"caught.lua", "while true do\n  pcall(function() while true do end end)\nend\n"},
+        {"handled.lua", "while true do\n  xpcall(function() while true do end end, function() while true do end end)\nend\n"},
+        {"coroutine.lua", "local c = coroutine.wrap(function() while true do end end)\nwhile true do\n  pcall(c)\nend\n"},
+        {"finalizer.lua", "local p = newproxy(true)\n"
+                          "pcall(function() getmetatable(p).__gc = function() while true do end end end)\n"
+                          "p = nil\ncollectgarbage()\nwhile true do end\n"},
+    };
+    short_budgets const budgets;
+    for (std::size_t i = 0; i < scripts.size(); ++i)
+    {
+        auto const& runaway_case = scripts[i];
+        SCOPED_TRACE(runaway_case.name);
+        script(runaway_case.name, runaway_case.text);
+        std::string const cell = "cell" + std::to_string(i);
+        log_lines log;
+        read("lua " + std::string(runaway_case.name) + "\nnode -1 0 " + cell + " memcell 0 0 0 x 0 0 none endmemcell\n");
+        auto const lines = log.take();
+        std::string const stopped = "Bad script: scenery/" + std::string(runaway_case.name) + " line ";
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                [&](std::string const& Line)
+                                {
+                                    return Line.starts_with(stopped) &&
+                                           Line.ends_with(" ran longer than its budget of 50 ms and was stopped");
+                                }),
+                  1)
+            << ::testing::PrintToString(lines);
+        EXPECT_NO_THROW(memcell(cell)) << "what follows the script is read";
+    }
+    // the first stops at its loop; and the next script has a budget of its own
+    log_lines log;
+    read("lua loop.lua\n");
+    EXPECT_EQ(log.count_starting_with("Bad script: scenery/loop.lua line 3 ran longer than its budget"), 1u);
+    script("after.lua", "local events = require('kq29.events')\nfor i = 1, 100000 do end\nevents.writelog('after')\n");
+    log_lines after;
+    Lua.run_file("scenery/after.lua");
+    EXPECT_EQ(script_lines(after), std::vector<std::string>{"after"});
+}
+
+TEST_F(LuaHost, AHandlerOverItsBudgetIsStoppedAndTheSimulationGoesOn)
+{
+    script("handlers.lua", R"(
+local events = require("kq29.events")
+local spin = events.event_create("lua_spin", 1, 0, events.event_preparefunc(function(e, v)
+    while true do end
+end))
+local odd = events.event_create("lua_odd", 1, 0, events.event_preparefunc(function(e, v)
+    error(setmetatable({}, { __tostring = function() while true do end end }))
+end))
+local ok = events.event_create("lua_ok", 2, 0, events.event_preparefunc(function(e, v)
+    events.writelog("still running")
+end))
+events.event_dispatch(spin, nil, 0)
+events.event_dispatch(odd, nil, 0)
+events.event_dispatch(ok, nil, 0)
+)");
+    short_budgets const budgets;
+    log_lines log;
+    read("lua handlers.lua\n");
+    step(3.0);
+    EXPECT_EQ(log.count_starting_with("Bad script: scenery/handlers.lua line 4 ran longer than its budget of 50 ms and "
+                                      "was stopped"),
+              1u);
+    // the error object's conversion is stopped in turn, inside the wrapper's own call
+    EXPECT_EQ(log.count_starting_with("Bad script: scenery/handlers.lua line 7 ran longer than its budget of 50 ms"),
+              1u);
+    EXPECT_EQ(script_lines(log), std::vector<std::string>{"still running"});
 }
 
 TEST_F(LuaHost, ScriptFilesComeFromTheSceneryFolderOnly)

@@ -89,8 +89,8 @@ TEST_F(SceneryModel, ReadsLightsAndColoursAndExportsThem)
     // the scenery's origin placed it, the node's angle turned it about the vertical axis
     EXPECT_EQ(model.area.center, glm::dvec3(1.0, 2.0, 3.0));
     EXPECT_EQ(model.angles, glm::vec3(0.f, 90.f, 0.f));
-    EXPECT_EQ(model.export_as_text_string(), "node -1 0 m model 1.000 2.000 3.000 0 lights3.t3d none lights 1.000 "
-                                             "0.500 2.250 angles 0.000 90.000 0.000 endmodel\n");
+    EXPECT_EQ(model.export_as_text_string(),
+              "node -1 0 m model 1 2 3 0 lights3.t3d none lights 1 0.5 2.25 angles 0 90 0 endmodel\n");
 }
 
 TEST_F(SceneryModel, ReadsItsKeywordsAsTheyComeInOneRound)
@@ -106,17 +106,17 @@ TEST_F(SceneryModel, ReadsItsKeywordsAsTheyComeInOneRound)
     reading const readings[] = {
         // a "lights" keyword that ends a colour list is not taken: its values are skipped
         {"lights3 none lightcolors ff0000 lights 1 endmodel", 3, {0.f, 0.f, 0.f}, "",
-         "lights3.t3d none lights 0.000 0.000 0.000 angles 0.000 90.000 0.000 endmodel\n"},
+         "lights3.t3d none lights 0 0 0 angles 0 90 0 endmodel\n"},
         // a list ended by "angles" hands it on in the same round
         {"lights3 none lights 2 angles 10 20 30 notransition endmodel", 3, {2.f, 0.f, 0.f}, "",
-         "lights3.t3d none lights 2.000 0.000 0.000 notransition angles 10.000 20.000 30.000 endmodel\n"},
+         "lights3.t3d none lights 2 0 0 notransition angles 10 20 30 endmodel\n"},
         // values past the lights of the model are read and dropped
         {"off3 none lights 1 2 3 4 5 6 endmodel", 4, {1.f, 2.f, 3.f, 4.f}, "",
-         "off3.t3d none lights 1.000 2.000 3.000 4.000 angles 0.000 90.000 0.000 endmodel\n"},
+         "off3.t3d none lights 1 2 3 4 angles 0 90 0 endmodel\n"},
         // a station name for the text sub-models leaves the skins unset
         {"lights3 *Station endmodel", 3, {0.f, 0.f, 0.f}, "Station",
-         "lights3.t3d none lights 0.000 0.000 0.000 angles 0.000 90.000 0.000 endmodel\n"},
-        {"notload none endmodel", 0, {}, "", "none none angles 0.000 90.000 0.000 endmodel\n"},
+         "lights3.t3d none lights 0 0 0 angles 0 90 0 endmodel\n"},
+        {"notload none endmodel", 0, {}, "", "none none angles 0 90 0 endmodel\n"},
     };
     for (auto const& [part, light_count, states, display_text, exported] : readings)
     {
@@ -129,7 +129,7 @@ TEST_F(SceneryModel, ReadsItsKeywordsAsTheyComeInOneRound)
             EXPECT_EQ(model.lightStates[slot], states[slot]) << slot;
         }
         EXPECT_EQ(model.displayText, display_text);
-        EXPECT_EQ(model.export_as_text_string(), std::string("node -1 0 m model 1.000 2.000 3.000 0 ") + exported);
+        EXPECT_EQ(model.export_as_text_string(), std::string("node -1 0 m model 1 2 3 0 ") + exported);
         EXPECT_EQ(log.count_starting_with("Missed file"), 0u);
         EXPECT_EQ(model.radius(), 0.f);
     }

@@ -3,6 +3,7 @@
 #include "application/command.h"
 #include "application/player_cab.h"
 #include "core/globals.h"
+#include "tests/application/fake_simulation.h"
 #include "tests/network/memory_backend.h"
 #include "tests/support/log_lines.h"
 #include "tests/support/saved_value.h"
@@ -31,6 +32,16 @@ queued_command vehicle_command(char const* text = "")
 }
 
 constexpr command_recipient other_train = make_recipient(command_recipient_kind::vehicle, 7);
+constexpr command_recipient to_simulation = make_recipient(command_recipient_kind::simulation);
+
+// A command for the whole scenery, which any client may send.
+queued_command event_command(std::string text)
+{
+    queued_command c;
+    c.command = command_named("queueevent");
+    c.text = std::move(text);
+    return c;
+}
 
 // A server and its clients in one process: every client shares the settings of the server, so its seed matches.
 class network_session : public ::testing::Test
@@ -198,9 +209,9 @@ TEST_F(network_session, requests_for_one_recipient_keep_their_order_and_two_serv
     poll(4, server, first, second);
 
     command_batch a, b, c;
-    a[other_train].push_back(vehicle_command("a"));
-    b[other_train].push_back(vehicle_command("b"));
-    c[other_train].push_back(vehicle_command("c"));
+    a[to_simulation].push_back(event_command("a"));
+    b[to_simulation].push_back(event_command("b"));
+    c[to_simulation].push_back(event_command("c"));
     first->client()->send_commands(a);
     first->client()->send_commands(b);
     second->client()->send_commands(c);
@@ -208,7 +219,7 @@ TEST_F(network_session, requests_for_one_recipient_keep_their_order_and_two_serv
     auto const popped = server->pop_commands();
     ASSERT_EQ(popped.size(), 1u);
     std::vector<std::string> texts;
-    for (auto const& command : popped.at(other_train))
+    for (auto const& command : popped.at(to_simulation))
         texts.push_back(command.text);
     EXPECT_EQ(texts, (std::vector<std::string>{"a", "b", "c"}));
     EXPECT_TRUE(server->pop_commands().empty());
@@ -240,20 +251,20 @@ TEST_F(network_session, a_step_takes_what_fits_into_one_frame_and_the_rest_waits
     for (auto const& client : clients)
     {
         command_batch batch;
-        batch[other_train].push_back(vehicle_command(std::string(40000, name++).c_str()));
+        batch[to_simulation].push_back(event_command(std::string(40000, name++)));
         client->client()->send_commands(batch);
         poll_all(2);
     }
     auto first = server->pop_commands();
-    ASSERT_EQ(first.at(other_train).size(), 2u);
-    EXPECT_EQ(first.at(other_train)[0].text[0], 'a');
-    EXPECT_EQ(first.at(other_train)[1].text[0], 'b');
+    ASSERT_EQ(first.at(to_simulation).size(), 2u);
+    EXPECT_EQ(first.at(to_simulation)[0].text[0], 'a');
+    EXPECT_EQ(first.at(to_simulation)[1].text[0], 'b');
     step(*server, 1, first); // fits one frame
     poll_all(2);
     EXPECT_EQ(take_frames(*clients[0]), std::vector<int>{1});
     auto second = server->pop_commands();
-    ASSERT_EQ(second.at(other_train).size(), 1u);
-    EXPECT_EQ(second.at(other_train)[0].text[0], 'c');
+    ASSERT_EQ(second.at(to_simulation).size(), 1u);
+    EXPECT_EQ(second.at(to_simulation)[0].text[0], 'c');
 }
 
 TEST_F(network_session, a_peer_with_too_much_waiting_is_dropped)
@@ -264,7 +275,7 @@ TEST_F(network_session, a_peer_with_too_much_waiting_is_dropped)
     for (int i = 0; i < 2; ++i)
     {
         command_batch batch;
-        batch[other_train].push_back(vehicle_command(std::string(40000, 'x').c_str()));
+        batch[to_simulation].push_back(event_command(std::string(40000, 'x')));
         client->client()->send_commands(batch);
     }
     log_lines const log;
@@ -365,6 +376,21 @@ struct player_train_guard
     ~player_train_guard() { set_player_train_source({}); }
 };
 
+queued_command enter(std::string vehicle, double leaving = 0.0)
+{
+    queued_command c;
+    c.command = command_named("entervehicle");
+    c.text = std::move(vehicle);
+    c.param2 = leaving;
+    c.freefly = true; // asked from the free view, as the driving mode asks
+    return c;
+}
+
+command_recipient cab(std::uint16_t id)
+{
+    return make_recipient(command_recipient_kind::vehicle, id);
+}
+
 TEST_F(network_session, the_server_keeps_what_only_its_own_user_may_do)
 {
     fake_cab own;
@@ -386,14 +412,11 @@ TEST_F(network_session, the_server_keeps_what_only_its_own_user_may_do)
     batch[make_recipient(command_recipient_kind::camera)].push_back(camera);
     for (char const* name : {"quitsimulation", "pausetoggle", "focuspauseset", "debugtoggle", "timejump",
                              "timejumplarge", "timejumpsmall", "setdatetime", "setweather", "settemperature"})
-        batch[make_recipient(command_recipient_kind::simulation)].push_back(simulation(name));
-    batch[make_recipient(command_recipient_kind::simulation)].push_back(simulation("entervehicle", 3));
-    batch[make_recipient(command_recipient_kind::vehicle, 0)].push_back(vehicle_command());
-    batch[make_recipient(command_recipient_kind::vehicle, 3)].push_back(vehicle_command());
-    auto kept = vehicle_command("kept");
-    kept.freefly = true;
-    batch[other_train].push_back(kept);
-    batch[make_recipient(command_recipient_kind::simulation)].push_back(simulation("entervehicle", 7));
+        batch[to_simulation].push_back(simulation(name));
+    batch[to_simulation].push_back(simulation("entervehicle", 3));
+    batch[cab(0)].push_back(vehicle_command());
+    batch[cab(3)].push_back(vehicle_command());
+    batch[to_simulation].push_back(event_command("kept"));
 
     log_lines const log;
     client->client()->send_commands(batch);
@@ -401,13 +424,134 @@ TEST_F(network_session, the_server_keeps_what_only_its_own_user_may_do)
     poll(2, server, client);
     EXPECT_NE(server_end(*server)->state, connection_state::dropped);
     auto const popped = server->pop_commands();
-    ASSERT_EQ(popped.size(), 2u);
-    ASSERT_EQ(popped.at(other_train).size(), 2u);
-    EXPECT_EQ(popped.at(other_train)[0].text, "kept");
-    EXPECT_FALSE(popped.at(other_train)[0].freefly); // acts on the train addressed, not through the free camera
-    ASSERT_EQ(popped.at(make_recipient(command_recipient_kind::simulation)).size(), 2u);
-    EXPECT_EQ(popped.at(make_recipient(command_recipient_kind::simulation))[0].param2, 7.0);
-    EXPECT_EQ(log.count_starting_with("net: a client's command for the server's own user was left out"), 1u);
+    ASSERT_EQ(popped.size(), 1u);
+    ASSERT_EQ(popped.at(to_simulation).size(), 2u);
+    EXPECT_EQ(popped.at(to_simulation)[0].text, "kept");
+    EXPECT_EQ(log.count_starting_with("net: a client's command for another user was left out"), 1u);
+}
+
+// The trains of the session, as the server's simulation holds them: its own user's "a" with a coach, "b" with a
+// coach and "c" alone; its own user drives "a" from cab 3.
+class taking_trains_over : public network_session
+{
+protected:
+    taking_trains_over()
+    {
+        for (char const* name : {"a", "a1", "b", "b1", "c"})
+            world.add_vehicle(name);
+        couple("a", "a1");
+        couple("b", "b1");
+        world.cabs.push_back({3, world.find_vehicle("a")});
+        set_simulation_view(&world);
+        poll(4, server, first, second);
+    }
+    ~taking_trains_over() override { set_simulation_view(nullptr); }
+
+    void couple(char const* ahead, char const* behind)
+    {
+        auto* front = static_cast<fake_vehicle*>(world.find_vehicle(ahead));
+        auto* back = static_cast<fake_vehicle*>(world.find_vehicle(behind));
+        front->behind = back;
+        back->ahead = front;
+    }
+    // The records delivered to the server, then what its next step takes of them.
+    command_batch requests(std::vector<std::pair<manager*, command_batch>> const& sent)
+    {
+        for (auto const& [client, batch] : sent)
+            client->client()->send_commands(batch);
+        poll(2, server, first, second);
+        return server->pop_commands();
+    }
+    // The server's step, in which its simulation made the cabs given (the take-overs the step ran).
+    void step_making(std::vector<std::pair<std::uint16_t, char const*>> const& cabs, command_batch const& ran)
+    {
+        for (auto const& [id, vehicle] : cabs)
+            world.cabs.push_back({id, world.find_vehicle(vehicle)});
+        step(*server, 1, ran);
+    }
+    static command_batch one(command_recipient recipient, queued_command record)
+    {
+        command_batch batch;
+        batch[recipient].push_back(std::move(record));
+        return batch;
+    }
+    static std::vector<std::string> texts(command_batch const& popped, command_recipient recipient)
+    {
+        std::vector<std::string> found;
+        if (popped.contains(recipient))
+            for (auto const& record : popped.at(recipient))
+                found.push_back(record.text);
+        return found;
+    }
+
+    fake_cab own;
+    player_train_guard const guard{&own};
+    fake_simulation world;
+    std::unique_ptr<manager> server = make_server();
+    std::unique_ptr<manager> first = make_client();
+    std::unique_ptr<manager> second = make_client();
+};
+
+TEST_F(taking_trains_over, a_client_drives_the_train_it_took_over_and_no_other)
+{
+    // before it takes a train over, a client drives none
+    auto popped = requests({{first.get(), one(cab(5), vehicle_command("before"))}});
+    EXPECT_TRUE(popped.empty());
+
+    // the take-over keeps its free-view flag; nobody else may take that consist over meanwhile
+    popped = requests({{first.get(), one(to_simulation, enter("b1"))}, {second.get(), one(to_simulation, enter("b"))}});
+    ASSERT_EQ(texts(popped, to_simulation), std::vector<std::string>{"b1"});
+    EXPECT_TRUE(popped.at(to_simulation)[0].freefly);
+    step_making({{5, "b1"}}, popped);
+
+    auto mine = vehicle_command("mine");
+    mine.freefly = true;
+    command_batch batch;
+    batch[cab(5)].push_back(mine);
+    batch[cab(3)].push_back(vehicle_command("the server's user's"));
+    batch[cab(6)].push_back(vehicle_command("nobody's"));
+    command_batch others;
+    others[cab(5)].push_back(vehicle_command("not the second's"));
+    others[to_simulation] = {
+        enter("b"),         // a train another client drives
+        enter("a1"),        // the server's user's train
+        enter("c", 5),      // leaving a cab that is not its own
+        enter("ghostview"), // no vehicle of the name
+    };
+    popped = requests({{first.get(), batch}, {second.get(), others}});
+    EXPECT_EQ(popped.size(), 1u);
+    ASSERT_EQ(texts(popped, cab(5)), std::vector<std::string>{"mine"});
+    EXPECT_FALSE(popped.at(cab(5))[0].freefly); // on the cab addressed, not through the free camera's reach
+    for (auto const& end : server->servers().front()->connections())
+        EXPECT_NE(end->state, connection_state::dropped);
+}
+
+TEST_F(taking_trains_over, a_train_left_for_another_is_free_and_the_trains_of_a_client_gone_wait_for_it)
+{
+    step_making({{5, "b"}}, requests({{first.get(), one(to_simulation, enter("b"))}}));
+    // the first client moves on to "c", leaving its cab in "b", whose train the computer drives again
+    step_making({{6, "c"}}, requests({{first.get(), one(to_simulation, enter("c", 5))}}));
+    command_batch batch;
+    batch[cab(5)].push_back(vehicle_command("left"));
+    batch[cab(6)].push_back(vehicle_command("new"));
+    auto popped = requests({{first.get(), batch}});
+    EXPECT_EQ(texts(popped, cab(6)), std::vector<std::string>{"new"});
+    EXPECT_FALSE(popped.contains(cab(5)));
+    // the second client takes "b" over: its cab is there already
+    step_making({}, requests({{second.get(), one(to_simulation, enter("b1"))}}));
+    popped = requests({{second.get(), one(cab(5), vehicle_command("taken"))}});
+    EXPECT_EQ(texts(popped, cab(5)), std::vector<std::string>{"taken"});
+
+    // the first client is gone; its cab waits for it, and the first to command it again is its user
+    first->client()->current()->disconnect();
+    poll(2, server, first, second);
+    step(*server, 2, {});
+    poll(client::reconnect_interval + 4, server, first, second); // the first client connects anew
+    ASSERT_TRUE(first->client()->current() != nullptr && first->client()->current()->state == connection_state::live);
+    popped = requests({{first.get(), one(cab(6), vehicle_command("back"))}});
+    EXPECT_EQ(texts(popped, cab(6)), std::vector<std::string>{"back"});
+    popped = requests({{second.get(), one(cab(6), vehicle_command("the first's again"))}});
+    EXPECT_TRUE(popped.empty());
 }
 
 TEST_F(network_session, requests_that_break_the_rules_drop_the_peer)

@@ -2,6 +2,7 @@
 // reading of frames from a raw peer, and the bounds that keep a peer from holding the server or the client.
 #include "network/tcp.h"
 
+#include "application/command.h"
 #include "core/globals.h"
 #include "network/install.h"
 #include "tests/support/log_lines.h"
@@ -255,9 +256,9 @@ TEST_F(tcp_session, a_client_and_a_server_exchange_frames_and_commands)
                            server, client));
     command_batch commands;
     queued_command record;
-    record.command = 5;
+    record.command = command_named("queueevent");
     record.text = "signal_7";
-    commands[make_recipient(command_recipient_kind::vehicle, 3)].push_back(record);
+    commands[make_recipient(command_recipient_kind::simulation)].push_back(record);
     for (int i = 1; i <= 500; ++i)
     {
         server->push_delta(0.02, 0.01, i, i == 250 ? commands : command_batch{});

@@ -115,6 +115,40 @@ TEST(PowerExchange, PowerSpreadsOneVehicleAStep)
     EXPECT_FALSE(t.front.Couplers[0].Power24V.Live);
 }
 
+// Switched off, the battery's network dies out the way it spread, one vehicle a step, and every end of it comes to
+// rest: no voltage, no current, nothing offered.
+TEST(PowerExchange, ANetworkSwitchedOffDiesOutOneVehicleAStep)
+{
+    vehicle_in_train t(coupling_coupler | coupling_permanent);
+    give_battery(t.rear);
+    for (int i = 0; i < 3; ++i)
+    {
+        step_devices({&t.front, &t.v, &t.rear});
+    }
+    t.rear.BatterySwitch = false;
+    bool const expected[3][3] = {{true, true, false}, {true, false, false}, {false, false, false}};
+    for (auto const& row : expected)
+    {
+        step_devices({&t.front, &t.v, &t.rear});
+        EXPECT_EQ(t.front.Power24vIsAvailable, row[0]);
+        EXPECT_EQ(t.v.Power24vIsAvailable, row[1]);
+        EXPECT_EQ(t.rear.Power24vIsAvailable, row[2]);
+    }
+    step_devices({&t.front, &t.v, &t.rear});
+    t.each(
+        [](TVehicleParameters& V)
+        {
+            for (auto const& coupler : V.Couplers)
+            {
+                EXPECT_EQ(coupler.Power24V.Voltage, 0.0);
+                EXPECT_EQ(coupler.Power24V.Current, 0.0);
+                EXPECT_FALSE(coupler.Power24V.Live);
+                EXPECT_FALSE(coupler.Power24V.Local);
+            }
+            EXPECT_EQ(V.Voltage24, 0.0);
+        });
+}
+
 // What arrives through one end goes on through the other less 0.02 V per
 // ampere flowing out at the end it came in through.
 TEST(PowerExchange, VoltageDropsWithTheCurrentCarried)

@@ -102,7 +102,8 @@ protected:
         for (auto const& entry : fs::directory_iterator(content))
         {
             auto const name = entry.path().filename().string();
-            if (name != "log.txt" && name != "errors.txt" && name != "imgui.ini" && name != "logs")
+            if (name != "log.txt" && name != "errors.txt" && name != "imgui.ini" && name != "logs" &&
+                name != "kq29-messages")
             {
                 fs::copy(entry.path(), name, fs::copy_options::recursive);
             }

@@ -1,3 +1,7 @@
+# The screen scripts run in the screen worker, which the queue starts from beside the test program.
+if(name STREQUAL "tests_python" OR name STREQUAL "tests_python_gl")
+    add_dependencies(${name} kq29-screens)
+endif()
 # The screen texture test on a graphics context keeps the OpenGL driver loaded, as the other window tests do, so that
 # the leak check at exit still knows the driver's allocations. The screen windows are read back from a screenshot
 # of the whole display: no other test's window may stand over them meanwhile.

@@ -4,8 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <utility>
 
 #include "core/globals.h"
+#include "python/link/confinement.h"
+#include "tests/support/files.h"
 #include "tests/python/screen_run.h"
 #include "tests/support/idle_texture.h"
 #include "tests/support/saved_value.h"
@@ -127,7 +131,7 @@ TEST_F(render_queue, a_newer_request_for_a_target_takes_the_waiting_ones_place)
                                              "Python: Command [between] not found!"}));
 }
 
-TEST_F(render_queue, an_endless_render_is_interrupted_while_frames_go_on)
+TEST_F(render_queue, an_endless_render_ends_its_worker_while_frames_go_on_and_a_new_one_renders)
 {
     auto const endless = ask("screens/endless", "");
     auto const after = ask("screens/sized", "width=2&height=1");
@@ -142,7 +146,8 @@ TEST_F(render_queue, an_endless_render_is_interrupted_while_frames_go_on)
     EXPECT_EQ(fill_of(*after), sized_pattern(8));
     EXPECT_GT(frames, 10);
     EXPECT_TRUE(fill_of(*endless).empty());
-    EXPECT_TRUE(has_line_containing(log.take(), "TimeoutError"));
+    EXPECT_TRUE(has_line_containing(log.take(), "Python Interpreter: the screen script \"screens/endless\" ran longer "
+                                                "than its time limit of 400 ms; its worker is ended and started again"));
     queue.exit();
     EXPECT_FALSE(queue.initialised());
 }
@@ -194,6 +199,57 @@ TEST_F(render_queue, pictures_reach_their_textures_in_the_update_only_while_uplo
         queue.update(); // each picture once
         EXPECT_EQ(texture.uploads.size(), upload ? 1u : 0u);
     }
+}
+
+TEST_F(render_queue, a_script_reaches_nothing_beyond_the_data_it_may_read_and_the_screen_goes_on)
+{
+    temp_folder const elsewhere;
+    auto const outside = elsewhere.path() / "outside.txt";
+    auto const mode = elsewhere.path() / "mode.txt";
+    write_file(mode, "the user's file");
+    auto const mode_before = std::filesystem::status(mode).permissions();
+    std::string const request = "outside=" + outside.string() + "&inside=screens/inside.txt&mode=" + mode.string();
+    for (int render = 0; render < 2; ++render)
+    {
+        SCOPED_TRACE(render);
+        log_lines const seen;
+        auto const target = ask("screens/escape", request);
+        settle();
+        EXPECT_EQ(fill_of(*target), std::vector<std::uint8_t>(8, 9)) << "the render went on to its picture";
+        auto const lines = seen.take();
+        for (char const* attempt : {"write outside", "write inside", "socket", "local socket", "subprocess", "exec",
+                                    "system", "read /etc/passwd", "signal", "chmod"})
+        {
+            EXPECT_TRUE(has_line_containing(lines, std::string("Python: Command [refused:") + attempt + "]"))
+                << attempt << ": " << ::testing::PrintToString(lines);
+        }
+        EXPECT_FALSE(has_line_containing(lines, "[allowed:"));
+    }
+    EXPECT_FALSE(std::filesystem::exists(outside));
+    EXPECT_FALSE(std::filesystem::exists("screens/inside.txt"));
+    EXPECT_EQ(std::filesystem::status(mode).permissions(), mode_before);
+    EXPECT_EQ(read_file(mode), "the user's file");
+}
+
+TEST(render_queue_settings, without_landlock_the_screens_stay_off_with_one_line)
+{
+    // the kernel's answer stood in for: no Landlock
+    struct no_landlock
+    {
+        no_landlock() : saved(std::exchange(confinement::hooks::installed().landlock_answer, [] { return 0; })) {}
+        ~no_landlock() { confinement::hooks::installed().landlock_answer = saved; }
+        int (*saved)();
+    } const kernel;
+    working_folder const data{KQ29_TEST_DATA_DIR};
+    log_lines const log;
+    python_render_queue queue;
+    queue.init();
+    EXPECT_FALSE(queue.initialised());
+    EXPECT_FALSE(queue.insert({"screens/sized", std::make_shared<dictionary_source>(), std::make_shared<python_rt>()}));
+    auto const lines = log.take();
+    EXPECT_EQ(lines, (std::vector<std::string>{"Python Interpreter: the kernel has no Landlock to confine the screen "
+                                               "scripts with; Python screens are off"}));
+    queue.exit();
 }
 
 TEST(render_queue_settings, with_scripts_off_nothing_starts_and_every_request_is_refused)

@@ -52,7 +52,8 @@ TEST(SceneNode, ExportsTheCommonHeadBeforeTheKindsText)
         {largest, 0.0, "a", "node -1 0 a test\n"}, // no upper range given: unlimited, not "inf"
         {1e300, 0.0, "a", "node -1 0 a test\n"},   // a square past the largest double is unlimited too
         {2500.0, 12.25, "x1", "node 2500 12.25 x1 test\n"},
-        {1234567.0, 0.5, "far", "node 1.23457e+06 0.5 far test\n"}, // the stream's default notation
+        {1234567.0, 0.5, "far", "node 1234567 0.5 far test\n"}, // the shortest form that reads back the same
+        {2593.005, 0.1, "near", "node 2593.005 0.1 near test\n"},
     };
     for (auto const& test : cases)
     {

@@ -165,6 +165,15 @@ TEST_F(SceneryReader, AssignmentsKeepTheFirstTextOfALanguageWithoutPolishLetters
     EXPECT_EQ(state->scratchpad.trainset.assignments, expected);
 }
 
+TEST_F(SceneryReader, ASmallScenarioFileMayIncludeAsMuchAsTheTokenizerEverAllows)
+{
+    // a reading of other small files stops at 64 MiB of included files; a scenery often includes more
+    write("a.scn", "include big.scm end\n");
+    auto state = simulation::Serializer.deserialize_begin("a.scn");
+    EXPECT_EQ(state->input.includedBytesBound(), cParser::max_included_bytes);
+    EXPECT_GT(cParser::max_included_bytes, cParser::includedBytesBoundFor(state->input.size()));
+}
+
 TEST_F(SceneryReader, AnUnknownTrackOfAnIsolatedSectionIsReported)
 {
     log_lines log;

@@ -1,6 +1,7 @@
 // The scenery export: the three files, which object goes where, the round trip through the scenery reader, and a
 // folder that cannot be written.
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "bench/simulation/generated_scenery.h"
 #include "events/event_launcher.h"
 #include "events/event_scheduler.h"
 #include "events/memcell.h"
@@ -132,6 +134,119 @@ protected:
         }
         std::sort(all.begin(), all.end());
         return all;
+    }
+
+    // Where every node stands, by kind and name: the point sets of the tracks, the points of the wires, the centres
+    // of the other nodes, the angles of the models and the places of the sounds.
+    static std::map<std::string, std::vector<double>> places()
+    {
+        std::map<std::string, std::vector<double>> all;
+        auto const add = [&all](std::string const& Key, glm::dvec3 const& Point)
+        {
+            auto& numbers = all[Key];
+            numbers.insert(numbers.end(), {Point.x, Point.y, Point.z});
+        };
+        for (auto const& track : simulation::path_table)
+        {
+            for (auto const& points : track->point_sets)
+            {
+                for (auto const& point : {points.start, points.control_vector_1, points.control_vector_2, points.end})
+                {
+                    add("track " + track->name(), point);
+                }
+                add("track " + track->name(), {points.roll_1, points.roll_2, points.radius});
+            }
+        }
+        for (auto const& wire : simulation::Traction)
+        {
+            for (auto const& point : {wire->point_1, wire->point_2, wire->point_3, wire->point_4})
+            {
+                add("wire " + wire->name(), point);
+            }
+        }
+        auto const centres = [&add](char const* Kind, auto const& Table)
+        {
+            for (auto const& node : Table)
+            {
+                if (node != nullptr)
+                {
+                    add(std::string(Kind) + " " + node->name(), node->area.center);
+                }
+            }
+        };
+        centres("source", simulation::Powergrid);
+        centres("model", simulation::Instances);
+        centres("cell", simulation::Memory);
+        centres("launcher", simulation::Events.basic_launchers());
+        centres("radio", simulation::Events.radio_launchers());
+        for (auto const& model : simulation::Instances)
+        {
+            if (model != nullptr)
+            {
+                add("model " + model->name(), model->angles);
+            }
+        }
+        for (auto const& sound : simulation::Sounds)
+        {
+            if (sound != nullptr)
+            {
+                add("sound " + sound->name(), sound->offset());
+            }
+        }
+        return all;
+    }
+    // The three files of the export of the scenario.
+    static std::vector<std::string> export_files(std::string const& Scenario)
+    {
+        exported(Scenario);
+        auto stem = Scenario;
+        stem.erase(stem.rfind('.'));
+        std::vector<std::string> files;
+        for (char const* suffix : {"_dirty.scm", ".scm", ".ctr"})
+        {
+            files.push_back(read_file("scenery/" + stem + "_export" + suffix));
+        }
+        return files;
+    }
+    // Exports the scenario loaded, reads the export back and exports that: every node stands where it stood, to the
+    // last bit of each number, and the second export is the first again, byte for byte. The number of nodes placed.
+    static std::size_t round_trip(std::string const& Scenario)
+    {
+        auto const before = places();
+        auto const first = export_files(Scenario);
+        simulation::release_scenario();
+        auto stem = Scenario;
+        stem.erase(stem.rfind('.'));
+        write("again.scn", "include " + stem + "_export.scm end\ninclude " + stem + "_export.ctr end\n");
+        log_lines log;
+        load("again.scn");
+        EXPECT_THAT(log.take(), Not(Contains(HasSubstr("Bad "))));
+        auto const after = places();
+        EXPECT_EQ(after.size(), before.size());
+        std::size_t moved = 0;
+        for (auto const& [node, numbers] : before)
+        {
+            auto const found = after.find(node);
+            if (found == after.end() || found->second != numbers)
+            {
+                ADD_FAILURE() << node << " does not stand where it stood"
+                              << (found == after.end() ? " (gone)" : "");
+                if (++moved == 10)
+                {
+                    break;
+                }
+            }
+        }
+        auto const second = export_files(Scenario);
+        for (std::size_t file = 0; file < first.size(); ++file)
+        {
+            auto const [differs, _] = std::mismatch(first[file].begin(), first[file].end(), second[file].begin(),
+                                                    second[file].end());
+            auto const at = static_cast<std::size_t>(differs - first[file].begin());
+            EXPECT_EQ(second[file], first[file]) << "the second export of file " << file << " differs from character "
+                                                 << at << ": " << first[file].substr(at > 60 ? at - 60 : 0, 160);
+        }
+        return before.size();
     }
 
     std::string house;
@@ -267,7 +382,8 @@ TEST_F(SceneryExport, AnExportReadsBackToTheSameObjectsAndExportsAgainByteForByt
         first.push_back(exported_file(suffix));
     }
 
-    write("again.scn", "include demo_export.scm\ninclude demo_export.ctr\n");
+    // each include ends with "end": the words up to it are the include's parameters
+    write("again.scn", "include demo_export.scm end\ninclude demo_export.ctr end\n");
     log_lines log;
     load("again.scn");
     EXPECT_THAT(log.take(), Not(Contains(HasSubstr("Bad "))));
@@ -280,6 +396,47 @@ TEST_F(SceneryExport, AnExportReadsBackToTheSameObjectsAndExportsAgainByteForByt
         second.push_back(exported_file(suffix));
     }
     EXPECT_EQ(second, first);
+}
+
+// The demo line: a memory cell at x 2536.623, an event launcher at 1181.546, a signal at 2593.005 (six significant
+// digits made them 2536.62, 1181.55 and 2593.01, and nine tracks longer or shorter).
+TEST_F(SceneryExport, TheDemoLineComesBackFromItsExportToTheLastBit)
+{
+    // the data of content/, without what a run of the program in the source tree may have left there (its logs,
+    // region cache and the sockets of its message link, which no copy takes)
+    for (auto const& entry : fs::directory_iterator(fs::path(KQ29_SOURCE_DIR) / "content"))
+    {
+        auto const name = entry.path().filename().string();
+        if (name != "kq29-messages" && name != "logs" && name != "log.txt" && name != "errors.txt")
+        {
+            fs::copy(entry.path(), name, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        }
+    }
+    fs::remove("scenery/kq29demo.sbt");
+    load("kq29demo.scn");
+    ASSERT_GT(simulation::path_table.size(), 20u);
+    EXPECT_GT(round_trip("kq29demo.scn"), 100u);
+}
+
+// A line of 100 km: its numbers far from the origin have eleven significant digits, each of which the export keeps.
+TEST_F(SceneryExport, AGeneratedLineOf100KmComesBackFromItsExportToTheLastBit)
+{
+    bench_scenery::counts counts;
+    counts.tracks = 10'000;
+    counts.track_length = 10.000123; // the line's numbers keep their six decimals: -49990.432456 and on
+    counts.line_start = -50'000.0 - 1.0 / 3.0;
+    counts.wires = 1'000;
+    counts.models = 2'000;
+    counts.events = 500;
+    counts.memcells = 1'000;
+    counts.trainsets = 0;
+    counts.terrain = 0;
+    bench_scenery::write_tree(counts, "line");
+    load("line.scn");
+    ASSERT_EQ(simulation::path_table.size(), 10'000u);
+    auto const& last = simulation::path_table.find("t9999")->point_sets.front().end;
+    EXPECT_NEAR(last.z - simulation::path_table.find("t0")->point_sets.front().start.z, 100'001.23, 0.01);
+    EXPECT_GT(round_trip("line.scn"), 14'000u);
 }
 
 TEST_F(SceneryExport, AFileThatCannotBeWrittenIsReportedAndLeavesTheEarlierExportAsItWas)

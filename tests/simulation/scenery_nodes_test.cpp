@@ -46,9 +46,10 @@ protected:
     {
         current_renderer = std::make_unique<null_renderer>();
         // the models are kept by name for the rest of the run, with the geometry of the renderer of their test: each
-        // test reads the house under a name of its own
+        // test reads the house under a name of its own, which no other test of the program gives a model (the
+        // generated lines have houses 0 to 3)
         static int tests = 0;
-        house = "house" + std::to_string(++tests);
+        house = "nodeshouse" + std::to_string(++tests);
         fs::path const data(KQ29_TEST_DATA_DIR);
         fs::create_directories("models");
         fs::copy_file(data / "models" / "house.t3d", "models/" + house + ".t3d");
@@ -189,6 +190,54 @@ TEST_F(SceneryNodes, ATerrainContainerBecomesShapesWithoutACacheAndIsSkippedWith
     EXPECT_THAT(log.take(), Contains("SBT present"));
     EXPECT_EQ(region_content(*simulation::Region).shapes.size(), 2u) << "the cache's shapes only";
     EXPECT_TRUE(simulation::Instances.empty());
+}
+
+TEST_F(SceneryNodes, ADamagedRegionCacheCountsAsNoneAndIsWrittenAnew)
+{
+    // terrain in three sections and a lines node, read from text on a fresh start
+    Global.file_binary_terrain = true;
+    write("land_ter.scm", "node -1 0 ground triangles grass\n"
+                          "600 1 600 0 1 0 0 0 end 610 1 600 0 1 0 1 0 end 600 1 610 0 1 0 0 1 endtri\n"
+                          "node -1 0 field triangles grass\n"
+                          "-1400 0 600 0 1 0 0 0 end -1390 0 600 0 1 0 1 0 end -1400 0 610 0 1 0 0 1 endtri\n"
+                          "node -1 0 hill triangles stone\n"
+                          "5600 9 -2400 0 1 0 0 0 end 5610 9 -2400 0 1 0 1 0 end 5600 9 -2390 0 1 0 0 1 endtri\n"
+                          "node 100 0 none lines 255 0 0 2 800 3 800 810 3 800 endline\n");
+    write("land.scn", "include land_ter.scm end\n");
+    load("land.scn");
+    std::string fresh;
+    simulation::Region->write_cache(fresh);
+    ASSERT_EQ(region_content(*simulation::Region).shapes.size(), 3u);
+    auto const good = read_file("scenery/land.sbt");
+    ASSERT_EQ(good, fresh);
+
+    // the head stays whole in every cut; the scenery file stays older than the cache
+    for (std::size_t const cut : {std::size_t(10), good.size() / 4, good.size() / 2, good.size() - 1})
+    {
+        SCOPED_TRACE(cut);
+        write_file("scenery/land.sbt", good.substr(0, cut));
+        {
+            log_lines log;
+            load("land.scn");
+            auto const lines = log.take();
+            EXPECT_THAT(lines, Contains(HasSubstr("\"scenery/land.sbt\" is damaged")));
+            EXPECT_THAT(lines, Contains("SBT absent"));
+            EXPECT_THAT(lines, Not(Contains(HasSubstr("SBT found, ignoring"))));
+            std::string world;
+            simulation::Region->write_cache(world);
+            EXPECT_EQ(world, fresh) << "the same world as a fresh start";
+            EXPECT_EQ(read_file("scenery/land.sbt"), good) << "the cache written anew";
+        }
+        log_lines log;
+        load("land.scn");
+        auto const lines = log.take();
+        EXPECT_THAT(lines, Contains("SBT present"));
+        EXPECT_THAT(lines, Contains("SBT found, ignoring: land_ter.scm"));
+        EXPECT_THAT(lines, Not(Contains(HasSubstr("is damaged"))));
+        std::string world;
+        simulation::Region->write_cache(world);
+        EXPECT_EQ(world, fresh) << "the world from the cache";
+    }
 }
 
 TEST_F(SceneryNodes, SwitchTrackbedTrianglesAreSkippedOnlyWhileTheTracksBuildTheirOwn)

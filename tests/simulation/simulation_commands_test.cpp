@@ -657,6 +657,26 @@ TEST_F(SimulationCommands, EnteringAVehicleMakesItsCabOnceAndAFailureForThePlaye
     EXPECT_EQ(Global.humanctrlvehicle, "ghostview");
 }
 
+// The network peers make their cabs in the same steps and address their commands by these numbers: a cab is numbered
+// as it is made, not when a peer first asks, which may be the last made first.
+TEST_F(SimulationCommands, CabsAreNumberedInTheOrderTheyAreMade)
+{
+    load_consist();
+    auto& mailbox = command_mailbox_instance();
+    for (char const* name : {"a", "far"})
+    {
+        post_command(command_named("entervehicle"), 0.0, 0.0, command_press, 0, glm::vec3(0.f, 0.f, 1.f), name);
+    }
+    mailbox.push_batch(mailbox.take_pending());
+    simulation::process_commands();
+    auto* first = simulation::Trains.find("a");
+    auto* last = simulation::Trains.find("far");
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(last, nullptr);
+    auto const last_id = last->NetworkId();
+    EXPECT_EQ(first->NetworkId() + 1, last_id);
+}
+
 TEST_F(SimulationCommands, ARequestingCabMovesWithinItsConsistAndMakesNoSecondCab)
 {
     load_consist();

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/utilities.h"
 #include "gfx/null_renderer.h"
 #include "gfx/renderer.h"
 #include "scene/region.h"
@@ -150,9 +151,13 @@ TEST_F(TrackExport, TheTextOfATrack)
     auto text = [](std::string const& Name) { return track(Name).export_as_text_string(); };
     // the height as the text gave it, whatever "rollfix" and the river's sign made of it
     EXPECT_GT(track("rail").height_offset, 0.f);
-    EXPECT_EQ(text("rail"), "node -1 0 rail track normal 60 1.524 0.2 15 25 0 tunnel vis rail.dds 5 tpbps.dds 0.2 0.5 "
-                            "1.1 0 0 0 5 0 0 0 0 0 0 0 0 60 0 0 event0 e1 eventall1 e2 event2 missing velocity 80 "
-                            "isolated s1 overhead 3.5 vradius 2000 railprofile s49 friction dry endtrack\n");
+    // the length is the shape's own, as the curve's sampling measures it, to its last digit
+    auto const length = to_string_shortest(track("rail").segment->length());
+    EXPECT_EQ(text("rail"), "node -1 0 rail track normal " + length +
+                                " 1.524 0.2 15 25 0 tunnel vis rail.dds 5 tpbps.dds 0.2 0.5 "
+                                "1.1 0 0 0 5 0 0 0 0 0 0 0 0 60 0 0 event0 e1 eventall1 e2 event2 missing velocity 80 "
+                                "isolated s1 overhead 3.5 vradius 2000 railprofile s49 friction dry endtrack\n");
+    EXPECT_NEAR(track("rail").segment->length(), 60.0, 1e-3);
     EXPECT_NE(text("stream").find(" vis water.dds 8 none 0.5 1 3 "), std::string::npos);
     // a name of 8 characters keeps them all
     EXPECT_NE(text("street").find(" vis asphalt.dds 8 textures 0.1 1 0.5 "), std::string::npos);

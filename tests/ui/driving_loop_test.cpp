@@ -112,6 +112,31 @@ TEST_F(driving_loop, the_player_train_is_taken_over_and_a_bound_key_reaches_its_
     EXPECT_EQ(log.count_starting_with("a received command: [mastercontrollerincrease]"), 1u);
 }
 
+// In a network session each peer waits for a cab of its own, or for none: the simulation starts on all of them in
+// the same step, the first that simulates time, neither with the cab this peer waits for nor before.
+TEST_F(driving_loop, in_a_network_session_a_driver_is_ready_after_the_first_step_without_its_cab)
+{
+    using roles = std::vector<std::pair<std::string, std::string>>;
+    saved_value<roles> const served{Global.network_server, roles{{"tcp", "127.0.0.1:0"}}};
+    frame(); // the first step, which makes the cab for "entervehicle"; the mode takes it over in the next
+    EXPECT_EQ(simulation::PlayerTrain, nullptr);
+    EXPECT_TRUE(simulation::is_ready);
+}
+
+TEST_F(driving_loop, in_a_network_session_a_watcher_is_ready_only_after_the_first_step)
+{
+    using roles = std::vector<std::pair<std::string, std::string>>;
+    saved_value<roles> const served{Global.network_server, roles{{"tcp", "127.0.0.1:0"}}};
+    Global.humanctrlvehicle = "ghostview";
+    host = std::make_unique<driving_host>();
+    host->mode.init();
+    host->mode.enter();
+    frame(0.0); // a client's frame before the server's first step has come
+    EXPECT_FALSE(simulation::is_ready);
+    frame();
+    EXPECT_TRUE(simulation::is_ready);
+}
+
 TEST_F(driving_loop, esc_pauses_the_scenario_while_the_camera_moves_on_and_esc_again_resumes)
 {
     frame();

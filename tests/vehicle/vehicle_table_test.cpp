@@ -125,8 +125,9 @@ TEST_F(VehicleTable, InnerPassesComputeForcesAndMoveOnlyActiveVehicles)
     expect_counts(inactive, {0, 0, 1});
 }
 
-// Large tables take the passes' other way through memory (asking for each vehicle's lines ahead): every vehicle,
-// the first and the last included and those without brake parts, still gets each pass exactly as often.
+// Large tables take the passes' other way through memory (asking for each vehicle's lines ahead), as single
+// vehicles and as one group of them all: every vehicle, the first and the last included and those without brake
+// parts, still gets each pass exactly as often.
 TEST_F(VehicleTable, ALargeTableStepsEveryVehicleAsOftenAsASmallOne)
 {
     std::vector<TDynamicObject*> vehicles;
@@ -135,14 +136,121 @@ TEST_F(VehicleTable, ALargeTableStepsEveryVehicleAsOftenAsASmallOne)
         vehicles.push_back(&add(make_vehicle("v" + std::to_string(i))));
         vehicles.back()->Physics->PhysicsActive = i % 2 == 0;
     }
-    simulation::Vehicles.update(0.01, 3);
-    for (std::size_t i = 0; i < vehicles.size(); ++i)
+    for (bool const coupled : {false, true})
     {
-        SCOPED_TRACE(i);
-        EXPECT_EQ(counts()[vehicles[i]].forces, 3);
-        EXPECT_EQ(counts()[vehicles[i]].fast, i % 2 == 0 ? 2 : 0);
-        EXPECT_EQ(counts()[vehicles[i]].full, 1);
+        SCOPED_TRACE(coupled ? "one group" : "single vehicles");
+        counts().clear();
+        for (std::size_t i = 0; coupled && i + 1 < vehicles.size(); ++i)
+        {
+            vehicles[i]->Physics->Couplers[1].Connected = vehicles[i + 1]->Physics.get();
+        }
+        simulation::Vehicles.update(0.01, 3);
+        for (std::size_t i = 0; i < vehicles.size(); ++i)
+        {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(counts()[vehicles[i]].forces, 3);
+            EXPECT_EQ(counts()[vehicles[i]].fast, i % 2 == 0 ? 2 : 0);
+            EXPECT_EQ(counts()[vehicles[i]].full, 1);
+        }
     }
+}
+
+// The passes' calls in the order they came, as "<pass> <vehicle>" with F the forces, M the movement step and U the
+// full update.
+std::vector<std::string>& calls()
+{
+    static std::vector<std::string> made;
+    return made;
+}
+
+simulation::vehicle_table::step_operations const recording_steps{
+    [](TDynamicObject& Vehicle, double) { calls().push_back("F " + Vehicle.Name); },
+    [](TDynamicObject& Vehicle, double)
+    {
+        calls().push_back("M " + Vehicle.Name);
+        return 0.0;
+    },
+    [](TDynamicObject& Vehicle, double, double) { calls().push_back("U " + Vehicle.Name); },
+};
+
+// The calls of one step of two sub-steps for the vehicles stepped together, in their order.
+std::vector<std::string> group_step(std::vector<std::string> const& Names)
+{
+    std::vector<std::string> expected;
+    for (char const* pass : {"F ", "M ", "F ", "U "})
+    {
+        for (auto const& name : Names)
+        {
+            expected.push_back(pass + name);
+        }
+    }
+    return expected;
+}
+
+std::vector<std::string> joined(std::vector<std::vector<std::string>> const& Parts)
+{
+    std::vector<std::string> all;
+    for (auto const& part : Parts)
+    {
+        all.insert(all.end(), part.begin(), part.end());
+    }
+    return all;
+}
+
+// Vehicles within each other's reach (a neighbour found ahead, or coupled) take their sub-steps together, one pass
+// over all of them at a time; vehicles out of reach of each other are stepped whole, full update included, one
+// group after the other. A group is a run of the table, so the full updates still come in the table's order, those
+// of vehicles that take no part among them.
+TEST_F(VehicleTable, VehiclesWithinReachAreSteppedTogetherAndTheRestOneGroupAfterTheOther)
+{
+    // a line of two tracks, and tracks of their own for a disabled vehicle and for the partner of a coupled one (the
+    // search along a track finds the nearest vehicle on it however far)
+    auto& near_track = network.straight("near", {0.0, 0.0, 0.0}, {0.0, 0.0, 150.0});
+    auto& far_track = network.straight("far", {0.0, 0.0, 150.0}, {0.0, 0.0, 500.0});
+    test_network::join(near_track, 1, far_track, 0);
+    auto& siding = network.straight("siding", {50.0, 0.0, 0.0}, {50.0, 0.0, 500.0});
+    auto& yard = network.straight("yard", {100.0, 0.0, 0.0}, {100.0, 0.0, 500.0});
+    auto& spur = network.straight("spur", {150.0, 0.0, 0.0}, {150.0, 0.0, 500.0});
+    simulation::Vehicles.steps = recording_steps;
+    auto const step = [](std::vector<std::string> const& Expected)
+    {
+        calls().clear();
+        simulation::Vehicles.update(0.01, 2);
+        EXPECT_EQ(calls(), Expected);
+    };
+
+    // 30 m apart; then one 190 m on, out of reach; then one coupled to a vehicle on a track of its own
+    auto& first = add(placed_vehicle("first", near_track, 40.0));
+    auto& second = add(placed_vehicle("second", near_track, 90.0));
+    auto& alone = add(placed_vehicle("alone", far_track, 150.0));
+    auto& coupled = add(placed_vehicle("coupled", siding, 100.0));
+    auto& parked = add(placed_vehicle("parked", yard, 100.0));
+    auto& partner = add(placed_vehicle("partner", spur, 100.0));
+    for (auto* vehicle : {&first, &second, &alone, &coupled, &parked, &partner})
+    {
+        vehicle->Physics->PhysicsActive = true;
+    }
+    coupled.Physics->Couplers[0].Connected = partner.Physics.get();
+    coupled.Physics->Couplers[0].CouplingFlags = 3;
+    parked.Enabled = false;
+    // the coupled pair holds the disabled vehicle between them in the table: it is in their run, for its full update
+    std::vector<std::string> const coupled_pair{"F coupled", "F partner", "M coupled", "M partner", "F coupled",
+                                                "F partner", "U coupled", "U parked",  "U partner"};
+    step(joined({group_step({"first", "second"}), group_step({"alone"}), coupled_pair}));
+
+    // the alone one within reach of the second (30 m from its end): the first three are one group
+    alone.Move(-140.0);
+    step(joined({group_step({"first", "second", "alone"}), coupled_pair}));
+
+    // apart again, and the coupling released: every vehicle in service a group of its own
+    alone.Move(140.0);
+    coupled.Physics->Couplers[0].Connected = nullptr;
+    coupled.Physics->Couplers[0].CouplingFlags = 0;
+    step(joined({group_step({"first", "second"}),
+                 group_step({"alone"}),
+                 group_step({"coupled"}),
+                 {"U parked"},
+                 group_step({"partner"})}));
 }
 
 TEST_F(VehicleTable, TheFastPassesAddTheWayMovedToThePendingDistance)

@@ -3,10 +3,13 @@
 // 100 km of track and one vehicle, loaded through the scenario loader's steps. Timed: the one-time gathering, and a
 // frame's CPU work, `UpdateScene` and the draws of the G-buffer pass and three shadow cascades recorded into a command
 // list that is not waited for (it is closed and dropped; the last one runs once to show the draws were real). The
-// camera moves along the line one metre a frame. Counters: µs per 1,000 scenery models, and the frame's draw calls
-// beside the batches in view (instance and track batches the G-buffer pass drew) and the animated models drawn.
-// Aims: at most 2 ms a frame (100 µs per 1,000 models) on one core, at most 200 ms for the gathering.
+// camera moves along the line one metre a frame. Of the 20,000 models a frame draws some hundreds: the frame's cost is
+// given per model it drew and per instance batch it drew, counted from what the G-buffer pass recorded (the instances
+// of its instance batches, each generated model having one instanced mesh, and the lamps whose lit part it drew);
+// beside them the frame's draw calls, the batches of the shadow cascades and the track batches.
+// Aims: at most 2 ms a frame on one core, at most 200 ms for the gathering.
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -173,8 +176,28 @@ void BM_frame(benchmark::State& State)
     double draws = 0.0;
     double shadow_draws = 0.0;
     double instance_batches = 0.0;
+    double instances = 0.0;
+    double shadow_batches = 0.0;
+    double shadow_instances = 0.0;
     double track_batches = 0.0;
     double animated = 0.0;
+    double animated_models = 0.0;
+    // the instances of the batches the last instance pass drew (its first `Batches` in their order: a batch that
+    // cannot be bound ends the pass), and the animated models the last pass drew
+    auto const drawn_instances = [renderer](std::int32_t Batches) {
+        auto const& order = renderer->BatchOrder();
+        auto const drawn = std::min(order.size(), static_cast<std::size_t>(std::max(Batches, 0)));
+        std::size_t count = 0;
+        for (std::size_t entry = 0; entry < drawn; ++entry)
+        {
+            count += renderer->InstanceBatches()[order[entry].index].transforms.size();
+        }
+        return static_cast<double>(count);
+    };
+    auto const drawn_animated_models = [renderer] {
+        return static_cast<double>(std::count_if(renderer->DrawOrder().begin(), renderer->DrawOrder().end(),
+                                                 [](nv_scene::SortEntry const& Entry) { return Entry.kind == 0; }));
+    };
     // one list, opened again each frame: its commands are recorded and never waited for
     auto list = device->create_command_list({rhi::queue_kind::graphics});
     for (auto _ : State)
@@ -211,7 +234,10 @@ void BM_frame(benchmark::State& State)
         renderer->DrawDynamicsAndAnimObjs(opaque);
         renderer->DrawLines(opaque);
         auto const gbuffer_stats = renderer->GetDrawStats();
-        auto const gbuffer_batches = renderer->BatchOrder().size();
+        auto const gbuffer_instances = drawn_instances(gbuffer_stats.instances.draws);
+        auto const gbuffer_animated_models = drawn_animated_models();
+        std::int32_t cascade_batches = 0;
+        double cascade_instances = 0.0;
 
         auto* const shadows = renderer->GetShadowMap();
         auto const aspect = static_cast<double>(Global.width) / Global.height;
@@ -232,7 +258,11 @@ void BM_frame(benchmark::State& State)
                                static_cast<float>(shadow.framebuffer->info().height), 0.f, 1.f};
             renderer->DrawControlledCab(shadow);
             renderer->DrawShapes(shadow);
+            auto const batches_before = renderer->GetDrawStats().instances.draws;
             renderer->DrawInstances(shadow);
+            auto const batches = renderer->GetDrawStats().instances.draws - batches_before;
+            cascade_batches += batches;
+            cascade_instances += drawn_instances(batches);
             renderer->DrawTracks(shadow);
             renderer->DrawDynamicsAndAnimObjs(shadow);
         }
@@ -247,25 +277,37 @@ void BM_frame(benchmark::State& State)
         auto const& all = renderer->GetDrawStats();
         draws += sum(gbuffer_stats);
         shadow_draws += sum(all) - sum(gbuffer_stats);
-        instance_batches += static_cast<double>(gbuffer_batches);
+        instance_batches += gbuffer_stats.instances.draws;
+        instances += gbuffer_instances;
+        shadow_batches += cascade_batches;
+        shadow_instances += cascade_instances;
         track_batches += gbuffer_stats.tracks.draws;
         animated += gbuffer_stats.animated_models.draws;
+        animated_models += gbuffer_animated_models;
         State.ResumeTiming();
     }
     auto const frames = static_cast<double>(State.iterations());
     auto const models = static_cast<double>(simulation::Instances.size());
-    State.counters["us_per_1000_models"] = benchmark::Counter(frames * models / 1000.0,
-                                                              benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    // per drawn model and per drawn batch: the frame's time over the sum of what each frame drew
+    auto const per = [](double Count) {
+        return benchmark::Counter(Count, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    };
+    State.counters["us_per_drawn_model"] = per(instances);
+    State.counters["us_per_instance_batch"] = per(instance_batches);
+    State.counters["models_drawn"] = instances / frames;
+    State.counters["instance_batches_drawn"] = instance_batches / frames;
+    State.counters["lamps_drawn"] = animated_models / frames;
     State.counters["gbuffer_draws"] = draws / frames;
     State.counters["shadow_draws"] = shadow_draws / frames;
-    State.counters["instance_batches_in_view"] = instance_batches / frames;
-    State.counters["track_batches_in_view"] = track_batches / frames;
+    State.counters["shadow_instance_batches"] = shadow_batches / frames;
+    State.counters["shadow_instances"] = shadow_instances / frames;
+    State.counters["track_batches_drawn"] = track_batches / frames;
     State.counters["animated_model_draws"] = animated / frames;
     State.counters["models"] = models;
     // the last list runs once: the draws were recorded for real
     device->wait_for_submission(rhi::queue_kind::graphics, device->execute_command_list(*list));
     device->wait_for_idle();
-    if (draws == 0.0)
+    if (draws == 0.0 || instances == 0.0)
     {
         State.SkipWithError("nothing was drawn");
     }

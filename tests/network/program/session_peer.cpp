@@ -1,14 +1,14 @@
 // One end of a network session on loopback sockets, for session_test.py, which runs it in a scratch folder of its
 // own: the real main loop with the renderer that draws nothing and a small driving mode whose vehicles move by
 // the commands they receive and by draws from the simulation's engine, so the step checksums and the desync check
-// are the main loop's own.
+// are the main loop's own. A vehicle's cab, addressed by the vehicle's number, is made when a user enters it.
 //   session_peer server <frames> <write bound in bytes>
 //       listens on 127.0.0.1 at a port the system picks and writes it to "port"; runs that many steps, each with a
 //       command of the server's user, writing the count to "progress" every 100; then writes "checksums.txt" (the
 //       checksum of every step) and goes on serving until a file "stop" appears
-//   session_peer client <port> <frames>
-//       replays that many of the server's steps, sending a command of its own every 700, then writes
-//       "checksums.txt" (the checksum of every step received) and ends
+//   session_peer client <port> <frames> <vehicle number>
+//       enters the vehicle and replays that many of the server's steps, sending a command for it every 700, then
+//       writes "checksums.txt" (the checksum of every step received) and ends
 // Every line of the log goes to the standard output. Either role gives up after three minutes with exit code 1.
 #include "application/command.h"
 #include "application/main_loop.h"
@@ -21,8 +21,10 @@
 #include "network/install.h"
 #include "network/tcp.h"
 #include "tests/application/fake_simulation.h"
+#include "tests/network/program/recording_link.h"
 #include "tests/simulation/frame_host.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -35,7 +37,7 @@
 namespace
 {
 
-constexpr int vehicle_count = 3;
+constexpr int vehicle_count = 4;
 constexpr auto give_up_after = std::chrono::minutes(3);
 
 void write_file(std::string const& name, std::string const& text)
@@ -59,8 +61,9 @@ void write_checksums(std::vector<double> const& checksums)
     write_file("checksums.txt", text);
 }
 
-// The driving mode: every step takes the commands for its vehicles, each changing that vehicle's speed by its first
-// value, and moves every vehicle by its speed over the step plus a draw of the simulation's engine.
+// The driving mode: every step makes a cab for each vehicle entered, takes the commands for its vehicles, each
+// changing that vehicle's speed by its first value, and moves every vehicle by its speed over the step plus a draw of
+// the simulation's engine.
 class session_driver : public standin::idle_mode
 {
 public:
@@ -72,6 +75,20 @@ public:
             return true;
         }
         auto const step = timer_sim_delta();
+        queued_command entered;
+        while (command_mailbox_instance().pop(make_recipient(command_recipient_kind::simulation), entered))
+        {
+            for (std::uint16_t index = 1; index <= vehicle_count; ++index)
+            {
+                auto& vehicle = world->vehicles[index - 1];
+                if (entered.command == command_named("entervehicle") && entered.text == vehicle.vehicle_name &&
+                    std::none_of(world->cabs.begin(), world->cabs.end(),
+                                 [&](user_cab const& cab) { return cab.network_id == index; }))
+                {
+                    world->cabs.push_back({index, &vehicle});
+                }
+            }
+        }
         for (std::uint16_t index = 1; index <= vehicle_count; ++index)
         {
             queued_command record;
@@ -97,64 +114,6 @@ public:
 
 private:
     double speeds_[vehicle_count] = {};
-};
-
-// The network's client as the main loop sees it, keeping the checksum of every step it hands out.
-class recording_client : public network::link_client
-{
-public:
-    explicit recording_client(network::link_client& real) : real_(real) {}
-    network::frame_record get_next_delta(int step) override
-    {
-        auto record = real_.get_next_delta(step);
-        if (record.time_step != 0.0)
-        {
-            checksums.push_back(record.checksum);
-        }
-        return record;
-    }
-    void send_commands(command_batch const& commands) override { real_.send_commands(commands); }
-    std::size_t frames_received() const override { return real_.frames_received(); }
-    std::size_t frames_waiting() const override { return real_.frames_waiting(); }
-
-    std::vector<double> checksums;
-
-private:
-    network::link_client& real_;
-};
-
-// The network manager as the main loop sees it, keeping the checksum of every step the server sends.
-class recording_manager : public network::link_manager
-{
-public:
-    explicit recording_manager(std::unique_ptr<network::link_manager> real) : real_(std::move(real)) {}
-    void create_server(std::string const& backend, std::string const& address) override
-    {
-        real_->create_server(backend, address);
-    }
-    void create_client(std::string const& backend, std::string const& address) override
-    {
-        real_->create_client(backend, address);
-        client_.emplace(*real_->client());
-    }
-    command_batch pop_commands() override { return real_->pop_commands(); }
-    void push_delta(double frame_time, double time_step, double checksum, command_batch const& commands) override
-    {
-        checksums.push_back(checksum);
-        real_->push_delta(frame_time, time_step, checksum, commands);
-    }
-    void poll() override { real_->poll(); }
-    network::link_client* client() override { return client_ ? &*client_ : nullptr; }
-    bool has_servers() const override { return real_->has_servers(); }
-
-    recording_client* recorder() { return client_ ? &*client_ : nullptr; }
-    network::link_manager& real() { return *real_; }
-
-    std::vector<double> checksums;
-
-private:
-    std::unique_ptr<network::link_manager> real_;
-    std::optional<recording_client> client_;
 };
 
 using session_host = frame_host_of<session_driver>;
@@ -213,9 +172,11 @@ int run_server(int frames, std::size_t write_bound, session_host& host, recordin
     return 1;
 }
 
-int run_client(std::string const& port, int frames, session_host& host, recording_manager& link)
+int run_client(std::string const& port, int frames, std::uint16_t vehicle, session_host& host, recording_manager& link)
 {
     link.create_client("tcp", "127.0.0.1:" + port);
+    auto& real = *static_cast<network::manager&>(link.real()).client();
+    bool entered = false;
     main_loop loop(host);
     auto const deadline = std::chrono::steady_clock::now() + give_up_after;
     auto& steps = link.recorder()->checksums;
@@ -227,11 +188,21 @@ int run_client(std::string const& port, int frames, session_host& host, recordin
             write_checksums(steps);
             return 0;
         }
+        // the vehicle is entered once the server has answered: commands sent before are lost
+        if (!entered && real.current() != nullptr && real.current()->state == network::connection_state::live)
+        {
+            entered = true;
+            queued_command enter;
+            enter.command = command_named("entervehicle");
+            enter.text = "vehicle_" + std::to_string(vehicle);
+            enter.freefly = true;
+            command_mailbox_instance().push(enter, make_recipient(command_recipient_kind::simulation));
+        }
         if (steps.size() >= next_command)
         {
             next_command += 700;
             command_mailbox_instance().push(vehicle_command(0.5, "client"),
-                                            make_recipient(command_recipient_kind::vehicle, 2));
+                                            make_recipient(command_recipient_kind::vehicle, vehicle));
         }
         loop.frame();
     }
@@ -244,9 +215,9 @@ int run_client(std::string const& port, int frames, session_host& host, recordin
 int main(int argc, char** argv)
 {
     std::vector<std::string> const args(argv + 1, argv + argc);
-    if (args.size() != 3 || (args[0] != "server" && args[0] != "client"))
+    if ((args.size() != 3 || args[0] != "server") && (args.size() != 4 || args[0] != "client"))
     {
-        std::cerr << "usage: session_peer server <frames> <write bound> | client <port> <frames>\n";
+        std::cerr << "usage: session_peer server <frames> <write bound> | client <port> <frames> <vehicle number>\n";
         return 2;
     }
     Global.debuglog = 2; // the log on the standard output only
@@ -269,7 +240,8 @@ int main(int argc, char** argv)
     try
     {
         result = args[0] == "server" ? run_server(std::stoi(args[1]), std::stoul(args[2]), host, link)
-                                     : run_client(args[1], std::stoi(args[2]), host, link);
+                                     : run_client(args[1], std::stoi(args[2]),
+                                                  static_cast<std::uint16_t>(std::stoi(args[3])), host, link);
     }
     catch (std::exception const& failure)
     {

@@ -11,62 +11,24 @@ import os
 import signal
 import socket
 import struct
-import subprocess
 import sys
 import tempfile
 import time
 from pathlib import Path
+
+from session_checks import check, end_all, failures, peer_process, wait_for
 
 FRAMES = 10000
 LATE_START = 3000
 WRITE_BOUND = 64 * 1024
 
 peer_program = sys.argv[1]
-failures = []
 
 
-def check(condition, what):
-    print(("ok: " if condition else "FAILED: ") + what, flush=True)
-    if not condition:
-        failures.append(what)
-
-
-def wait_for(condition, seconds, what):
-    deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline:
-        if condition():
-            return True
-        time.sleep(0.05)
-    check(False, what + " within %d s" % seconds)
-    return False
-
-
-class peer_process:
-    def __init__(self, root, name, *args):
-        self.folder = Path(root) / name
-        self.folder.mkdir()
-        self.log_path = self.folder / "stdout.txt"
-        self.log = open(self.log_path, "wb")
-        self.process = subprocess.Popen([peer_program, *args], cwd=self.folder, stdout=self.log,
-                                        stderr=subprocess.STDOUT)
-
-    def lines(self):
-        return self.log_path.read_text(errors="replace").splitlines()
-
-    def count(self, start):
-        return sum(1 for line in self.lines() if line.startswith(start))
-
-    def file(self, name):
-        path = self.folder / name
-        return path.read_text() if path.exists() else None
-
-    def finish(self, seconds):
-        try:
-            return self.process.wait(timeout=seconds)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            self.process.wait()
-            return None
+def peer(root, name, *args):
+    folder = Path(root) / name
+    folder.mkdir()
+    return peer_process(peer_program, folder, *args)
 
 
 def frame(kind, body):
@@ -128,7 +90,7 @@ def without_a_server(root):
     holder.bind(("127.0.0.1", 0))
     port = holder.getsockname()[1]
     holder.close()
-    lonely = peer_process(root, "lonely", "client", str(port), "10")
+    lonely = peer(root, "lonely", "client", str(port), "10", "2")
     wait_for(lambda: lonely.count("net: failed to connect: ") >= 2, 30, "a client without a server tries again")
     check(lonely.process.poll() is None, "a client without a server goes on running")
     check(lonely.count("net: peer dropped") >= 2, "each failed connection is dropped")
@@ -137,12 +99,13 @@ def without_a_server(root):
 
 
 def session(root):
-    server = peer_process(root, "server", "server", str(FRAMES), str(WRITE_BOUND))
+    server = peer(root, "server", "server", str(FRAMES), str(WRITE_BOUND))
     if not wait_for(lambda: server.file("port"), 30, "the server listens"):
         return
     port = int(server.file("port"))
-    first = peer_process(root, "first", "client", str(port), str(FRAMES))
-    second = peer_process(root, "second", "client", str(port), str(FRAMES))
+    # each client drives a vehicle of its own, the server's user the first
+    first = peer(root, "first", "client", str(port), str(FRAMES), "2")
+    second = peer(root, "second", "client", str(port), str(FRAMES), "3")
     progress = lambda: int(server.file("progress") or 0)
 
     stalled = connect(port, receive_buffer=4096)
@@ -160,7 +123,7 @@ def session(root):
     check(closed_by_server(too_long, 10), "a length over the largest frame is dropped before its body")
 
     wait_for(lambda: progress() >= LATE_START, 120, "the server reaches %d steps" % LATE_START)
-    third = peer_process(root, "third", "client", str(port), str(FRAMES))
+    third = peer(root, "third", "client", str(port), str(FRAMES), "4")
 
     for client in (first, second, third):
         check(client.finish(200) == 0, client.folder.name + " client replays every step")
@@ -186,8 +149,11 @@ def session(root):
 
 
 with tempfile.TemporaryDirectory(prefix="kq29-session-") as root:
-    without_a_server(root)
-    session(root)
+    try:
+        without_a_server(root)
+        session(root)
+    finally:
+        end_all()
     if failures:
         for name in ("server", "first", "second", "third"):
             path = Path(root) / name / "stdout.txt"

@@ -37,6 +37,8 @@ protected:
                                                             rgba{255, 255, 255, 255}, rgba{255, 255, 255, 255}});
         renderer_fixture::write_text("textures/lit.mat", "shader: default_1\ntexture1: white\n");
     }
+    // a box shading its ground at the origin given (below)
+    void box_shadow_at(glm::dvec3 const& origin);
     // night: no sun, no ambient light, no daylight taken off the lamps
     static void night()
     {
@@ -230,7 +232,9 @@ std::string box_text(std::string const& name, float x0, float x1, float z0, floa
     return text + "endtri\n";
 }
 
-TEST_P(lights_picking_test, a_box_shades_the_ground_by_the_shadow_tone_while_the_sun_is_up)
+// The box and its ground placed at the origin given, the camera 3 m up and 5 m behind them: the box's shadow at noon,
+// none at midnight.
+void lights_picking_test::box_shadow_at(glm::dvec3 const& origin)
 {
     value_guard<bool> const shadows{Global.gfx_shadowmap_enabled, true};
     value_guard<sky_sun> const sun{simulation::Environment.sun};
@@ -240,11 +244,12 @@ TEST_P(lights_picking_test, a_box_shades_the_ground_by_the_shadow_tone_while_the
     Global.daylight.diffuse = glm::vec4(0.6f, 0.6f, 0.6f, 1.f);
     Global.daylight.intensity = 1.f;
     // 3 m up, 5 m behind a 2 m box of 2 x 2 m standing 4..6 m ahead
-    place_camera({0.0, 3.0, 5.0});
+    place_camera(origin + glm::dvec3(0.0, 3.0, 5.0));
     renderer_fixture::write_text("textures/lit2.mat", "shader: default_1\ntexture1: white\n");
     ASSERT_TRUE(init());
-    read_scenery(box_text("box", -1.f, 1.f, -6.f, -4.f, 2.f) +
-                 scenery_squares::ground_text("ground", 0.f, 5.f, -40.f, 20.f, "lit"));
+    read_scenery("origin " + std::to_string(origin.x) + " " + std::to_string(origin.y) + " " +
+                      std::to_string(origin.z) + "\n" + box_text("box", -1.f, 1.f, -6.f, -4.f, 2.f) +
+                      scenery_squares::ground_text("ground", 0.f, 5.f, -40.f, 20.f, "lit") + "endorigin\n");
     // the ground at (-2, 0, -7), in the shadow left of the box, and at (1.5, 0, -4.5), in the sun beside it
     auto const shaded = [&] { return light_of(window_pixel(20, 12)[0]); };
     auto const lit = [&] { return light_of(window_pixel(44, 8)[0]); };
@@ -278,6 +283,17 @@ TEST_P(lights_picking_test, a_box_shades_the_ground_by_the_shadow_tone_while_the
             EXPECT_NEAR(shaded(), lit(), 0.02f);
         }
     }
+}
+
+TEST_P(lights_picking_test, a_box_shades_the_ground_by_the_shadow_tone_while_the_sun_is_up)
+{
+    box_shadow_at(glm::dvec3(0.0));
+}
+
+// the light's box lies kilometres from the world's origin, where the sun's depth range has to follow it
+TEST_P(lights_picking_test, a_box_far_from_the_origin_casts_its_shadow_as_well)
+{
+    box_shadow_at(glm::dvec3(2500.0, 12.0, -1800.0));
 }
 
 TEST_P(lights_picking_test, a_node_pick_answers_the_track_under_the_cursor)

@@ -1,7 +1,7 @@
 #define PY_SSIZE_T_CLEAN
 #include <Python.h>
 
-#include "python/render_task.h"
+#include "python/worker/render_task.h"
 
 #include <chrono>
 #include <cstdint>
@@ -10,18 +10,15 @@
 #include <string>
 #include <vector>
 
-#include "application/command.h"
-#include "application/command_queue.h"
-#include "core/log.h"
-#include "core/utilities.h"
+#include <cstdio>
+
+#include "python/worker/script_lines.h"
 
 namespace
 {
 
 constexpr int gl_rgba = 0x1908;
 constexpr int gl_srgb8_alpha8 = 0x8C43;
-// the driven vehicle: the vehicle recipient with the cab's index 1
-constexpr command_recipient driven_vehicle = make_recipient(command_recipient_kind::vehicle, 1);
 
 // A new reference, released when it goes.
 class owned
@@ -55,7 +52,9 @@ PyObject* point_list(std::vector<glm::vec2> const& Points)
     }
     for (std::size_t i = 0; i < Points.size(); ++i)
     {
-        write_log(format_string("passing vec2(%f, %f)", Points[i].x, Points[i].y));
+        char line[128];
+        std::snprintf(line, sizeof(line), "passing vec2(%f, %f)", Points[i].x, Points[i].y);
+        script_lines::log(line);
         PyObject* const point = Py_BuildValue("(dd)", static_cast<double>(Points[i].x), static_cast<double>(Points[i].y));
         if (point == nullptr)
         {
@@ -131,14 +130,14 @@ std::optional<std::vector<std::string>> command_names(PyObject* Result)
 {
     if (!PySequence_Check(Result))
     {
-        write_error_log("Python: Failed to convert PyObject -> vector<string>");
+        script_lines::error("Python: Failed to convert PyObject -> vector<string>");
         return std::nullopt;
     }
     Py_ssize_t const count = PySequence_Size(Result);
     if (count < 0)
     {
         PyErr_Clear();
-        write_error_log("Python: Failed to convert PyObject -> vector<string>");
+        script_lines::error("Python: Failed to convert PyObject -> vector<string>");
         return std::nullopt;
     }
     std::vector<std::string> names;
@@ -148,7 +147,7 @@ std::optional<std::vector<std::string>> command_names(PyObject* Result)
         if (!item)
         {
             PyErr_Clear();
-            write_error_log("Python: Failed to get item from sequence.");
+            script_lines::error("Python: Failed to get item from sequence.");
             return std::nullopt;
         }
         Py_ssize_t size = 0;
@@ -156,41 +155,12 @@ std::optional<std::vector<std::string>> command_names(PyObject* Result)
         if (text == nullptr)
         {
             PyErr_Clear();
-            write_error_log("Python: Failed to convert item to string.");
+            script_lines::error("Python: Failed to convert item to string.");
             return std::nullopt;
         }
         names.emplace_back(text, static_cast<std::size_t>(size));
     }
     return names;
-}
-
-command_id find_command(std::string const& Name)
-{
-    for (std::size_t i = 0; i < command_table.size(); ++i)
-    {
-        if (command_table[i].name == Name)
-        {
-            return static_cast<command_id>(i);
-        }
-    }
-    return -1;
-}
-
-void post_commands(std::vector<std::string> const& Names)
-{
-    for (auto const& name : Names)
-    {
-        command_id const command = find_command(name);
-        if (command < 0)
-        {
-            write_error_log("Python: Command [" + name + "] not found!");
-            continue;
-        }
-        queued_command record;
-        record.command = command;
-        record.action = command_press;
-        command_mailbox_instance().push(record, driven_vehicle);
-    }
 }
 
 // Copies the picture into the target when it is bytes-like with exactly the size's bytes.
@@ -200,7 +170,7 @@ void fill_target(python_rt& Target, PyObject* Picture, PyObject* Width, PyObject
     auto const height = picture_side(Height);
     if (!width || !height)
     {
-        write_error_log("Python: the screen's size is not two whole numbers from 1 to " +
+        script_lines::error("Python: the screen's size is not two whole numbers from 1 to " +
                         std::to_string(largest_picture_side));
         return;
     }
@@ -208,13 +178,13 @@ void fill_target(python_rt& Target, PyObject* Picture, PyObject* Width, PyObject
     if (!PyObject_CheckBuffer(Picture) || PyObject_GetBuffer(Picture, &view, PyBUF_SIMPLE) != 0)
     {
         PyErr_Clear();
-        write_error_log("Python: the screen's picture is not a bytes-like object");
+        script_lines::error("Python: the screen's picture is not a bytes-like object");
         return;
     }
     std::size_t const expected = static_cast<std::size_t>(*width) * static_cast<std::size_t>(*height) * 4;
     if (view.len < 0 || static_cast<std::size_t>(view.len) != expected)
     {
-        write_error_log("Python: the screen's picture has " + std::to_string(view.len) + " bytes in place of " +
+        script_lines::error("Python: the screen's picture has " + std::to_string(view.len) + " bytes in place of " +
                         std::to_string(expected));
         PyBuffer_Release(&view);
         return;
@@ -262,9 +232,9 @@ void render_task::run(std::function<void()> const& Report)
     owned const commands(reported(PyObject_CallMethod(renderer, "getCommands", nullptr)));
     if (commands)
     {
-        if (auto const names = command_names(commands.get()))
+        if (auto names = command_names(commands.get()))
         {
-            post_commands(*names);
+            this->commands = std::move(*names);
         }
     }
 }

@@ -6,12 +6,15 @@
 //   2. `render` is called with it;
 //   3. when it returned a picture, `get_width` and `get_height` give its size, and the picture is copied into the
 //      target (RGBA, 4 bytes a pixel, rows one after another) when it has exactly that many bytes;
-//   4. `getCommands` names user commands, each posted as a press for the driven vehicle.
+//   4. `getCommands` names user commands, kept in `commands` for the simulator to post, each as a press for the
+//      driven vehicle.
 // A Python error raised by any of these calls is reported through the task's reporter as soon as the call returns,
 // so that the next call starts clean; the target then keeps its last picture.
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "application/dictionary_source.h"
 #include "application/script_screens.h"
@@ -23,6 +26,7 @@ struct render_task
     _object* renderer; // the script renderer object, owned by the queue's cache
     std::shared_ptr<dictionary_source> input;
     std::shared_ptr<python_rt> target;
+    std::vector<std::string> commands; // what `getCommands` named, in its order
 
     // Interpreter held. `Report` is called with a Python error pending, and clears it.
     void run(std::function<void()> const& Report);
@@ -30,3 +34,5 @@ struct render_task
 
 // The largest side of a picture a script may return, pixels.
 inline constexpr int largest_picture_side = 8192;
+
+
