@@ -31,8 +31,9 @@ float covered_area(placed_rect const& Window, std::vector<placed_rect> const& Sh
     float covered = 0.f;
     for (placed_rect const& shown : Shown)
     {
-        covered += std::max(0.f, std::min(Window.max.x, shown.max.x + margin) - std::max(Window.min.x, shown.min.x - margin)) *
-                   std::max(0.f, std::min(Window.max.y, shown.max.y + margin) - std::max(Window.min.y, shown.min.y - margin));
+        covered +=
+            std::max(0.f, std::min(Window.max.x, shown.max.x + margin) - std::max(Window.min.x, shown.min.x - margin)) *
+            std::max(0.f, std::min(Window.max.y, shown.max.y + margin) - std::max(Window.min.y, shown.min.y - margin));
     }
     return covered;
 }

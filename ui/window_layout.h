@@ -76,7 +76,7 @@ private:
     {
         ImVec2 size{0.f, 0.f}; // the size the last fit settled at
         bool settled = false;
-        bool fitting = false;  // a fit asked for and not done yet
+        bool fitting = false; // a fit asked for and not done yet
         bool by_user = false;
     };
     std::unordered_map<std::uint32_t, fit> m_fits;

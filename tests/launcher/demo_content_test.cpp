@@ -2,8 +2,8 @@
 // of them resolved to its type and its skin by the skin lists of the vehicle folders, so that a launch hands over
 // the trainsets as the scenario has them, and the pictures the picker and the list show.
 
-#include "launcher/scenerylist_panel.h"
 #include "launcher/scenery_scanner.h"
+#include "launcher/scenerylist_panel.h"
 
 #include "tests/support/files.h"
 #include "tests/support/log_lines.h"
@@ -53,7 +53,8 @@ testing::AssertionResult same_words(std::string const& Left, std::string const& 
         {
             return more_left == more_right ? testing::AssertionSuccess()
                                            : testing::AssertionFailure() << "one text ends at word " << word << "\n"
-                                                                         << Left << "\n" << Right;
+                                                                         << Left << "\n"
+                                                                         << Right;
         }
         char* end_a = nullptr;
         char* end_b = nullptr;
@@ -63,7 +64,8 @@ testing::AssertionResult same_words(std::string const& Left, std::string const& 
         if (a != b && !(numbers && number_a == number_b))
         {
             return testing::AssertionFailure() << "word " << word << ": \"" << a << "\" against \"" << b << "\"\n"
-                                               << Left << "\n" << Right;
+                                               << Left << "\n"
+                                               << Right;
         }
     }
 }
@@ -135,8 +137,8 @@ TEST_F(DemoContent, ThePickerFindsBothKindsWithTheirPictures)
     ASSERT_NE(coach, vehicles.vehicles.end());
     EXPECT_EQ(loco->second->type, ui::vehicle_type::electric_loco);
     EXPECT_EQ(coach->second->type, ui::vehicle_type::carriage);
-    for (auto const& [type, name] : {std::pair{loco->second, "KQ29 E1 electric locomotive"},
-                                     std::pair{coach->second, "KQ29 C1 coach"}})
+    for (auto const& [type, name] :
+         {std::pair{loco->second, "KQ29 E1 electric locomotive"}, std::pair{coach->second, "KQ29 C1 coach"}})
     {
         ASSERT_EQ(type->skins.size(), 1u) << type->path;
         ui::skin_set const& skin = *type->skins.front();

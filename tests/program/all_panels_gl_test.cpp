@@ -18,11 +18,11 @@
 #include <gmock/gmock.h>
 
 #include "cab/driver_cab.h"
-#include "scene/grouping_registry.h"
-#include "tests/support/files.h"
 #include "launcher/launcher_mode.h"
 #include "launcher/launcher_ui.h"
 #include "launcher/panel_parts.h"
+#include "scene/grouping_registry.h"
+#include "tests/support/files.h"
 #include "ui/driver_ui.h"
 #include "ui/map_popups.h"
 #include "ui/vehicleparams_panel.h"
@@ -129,10 +129,11 @@ protected:
                 ImVec2 high(-1e9f, -1e9f);
                 for (unsigned index = 0; index < command.ElemCount; ++index)
                 {
-                    ImVec2 const at = drawn.VtxBuffer[static_cast<int>(
-                                                          command.VtxOffset +
-                                                          drawn.IdxBuffer[static_cast<int>(command.IdxOffset + index)])]
-                                          .pos;
+                    ImVec2 const at =
+                        drawn
+                            .VtxBuffer[static_cast<int>(command.VtxOffset +
+                                                        drawn.IdxBuffer[static_cast<int>(command.IdxOffset + index)])]
+                            .pos;
                     low = ImVec2(std::min(low.x, at.x), std::min(low.y, at.y));
                     high = ImVec2(std::max(high.x, at.x), std::max(high.y, at.y));
                 }
@@ -265,8 +266,9 @@ void all_panels::driving_panels(ui::driver_ui& Driver)
     {
         press_key(GLFW_KEY_F2);
     }
-    for (auto [key, open] : {std::pair{GLFW_KEY_F3, &Driver.scenario.is_open}, std::pair{GLFW_KEY_F12, &Driver.debug.is_open},
-                             std::pair{GLFW_KEY_TAB, &Driver.map.is_open}, std::pair{GLFW_KEY_F9, &Driver.log_panel.is_open}})
+    for (auto [key, open] :
+         {std::pair{GLFW_KEY_F3, &Driver.scenario.is_open}, std::pair{GLFW_KEY_F12, &Driver.debug.is_open},
+          std::pair{GLFW_KEY_TAB, &Driver.map.is_open}, std::pair{GLFW_KEY_F9, &Driver.log_panel.is_open}})
     {
         if (!*open)
         {
@@ -341,11 +343,19 @@ void all_panels::driving_panels(ui::driver_ui& Driver)
     // the quit dialog (F10 opens and closes it) and the pause dialog
     press_key(GLFW_KEY_F10);
     run_frames(3);
+    EXPECT_TRUE(Driver.quit_active);
     press_key(GLFW_KEY_F10);
+    EXPECT_FALSE(Driver.quit_active);
+    // the layer follows the pause in its updates, at most 50 a second: frames until the dialog shows, and is gone
+    auto const pause_dialog = [] {
+        ImGuiWindow const* shown = ImGui::FindWindowByName("Simulation Paused");
+        return shown != nullptr && shown->Active;
+    };
     Global.pause_state = 1;
-    run_frames(4);
+    EXPECT_TRUE(run_until(pause_dialog, 1000));
     Global.pause_state = 0;
-    run_frames(3);
+    EXPECT_TRUE(run_until([&] { return !pause_dialog(); }, 1000));
+    run_frames(2);
     no_conflicts("quit and pause dialogs");
 }
 
@@ -388,8 +398,8 @@ void all_panels::map_popups(ui::driver_ui& Driver)
     auto obstacle = std::make_shared<map::obstacle>();
     obstacle->name = "Shelter";
     obstacle->model_name = "obstacle_1";
-    for (std::shared_ptr<map::map_object> const& object : {std::shared_ptr<map::map_object>(train),
-                                                            std::shared_ptr<map::map_object>(obstacle)})
+    for (std::shared_ptr<map::map_object> const& object :
+         {std::shared_ptr<map::map_object>(train), std::shared_ptr<map::map_object>(obstacle)})
     {
         map.open_popup_for(object);
         run_frames(3);
@@ -407,9 +417,9 @@ void all_panels::map_popups(ui::driver_ui& Driver)
     map.popups.clear();
     run_frames(1);
     // the tooltip of the signal nearest to the train, the pointer over its icon
-    auto const signal = std::find_if(near.begin(), near.end(), [](auto const& Entry) {
-        return dynamic_cast<map::semaphore const*>(Entry.second.get()) != nullptr;
-    });
+    auto const signal = std::find_if(near.begin(), near.end(),
+                                     [](auto const& Entry)
+                                     { return dynamic_cast<map::semaphore const*>(Entry.second.get()) != nullptr; });
     ASSERT_NE(signal, near.end());
     glm::vec4 const placed = map.last_projection() * glm::vec4(signal->second->location, 1.f);
     glfwSetCursorPos(window.get(), map.last_origin().x + (placed.x * 0.5f + 0.5f) * map.last_size().x,
@@ -424,9 +434,11 @@ void all_panels::editor_panels()
 {
     ASSERT_EQ(Application.current_mode_id(), mode_id::editor);
     run_frames(3);
-    auto const holding = [](std::vector<std::string> const& Labels, std::string const& Text) {
-        auto const found = std::find_if(Labels.begin(), Labels.end(),
-                                        [&](std::string const& Label) { return Label.find(Text) != std::string::npos; });
+    auto const holding = [](std::vector<std::string> const& Labels, std::string const& Text)
+    {
+        auto const found =
+            std::find_if(Labels.begin(), Labels.end(),
+                         [&](std::string const& Label) { return Label.find(Text) != std::string::npos; });
         return found != Labels.end() ? *found : std::string();
     };
     EXPECT_NE(holding(labels_in("Node Bank"), "Trees##heading"), "");
@@ -451,7 +463,8 @@ TEST_F(all_panels, every_window_of_the_launcher_the_driving_mode_and_the_editor_
     }
     launch_from_list("kq29demo");
     ASSERT_TRUE(run_until(
-        [] { return simulation::PlayerTrain != nullptr && !freefly && Application.current_mode_id() == mode_id::driver; },
+        []
+        { return simulation::PlayerTrain != nullptr && !freefly && Application.current_mode_id() == mode_id::driver; },
         3000));
     auto* driver = dynamic_cast<ui::driver_ui*>(Application.current_mode()->ui().get());
     ASSERT_NE(driver, nullptr);

@@ -1,6 +1,6 @@
 // The GL tests of the whole program run the program's own installs.
-#include "application/program_install.h"
 #include "tests/support/installs.h"
+#include "application/program_install.h"
 
 void install_linked_folders()
 {

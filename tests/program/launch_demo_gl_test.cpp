@@ -70,11 +70,11 @@ TEST_F(launching, the_launcher_launches_the_demo_into_the_cab_of_kq29_101_and_a_
     std::sort(handed.begin(), handed.end());
     EXPECT_EQ(handed, (std::vector<std::size_t>{3, 4}));
 
-    ASSERT_TRUE(run_until(in_the_cab, 3000)) << "not in the cab of kq29-101: mode " << Application.current_mode_id()
-                                             << ", player train "
-                                             << (simulation::PlayerTrain != nullptr && simulation::PlayerTrain->Vehicle
-                                                     ? simulation::PlayerTrain->Vehicle->Name
-                                                     : std::string("none"));
+    ASSERT_TRUE(run_until(in_the_cab, 3000))
+        << "not in the cab of kq29-101: mode " << Application.current_mode_id() << ", player train "
+        << (simulation::PlayerTrain != nullptr && simulation::PlayerTrain->Vehicle
+                ? simulation::PlayerTrain->Vehicle->Name
+                : std::string("none"));
     // the whole train stands behind the locomotive, as the scenario places it
     for (char const* name : {"kq29-101", "kq29-101a", "kq29-101b", "kq29-101c", "kq29-202", "kq29-202b"})
     {

@@ -141,10 +141,7 @@ protected:
     }
 
     // One frame of the program's main loop.
-    void run_frame()
-    {
-        ASSERT_TRUE(m_loop.frame()) << "the main loop ended";
-    }
+    void run_frame() { ASSERT_TRUE(m_loop.frame()) << "the main loop ended"; }
     void run_frames(int Count)
     {
         for (int frame = 0; frame < Count; ++frame)
@@ -188,8 +185,8 @@ protected:
         {
             drawn += "\n  " + item.window + ": \"" + item.label + "\"";
         }
-        ADD_FAILURE() << "no item \"" << Label << "\" in a window \"" << Window << "...\" in the last frames; drawn:"
-                      << drawn;
+        ADD_FAILURE() << "no item \"" << Label << "\" in a window \"" << Window
+                      << "...\" in the last frames; drawn:" << drawn;
         return ImVec2(width - 5.f, height - 5.f);
     }
     // A click of the button with the pointer at the point: it goes there, the button goes down and comes up, a frame

@@ -41,11 +41,11 @@ frame_record& record_now()
 extern "C"
 {
     bool __real__ZN5ImGui7ItemAddERK6ImRectjPS1_i(ImRect const& Box, ImGuiID Id, ImRect const* NavBox,
-                                                   ImGuiItemFlags Flags);
+                                                  ImGuiItemFlags Flags);
     ImGuiID __real__ZN11ImGuiWindow5GetIDEPKcS1_(ImGuiWindow* Window, char const* Text, char const* TextEnd);
 
     bool __wrap__ZN5ImGui7ItemAddERK6ImRectjPS1_i(ImRect const& Box, ImGuiID Id, ImRect const* NavBox,
-                                                   ImGuiItemFlags Flags)
+                                                  ImGuiItemFlags Flags)
     {
         if (Id != 0)
         {
@@ -53,8 +53,7 @@ extern "C"
             auto const label = record.labels.find(Id);
             ImGuiWindow const* window = GImGui->CurrentWindow;
             imgui_items::item added{window != nullptr ? window->Name : "",
-                                    label != record.labels.end() ? label->second : std::string(), Id, Box.Min,
-                                    Box.Max};
+                                    label != record.labels.end() ? label->second : std::string(), Id, Box.Min, Box.Max};
             if (!record.added.insert(Id).second)
             {
                 conflicts.push_back({added, record.frame});
@@ -67,7 +66,8 @@ extern "C"
     ImGuiID __wrap__ZN11ImGuiWindow5GetIDEPKcS1_(ImGuiWindow* Window, char const* Text, char const* TextEnd)
     {
         ImGuiID const id = __real__ZN11ImGuiWindow5GetIDEPKcS1_(Window, Text, TextEnd);
-        record_now().labels.insert_or_assign(id, std::string(Text, TextEnd != nullptr ? TextEnd : Text + std::strlen(Text)));
+        record_now().labels.insert_or_assign(
+            id, std::string(Text, TextEnd != nullptr ? TextEnd : Text + std::strlen(Text)));
         return id;
     }
 }

@@ -73,19 +73,20 @@ inline std::vector<rgb> map_texels_at(ui::map_panel const& Map, glm::vec3 const&
 inline bool shows(std::vector<rgb> const& Texels, rgb const& Colour)
 {
     int const brightest = std::max({Colour[0], Colour[1], Colour[2]});
-    return std::any_of(Texels.begin(), Texels.end(),
-                       [&](rgb const& Texel)
-                       {
-                           float const coverage = static_cast<float>(std::max({Texel[0], Texel[1], Texel[2]})) / brightest;
-                           for (std::size_t channel = 0; channel < 3; ++channel)
-                           {
-                               if (std::abs(Texel[channel] - coverage * Colour[channel]) > 3.f)
-                               {
-                                   return false;
-                               }
-                           }
-                           return coverage >= 0.45f;
-                       });
+    return std::any_of(
+        Texels.begin(), Texels.end(),
+        [&](rgb const& Texel)
+        {
+            float const coverage = static_cast<float>(std::max({Texel[0], Texel[1], Texel[2]})) / brightest;
+            for (std::size_t channel = 0; channel < 3; ++channel)
+            {
+                if (std::abs(Texel[channel] - coverage * Colour[channel]) > 3.f)
+                {
+                    return false;
+                }
+            }
+            return coverage >= 0.45f;
+        });
 }
 
 } // namespace map_test

@@ -81,7 +81,8 @@ TEST_P(map_pixels, the_map_texture_shows_tracks_switches_occupied_tracks_and_ico
         << "black beside it";
     EXPECT_TRUE(map_test::shows(texels_at({-100.f, 0.f, 20.f}), rgb{255, 0, 0})) << "red on the occupied track";
     EXPECT_FALSE(map_test::shows(texels_at({-100.f, 0.f, 20.f}), rgb{128, 128, 128})) << "drawn over its grey";
-    EXPECT_TRUE(map_test::shows(texels_at({100.f, 0.f, 30.f}), rgb{0, 255, 0})) << "green on the switch's current branch";
+    EXPECT_TRUE(map_test::shows(texels_at({100.f, 0.f, 30.f}), rgb{0, 255, 0}))
+        << "green on the switch's current branch";
     EXPECT_TRUE(map_test::shows(texels_at({126.f, 0.f, 45.f}), rgb{128, 128, 128})) << "the other branch grey";
     auto const icon = texels_at({200.f, 0.f, 0.f});
     EXPECT_TRUE(std::all_of(icon.begin(), icon.end(), [](rgb const& Texel) { return Texel != rgb{0, 0, 0}; }))

@@ -16,7 +16,6 @@
 namespace
 {
 
-
 bool overlap(ImGuiWindow const& A, ImGuiWindow const& B)
 {
     return A.Pos.x < B.Pos.x + B.Size.x && B.Pos.x < A.Pos.x + A.Size.x && A.Pos.y < B.Pos.y + B.Size.y &&
