@@ -5,7 +5,7 @@
 app_hooks& app_hooks::installed()
 {
     static app_hooks hooks;
-    static installs::fillers const filled_by{"audio", "scene", "vehicle", "simulation"};
+    static installs::fillers const filled_by{"audio", "scene", "vehicle", "simulation", "renderer_d3d12"};
     filled_by.check();
     return hooks;
 }

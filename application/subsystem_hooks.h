@@ -16,7 +16,7 @@ struct app_hooks
     // Destroys the scenery region, when one exists, and clears its reference. Until the scene graph exists: nothing.
     std::function<void()> region_release;
     // Whether a Vulkan device that is real hardware exists (a CPU device such as a software rasteriser does not
-    // count); the advanced renderer installs its probe once it draws. Until then "default" keeps to OpenGL 3.3.
+    // count); the advanced renderer installs its probe. Without it "default" keeps to OpenGL 3.3.
     std::function<bool()> hardware_vulkan_device;
 
     // The one set of installed operations.

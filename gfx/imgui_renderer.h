@@ -7,9 +7,21 @@
 //
 // The renderer owns its back-end as a member; it has the renderer's lifetime and is never deleted through this
 // interface.
+
+#include <cstdint>
+
+#include "gfx/texture.h"
+
 class imgui_renderer
 {
 public:
+    // The id under which the library draws the texture (its ImTextureID), or null when this back-end cannot draw
+    // it. The OpenGL back-ends draw by the texture's GL name, the answer given here.
+    virtual void* texture_id(ITexture const& Texture) const
+    {
+        return reinterpret_cast<void*>(static_cast<std::uintptr_t>(Texture.native_handle()));
+    }
+
     // sets the back-end up after the library's context exists; false fails the UI start-up
     virtual bool init() = 0;
     // frees the back-end's GPU objects

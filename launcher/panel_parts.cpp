@@ -2,6 +2,7 @@
 
 #include "core/translation.h"
 #include "gfx/renderer.h"
+#include "ui/imgui_backend.h"
 
 #include <cstdint>
 
@@ -45,7 +46,7 @@ ITexture* drawable_picture(texture_handle handle)
 
 ImTextureID image_id(ITexture const& texture)
 {
-    return reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(texture.native_handle()));
+    return ui::image_id(texture);
 }
 
 float picture_width(ITexture const& texture, float height)

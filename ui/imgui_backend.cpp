@@ -137,6 +137,12 @@ imgui_renderer* current_ui_renderer()
     return current_renderer ? current_renderer->ui_renderer() : nullptr;
 }
 
+void* image_id(ITexture const& Texture)
+{
+    imgui_renderer const* const renderer = current_ui_renderer();
+    return renderer != nullptr ? renderer->texture_id(Texture) : nullptr;
+}
+
 imgui_backend::~imgui_backend()
 {
     // the application shuts the library down before the renderer and the windows go; a context left over (a
@@ -316,8 +322,8 @@ void imgui_backend::render_background(ui_layer const& layer)
     float const drawn_height = std::trunc(height * scale);
     ImVec2 const top_left((display.x - drawn_width) * 0.5f, (display.y - drawn_height) * 0.5f);
     ImVec2 const bottom_right(top_left.x + drawn_width, top_left.y + drawn_height);
-    auto const id = reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(texture.native_handle()));
-    ImGui::GetBackgroundDrawList()->AddImage(id, top_left, bottom_right, ImVec2(0.f, 1.f), ImVec2(1.f, 0.f));
+    ImGui::GetBackgroundDrawList()->AddImage(image_id(texture), top_left, bottom_right, ImVec2(0.f, 1.f),
+                                             ImVec2(1.f, 0.f));
 }
 
 void imgui_backend::render_progress(ui_layer const& layer)

@@ -15,6 +15,7 @@
 #include "ui/window_layout.h"
 
 struct ImGuiContext;
+struct ITexture;
 class imgui_renderer;
 
 namespace ui
@@ -61,5 +62,8 @@ private:
 
 // the renderer's drawing back-end for the library, or null
 imgui_renderer* current_ui_renderer();
+// The library's id of the texture for the current renderer's back-end (ImTextureID); null without a back-end or
+// when it cannot draw the texture. Every picture the interface shows is handed to the library by this id.
+void* image_id(ITexture const& Texture);
 
 } // namespace ui

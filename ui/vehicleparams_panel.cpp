@@ -15,6 +15,7 @@
 #include "track/track.h"
 #include "ui/debug_panel.h"
 #include "ui/driver_panels.h"
+#include "ui/imgui_backend.h"
 #include "ui/panel_text.h"
 #include "vehicle/dynamic_object.h"
 #include "vehicle/vehicle_table.h"
@@ -33,11 +34,6 @@ namespace
 char const* translated(char const* Text)
 {
     return translation_table_instance().lookup_cstr(Text, true);
-}
-
-ImTextureID texture_id(ITexture const& Texture)
-{
-    return reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(Texture.native_handle()));
 }
 
 // Keeps a screen window's height at its width times the aspect of its entry.
@@ -256,7 +252,7 @@ void vehicleparams_panel::render_screens(TDynamicObject const& Vehicle)
             {
                 glm::vec2 const o = viewport.offset;
                 glm::vec2 const s = viewport.scale;
-                ImGui::Image(texture_id(*screen.render_target->owner), ImGui::GetContentRegionAvail(),
+                ImGui::Image(image_id(*screen.render_target->owner), ImGui::GetContentRegionAvail(),
                              ImVec2(o.x / s.x, (1.f + o.y) / s.y), ImVec2((1.f + o.x) / s.x, o.y / s.y));
             }
             ImGui::End();
@@ -287,7 +283,7 @@ void vehicleparams_panel::render_picture(TDynamicObject const& Vehicle)
     if (ImGui::BeginChild("mini", size, false, ImGuiWindowFlags_NoScrollbar))
     {
         ImVec2 const origin = ImGui::GetCursorPos();
-        ImGui::Image(texture_id(picture), size, ImVec2(0.f, 1.f), ImVec2(1.f, 0.f));
+        ImGui::Image(image_id(picture), size, ImVec2(0.f, 1.f), ImVec2(1.f, 0.f));
         int index = 0;
         for (auto const& m : marks(Vehicle))
         {

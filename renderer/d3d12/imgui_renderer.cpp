@@ -132,6 +132,12 @@ void NvImguiRenderer::render()
     RenderDrawData(ImGui::GetDrawData());
 }
 
+void* NvImguiRenderer::texture_id(ITexture const& Texture) const
+{
+    auto const* texture = dynamic_cast<NvTexture const*>(&Texture);
+    return texture != nullptr ? texture->GpuTexture().get() : nullptr;
+}
+
 bool NvImguiRenderer::update_buffers(ImDrawData const& DrawData)
 {
     auto const vertices = static_cast<std::uint64_t>(std::max(DrawData.TotalVtxCount, 0));
@@ -221,9 +227,14 @@ rhi::binding_set_handle NvImguiRenderer::binding_set_for(rhi::texture_handle con
     {
         return found->second;
     }
+    // the interface's colours are in the display's encoding (sRGB): an sRGB picture is read as its bytes, not
+    // decoded into linear light, where its texture allows that view
+    auto const& texture = Texture->desc();
+    auto const format = texture.is_typeless ? rhi::without_srgb(texture.format) : texture.format;
     rhi::binding_set_desc desc;
     desc.items = {rhi::binding_set_item::push_constants(0, sizeof(ui_constants)),
-                  rhi::binding_set_item::texture_srv(0, Texture), rhi::binding_set_item::sampler(0, m_font_sampler)};
+                  rhi::binding_set_item::texture_srv(0, Texture, format),
+                  rhi::binding_set_item::sampler(0, m_font_sampler)};
     auto set = m_device->create_binding_set(desc, m_binding_layout);
     if (set)
     {

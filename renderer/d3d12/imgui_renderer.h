@@ -5,7 +5,8 @@
 // texture, vertex and index buffers that grow when a frame needs more, and one binding set per texture.
 //
 // A texture id the UI hands to ImGui is the address of a GPU texture of this renderer (the font texture or one of
-// the texture store's); a command whose id names no such texture is not drawn.
+// the texture store's), which `texture_id` gives for a texture of the store; a command whose id names no such
+// texture is not drawn.
 
 #include <cstdint>
 #include <unordered_map>
@@ -33,6 +34,8 @@ public:
     void shutdown() override {}
     void begin_frame() override {}
     void render() override;
+    // The address of the texture's GPU texture; null for a texture of another renderer or one not made yet.
+    void* texture_id(ITexture const& Texture) const override;
 
     // Draws the given draw data (the current ImGui draw data in `render`).
     void RenderDrawData(ImDrawData const* DrawData);

@@ -21,8 +21,7 @@ void install()
     }
     application::install();
     gfx::install();
-    // The device probe (`hardware_vulkan_device`) is installed once this renderer answers picks and its shadows are
-    // clean: until then "gfxrenderer default" keeps to the OpenGL 3.3 renderer.
+    app_hooks::installed().hardware_vulkan_device = &hardware_vulkan_device;
     auto& renderers = gfx_renderer_factory::get_instance();
     renderers.register_renderer("advanced", &NvRenderer::create_d3d12);
     renderers.register_renderer("advanced_d3d12", &NvRenderer::create_d3d12);
@@ -37,14 +36,27 @@ void install()
 
 bool hardware_vulkan_device()
 {
-    for (auto const& adapter : rhi::enumerate_adapters())
+    auto const& adapters = probed_adapters();
+    for (auto const& adapter : adapters ? adapters() : rhi::enumerate_adapters())
     {
-        if (!adapter.is_cpu)
+        switch (adapter.kind)
         {
+        case rhi::adapter_kind::discrete_gpu:
+        case rhi::adapter_kind::integrated_gpu:
+        case rhi::adapter_kind::virtual_gpu:
             return true;
+        case rhi::adapter_kind::cpu:
+        case rhi::adapter_kind::other:
+            break;
         }
     }
     return false;
+}
+
+std::function<std::vector<rhi::adapter_info>()>& probed_adapters()
+{
+    static std::function<std::vector<rhi::adapter_info>()> adapters;
+    return adapters;
 }
 
 } // namespace renderer_d3d12

@@ -139,7 +139,9 @@ material_handle NvRenderer::fetch_material(std::string const& Name, bool)
     {
         return handle;
     }
-    // 10: one texture a binding; a binding without a texture keeps handle 0 and draws the template's noise texture
+    // 10: one texture a binding. A binding the material names no texture for shows the neutral texture of its kind
+    // (an untextured material its own colour alone); one whose texture is not found keeps handle 0 and draws the
+    // template's noise texture.
     auto* const textures = record.GetTextureManager();
     for (std::size_t index = 0; index < material_template->texture_binding_count; ++index)
     {
@@ -147,12 +149,20 @@ material_handle NvRenderer::fetch_material(std::string const& Name, bool)
         auto const bias = adapter->GetMaxResolutionBias(binding.key);
         auto const source = std::string(adapter->GetTexture(binding.key));
         std::uint64_t texture = 0;
-        if (textures != nullptr)
+        if (source.empty())
         {
-            texture = textures->FetchTexture(source, binding.hint, bias, true);
+            // the material keeps no texture of its own (handle 0); its registry answers the neutral one
+            record.RegisterTexture(binding.key, neutral_texture(binding.hint));
         }
-        record.textures[index] = static_cast<texture_handle>(texture);
-        record.RegisterTexture(binding.key, texture);
+        else
+        {
+            if (textures != nullptr)
+            {
+                texture = textures->FetchTexture(source, binding.hint, bias, true);
+            }
+            record.textures[index] = static_cast<texture_handle>(texture);
+            record.RegisterTexture(binding.key, texture);
+        }
         if (textures != nullptr)
         {
             if (auto sampler = textures->GetSampler(0, 0))

@@ -116,6 +116,13 @@ NvRenderer::MaterialTemplate::MaterialTemplate(NvRenderer* Renderer, VeResourceR
 
 NvRenderer::MaterialTemplate::~MaterialTemplate() = default;
 
+std::string NvRenderer::MaterialTemplate::VertexShaderName(std::size_t Pass, std::size_t Variant, bool Tangent)
+{
+    std::string const pass = Pass == 2 ? "cubemap" : Pass == 1 ? "forward" : "default";
+    std::string const kind = Variant == 1 ? "instanced_" : "";
+    return kind + pass + (Tangent ? "_tangent" : "") + "_vertex";
+}
+
 int NvRenderer::MaterialTemplate::FormatHint(std::string const& Hint)
 {
     static std::unordered_map<std::string, int> const hints{{"color", 35906}, {"linear", 6408}, {"normalmap", 33319}};
@@ -212,6 +219,10 @@ void NvRenderer::MaterialTemplate::build_pipelines()
     {
         pixel_shaders[pass] = backend->CreateMaterialShader(name, static_cast<int>(pass));
     }
+    // the pixel shaders of a template with a normal map read the tangent
+    bool const has_normal_map =
+        std::any_of(texture_bindings.begin(), texture_bindings.begin() + static_cast<std::ptrdiff_t>(texture_binding_count),
+                    [](auto const& Binding) { return !Binding.key.empty() && Binding.hint == FormatHint("normalmap"); });
     for (std::size_t pass = 0; pass < pass_count; ++pass)
     {
         for (std::size_t variant = 0; variant < variant_count; ++variant)
@@ -234,9 +245,7 @@ void NvRenderer::MaterialTemplate::build_pipelines()
             rhi::graphics_pipeline_desc desc;
             desc.primitive = rhi::primitive_type::triangle_list;
             desc.input_layout = renderer->m_input_layouts[variant];
-            char const* const vertex = pass == 2 ? (variant == 0 ? "cubemap_vertex" : "instanced_cubemap_vertex")
-                                                 : (variant == 0 ? "default_vertex" : "instanced_vertex");
-            desc.vs = renderer->m_material_vertex_shaders[vertex];
+            desc.vs = renderer->m_material_vertex_shaders[VertexShaderName(pass, variant, has_normal_map)];
             desc.ps = pixel_shaders[pass];
             desc.state = opaque_state();
             rhi::framebuffer_info target;
@@ -380,8 +389,18 @@ bool NvRenderer::InitMaterialTemplates()
     }
 
     // 4: the vertex shaders, the masked shadow's pixel shader and layout, the input layouts
-    for (char const* name : {"default_vertex", "instanced_vertex", "shadow_vertex", "instanced_shadow_vertex",
-                             "cubemap_vertex", "instanced_cubemap_vertex"})
+    std::vector<std::string> vertex_shaders{"shadow_vertex", "instanced_shadow_vertex"};
+    for (std::size_t pass = 0; pass < 3; ++pass)
+    {
+        for (std::size_t variant = 0; variant < MaterialTemplate::variant_count; ++variant)
+        {
+            for (bool const tangent : {false, true})
+            {
+                vertex_shaders.push_back(MaterialTemplate::VertexShaderName(pass, variant, tangent));
+            }
+        }
+    }
+    for (auto const& name : vertex_shaders)
     {
         m_material_vertex_shaders[name] = m_backend->CreateUtilityShader(name, rhi::shader_type::vertex);
         if (!m_material_vertex_shaders[name])
@@ -409,7 +428,7 @@ bool NvRenderer::InitMaterialTemplates()
         {"Tangent", rhi::pixel_format::rgba32_float, 1, 0, 32, 48, false}};
     m_input_layouts[0] = device->create_input_layout(attributes, m_material_vertex_shaders["default_vertex"]);
     attributes.push_back({"InstanceTransform", rhi::pixel_format::rgba32_float, 3, 1, 0, 48, true});
-    m_input_layouts[1] = device->create_input_layout(attributes, m_material_vertex_shaders["instanced_vertex"]);
+    m_input_layouts[1] = device->create_input_layout(attributes, m_material_vertex_shaders["instanced_default_vertex"]);
 
     // 5: the default shadow pipelines, [variant][masked]
     for (std::size_t variant = 0; variant < 2; ++variant)

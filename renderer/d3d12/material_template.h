@@ -61,6 +61,9 @@ struct NvRenderer::MaterialTemplate : VeResourceRegistry
 
     // "color" 35906, "linear" 6408, "normalmap" 33319; throws std::out_of_range for another.
     static int FormatHint(std::string const& Hint);
+    // The vertex shader of a pass (0 G-buffer, 1 forward, 2 cube faces) and vertex variant (1 instanced), the one
+    // that also hands on the tangent for a template with a normal map.
+    static std::string VertexShaderName(std::size_t Pass, std::size_t Variant, bool Tangent);
 
     std::array<TextureBinding, max_textures> texture_bindings;
     std::size_t texture_binding_count = 0; // the highest slot used + 1

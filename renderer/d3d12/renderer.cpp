@@ -16,6 +16,7 @@
 #include "gfx/frame_passes.h"
 #include "gfx/texture_readers.h"
 #include "renderer/d3d12/lighting_inputs.h"
+#include "renderer/d3d12/material_template.h"
 #include "scene/region.h"
 #include "ui/driving_cameras.h"
 
@@ -138,24 +139,53 @@ bool NvRenderer::load_noise_texture()
                 rgba[texel * 4 + channel] = image.pixels[texel * channels + channel];
             }
         }
-        auto* device = m_backend->GetDevice();
-        rhi::texture_desc desc;
-        desc.width = static_cast<std::uint32_t>(image.width);
-        desc.height = static_cast<std::uint32_t>(image.height);
-        desc.format = rhi::pixel_format::rgba8_unorm;
-        desc.debug_name = name;
-        auto texture = device->create_texture(desc);
-        auto list = device->create_command_list();
-        list->open();
-        list->write_texture(texture, 0, 0, rgba.data(), desc.width * 4);
-        list->set_texture_state(texture, rhi::all_subresources, rhi::resource_states::shader_resource);
-        list->close();
-        device->execute_command_list(*list);
-        RegisterTexture("noise_2d_ldr", GetTextureManager()->AddTexture(texture));
+        RegisterTexture("noise_2d_ldr", add_texture(name, static_cast<std::uint32_t>(image.width),
+                                                    static_cast<std::uint32_t>(image.height), rgba.data()));
         return true;
     }
     write_error_log("Bad texture: " + name);
     return false;
+}
+
+std::uint64_t NvRenderer::add_texture(std::string const& Name, std::uint32_t Width, std::uint32_t Height,
+                                      std::uint8_t const* Rgba)
+{
+    auto* device = m_backend->GetDevice();
+    rhi::texture_desc desc;
+    desc.width = Width;
+    desc.height = Height;
+    desc.format = rhi::pixel_format::rgba8_unorm;
+    desc.debug_name = Name;
+    auto texture = device->create_texture(desc);
+    auto list = device->create_command_list();
+    list->open();
+    list->write_texture(texture, 0, 0, Rgba, desc.width * 4);
+    list->set_texture_state(texture, rhi::all_subresources, rhi::resource_states::shader_resource);
+    list->close();
+    device->execute_command_list(*list);
+    return GetTextureManager()->AddTexture(texture);
+}
+
+std::uint64_t NvRenderer::neutral_texture(int FormatHint)
+{
+    if (auto const found = m_neutral_textures.find(FormatHint); found != m_neutral_textures.end())
+    {
+        return found->second;
+    }
+    std::array<std::uint8_t, 4> texel{0, 0, 0, 255};
+    if (FormatHint == MaterialTemplate::FormatHint("color"))
+    {
+        texel = {255, 255, 255, 255};
+    }
+    else if (FormatHint == MaterialTemplate::FormatHint("normalmap"))
+    {
+        texel = {128, 128, 255, 255};
+    }
+    auto const handle = m_backend && GetTextureManager() != nullptr
+                            ? add_texture("neutral " + std::to_string(FormatHint), 1, 1, texel.data())
+                            : 0;
+    m_neutral_textures.emplace(FormatHint, handle);
+    return handle;
 }
 
 std::pair<std::uint32_t, std::uint32_t> NvRenderer::main_target_size() const
@@ -477,7 +507,8 @@ void NvRenderer::draw_scene()
     }
 
     frame_passes::begin("lighting");
-    m_contact_shadows->UpdateConstants(*list, values.projection, values.view, glm::dvec3(Global.daylight.direction),
+    // the contact shadows march towards the light the cascades are cast by: they take the way it travels
+    m_contact_shadows->UpdateConstants(*list, values.projection, values.view, -glm::dvec3(light.direction),
                                        m_drawn_frames);
     m_contact_shadows->Dispatch(*list);
     m_ssao->Render(*list, glm::mat4(values.projection), m_drawn_frames);

@@ -378,6 +378,13 @@ private:
     // one draw of one instance, counted into the statistics pair being filled
     void record_draw(RenderPass const& Pass, std::uint32_t Count, bool Indexed);
     bool load_noise_texture();
+    // A texture of the store made from RGBA bytes (four a texel) on the device, ready for shaders; its handle.
+    std::uint64_t add_texture(std::string const& Name, std::uint32_t Width, std::uint32_t Height,
+                              std::uint8_t const* Rgba);
+    // What a material binding that names no texture shows, by the binding's format hint: white for a colour (the
+    // material's own colour alone), a normal facing straight out for a normal map, black for other data; made on
+    // first use.
+    std::uint64_t neutral_texture(int FormatHint);
     // the main G-buffer's width and height from "gfx.framebuffer.width" and "height"
     std::pair<std::uint32_t, std::uint32_t> main_target_size() const;
     void clear_back_buffer();
@@ -418,6 +425,7 @@ private:
     FrustumTester m_camera_frustum;
     std::vector<MaterialCache> m_materials;
     std::unordered_map<std::string, material_handle> m_material_names;
+    std::unordered_map<int, std::uint64_t> m_neutral_textures; // by format hint
     std::unordered_map<std::string_view, std::shared_ptr<MaterialTemplate>> m_material_templates;
     rhi::buffer_handle m_draw_data;
     rhi::binding_layout_handle m_draw_layout_a;

@@ -107,6 +107,8 @@ bool NvTexture::create(bool)
     desc.height = m_data.height;
     desc.mip_levels = static_cast<std::uint32_t>(m_data.levels.size());
     desc.format = m_data.format;
+    // the user interface reads an sRGB picture's bytes as they are stored: it draws in the display's encoding
+    desc.is_typeless = rhi::without_srgb(desc.format) != desc.format;
     desc.debug_name = std::string(name());
     desc.initial_state = rhi::resource_states::copy_dest;
     desc.keep_initial_state = true;

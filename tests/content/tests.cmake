@@ -43,3 +43,15 @@ add_test(NAME content.demo_ai_long_train
 add_test(NAME content.demo_window_drive
     COMMAND bash ${CMAKE_SOURCE_DIR}/tests/content/demo_window_drive_test.sh $<TARGET_FILE:kq29> ${CMAKE_SOURCE_DIR})
 set_tests_properties(content.demo_window_drive PROPERTIES TIMEOUT 600)
+# The demo's cab drawn by the advanced renderer on the software rasteriser, at dawn and at noon in January.
+# (the advanced renderer's test helpers: the software driver, read-back, and the leak check's view of Vulkan)
+add_executable(tests_content_demo_cab_frames ${CMAKE_SOURCE_DIR}/tests/content/program/demo_cab_frames.cpp
+               ${CMAKE_SOURCE_DIR}/tests/renderer/d3d12/vulkan_fixture.cpp)
+target_link_libraries(tests_content_demo_cab_frames PRIVATE kq29_renderer_d3d12 kq29_ui kq29_simulation kq29_ai
+                      GTest::gtest)
+target_compile_definitions(tests_content_demo_cab_frames PRIVATE KQ29_TEST_SHADER_DIR="")
+add_test(NAME content.demo_cab_frames
+    COMMAND bash ${CMAKE_SOURCE_DIR}/tests/content/demo_cab_frames_test.sh
+            $<TARGET_FILE:tests_content_demo_cab_frames> ${CMAKE_SOURCE_DIR})
+# the software rasteriser under the sanitizers: a quarter of a minute here, more on a loaded machine
+set_tests_properties(content.demo_cab_frames PROPERTIES TIMEOUT 900)

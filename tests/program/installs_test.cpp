@@ -98,6 +98,7 @@ std::vector<row> installed_rows()
         {"renderer_d3d12", "renderer \"advanced\"", [] { return renderer_registered("advanced"); }},
         {"renderer_d3d12", "renderer \"advanced_d3d12\"", [] { return renderer_registered("advanced_d3d12"); }},
         KQ29_MEMBER("renderer_d3d12", simulation::model_removal_hooks, removing),
+        KQ29_MEMBER("renderer_d3d12", app_hooks, hardware_vulkan_device),
         {"renderer_opengl", "model_hooks::modelview_top",
          [] { return model_hooks::installed().modelview_top != &model_hooks::stand_in_modelview_top; }},
         {"renderer_opengl", "model_hooks::set_current_top",
@@ -285,7 +286,6 @@ std::vector<row> awaiting_rows()
         KQ29_MEMBER("", track_hooks, receive_radio_stop),
         KQ29_MEMBER("", cab_driver_hooks, helper_button),
         KQ29_MEMBER("", mouse_hooks, screen_touch),
-        KQ29_MEMBER("renderer_d3d12", app_hooks, hardware_vulkan_device),
     };
     return rows;
 }

@@ -75,6 +75,8 @@ struct format_info
     bool stencil = false;
 };
 format_info const& info_of(pixel_format Format);
+// The format that reads the same bytes without the sRGB curve: the plain member of an sRGB format, else the format.
+pixel_format without_srgb(pixel_format Format);
 
 enum class texture_dimension : std::uint8_t
 {
@@ -690,10 +692,21 @@ struct device_desc
     bool swap_chain = false;
 };
 
+// What a device is, as Vulkan tells (VkPhysicalDeviceType, in its order).
+enum class adapter_kind : std::uint8_t
+{
+    other,
+    integrated_gpu,
+    discrete_gpu,
+    virtual_gpu,
+    cpu,
+};
+
 struct adapter_info
 {
     std::string name;
     bool is_cpu = false; // a software device
+    adapter_kind kind = adapter_kind::other;
 };
 
 // The devices Vulkan offers here, in its order; empty when there is no Vulkan. `Error` receives the failing call.
@@ -776,5 +789,9 @@ device_handle create_vulkan_device(device_desc const& Desc, std::string* Error =
 
 // Whether the bytes are a SPIR-V module: a whole number of 32-bit words starting with the magic number.
 bool is_spirv(void const* Bytes, std::size_t Size);
+// The locations of the stage inputs a SPIR-V module reads (its input variables with a location), ascending and each
+// once; the scan ends at the first instruction that does not fit in the bytes. A pipeline takes only the vertex
+// attributes its vertex shader reads.
+std::vector<std::uint32_t> input_locations(void const* Bytes, std::size_t Size);
 
 } // namespace rhi

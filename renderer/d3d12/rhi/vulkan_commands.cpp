@@ -106,6 +106,7 @@ private:
     std::unordered_set<vk_buffer*> m_keep_initial_buffers;
     bool m_open = false;
     bool m_rendering = false;
+    vk_framebuffer const* m_rendering_into = nullptr; // the framebuffer of the open rendering scope
     graphics_state m_graphics;
     bool m_graphics_valid = false;
     bool m_volatile_written = false;
@@ -735,6 +736,11 @@ void vk_command_list::set_graphics_state(graphics_state const& State)
     m_volatile_written = false;
     auto* pipeline = static_cast<vk_graphics_pipeline*>(State.pipeline.get());
     auto* framebuffer = static_cast<vk_framebuffer*>(State.framebuffer.get());
+    // draws into another framebuffer (another slice of the same texture among them) need a scope of their own
+    if (m_rendering && framebuffer != m_rendering_into)
+    {
+        end_rendering();
+    }
     m_graphics = State;
     m_graphics_valid = pipeline != nullptr && framebuffer != nullptr;
     m_bound = pipeline;
@@ -805,6 +811,7 @@ void vk_command_list::set_graphics_state(graphics_state const& State)
         rendering.pStencilAttachment = has_depth && info_of(info.depth_format).stencil ? &depth : nullptr;
         vkCmdBeginRendering(m_buffer, &rendering);
         m_rendering = true;
+        m_rendering_into = framebuffer;
     }
     vkCmdBindPipeline(m_buffer, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline->m_pipeline);
     bind_sets(State.bindings, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline->m_layout);

@@ -67,7 +67,9 @@ adapter_info describe(VkPhysicalDevice Device)
 {
     VkPhysicalDeviceProperties properties{};
     vkGetPhysicalDeviceProperties(Device, &properties);
-    return {properties.deviceName, properties.deviceType == VK_PHYSICAL_DEVICE_TYPE_CPU};
+    auto const kind = properties.deviceType <= VK_PHYSICAL_DEVICE_TYPE_CPU ? static_cast<adapter_kind>(properties.deviceType)
+                                                                           : adapter_kind::other;
+    return {properties.deviceName, kind == adapter_kind::cpu, kind};
 }
 
 VKAPI_ATTR VkBool32 VKAPI_CALL on_message(VkDebugUtilsMessageSeverityFlagBitsEXT Severity,
@@ -1171,6 +1173,10 @@ shader_handle vulkan_device::create_shader(shader_desc const& Desc, void const* 
     std::memcpy(words.data(), Bytes, Size);
     info.pCode = words.data();
     auto shader = std::make_shared<vk_shader>(*this, Desc);
+    if (Desc.type == shader_type::vertex)
+    {
+        shader->m_input_locations = input_locations(Bytes, Size);
+    }
     if (vkCreateShaderModule(m_device, &info, nullptr, &shader->m_module) != VK_SUCCESS)
     {
         message(message_severity::error, "Cannot create shader \"" + Desc.debug_name + "\"");
@@ -1656,10 +1662,20 @@ graphics_pipeline_handle vulkan_device::create_graphics_pipeline(graphics_pipeli
         stages.push_back(stage);
     }
     VkPipelineVertexInputStateCreateInfo input{VK_STRUCTURE_TYPE_PIPELINE_VERTEX_INPUT_STATE_CREATE_INFO};
+    // of the layout's attributes, those the vertex shader reads: one layout serves shaders that read less of a vertex
+    std::vector<VkVertexInputAttributeDescription> attributes;
     if (auto* layout = static_cast<vk_input_layout*>(Desc.input_layout.get()))
     {
-        input.vertexAttributeDescriptionCount = static_cast<std::uint32_t>(layout->m_attributes.size());
-        input.pVertexAttributeDescriptions = layout->m_attributes.data();
+        for (auto const& attribute : layout->m_attributes)
+        {
+            if (vs == nullptr || std::binary_search(vs->m_input_locations.begin(), vs->m_input_locations.end(),
+                                                    attribute.location))
+            {
+                attributes.push_back(attribute);
+            }
+        }
+        input.vertexAttributeDescriptionCount = static_cast<std::uint32_t>(attributes.size());
+        input.pVertexAttributeDescriptions = attributes.data();
         input.vertexBindingDescriptionCount = static_cast<std::uint32_t>(layout->m_bindings.size());
         input.pVertexBindingDescriptions = layout->m_bindings.data();
     }

@@ -1,5 +1,8 @@
 // Formats, states and small conversions of the graphics layer.
+#include <algorithm>
 #include <cstring>
+#include <map>
+#include <vector>
 
 #include "renderer/d3d12/rhi/vulkan_internal.h"
 
@@ -70,6 +73,25 @@ format_info const& info_of(pixel_format Format)
     return row_of(Format).info;
 }
 
+pixel_format without_srgb(pixel_format Format)
+{
+    switch (Format)
+    {
+    case pixel_format::srgba8_unorm:
+        return pixel_format::rgba8_unorm;
+    case pixel_format::bc1_unorm_srgb:
+        return pixel_format::bc1_unorm;
+    case pixel_format::bc2_unorm_srgb:
+        return pixel_format::bc2_unorm;
+    case pixel_format::bc3_unorm_srgb:
+        return pixel_format::bc3_unorm;
+    case pixel_format::bc7_unorm_srgb:
+        return pixel_format::bc7_unorm;
+    default:
+        return Format;
+    }
+}
+
 char register_of(binding_kind Kind)
 {
     switch (Kind)
@@ -106,6 +128,53 @@ std::uint32_t binding_offset(binding_kind Kind)
         return 384;
     }
     return 0;
+}
+
+std::vector<std::uint32_t> input_locations(void const* Bytes, std::size_t Size)
+{
+    constexpr std::uint32_t op_variable = 59;
+    constexpr std::uint32_t op_decorate = 71;
+    constexpr std::uint32_t decoration_location = 30;
+    constexpr std::uint32_t storage_input = 1;
+    constexpr std::size_t header_words = 5;
+    std::vector<std::uint32_t> found;
+    if (!is_spirv(Bytes, Size))
+    {
+        return found;
+    }
+    std::vector<std::uint32_t> words(Size / 4);
+    std::memcpy(words.data(), Bytes, words.size() * 4);
+    std::map<std::uint32_t, std::uint32_t> location_of; // by variable
+    std::vector<std::uint32_t> inputs;
+    // each instruction: its word count in the high half of its first word, its opcode in the low half
+    for (std::size_t at = header_words; at < words.size();)
+    {
+        std::size_t const count = words[at] >> 16;
+        std::uint32_t const opcode = words[at] & 0xffffu;
+        if (count == 0 || count > words.size() - at)
+        {
+            break;
+        }
+        if (opcode == op_decorate && count >= 4 && words[at + 2] == decoration_location)
+        {
+            location_of[words[at + 1]] = words[at + 3];
+        }
+        else if (opcode == op_variable && count >= 4 && words[at + 3] == storage_input)
+        {
+            inputs.push_back(words[at + 2]);
+        }
+        at += count;
+    }
+    for (auto const variable : inputs)
+    {
+        if (auto const location = location_of.find(variable); location != location_of.end())
+        {
+            found.push_back(location->second);
+        }
+    }
+    std::sort(found.begin(), found.end());
+    found.erase(std::unique(found.begin(), found.end()), found.end());
+    return found;
 }
 
 bool is_spirv(void const* Bytes, std::size_t Size)

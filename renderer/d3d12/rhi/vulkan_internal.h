@@ -155,6 +155,7 @@ public:
     vulkan_device& m_device;
     shader_desc m_desc;
     VkShaderModule m_module = VK_NULL_HANDLE;
+    std::vector<std::uint32_t> m_input_locations; // of a vertex shader: the attributes it reads
 };
 
 class vk_input_layout final : public input_layout

@@ -23,23 +23,25 @@ struct draw_push
     float emission;
 };
 
+// The attributes of a vertex at the locations of the input layouts; a shader that reads fewer of them leaves the
+// others out of its pipeline.
 struct vertex_in
 {
-    float3 position : POSITION;
-    float3 normal : NORMAL;
-    float2 uv : TEXCOORD0;
-    float4 tangent : TANGENT;
+    [[vk::location(0)]] float3 position : POSITION;
+    [[vk::location(1)]] float3 normal : NORMAL;
+    [[vk::location(2)]] float2 uv : TEXCOORD0;
+    [[vk::location(3)]] float4 tangent : TANGENT;
 };
 
 struct instanced_vertex_in
 {
-    float3 position : POSITION;
-    float3 normal : NORMAL;
-    float2 uv : TEXCOORD0;
-    float4 tangent : TANGENT;
-    float4 instance0 : INSTANCE0; // the instance's 3 × 4 transform, row by row
-    float4 instance1 : INSTANCE1;
-    float4 instance2 : INSTANCE2;
+    [[vk::location(0)]] float3 position : POSITION;
+    [[vk::location(1)]] float3 normal : NORMAL;
+    [[vk::location(2)]] float2 uv : TEXCOORD0;
+    [[vk::location(3)]] float4 tangent : TANGENT;
+    [[vk::location(4)]] float4 instance0 : INSTANCE0; // the instance's 3 × 4 transform, row by row
+    [[vk::location(5)]] float4 instance1 : INSTANCE1;
+    [[vk::location(6)]] float4 instance2 : INSTANCE2;
 };
 
 float4 apply(float4 Columns[4], float4 Vector)
@@ -69,15 +71,16 @@ vertex_in place_instance(instanced_vertex_in Input)
     return placed;
 }
 
-// What the material vertex shaders hand to the pixel shaders: view-space normal and tangent, the texture
-// coordinates and the unjittered clip positions of this frame and the previous one, for the motion vectors.
+// What the material vertex shaders hand to the pixel shaders: the view-space normal, the texture coordinates, the
+// view-space tangent (read by the templates with a normal map) and the unjittered clip positions of this frame and
+// the previous one (read into the G-buffer's motion vectors). Each vertex shader writes what the pixel shaders of
+// its passes read (material_vertex.hlsl), at these locations.
 struct surface_in
 {
     float4 position : SV_Position;
-    float3 view_position : TEXCOORD0;
-    float3 normal : TEXCOORD1;
-    float4 tangent : TEXCOORD2;
-    float2 uv : TEXCOORD3;
-    float4 clip : TEXCOORD4;
-    float4 previous_clip : TEXCOORD5;
+    [[vk::location(0)]] float3 normal : TEXCOORD0;
+    [[vk::location(1)]] float2 uv : TEXCOORD1;
+    [[vk::location(2)]] float4 tangent : TEXCOORD2;
+    [[vk::location(3)]] float4 clip : TEXCOORD3;
+    [[vk::location(4)]] float4 previous_clip : TEXCOORD4;
 };

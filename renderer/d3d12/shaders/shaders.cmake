@@ -49,10 +49,19 @@ set(KQ29_SHADER_ROWS
     "utility|upscale_sharpen|upscale_sharpen.hlsl|main|comp"
     # material templates: the vertex stages every template shares, the shadows, the lines, and each template's
     # pixel shaders of the G-buffer, forward and cube-face passes
+    # (of each pass's vertex stage one for the templates with a normal map, which also hands on the tangent)
     "utility|default_vertex|material_vertex.hlsl|plain_main|vert"
-    "utility|instanced_vertex|material_vertex.hlsl|instanced_main|vert"
-    "utility|cubemap_vertex|material_cubemap_vertex.hlsl|plain_main|vert"
-    "utility|instanced_cubemap_vertex|material_cubemap_vertex.hlsl|instanced_main|vert"
+    "utility|instanced_default_vertex|material_vertex.hlsl|instanced_main|vert"
+    "utility|default_tangent_vertex|material_vertex.hlsl|plain_tangent_main|vert"
+    "utility|instanced_default_tangent_vertex|material_vertex.hlsl|instanced_tangent_main|vert"
+    "utility|forward_vertex|material_vertex.hlsl|plain_lit_main|vert"
+    "utility|instanced_forward_vertex|material_vertex.hlsl|instanced_lit_main|vert"
+    "utility|forward_tangent_vertex|material_vertex.hlsl|plain_lit_tangent_main|vert"
+    "utility|instanced_forward_tangent_vertex|material_vertex.hlsl|instanced_lit_tangent_main|vert"
+    "utility|cubemap_vertex|material_cubemap_vertex.hlsl|plain_lit_main|vert"
+    "utility|instanced_cubemap_vertex|material_cubemap_vertex.hlsl|instanced_lit_main|vert"
+    "utility|cubemap_tangent_vertex|material_cubemap_vertex.hlsl|plain_lit_tangent_main|vert"
+    "utility|instanced_cubemap_tangent_vertex|material_cubemap_vertex.hlsl|instanced_lit_tangent_main|vert"
     "utility|shadow_vertex|material_shadow.hlsl|shadow_vertex|vert"
     "utility|instanced_shadow_vertex|material_shadow.hlsl|instanced_shadow_vertex|vert"
     "utility|shadow_masked|material_shadow.hlsl|shadow_masked|frag"

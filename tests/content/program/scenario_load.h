@@ -1,5 +1,6 @@
 // The start of the demo programs: the program's own log files in the working folder, the AI drivers and the
-// simulation installed, the null renderer, and the scenario read slice after slice as the loader mode reads it.
+// simulation installed, the null renderer, and the scenario read slice after slice as the loader mode reads it (a
+// program that draws reads it into a renderer of its own with `read_scenario`).
 #pragma once
 
 #include <cstdio>
@@ -13,16 +14,10 @@
 #include "simulation/install.h"
 #include "simulation/state_serializer.h"
 
-// Loads the scenario for the player's vehicle; false, with the reason on stderr, when it cannot be loaded.
-inline bool load_scenario(char const* Scenario, char const* Vehicle)
+// Reads the scenario of the settings into the current renderer; false, with the reason on stderr, when it cannot be
+// loaded.
+inline bool read_scenario()
 {
-    Global.debuglog = 1; // log.txt and errors.txt in the working folder, nothing on the terminal
-    log_service_start();
-    Global.sceneryfile = Scenario;
-    Global.humanctrlvehicle = Vehicle;
-    ai::install();
-    simulation::install();
-    current_renderer = std::make_unique<null_renderer>();
     try
     {
         auto load = simulation::Serializer.deserialize_begin(Global.sceneryfile);
@@ -37,4 +32,17 @@ inline bool load_scenario(char const* Scenario, char const* Vehicle)
         return false;
     }
     return true;
+}
+
+// Loads the scenario for the player's vehicle; false, with the reason on stderr, when it cannot be loaded.
+inline bool load_scenario(char const* Scenario, char const* Vehicle)
+{
+    Global.debuglog = 1; // log.txt and errors.txt in the working folder, nothing on the terminal
+    log_service_start();
+    Global.sceneryfile = Scenario;
+    Global.humanctrlvehicle = Vehicle;
+    ai::install();
+    simulation::install();
+    current_renderer = std::make_unique<null_renderer>();
+    return read_scenario();
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -14,9 +15,11 @@
 
 #include "core/globals.h"
 #include "core/timer.h"
+#include "renderer/d3d12/contact_shadows.h"
 #include "renderer/d3d12/imgui_renderer.h"
 #include "renderer/d3d12/renderer.h"
 #include "renderer/d3d12/texture_manager.h"
+#include "simulation/world_environment.h"
 #include "tests/renderer/d3d12/sky_placement.h"
 #include "tests/renderer/d3d12/vulkan_fixture.h"
 #include "tests/support/imgui_items.h"
@@ -24,6 +27,8 @@
 #include "tests/support/saved_value.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/support/test_clock.h"
+#include "ui/driving_cameras.h"
+#include "ui/imgui_backend.h"
 
 namespace
 {
@@ -51,8 +56,10 @@ protected:
     }
     void TearDown() override
     {
-        EXPECT_EQ(m_lines.count_starting_with("Validation Error"), 0u);
+        // neither errors nor warnings
+        EXPECT_EQ(m_lines.count_starting_with("Validation"), 0u);
         ImGui::DestroyContext(m_context);
+        current_renderer = std::move(m_previous);
     }
 
     // One renderer frame (the back buffer cleared) with the given draw data drawn over it; the back buffer's bytes.
@@ -94,6 +101,12 @@ protected:
         return m_data;
     }
 
+    static NvRenderer& made_current()
+    {
+        current_renderer = std::make_unique<NvRenderer>(NvRenderer::device_kind::direct3d12);
+        return static_cast<NvRenderer&>(*current_renderer);
+    }
+
     // the colour of a texel; the alpha the UI's blending leaves is not looked at
     static std::array<std::uint8_t, 3> pixel(std::vector<std::uint8_t> const& Pixels, int X, int Y)
     {
@@ -108,7 +121,9 @@ protected:
     working_folder const m_content{std::string(KQ29_SOURCE_DIR) + "/content"};
     log_lines const m_lines;
     ImGuiContext* m_context = nullptr;
-    NvRenderer m_renderer{NvRenderer::device_kind::direct3d12};
+    // the current renderer, as the interface's code finds it
+    std::unique_ptr<gfx_renderer> m_previous{std::move(current_renderer)};
+    NvRenderer& m_renderer = made_current();
     NvImguiRenderer* m_ui = nullptr;
     rhi::device* m_device = nullptr;
     std::vector<std::unique_ptr<ImDrawList>> m_lists;
@@ -238,6 +253,85 @@ TEST_F(advanced_ui, images_of_one_texture_share_a_binding_set_and_an_unknown_tex
     EXPECT_EQ(pixel(pixels, 20, 4), blue);
     EXPECT_EQ(pixel(pixels, 80, 80), black);
     EXPECT_EQ(pixel(pixels, 4, 104)[0], 255);
+}
+
+// A picture of the texture store, the launcher's start-up logo, shown as the interface shows its pictures: by the id
+// the renderer's back-end gives for it and the right way up (the texture's rows run from the bottom, its texture
+// coordinates from (0, 1) to (1, 0)) and as stored (the interface's colours are sRGB, as the picture's are). A part
+// of 32 x 32 texels drawn texel for texel shows the picture's own texels.
+TEST_F(advanced_ui, a_picture_of_the_store_shows_its_texels_by_the_interfaces_id)
+{
+    auto const handle = m_renderer.fetch_texture("textures/logo/kq29", true, texture_format_srgb_alpha);
+    ASSERT_NE(handle, null_texture_handle);
+    ITexture& logo = m_renderer.texture(handle);
+    ASSERT_TRUE(logo.create());
+    auto const& data = static_cast<NvTexture&>(logo).Data();
+    ASSERT_FALSE(data.levels.empty());
+    ASSERT_EQ(rhi::info_of(data.format).bytes_per_block, 4u);
+    std::uint32_t const width = data.width;
+    std::uint32_t const height = data.height;
+    auto const texel = [&](std::uint32_t X, std::uint32_t Row)
+    {
+        auto const& level = data.levels.front();
+        auto const at = static_cast<std::size_t>(Row) * static_cast<std::size_t>(level.row_pitch) + X * 4;
+        auto const& bytes = level.bytes;
+        return std::array<int, 3>{static_cast<std::uint8_t>(bytes[at]), static_cast<std::uint8_t>(bytes[at + 1]),
+                                  static_cast<std::uint8_t>(bytes[at + 2])};
+    };
+    // the 32 x 32 part of most contrast in the green channel, on a grid of 16 texels
+    auto const contrast = [&](std::uint32_t Left, std::uint32_t Bottom)
+    {
+        int low = 255;
+        int high = 0;
+        for (std::uint32_t row = Bottom; row < Bottom + 32; ++row)
+        {
+            for (std::uint32_t x = Left; x < Left + 32; ++x)
+            {
+                low = std::min(low, texel(x, row)[1]);
+                high = std::max(high, texel(x, row)[1]);
+            }
+        }
+        return high - low;
+    };
+    std::uint32_t left = 0;
+    std::uint32_t bottom = 0;
+    for (std::uint32_t row = 0; row + 32 <= height; row += 16)
+    {
+        for (std::uint32_t x = 0; x + 32 <= width; x += 16)
+        {
+            if (contrast(x, row) > contrast(left, bottom))
+            {
+                left = x;
+                bottom = row;
+            }
+        }
+    }
+    ImGui::NewFrame();
+    ImVec2 const uv0(static_cast<float>(left) / width, static_cast<float>(bottom + 32) / height);
+    ImVec2 const uv1(static_cast<float>(left + 32) / width, static_cast<float>(bottom) / height);
+    ImGui::GetBackgroundDrawList()->AddImage(ui::image_id(logo), ImVec2(0, 0), ImVec2(32, 32), uv0, uv1);
+    ImGui::Render();
+    auto const pixels = draw(ImGui::GetDrawData());
+    int darkest = 255;
+    int brightest = 0;
+    int wrong = 0;
+    for (int y = 0; y < 32; ++y)
+    {
+        for (int x = 0; x < 32; ++x)
+        {
+            auto const expected = texel(left + static_cast<std::uint32_t>(x), bottom + 31 - static_cast<std::uint32_t>(y));
+            auto const shown = pixel(pixels, x, y);
+            for (int channel = 0; channel < 3; ++channel)
+            {
+                wrong += std::abs(shown[static_cast<std::size_t>(channel)] - expected[static_cast<std::size_t>(channel)]) > 3;
+                darkest = std::min(darkest, expected[static_cast<std::size_t>(channel)]);
+                brightest = std::max(brightest, expected[static_cast<std::size_t>(channel)]);
+            }
+        }
+    }
+    EXPECT_GT(brightest - darkest, 100); // the part holds more than one colour
+    EXPECT_EQ(wrong, 0) << "of 3072 channels shown differ from the picture's by more than 3";
+    EXPECT_EQ(pixel(pixels, 64, 64), black);
 }
 
 TEST_F(advanced_ui, the_sky_settings_window_shows_while_open_and_its_close_box_closes_it)
@@ -471,6 +565,53 @@ TEST_F(advanced_frame, shadow_cascades_are_set_up_only_while_the_dominant_light_
         moved_by_a_frame();
         EXPECT_EQ(m_renderer.ShadowCascadesDrawn(), drawn) << static_cast<int>(placed);
         EXPECT_EQ(m_renderer.MainCommands()->marker_names().at(4), "Shadow render");
+    }
+}
+
+// The contact shadows of a frame march from each pixel towards the light the frame is lit and its cascades are cast
+// by (the sky's dominant light), turned into view space, whatever the world environment's own light direction says
+// (it points at the sun).
+TEST_F(advanced_frame, the_contact_shadows_march_towards_the_dominant_light)
+{
+    simulation::is_ready = true;
+    saved_value<glm::vec3> daylight{Global.daylight.direction};
+    struct turned_camera
+    {
+        TViewCamera camera;
+        turned_camera()
+        {
+            camera.yaw = 0.7;
+            camera.pitch = -0.2;
+            ui::publish_cameras(camera, camera);
+        }
+        ~turned_camera() { ui::publish_cameras(TViewCamera{}, TViewCamera{}); }
+    } const turned;
+    auto const& camera = turned.camera;
+    glm::dmat4 view(1.0);
+    camera.ViewMatrix(view);
+    glm::dmat3 const rotation(view);
+    sky_placement bodies;
+    for (bool const moonlit : {false, true})
+    {
+        if (moonlit)
+        {
+            ASSERT_TRUE(bodies.moonlit_night(2026));
+        }
+        else
+        {
+            bodies.at(2026, 172, 10 * 60);
+        }
+        auto const light = m_renderer.GetSky()->DominantLight();
+        Global.daylight.direction = moonlit ? simulation::Environment.moon.direction()
+                                            : simulation::Environment.sun.direction();
+        moved_by_a_frame();
+        moved_by_a_frame();
+        auto const bytes = vulkan_test::read_back(*m_device, m_renderer.GetContactShadows()->constants,
+                                                  sizeof(VeContactShadows::Constants));
+        glm::vec3 marched;
+        std::memcpy(&marched, bytes.data() + offsetof(VeContactShadows::Constants, light_vector), sizeof(marched));
+        glm::dvec3 const towards = glm::normalize(rotation * glm::dvec3(light.direction));
+        EXPECT_GT(glm::dot(glm::normalize(glm::dvec3(marched)), towards), 0.999) << (moonlit ? "moon" : "sun");
     }
 }
 

@@ -1,5 +1,6 @@
 // The graphics layer on Mesa's software rasteriser, with validation on: what each pass of the renderer relies on,
 // read back as pixels from small targets.
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -125,6 +126,48 @@ TEST_F(layer, triangle_covers_the_lower_left_half)
         }
     }
     EXPECT_EQ(covered, 16u * 15u / 2u);
+}
+
+// The shadow cascades and the environment's faces draw one slice of a texture array after the other, in one list and
+// with nothing between them that would need a barrier: each framebuffer's draws land in its own slice.
+TEST_F(layer, draws_into_two_slices_of_one_texture_each_land_in_their_own_slice)
+{
+    rhi::texture_desc desc;
+    desc.width = 4;
+    desc.height = 4;
+    desc.array_size = 2;
+    desc.dimension = rhi::texture_dimension::texture_2d_array;
+    desc.format = pixel_format::rgba8_unorm;
+    desc.is_render_target = true;
+    auto const slices = m_device->create_texture(desc);
+    std::array<rhi::framebuffer_handle, 2> targets;
+    for (std::uint32_t slice = 0; slice < 2; ++slice)
+    {
+        rhi::framebuffer_desc one;
+        one.colour.push_back({slices, 0, slice, 1});
+        targets[slice] = m_device->create_framebuffer(one);
+    }
+    rhi::binding_layout_desc layout_desc;
+    layout_desc.visibility = rhi::shader_stages::all_graphics;
+    layout_desc.items = {{rhi::binding_kind::push_constants, 0, 120}};
+    auto const layout = m_device->create_binding_layout(layout_desc);
+    auto const fill = pipeline(targets[0], "fullscreen_vs", "pushed_ps", {layout});
+    ASSERT_NE(fill, nullptr);
+    std::array<std::array<float, 30>, 2> colours{};
+    colours[0][0] = colours[0][3] = 1.f; // red
+    colours[1][1] = colours[1][3] = 1.f; // green
+    m_list->open();
+    m_list->clear_texture_float(slices, rhi::all_subresources, {0.f, 0.f, 0.f, 0.f});
+    for (std::size_t slice = 0; slice < 2; ++slice)
+    {
+        m_list->set_graphics_state(state(fill, targets[slice]));
+        m_list->set_push_constants(colours[slice].data(), 120);
+        m_list->draw({3});
+    }
+    m_list->close();
+    run(*m_device, *m_list);
+    EXPECT_EQ(rgba_at(read_back(*m_device, slices, 0), 4, 1, 1), (std::array<std::uint8_t, 4>{255, 0, 0, 255}));
+    EXPECT_EQ(rgba_at(read_back(*m_device, slices, 1), 4, 1, 1), (std::array<std::uint8_t, 4>{0, 255, 0, 255}));
 }
 
 TEST_F(layer, compute_writes_bytes_through_an_unsigned_view_of_a_typeless_texture)

@@ -1,6 +1,7 @@
 // The advanced renderer's material templates and records on the software rasteriser with validation on: templates
 // read from a project file of the test's own, materials made from ".vesko" and ".mat" files and from plain textures
 // written in a scratch folder, their pipelines and binding sets, and the draw constants of the cube faces.
+#include <array>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -52,6 +53,12 @@ char const* const project = R"(shaders:
       masked_shadow_texture: diffuse
       textures:
         diffuse: { binding: 0, hint: normalmap }
+    layered:
+      masked_shadow_texture: diffuse
+      textures:
+        diffuse: { binding: 0, hint: color }
+        normal: { binding: 1, hint: normalmap }
+        specgloss: { binding: 2, hint: linear }
 )";
 
 void write(fs::path const& Path, std::string const& Text)
@@ -252,6 +259,48 @@ TEST_F(advanced_materials, a_binding_without_a_texture_keeps_handle_0_and_draws_
     EXPECT_EQ(record.PrepareDraw(0, 1, glm::dvec3(0.0)), nullptr);
     auto* const shadow = record.PrepareDraw(3, 1, glm::dvec3(0.0));
     ASSERT_NE(shadow, nullptr);
+}
+
+// A material that names no texture for a binding (a ".mat" of a shader alone, as the sub-models without a map of
+// their own are drawn with) keeps no texture of its own there and shows a texel that changes nothing: white for a
+// colour, a normal straight out of the surface for a normal map, black for other data. Nothing is looked for on
+// disk, and the neutral textures are made once for all materials.
+TEST_F(advanced_materials, a_binding_the_material_names_no_texture_for_shows_the_neutral_texel_of_its_kind)
+{
+    write("textures/plain.mat", "shader: default_0\n");
+    write("textures/bare.vesko", "shader: layered\n");
+    write("textures/bare_too.vesko", "shader: layered\n");
+    ASSERT_TRUE(start());
+    // the store moves its records as it grows: each is looked up once all are made
+    auto const handles = std::array{m_renderer.fetch_material("plain"), m_renderer.fetch_material("textures/bare"),
+                                    m_renderer.fetch_material("textures/bare_too")};
+    auto& plain = *m_renderer.GetMaterial(handles[0]);
+    auto& bare = *m_renderer.GetMaterial(handles[1]);
+    auto& bare_too = *m_renderer.GetMaterial(handles[2]);
+    EXPECT_EQ(plain.material_template, m_renderer.FindMaterialTemplate("legacy"));
+    EXPECT_EQ(m_lines.count_starting_with("Bad file"), 0u);
+    auto const texel = [&](NvRenderer::MaterialCache& Record, char const* Key)
+    {
+        auto const texture = std::dynamic_pointer_cast<rhi::texture>(Record.FindResource(Key, 1).resource);
+        EXPECT_NE(texture, nullptr) << Key;
+        auto const bytes = texture ? vulkan_test::read_back(*m_renderer.GetBackend()->GetDevice(), texture)
+                                   : std::vector<std::uint8_t>(4);
+        return std::array<int, 4>{bytes[0], bytes[1], bytes[2], bytes[3]};
+    };
+    using texels = std::array<int, 4>;
+    EXPECT_EQ(texel(plain, "diffuse"), (texels{255, 255, 255, 255}));
+    EXPECT_EQ(texel(bare, "diffuse"), (texels{255, 255, 255, 255}));
+    EXPECT_EQ(texel(bare, "normal"), (texels{128, 128, 255, 255}));
+    EXPECT_EQ(texel(bare, "specgloss"), (texels{0, 0, 0, 255}));
+    for (int binding = 0; binding < 3; ++binding)
+    {
+        EXPECT_EQ(bare.texture(binding), null_texture_handle) << binding;
+    }
+    EXPECT_FALSE(bare.masked);
+    EXPECT_EQ(bare.FindResource("normal", 1).resource, bare_too.FindResource("normal", 1).resource);
+    EXPECT_EQ(plain.FindResource("diffuse", 1).resource, bare.FindResource("diffuse", 1).resource);
+    EXPECT_NE(plain.FindResource("diffuse", 1).resource, m_renderer.FindResource("noise_2d_ldr", 1).resource);
+    EXPECT_NE(plain.PrepareDraw(0, 1, glm::dvec3(0.0)), nullptr);
 }
 
 TEST_F(advanced_materials, a_template_whose_masked_key_names_no_binding_stays_out_of_the_shadows)

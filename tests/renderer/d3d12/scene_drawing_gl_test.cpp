@@ -17,6 +17,8 @@
 #include "renderer/d3d12/gbuffer.h"
 #include "renderer/d3d12/renderer.h"
 #include "scene/region.h"
+#include "tests/renderer/d3d12/flatness.h"
+#include "tests/renderer/d3d12/sky_placement.h"
 #include "tests/renderer/d3d12/texture_files.h"
 #include "tests/renderer/d3d12/vulkan_fixture.h"
 #include "tests/scene/static_geometry_kinds.h"
@@ -116,7 +118,8 @@ protected:
     {
         simulation::Region.reset();
         current_renderer = std::move(m_previous);
-        EXPECT_EQ(m_lines.count_starting_with("Validation Error"), 0u);
+        // neither errors nor warnings: every pipeline of the scene's materials, shadows and lines made and drawn
+        EXPECT_EQ(m_lines.count_starting_with("Validation"), 0u);
     }
 
     // One frame, presented.
@@ -124,6 +127,16 @@ protected:
     {
         ASSERT_TRUE(m_renderer->render());
         m_renderer->swap_buffers();
+    }
+
+    // One frame, its back buffer read before it is presented.
+    std::vector<std::uint8_t> frame_pixels()
+    {
+        EXPECT_TRUE(m_renderer->render());
+        auto* const backend = m_renderer->GetBackend();
+        auto pixels = read(backend->GetBackBuffer(backend->GetCurrentBackBufferIndex()));
+        m_renderer->swap_buffers();
+        return pixels;
     }
 
     std::vector<std::uint8_t> read(rhi::texture_handle const& Texture)
@@ -242,6 +255,68 @@ TEST_F(advanced_scene_drawing, switched_off_shapes_draw_nothing_and_a_new_region
     EXPECT_NEAR(m_renderer->Shapes()[0].box_centre.x, 3.0, 1e-3);
     frame();
     EXPECT_EQ(m_renderer->GetDrawStats().shapes.draws, 1);
+}
+
+// A floor 20 m wide and 30 m deep, 1.5 m below the camera and ahead of it, facing up (clockwise seen from above).
+std::string floor_text(std::string const& Material)
+{
+    glm::dvec3 const corners[4] = {{-10.0, -1.5, -30.0}, {-10.0, -1.5, 0.0}, {10.0, -1.5, 0.0}, {10.0, -1.5, -30.0}};
+    std::string text = "node -1 0 floor triangles " + Material + "\n";
+    bool first = true;
+    for (int const index : {0, 2, 1, 0, 3, 2})
+    {
+        auto const& p = corners[index];
+        text += (first ? "" : " end ") + std::to_string(p.x) + " " + std::to_string(p.y) + " " + std::to_string(p.z) +
+                " 0 1 0 " + std::to_string(p.x / 4.0) + " " + std::to_string(p.z / 4.0);
+        first = false;
+    }
+    return text + " endtri\n";
+}
+
+// A material that names no texture, as the sub-models without a map of their own are drawn with, shows its shape's
+// colour and nothing else: the G-buffer holds that colour in every pixel of the floor, and through the shadows,
+// the contact shadows, the ambient occlusion, the environment's light, the upscaler's jitter and history and the
+// tone mapping the picture of the flat floor in the midsummer noon sun stays even.
+TEST_F(advanced_scene_drawing, a_flat_floor_of_a_material_without_a_texture_is_lit_evenly)
+{
+    write("textures/plain.mat", "shader: default_0\n");
+    sky_placement bodies;
+    bodies.at(2026, 172, 12 * 60);
+    ASSERT_EQ(scenery_text::read(floor_text("plain")).unknown_kinds, 0);
+    frame();
+    ASSERT_EQ(m_renderer->Shapes().size(), 1u);
+    glm::vec3 const colour = m_renderer->Shapes()[0].diffuse;
+    // the environment's faces, then as many frames as the jitter has phases, so the history holds them all
+    std::vector<std::uint8_t> pixels;
+    for (int drawn = 0; drawn < 12; ++drawn)
+    {
+        pixels = frame_pixels();
+    }
+    // the floor: the rows from 3.6 m (the bottom row of a 45° view) to 9 m ahead
+    auto const on_floor = [](int X, int Y) { return X >= 2 && X < 62 && Y >= 44 && Y < 64; };
+    auto const diffuse = read(m_renderer->GetGbuffer()->GetDiffuse());
+    int uneven = 0;
+    for (std::uint32_t y = 44; y < side; ++y)
+    {
+        for (std::uint32_t x = 2; x < 62; ++x)
+        {
+            auto const stored = packed_rgb(diffuse, x, y);
+            uneven += glm::all(glm::lessThan(glm::abs(stored - colour), glm::vec3(1.5f / 1023.f))) ? 0 : 1;
+        }
+    }
+    EXPECT_EQ(uneven, 0) << "of 1200 floor pixels in the G-buffer differ from the colour " << colour.r << " "
+                         << colour.g << " " << colour.b;
+    // the shown brightness, 0..255: a grey step of the tone mapping's dither is the most the floor may vary by
+    auto const brightness = [&](int X, int Y)
+    {
+        auto const at = static_cast<std::size_t>((Y * static_cast<int>(side) + X) * 4);
+        return (pixels[at] + pixels[at + 1] + pixels[at + 2]) / 3.f;
+    };
+    auto const energy = flatness::high_frequency_energy(static_cast<int>(side), static_cast<int>(side), on_floor,
+                                                        brightness);
+    EXPECT_GT(energy.pixels, 1000u);
+    EXPECT_LT(energy.value, 1.0);
+    EXPECT_GT(brightness(32, 56), 20.f); // lit, not black
 }
 
 // A straight piece 40 m long, 1.5 m below the camera, running away from it (down -z) from 3 m before it.

@@ -1,6 +1,10 @@
 // The shader library: the manifest read into the two tables, shader objects made from them on the software
 // rasteriser, and the back-end's binary files.
+#include <cstdint>
 #include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <yaml-cpp/yaml.h>
@@ -126,6 +130,55 @@ TEST(shader_binaries, file_names_follow_the_entry_point)
     EXPECT_EQ(backend.LoadShaderBinary("gtao", "CSGTAOHigh"), "");
     EXPECT_EQ(lines.count_starting_with("Cannot read shader binary \"shaders/shaders_dxil/gtao_CSGTAOHigh.bin\""),
               1u);
+}
+
+// Of a vertex's attributes (position 0, normal 1, texture coordinates 2, tangent 3, the instance's rows 4 to 6), each
+// shipped vertex stage reads what it hands on: the shadows the position and the texture coordinates (for the cut-out
+// test), the lines the position, the material passes the normal as well and the tangent where a normal map needs
+// it. A pipeline takes only those attributes of its input layout.
+TEST(shader_binaries, each_vertex_stage_reads_the_attributes_it_hands_on)
+{
+    struct
+    {
+        char const* file;
+        std::vector<std::uint32_t> read;
+    } const stages[]{
+        {"shadow_vertex_shadow_vertex", {0, 2}},
+        {"instanced_shadow_vertex_instanced_shadow_vertex", {0, 2, 4, 5, 6}},
+        {"vtx_line_vtx_line", {0}},
+        {"default_vertex_plain_main", {0, 1, 2}},
+        {"instanced_default_vertex_instanced_main", {0, 1, 2, 4, 5, 6}},
+        {"default_tangent_vertex_plain_tangent_main", {0, 1, 2, 3}},
+        {"forward_vertex_plain_lit_main", {0, 1, 2}},
+        {"instanced_forward_tangent_vertex_instanced_lit_tangent_main", {0, 1, 2, 3, 4, 5, 6}},
+        {"cubemap_vertex_plain_lit_main", {0, 1, 2}},
+    };
+    for (auto const& stage : stages)
+    {
+        std::ifstream file(std::string(KQ29_SOURCE_DIR) + "/content/shaders/shaders_dxil/" + stage.file + ".bin",
+                           std::ios::binary);
+        std::string const bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+        ASSERT_FALSE(bytes.empty()) << stage.file;
+        EXPECT_EQ(rhi::input_locations(bytes.data(), bytes.size()), stage.read) << stage.file;
+    }
+}
+
+// The scan reads the input variables' locations and stops at an instruction that runs past the end.
+TEST(shader_binaries, the_input_scan_takes_input_variables_only_and_stops_at_a_cut_instruction)
+{
+    constexpr std::uint32_t decorate = (4u << 16) | 71u;
+    constexpr std::uint32_t variable = (4u << 16) | 59u;
+    std::vector<std::uint32_t> words{0x07230203u, 0x00010000u, 0u, 20u, 0u,
+                                     decorate, 5u, 30u, 7u,  // %5 at location 7
+                                     decorate, 6u, 30u, 3u,  // %6 at location 3
+                                     decorate, 8u, 30u, 1u,  // %8 at location 1
+                                     variable, 2u, 6u, 3u,   // %6, an output
+                                     variable, 2u, 5u, 1u,   // %5, an input
+                                     variable, 2u, 7u, 1u,   // %7, an input without a location (a built-in)
+                                     (9u << 16) | 59u, 2u, 8u, 1u}; // %8, an input cut short
+    auto const* bytes = reinterpret_cast<char const*>(words.data());
+    EXPECT_EQ(rhi::input_locations(bytes, words.size() * 4), (std::vector<std::uint32_t>{7}));
+    EXPECT_TRUE(rhi::input_locations(bytes + 4, words.size() * 4 - 4).empty()); // not SPIR-V
 }
 
 // The back-end without a window, on the software rasteriser with validation on.
