@@ -109,19 +109,49 @@ function(kq29_link_as_the_program target)
     set_target_properties(${target} PROPERTIES ENABLE_EXPORTS ON)
 endfunction()
 
-# The tests of the whole program's installs (tests/program/): one program that links every library the simulator
-# links, and that runs its installs itself.
+# The tests of the whole program (tests/program/), in programs that link every library the simulator links: the
+# program's installs, in a program that runs them itself; and the program's modes in a real window on the demo
+# content, with Dear ImGui's items checked: each file ending in _gl_test.cpp a program tests_program_<stem> of its own
+# (labelled "gl"), since each starts a renderer, and the models the process keeps belong to the first.
 function(kq29_program_tests)
     set(dir ${CMAKE_SOURCE_DIR}/tests/program)
     if(NOT EXISTS ${dir} OR NOT TARGET kq29)
         return()
     endif()
     file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.cpp)
+    list(FILTER sources EXCLUDE REGEX "(_gl_test|/installs)\\.cpp$")
+    file(GLOB gl_sources CONFIGURE_DEPENDS ${dir}/*_gl_test.cpp)
     add_executable(tests_program ${sources})
     kq29_link_as_the_program(tests_program)
     target_link_libraries(tests_program PRIVATE GTest::gtest GTest::gtest_main)
     kq29_launched_tests(tests_program)
     gtest_discover_tests(tests_program WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR} DISCOVERY_TIMEOUT 60)
+    foreach(source IN LISTS gl_sources)
+        get_filename_component(stem ${source} NAME_WE)
+        string(REGEX REPLACE "_gl_test$" "_gl" name "tests_program_${stem}")
+        # the shared test main runs the program's installs (tests/program/installs.cpp)
+        add_executable(${name} ${source} ${dir}/installs.cpp ${CMAKE_SOURCE_DIR}/tests/support/test_main.cpp
+                       ${CMAKE_SOURCE_DIR}/tests/application/driver_unload_gl_test.cpp)
+        kq29_link_as_the_program(${name})
+        target_link_libraries(${name} PRIVATE GTest::gtest GTest::gmock)
+        target_compile_definitions(${name} PRIVATE KQ29_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+        kq29_check_imgui_items(${name})
+        kq29_launched_tests(${name})
+        # the frames move the display's one pointer: the program takes turns with the other window tests
+        gtest_discover_tests(${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR} DISCOVERY_TIMEOUT 60
+                             PROPERTIES LABELS gl RUN_SERIAL TRUE)
+        add_test(NAME ${name}.whole_shuffled COMMAND ${name} --gtest_shuffle
+                 WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+        set_tests_properties(${name}.whole_shuffled PROPERTIES TIMEOUT 1500 LABELS gl RUN_SERIAL TRUE)
+    endforeach()
+endfunction()
+
+# kq29_check_imgui_items(<target>): the program records the items Dear ImGui's widgets add and the ID conflicts among
+# them (tests/support/imgui_items.h): the widgets' calls of the two library functions go through wrappers.
+function(kq29_check_imgui_items target)
+    target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support/imgui_items.cpp)
+    target_link_options(${target} PRIVATE "LINKER:--wrap=_ZN5ImGui7ItemAddERK6ImRectjPS1_i"
+                        "LINKER:--wrap=_ZN11ImGuiWindow5GetIDEPKcS1_")
 endfunction()
 
 # Benchmarks of a folder live in bench/<folder>/, one program per file, with the installs of the folder's tests.

@@ -13,6 +13,7 @@
 #include "track/segment.h"
 #include "track/switch_extension.h"
 #include "track/track.h"
+#include "ui/window_layout.h"
 #include "vehicle/axle_tracker.h"
 
 #include <imgui.h>
@@ -177,6 +178,7 @@ bool begin_panel_window(ui_panel& Panel)
                                             ImVec2(Panel.size_max.x * scale, Panel.size_max.y * scale));
     }
     auto const label = (Panel.title.empty() ? Panel.name : Panel.title) + "###" + Panel.name;
+    ui::keep_to_contents(Panel, label);
     return ImGui::Begin(label.c_str(), nullptr, flags);
 }
 

@@ -9,6 +9,7 @@
 #include "core/utilities.h"
 #include "launcher/dynamic_edit_popup.h"
 #include "launcher/panel_parts.h"
+#include "simulation/scenarioloader_mode.h"
 
 #include <imgui.h>
 
@@ -133,6 +134,8 @@ scenerylist_panel::scenerylist_panel(scenery_scanner& scenarios)
     size_max = {16384, 16384};
     hand_over = []
     {
+        // a load that fails comes back here
+        simulation::launched_from_launcher = true;
         Application.pop_mode();
         Application.push_mode(mode_id::scenarioloader);
     };
@@ -279,7 +282,8 @@ void scenerylist_panel::draw_scenery_list()
                 selected_trainset = nullptr;
             }
             ImGui::Indent(10.f);
-            if (ImGui::Selectable(stem.c_str(), selected_scenery == &scenario))
+            // the group's header may show the same text: the row's identifier is its own
+            if (ImGui::Selectable((stem + "##scenario").c_str(), selected_scenery == &scenario))
             {
                 selected_scenery = &scenario;
                 selected_trainset = nullptr;

@@ -12,6 +12,11 @@
 #include "simulation/state_serializer.h"
 #include "simulation/world_environment.h"
 
+namespace simulation
+{
+bool launched_from_launcher = false;
+} // namespace simulation
+
 namespace
 {
 
@@ -64,12 +69,19 @@ bool scenarioloader_mode::update()
         m_state.reset();
         write_error_log("Bad init: scenario loading failed");
         Application.pop_mode();
-        // back to the launcher, unless the program runs in a network role: there the program ends with its failure
-        bool const networked = !Global.network_server.empty() || Global.network_client.has_value();
-        if (Application.mode_stack_depth() == 0 && !networked)
+        // a launch made from the launcher goes back to it; a load asked for on the command line (always so in a
+        // network role, which has no launcher) leaves the stack empty, and the program ends with its failure
+        if (Application.mode_stack_depth() == 0)
         {
-            write_log("Scenario loading failed, back to the launcher");
-            Application.push_mode(mode_id::launcher);
+            if (simulation::launched_from_launcher)
+            {
+                write_log("Scenario loading failed, back to the launcher");
+                Application.push_mode(mode_id::launcher);
+            }
+            else
+            {
+                write_error_log("Scenario loading failed, the program ends");
+            }
         }
         return true;
     }

@@ -13,7 +13,12 @@
 namespace simulation
 {
 struct deserializer_state;
-}
+
+// Where a failed load goes: the launcher's launch sets it before it hands over, and the failure then goes back to
+// the launcher; a load asked for on the command line leaves it clear, and its failure ends the program (the mode
+// stack stays empty).
+extern bool launched_from_launcher;
+} // namespace simulation
 
 // The loading screen: the layer's background, its two progress bars and their caption.
 class scenarioloader_ui : public ui_layer

@@ -81,17 +81,30 @@ class Random:
 # textures: 24-bit uncompressed TGA, rows from the bottom
 
 
-def tga(width, height, pixel):
-    """pixel(x, y) -> (r, g, b), y counted from the top."""
-    header = struct.pack("<BBBHHBHHHHBB", 0, 0, 2, 0, 0, 0, 0, 0, width, height, 24, 0)
+def bottom_up_rows(width, height, pixel, pad=0):
+    """The pixels as blue, green, red bytes, rows from the bottom, each followed by pad zero bytes; pixel(x, y) ->
+    (r, g, b), y counted from the top."""
     rows = []
     for y in range(height - 1, -1, -1):
         row = bytearray()
         for x in range(width):
             r, g, b = pixel(x, y)
             row += bytes((clamp_byte(b), clamp_byte(g), clamp_byte(r)))
-        rows.append(bytes(row))
-    return header + b"".join(rows)
+        rows.append(bytes(row) + b"\0" * pad)
+    return b"".join(rows)
+
+
+def tga(width, height, pixel):
+    header = struct.pack("<BBBHHBHHHHBB", 0, 0, 2, 0, 0, 0, 0, 0, width, height, 24, 0)
+    return header + bottom_up_rows(width, height, pixel)
+
+
+def bmp(width, height, pixel):
+    """The launcher's pictures: 24-bit uncompressed BMP, each row padded to four bytes."""
+    pixels = bottom_up_rows(width, height, pixel, (4 - width * 3 % 4) % 4)
+    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, len(pixels), 2835, 2835, 0, 0)
+    header = struct.pack("<2sIHHI", b"BM", 14 + len(info) + len(pixels), 0, 0, 14 + len(info))
+    return header + info + pixels
 
 
 def clamp_byte(value):
@@ -196,6 +209,68 @@ def write_textures():
     white = tga(4, 4, lambda x, y: (255, 255, 255))
     write_bytes("textures/colored.tga", white)
     write_bytes("textures/stars.tga", white)
+
+
+# --------------------------------------------------------------------------------------------------------------------
+# the launcher's vehicle catalogue: a "textures.txt" in each vehicle folder lists the folder's skins (here the one
+# look of each vehicle, under the skin name "none" that the scenario gives: the model's own textures), the category
+# ("!" line: e electric locomotive, an upper-case letter a carriage) and the pictures under textures/mini/
+
+
+LOCO_LOOK = ((170, 32, 28), (235, 220, 180))  # body and stripe, as the body textures
+COACH_LOOK = ((40, 92, 58), (220, 220, 200))
+
+
+def side_view(width, height, look, windows, pantograph):
+    """A vehicle from the side: grey sky, the body with its stripe and windows (spans along the body, 0..1), a
+    pantograph on the roof, bogies and rail."""
+    body, stripe = look
+    top, bottom = height * 3 // 10, height * 8 // 10
+    arm = height // 5  # the pantograph: a bow on a V of two arms, above the roof at a third of the length
+    centre = width // 3
+
+    def pixel(x, y):
+        u = x / width
+        if pantograph and top - arm <= y < top and (y == top - arm and abs(x - centre) <= arm or
+                                                    abs(abs(x - centre) - (top - y)) < 1):
+            return (40, 40, 40)
+        if 1 <= x < width - 1 and top <= y < bottom:
+            if top + height // 10 <= y < top + height * 3 // 10 and any(a <= u < b for a, b in windows):
+                return (35, 45, 60)
+            if bottom - height // 6 <= y < bottom - height // 10:
+                return stripe
+            return body
+        if bottom <= y < height - 2 and any(abs(x - c * width) < height // 6 for c in (0.15, 0.3, 0.7, 0.85)):
+            return (25, 25, 25)
+        if y >= height - 2:
+            return (110, 100, 90)
+        return (200, 205, 210)
+
+    return bmp(width, height, pixel)
+
+
+def emblem(text, width, height, background):
+    cells, (tw, th) = lettering(text, 2)
+    ox, oy = (width - tw) // 2, (height - th) // 2
+    return bmp(width, height, lambda x, y: (245, 245, 245) if (x - ox, y - oy) in cells else background)
+
+
+def write_catalogue():
+    write_bytes("textures/mini/e1.bmp", side_view(128, 32, LOCO_LOOK, [(0.02, 0.1), (0.9, 0.98)], True))
+    coach_windows = [(0.06 + 0.117 * i, 0.14 + 0.117 * i) for i in range(8)]
+    write_bytes("textures/mini/c1.bmp", side_view(128, 32, COACH_LOOK, coach_windows, False))
+    # the category icons and the picture of the texture group
+    write_bytes("textures/mini/electric.bmp", side_view(32, 32, LOCO_LOOK, [(0.1, 0.4)], True))
+    write_bytes("textures/mini/carriage.bmp", side_view(32, 32, COACH_LOOK, [(0.1, 0.4), (0.6, 0.9)], False))
+    write_bytes("textures/mini/kq29demo.bmp", emblem("KQ29", 64, 32, (20, 50, 140)))
+    # the notes after "//", the first field passed over: the name the picker shows, carrier, depot, maintenance date
+    # and by whom ("?" unknown), skin and photo author
+    write_text("dynamic/kq29demo/e1/textures.txt",
+               "!type=e,electric\n"
+               "none=e1,kq29demo,e1 // demo,KQ29 E1 electric locomotive,KQ29,Millbrook,?,?,KQ29,KQ29\n")
+    write_text("dynamic/kq29demo/c1/textures.txt",
+               "!type=A,carriage\n"
+               "none=c1,kq29demo,c1 // demo,KQ29 C1 coach,KQ29,Millbrook,?,?,KQ29,KQ29\n")
 
 
 # --------------------------------------------------------------------------------------------------------------------
@@ -1406,6 +1481,10 @@ def write_timetables():
 SCENARIO = """\
 // KQ29 demo: a double-track line with the station Millbrook, made by tools/make-demo-content.py.
 // The player drives kq29-101 on track A towards Northend; kq29-202 leaves on track B for Southend at 8:02.
+// The launcher lists the scenario by the name and description of the "//$" lines.
+//$n KQ29 demo: Millbrook
+//$d About 2.7 km of double track with the station Millbrook, an overhead line and four signals.
+//$d Two trains stand in the station; you drive kq29-101 towards Northend at 8:00.
 time 8:00 endtime
 atmo 0 0 0 2000 5000 0 0 0 0.2 endatmo
 include kq29demo/kq29demo_ter.scm end
@@ -1417,6 +1496,7 @@ include kq29demo/lineside.scm end
 // the player's train: the locomotive at the head, three coaches behind it, each coupled to the next by its coupler
 // and brake hose (3); the last one couples to nothing (0) and shows the tail lamps
 trainset kq29_101 a_station 185 0
+//$o kq29-101 with three coaches on track A, to Northend at 8:00: your train
 node -1 0 kq29-101 dynamic kq29demo/e1 none e1 0 headdriver 3 0 enddynamic
 node -1 0 kq29-101a dynamic kq29demo/c1 none c1 0 nobody 3 0 enddynamic
 node -1 0 kq29-101b dynamic kq29demo/c1 none c1 0 nobody 3 0 enddynamic
@@ -1426,6 +1506,7 @@ endtrainset
 // the train on track B, driven by the computer to its timetable; a velocity below 1 km/h places it standing but
 // ready to run (battery on, handles in running), so its driver prepares the engine and waits for the departure
 trainset kq29_202 b_station 205 0.5
+//$o kq29-202 with two coaches on track B, to Southend at 8:02
 node -1 0 kq29-202 dynamic kq29demo/e1 none e1 0 headdriver 3 0 enddynamic
 node -1 0 kq29-202a dynamic kq29demo/c1 none c1 0 nobody 3 0 enddynamic
 node -1 0 kq29-202b dynamic kq29demo/c1 none c1 0 nobody 0 0 enddynamic
@@ -1464,6 +1545,7 @@ def main():
     OUT = os.path.abspath(args.out)
     os.makedirs(OUT, exist_ok=True)
     write_textures()
+    write_catalogue()
     write_sounds()
     write_scenery_models()
     write_vehicles()

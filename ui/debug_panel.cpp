@@ -902,7 +902,8 @@ void debug_panel::render()
         if (ImGui::CollapsingHeader(translated("Scenario Event Queue")))
         {
             ImGui::PushItemWidth(-1.f);
-            ImGui::InputTextWithHint("", translated("Search event queue"), eventqueue_search,
+            // the library refuses an empty identifier: the label is hidden
+            ImGui::InputTextWithHint("##search", translated("Search event queue"), eventqueue_search,
                                      sizeof(eventqueue_search));
             ImGui::PopItemWidth();
             render_lines(eventqueue_lines);

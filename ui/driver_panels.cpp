@@ -12,6 +12,7 @@
 #include "ui/driving_cameras.h"
 #include "ui/drivingaid_panel.h"
 #include "ui/vehicleparams_panel.h"
+#include "ui/window_layout.h"
 #include "ai/driver.h"
 #include "physics/vehicle_parameters.h"
 #include "vehicle/driver_hooks.h"
@@ -56,6 +57,7 @@ bool begin_own_window(ui_panel& panel)
         flags |= ImGuiWindowFlags_NoResize;
     }
     std::string const label = (panel.title.empty() ? panel.name : panel.title) + "###" + panel.name;
+    keep_to_contents(panel, label);
     return ImGui::Begin(label.c_str(), &panel.is_open, flags);
 }
 
@@ -79,6 +81,7 @@ bool begin_panel_window(ui_panel& Panel, float WidthScale)
         flags |= ImGuiWindowFlags_NoResize;
     }
     std::string const label = (Panel.title.empty() ? Panel.name : Panel.title) + "###" + Panel.name;
+    keep_to_contents(Panel, label);
     return ImGui::Begin(label.c_str(), &Panel.is_open, flags);
 }
 
@@ -264,11 +267,21 @@ void time_panel::open()
 
 void time_panel::render_contents()
 {
-    ImGui::SliderFloat(translated("Time"), &time_of_day, 0.f, 24.f, "%.1f");
-    ImGui::SliderInt(translated("Day in year"), &day_of_year, 1, 365, "%d");
-    ImGui::SliderFloat(translated("Visibility"), &visibility, 50.f, 3000.f, "%.0f");
-    ImGui::SliderFloat(translated("Overcast and precipitation"), &overcast, 0.f, 2.f, "%.1f");
-    ImGui::SliderFloat(translated("Temperature"), &temperature, -20.f, 40.f, "%.0f");
+    // the window's width is fixed: each label stands above its slider, wrapped at the window's edge, and the slider
+    // takes the whole width (beside it a long label or a large font would run past the edge)
+    auto const labelled = [](char const* Label)
+    {
+        ImGui::PushTextWrapPos(0.f);
+        ImGui::TextUnformatted(translated(Label));
+        ImGui::PopTextWrapPos();
+        ImGui::SetNextItemWidth(-1.f);
+        return std::string("##") + Label;
+    };
+    ImGui::SliderFloat(labelled("Time").c_str(), &time_of_day, 0.f, 24.f, "%.1f");
+    ImGui::SliderInt(labelled("Day in year").c_str(), &day_of_year, 1, 365, "%d");
+    ImGui::SliderFloat(labelled("Visibility").c_str(), &visibility, 50.f, 3000.f, "%.0f");
+    ImGui::SliderFloat(labelled("Overcast and precipitation").c_str(), &overcast, 0.f, 2.f, "%.1f");
+    ImGui::SliderFloat(labelled("Temperature").c_str(), &temperature, -20.f, 40.f, "%.0f");
     if (ImGui::Button(translated("Apply")))
     {
         apply();

@@ -102,6 +102,27 @@ void set_style_colours(ImGuiStyle& style)
     colours[ImGuiCol_ModalWindowDimBg] = ImVec4(0.8f, 0.8f, 0.8f, 0.35f);
 }
 
+// Text wraps at the window's edge while it lives, when asked to.
+class text_wrap
+{
+public:
+    explicit text_wrap(bool on) : m_on(on)
+    {
+        if (m_on)
+            ImGui::PushTextWrapPos(0.f);
+    }
+    ~text_wrap()
+    {
+        if (m_on)
+            ImGui::PopTextWrapPos();
+    }
+    text_wrap(text_wrap const&) = delete;
+    text_wrap& operator=(text_wrap const&) = delete;
+
+private:
+    bool m_on;
+};
+
 void text_in_colour(std::string const& text, glm::vec4 const& colour)
 {
     ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(colour.r, colour.g, colour.b, colour.a));
@@ -137,6 +158,9 @@ bool imgui_backend::init(GLFWwindow* window)
     IMGUI_CHECKVERSION();
     m_context = ImGui::CreateContext();
     ImGui::SetCurrentContext(m_context);
+    // the windows the places and fits were kept for went with the old context
+    m_placement = window_placement{};
+    panel_fitting() = window_fitting{};
     ImGuiIO& io = ImGui::GetIO();
     io.ConfigFlags |= ImGuiConfigFlags_NoMouseCursorChange;
     read_layout_file();
@@ -272,6 +296,7 @@ void imgui_backend::render_layer(ui_layer& layer)
     }
     render_quit_dialog(layer);
     layer.render_content();
+    m_placement.place_new_windows();
 
     ImGui::Render();
     if (imgui_renderer* renderer = current_ui_renderer())
@@ -383,14 +408,14 @@ void imgui_backend::render_panel(ui_panel& panel)
     }
     float const scale = Global.ui_scale;
     auto const scaled = [scale](glm::ivec2 size) { return ImVec2(size.x * scale, size.y * scale); };
+    std::string const label = (panel.title.empty() ? panel.name : panel.title) + "###" + panel.name;
     if (panel.size.x > 0)
         ImGui::SetNextWindowSize(scaled(panel.size), ImGuiCond_Always);
-    else if (panel.size_min.x == -1)
-        ImGui::SetNextWindowSize(ImVec2(0.f, 0.f), ImGuiCond_FirstUseEver);
+    // without a size or limits the window keeps to its contents (ui/window_layout.h)
+    keep_to_contents(panel, label);
     if (panel.size_min.x > 0)
         ImGui::SetNextWindowSizeConstraints(scaled(panel.size_min), scaled(panel.size_max));
 
-    std::string const label = (panel.title.empty() ? panel.name : panel.title) + "###" + panel.name;
     if (ImGui::Begin(label.c_str(), &panel.is_open, flags))
     {
         panel.render_contents();
@@ -408,6 +433,8 @@ void imgui_backend::render_panel(ui_panel& panel)
 
 void imgui_backend::render_lines(ui_panel& panel)
 {
+    // a window of fixed size wraps its lines at its edge
+    text_wrap const wrap(panel.size.x > 0);
     for (text_line const& line : panel.text_lines)
         text_in_colour(line.data, line.color);
 }
@@ -418,12 +445,15 @@ void imgui_backend::render_expandable(ui_expandable_panel& panel)
     render_lines(panel);
 }
 
-void imgui_backend::render_log(ui_log_panel&)
+void imgui_backend::render_log(ui_log_panel& panel)
 {
     ImGui::PushFont(ui_layer::font_mono);
-    // a copy taken under the log's lock: the log thread goes on writing meanwhile
-    for (std::string const& line : log_history_copy())
-        ImGui::TextUnformatted(line.c_str(), line.c_str() + line.size());
+    {
+        text_wrap const wrap(panel.size.x > 0);
+        // a copy taken under the log's lock: the log thread goes on writing meanwhile
+        for (std::string const& line : log_history_copy())
+            ImGui::TextUnformatted(line.c_str(), line.c_str() + line.size());
+    }
     if (ImGui::GetScrollY() == ImGui::GetScrollMaxY())
         ImGui::SetScrollHereY(1.f);
     ImGui::PopFont();

@@ -9,8 +9,10 @@
 // renderer's drawing back-end (`imgui_renderer`), the platform back-end and the library's frame; the current mode's
 // layer is drawn once at the end of the renderer's frame (`render_layer`), which ends the library's frame and hands
 // the draw data to the renderer's back-end. `shutdown` ends a frame still open, frees both back-ends and the context.
+// Windows new in a frame open at free places, and panels without a size keep to their contents (ui/window_layout.h).
 
 #include "application/ui_layer.h"
+#include "ui/window_layout.h"
 
 struct ImGuiContext;
 struct ITexture;
@@ -54,6 +56,8 @@ private:
     bool m_renderer_ready = false;
     // the "Logging to log.txt" item, taken once from bit 0 of "debuglog" when the library starts
     bool m_log_to_file = true;
+    // new windows to free places
+    window_placement m_placement;
 };
 
 // the renderer's drawing back-end for the library, or null

@@ -363,6 +363,12 @@ void map_panel::render_contents()
     {
         return;
     }
+    if (!m_centred && simulation::is_ready)
+    {
+        // the world's origin may lie far from the line: the view opens where the user is
+        pan = glm::vec2(-Global.camera.position.x * zoom, -Global.camera.position.z * zoom);
+        m_centred = true;
+    }
     glm::mat4 const projection_matrix = projection(size);
     draw_map(projection_matrix, size);
     m_last_projection = projection_matrix;

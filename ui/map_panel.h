@@ -138,6 +138,7 @@ public:
     // the image's top left corner on the screen in the last frame
     glm::vec2 last_origin() const { return m_last_origin; }
 
+    // "Pan" starts over the camera: the first frame drawn once the world is ready centres the view on it
     glm::vec2 pan{0.f};
     float zoom{0.001f};
     int mode{mode_pan};
@@ -168,6 +169,8 @@ private:
     glm::vec2 m_last_origin{0.f};
     bool m_wide_lines{false};
     bool m_ready{false};
+    // the view has been centred on the camera, once the world was ready
+    bool m_centred{false};
 };
 
 } // namespace ui

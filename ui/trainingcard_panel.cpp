@@ -9,7 +9,10 @@
 
 #include <imgui.h>
 
+#include "cab/train_table.h"
 #include "core/log.h"
+#include "physics/vehicle_parameters.h"
+#include "vehicle/dynamic_object.h"
 
 namespace
 {
@@ -84,6 +87,21 @@ bool write_through_temporary(std::filesystem::path const& File, std::string cons
         return false;
     }
     return true;
+}
+
+// The kilometres the physics of the first train's vehicle has counted; 0 without a train.
+float first_train_distance()
+{
+    for (auto const& cab : simulation::Trains)
+    {
+        if (cab != nullptr)
+        {
+            auto const* vehicle = cab->Vehicle;
+            return vehicle != nullptr && vehicle->Physics != nullptr ? static_cast<float>(vehicle->Physics->Odometer)
+                                                                     : 0.f;
+        }
+    }
+    return 0.f;
 }
 
 } // namespace
@@ -226,6 +244,7 @@ void trainingcard_panel::start_training()
 void trainingcard_panel::end_training()
 {
     m_status.exchange(2);
+    distance = first_train_distance();
     join();
     m_archive = std::thread([this] { archive(); });
 }

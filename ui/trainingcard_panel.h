@@ -68,7 +68,8 @@ public:
     // the report's name while a training runs, else null
     std::string const* recording_name() const { return started ? &report_name : nullptr; }
 
-    // "Rozpocznij szkolenie" and "Zakończ szkolenie", as their buttons do
+    // "Rozpocznij szkolenie" and "Zakończ szkolenie", as their buttons do; the end takes the distance from the
+    // physics of the first train's vehicle
     void start_training();
     void end_training();
     // writes the report (on the archive thread) and sets the status

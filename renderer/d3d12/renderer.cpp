@@ -338,10 +338,6 @@ bool NvRenderer::render()
     }
     frame_passes::begin("user interface");
     watch(5).start();
-    if (m_sky)
-    {
-        m_sky->DrawSettingsWindow();
-    }
     if (acquired)
     {
         if (UiFrameOpen())

@@ -146,15 +146,34 @@ TEST_F(ScenarioLoader, ALoadOfSeveralSlicesLeavesOneRisingPairOfProgressValuesPe
     EXPECT_NE(simulation::Events.find_event("e" + std::to_string(events / 2 - 1)), nullptr);
 }
 
-TEST_F(ScenarioLoader, AMissingScenarioIsReportedAndTheLoaderGoesBackToTheLauncher)
+// The loader's one update over a missing scenario, launched from the launcher or not; the lines it logged.
+std::vector<std::string> load_missing_scenario(bool FromLauncher)
 {
+    restored<bool> const launched(simulation::launched_from_launcher);
+    simulation::launched_from_launcher = FromLauncher;
     Global.sceneryfile = "missing.scn";
-    ASSERT_TRUE(Application.push_mode(mode_id::scenarioloader));
+    EXPECT_TRUE(Application.push_mode(mode_id::scenarioloader));
     log_lines log;
     EXPECT_TRUE(Application.current_mode()->update());
-    EXPECT_THAT(log.take(), Contains("Bad init: scenario loading failed"));
+    return log.take();
+}
+
+TEST_F(ScenarioLoader, AMissingScenarioLaunchedFromTheLauncherIsReportedAndTheLoaderGoesBackToTheLauncher)
+{
+    auto const lines = load_missing_scenario(true);
+    EXPECT_THAT(lines, Contains("Bad init: scenario loading failed"));
+    EXPECT_THAT(lines, Contains("Scenario loading failed, back to the launcher"));
     EXPECT_EQ(Application.mode_stack_depth(), 1u);
     EXPECT_EQ(Application.current_mode_id(), mode_id::launcher);
+    EXPECT_EQ(driver_entered, 0);
+}
+
+TEST_F(ScenarioLoader, AMissingScenarioAskedForOnTheCommandLineLeavesNoModeAndSaysTheProgramEnds)
+{
+    auto const lines = load_missing_scenario(false);
+    EXPECT_THAT(lines, Contains("Bad init: scenario loading failed"));
+    EXPECT_THAT(lines, Contains("Scenario loading failed, the program ends"));
+    EXPECT_EQ(Application.mode_stack_depth(), 0u);
     EXPECT_EQ(driver_entered, 0);
 }
 

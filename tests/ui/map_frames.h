@@ -5,6 +5,9 @@
 
 #include "tests/ui/ui_frame.h"
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -29,6 +32,64 @@ inline std::vector<queued_command> take_posted_commands()
     }
     return records;
 }
+
+namespace map_test
+{
+
+using rgb = std::array<int, 3>;
+
+// The 5 x 5 texels of the map texture about the map position (-1..1, vertical up) of an image of Size pixels.
+inline std::vector<rgb> map_texels(ui::map_panel const& Map, glm::vec2 Position, glm::vec2 Size)
+{
+    GLuint framebuffer = 0;
+    glGenFramebuffers(1, &framebuffer);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, Map.map_texture()->native_handle(),
+                           0);
+    std::array<unsigned char, 5 * 5 * 4> rgba{};
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(static_cast<GLint>((Position.x * 0.5f + 0.5f) * Size.x) - 2,
+                 static_cast<GLint>((Position.y * 0.5f + 0.5f) * Size.y) - 2, 5, 5, GL_RGBA, GL_UNSIGNED_BYTE,
+                 rgba.data());
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glDeleteFramebuffers(1, &framebuffer);
+    std::vector<rgb> texels;
+    for (std::size_t texel = 0; texel < 25; ++texel)
+    {
+        texels.push_back({rgba[texel * 4], rgba[texel * 4 + 1], rgba[texel * 4 + 2]});
+    }
+    return texels;
+}
+
+// The texels about a world point in the map's last frame.
+inline std::vector<rgb> map_texels_at(ui::map_panel const& Map, glm::vec3 const& Point)
+{
+    glm::vec4 const placed = Map.last_projection() * glm::vec4(Point, 1.f);
+    return map_texels(Map, {placed.x, placed.z}, Map.last_size());
+}
+
+// A line of the colour crosses the texels: one of them holds the colour at half coverage or more over the black
+// background (a multisampled line shares its texels with the background).
+inline bool shows(std::vector<rgb> const& Texels, rgb const& Colour)
+{
+    int const brightest = std::max({Colour[0], Colour[1], Colour[2]});
+    return std::any_of(
+        Texels.begin(), Texels.end(),
+        [&](rgb const& Texel)
+        {
+            float const coverage = static_cast<float>(std::max({Texel[0], Texel[1], Texel[2]})) / brightest;
+            for (std::size_t channel = 0; channel < 3; ++channel)
+            {
+                if (std::abs(Texel[channel] - coverage * Colour[channel]) > 3.f)
+                {
+                    return false;
+                }
+            }
+            return coverage >= 0.45f;
+        });
+}
+
+} // namespace map_test
 
 // A layer that shows only the map.
 class map_layer : public ui_layer
@@ -63,14 +124,7 @@ protected:
         fs::create_symlink(content / "textures" / "invalid.mat", "textures/invalid.mat");
         fs::create_symlink(content / "textures" / "map_icons.png", "textures/map_icons.png");
         Global.framebuffer_size = {width, height};
-        auto made = std::make_unique<opengl33_renderer>();
-        auto* modern = made.get();
-        current_renderer = std::move(made);
-        ASSERT_TRUE(modern->init(window.get()));
-        ASSERT_TRUE(ui_layer::init(window.get()));
-        started = true;
-        ImGui_ImplGlfw_CursorEnterCallback(window.get(), GLFW_TRUE);
-        glfwSetCursorPos(window.get(), width - 5, height - 5);
+        start_on(std::make_unique<opengl33_renderer>());
     }
 
     // Reads the scenario text as the loader does.

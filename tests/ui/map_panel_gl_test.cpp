@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <tuple>
 
 #include "scene/region.h"
 #include "track/track.h"
@@ -21,49 +22,18 @@ namespace
 class map_frames : public map_gl_frames
 {
 protected:
-    using rgb = std::array<int, 3>;
+    using rgb = map_test::rgb;
 
-    // The 5 x 5 texels of the map texture about the map position (-1..1, vertical up) of an image of Size pixels.
-    static std::vector<rgb> map_texels(ui::map_panel const& Map, glm::vec2 Position, glm::vec2 Size)
+    // A vehicle "train" at the point, on the track "occupied" of the scenery read.
+    static void occupy(glm::dvec3 const& Point)
     {
-        GLuint framebuffer = 0;
-        glGenFramebuffers(1, &framebuffer);
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
-        glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
-                               Map.map_texture()->native_handle(), 0);
-        std::array<unsigned char, 5 * 5 * 4> rgba{};
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadPixels(static_cast<GLint>((Position.x * 0.5f + 0.5f) * Size.x) - 2,
-                     static_cast<GLint>((Position.y * 0.5f + 0.5f) * Size.y) - 2, 5, 5, GL_RGBA, GL_UNSIGNED_BYTE,
-                     rgba.data());
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-        glDeleteFramebuffers(1, &framebuffer);
-        std::vector<rgb> texels;
-        for (std::size_t texel = 0; texel < 25; ++texel)
-        {
-            texels.push_back({rgba[texel * 4], rgba[texel * 4 + 1], rgba[texel * 4 + 2]});
-        }
-        return texels;
-    }
-    // A line of the colour crosses the texels: one of them holds the colour at half coverage or more over the black
-    // background (a multisampled line shares its texels with the background).
-    static bool shows(std::vector<rgb> const& Texels, rgb const& Colour)
-    {
-        int const brightest = std::max({Colour[0], Colour[1], Colour[2]});
-        return std::any_of(Texels.begin(), Texels.end(),
-                           [&](rgb const& Texel)
-                           {
-                               float const coverage =
-                                   static_cast<float>(std::max({Texel[0], Texel[1], Texel[2]})) / brightest;
-                               for (std::size_t channel = 0; channel < 3; ++channel)
-                               {
-                                   if (std::abs(Texel[channel] - coverage * Colour[channel]) > 3.f)
-                                   {
-                                       return false;
-                                   }
-                               }
-                               return coverage >= 0.45f;
-                           });
+        auto vehicle = std::make_unique<TDynamicObject>();
+        vehicle->Name = "train";
+        vehicle->Position = Point;
+        auto* occupied = simulation::path_table.find("occupied");
+        ASSERT_NE(occupied, nullptr);
+        occupied->occupants.push_back(vehicle.get());
+        simulation::Vehicles.insert(std::move(vehicle));
     }
 };
 
@@ -89,13 +59,8 @@ TEST_P(map_pixels, the_map_texture_shows_tracks_switches_occupied_tracks_and_ico
     start_modern();
     read_scenery(scenery);
     // a vehicle on the track at x = -100
-    auto vehicle = std::make_unique<TDynamicObject>();
-    vehicle->Name = "train";
-    vehicle->Position = {-100.0, 0.0, 0.0};
-    auto* occupied = simulation::path_table.find("occupied");
-    ASSERT_NE(occupied, nullptr);
-    occupied->occupants.push_back(vehicle.get());
-    simulation::Vehicles.insert(std::move(vehicle));
+    occupy({-100.0, 0.0, 0.0});
+    ASSERT_FALSE(HasFatalFailure());
 
     ui::map_panel map("Map", true);
     ASSERT_TRUE(map.ready());
@@ -108,22 +73,57 @@ TEST_P(map_pixels, the_map_texture_shows_tracks_switches_occupied_tracks_and_ico
     glm::vec2 const size = map.last_size();
     ASSERT_GT(size.x, 100.f);
     ASSERT_GT(size.y, 100.f);
-    auto const texels_at = [&](glm::vec3 const& Point)
-    { return map_texels(map, on_map(map.last_projection(), Point), size); };
+    auto const texels_at = [&](glm::vec3 const& Point) { return map_test::map_texels_at(map, Point); };
 
-    EXPECT_TRUE(shows(texels_at({0.f, 0.f, 20.f}), rgb{128, 128, 128})) << "grey along the plain track";
+    EXPECT_TRUE(map_test::shows(texels_at({0.f, 0.f, 20.f}), rgb{128, 128, 128})) << "grey along the plain track";
     auto const beside = texels_at({50.f, 0.f, 20.f});
     EXPECT_TRUE(std::all_of(beside.begin(), beside.end(), [](rgb const& Texel) { return Texel == rgb{0, 0, 0}; }))
         << "black beside it";
-    EXPECT_TRUE(shows(texels_at({-100.f, 0.f, 20.f}), rgb{255, 0, 0})) << "red on the occupied track";
-    EXPECT_FALSE(shows(texels_at({-100.f, 0.f, 20.f}), rgb{128, 128, 128})) << "drawn over its grey";
-    EXPECT_TRUE(shows(texels_at({100.f, 0.f, 30.f}), rgb{0, 255, 0})) << "green on the switch's current branch";
-    EXPECT_TRUE(shows(texels_at({126.f, 0.f, 45.f}), rgb{128, 128, 128})) << "the other branch grey";
+    EXPECT_TRUE(map_test::shows(texels_at({-100.f, 0.f, 20.f}), rgb{255, 0, 0})) << "red on the occupied track";
+    EXPECT_FALSE(map_test::shows(texels_at({-100.f, 0.f, 20.f}), rgb{128, 128, 128})) << "drawn over its grey";
+    EXPECT_TRUE(map_test::shows(texels_at({100.f, 0.f, 30.f}), rgb{0, 255, 0}))
+        << "green on the switch's current branch";
+    EXPECT_TRUE(map_test::shows(texels_at({126.f, 0.f, 45.f}), rgb{128, 128, 128})) << "the other branch grey";
     auto const icon = texels_at({200.f, 0.f, 0.f});
     EXPECT_TRUE(std::all_of(icon.begin(), icon.end(), [](rgb const& Texel) { return Texel != rgb{0, 0, 0}; }))
         << "the signal's icon";
 }
 
 INSTANTIATE_TEST_SUITE_P(multisampling, map_pixels, ::testing::Values(0, 2));
+
+// A line far from the world's origin, as a scenario's line often lies: three tracks in a row along z at x = -2.25
+// from 500 m to 1100 m, the middle one with a vehicle on it, and the camera by it. The map, opened in its first mode,
+// shows the occupied track in the occupied colour and the tracks before and after it in the adjacent one.
+TEST_F(map_frames, the_map_opens_over_the_camera_and_shows_the_occupied_track_there)
+{
+    start_modern();
+    std::string line;
+    for (auto const& [name, from, to] : {std::tuple{"behind", 500, 700}, std::tuple{"occupied", 700, 900},
+                                         std::tuple{"ahead", 900, 1100}})
+    {
+        line += std::string("node -1 0 ") + name + " track normal 200 1.435 0.15 -1 20 0 flat unvis -2.25 0 " +
+                std::to_string(from) + " 0  0 0 0  0 0 0  -2.25 0 " + std::to_string(to) + " 0  0 endtrack\n";
+    }
+    read_scenery(line);
+    occupy({-2.25, 0.0, 800.0});
+    ASSERT_FALSE(HasFatalFailure());
+    saved_value<camera_record> const camera(Global.camera);
+    Global.camera.position = {-2.25, 3.0, 790.0};
+    saved_value<bool> const ready(simulation::is_ready, true);
+
+    ui::map_panel map("Map", true);
+    ASSERT_TRUE(map.ready());
+    EXPECT_EQ(map.mode, ui::map_panel::mode_pan);
+    map_layer layer(map);
+    frames(layer, 3);
+    auto const texels_at = [&](glm::vec3 const& Point) { return map_test::map_texels_at(map, Point); };
+    EXPECT_TRUE(map_test::shows(texels_at({-2.25f, 0.f, 820.f}), rgb{255, 0, 0})) << "red on the occupied track";
+    EXPECT_TRUE(map_test::shows(texels_at({-2.25f, 0.f, 650.f}), rgb{178, 178, 0})) << "yellow on the track behind it";
+    // the view stays where the user pans it
+    map.pan.y += 0.5f;
+    glm::vec2 const panned = map.pan;
+    frames(layer, 2);
+    EXPECT_EQ(map.pan, panned);
+}
 
 } // namespace

@@ -9,10 +9,14 @@
 
 #include <gtest/gtest.h>
 
+#include "cab/driver_cab.h"
+#include "cab/train_table.h"
+#include "physics/vehicle_parameters.h"
 #include "tests/support/files.h"
 #include "tests/support/log_lines.h"
 #include "tests/support/scratch_folder.h"
 #include "ui/trainingcard_panel.h"
+#include "vehicle/dynamic_object.h"
 
 namespace
 {
@@ -175,6 +179,50 @@ TEST_F(training_report, reset_empties_the_form_and_the_name)
     EXPECT_EQ(panel.trainee, std::string(trainingcard_panel::field_size, '\0'));
     EXPECT_EQ(panel.remarks, std::string(trainingcard_panel::remarks_size, '\0'));
     EXPECT_EQ(panel.status(), 0);
+}
+
+// A train that drove some hundred metres before the training ended: the report gives the distance its vehicle's
+// physics counted, in whole kilometres.
+TEST_F(training_report, the_report_gives_the_distance_the_first_train_drove)
+{
+    auto vehicle = std::make_unique<TDynamicObject>();
+    vehicle->Name = "loco";
+    vehicle->Physics = std::make_unique<TVehicleParameters>(0.0, "wagon", "loco", 1);
+    auto& physics = *vehicle->Physics;
+    physics.ReadParamSection("Param. M=40000 Vmax=100 Category=train");
+    physics.ReadDimensionsSection("Dimensions: L=14 H=4 W=3 Cx=0.3");
+    physics.ReadWheelsSection("Wheels: D=0.9 Axle=2'2'");
+    physics.ComputeTotalMass();
+    auto cab = std::make_unique<TDriverCab>();
+    cab->Vehicle = vehicle.get();
+    simulation::Trains.insert(std::move(cab), "loco");
+    struct trains_emptied
+    {
+        ~trains_emptied() { simulation::Trains.clear(); }
+    } const emptied;
+
+    now = local(2025, 3, 3, 9, 5);
+    panel.start_training();
+    // coasting from 90 km/h, the steps as the vehicle table runs them, until some 700 m lie behind
+    physics.Velocity = 25.0;
+    constexpr double dt = 0.01;
+    TTrackShape const straight{0.0, 25.0, 0.0, 0.0};
+    TTrackData const rail{1.435, 0.15, 1, 20, 0, 100.0};
+    glm::dvec3 const nowhere{0.0};
+    double driven = 0.0;
+    while (driven < 700.0)
+    {
+        physics.UpdateResistanceCoefficients();
+        physics.ComputeForces(dt);
+        driven += physics.StepMovement(dt, dt, straight, rail, nowhere, nowhere);
+    }
+    now += 15 * 60;
+    panel.end_training();
+    panel.join();
+    EXPECT_NEAR(panel.distance, driven / 1000.0, 1e-3);
+    EXPECT_NE(read_file("reports/20253395__.html").find("<div><b>Przebyta odległość: </b>1 km</div><br />"),
+              std::string::npos)
+        << read_file("reports/20253395__.html");
 }
 
 } // namespace

@@ -183,6 +183,11 @@ protected:
         auto made = std::make_unique<ui_test_renderer>();
         renderer = made.get();
         current_renderer = std::move(made);
+        start_ui();
+    }
+    // The library started on the current renderer.
+    void start_ui()
+    {
         ASSERT_TRUE(ui_layer::init(window.get()));
         started = true;
         // the pointer is in the window, as GLFW would tell the platform back-end: it then reads the cursor also
@@ -190,6 +195,14 @@ protected:
         ImGui_ImplGlfw_CursorEnterCallback(window.get(), GLFW_TRUE);
         // in a corner where no window is, until a test clicks
         glfwSetCursorPos(window.get(), width - 5, height - 5);
+    }
+    // A renderer of the program started on the window as the current one, then the library on it.
+    void start_on(std::unique_ptr<gfx_renderer> Renderer)
+    {
+        gfx_renderer* const made = Renderer.get();
+        current_renderer = std::move(Renderer);
+        ASSERT_TRUE(made->init(window.get()));
+        start_ui();
     }
     void TearDown() override
     {

@@ -95,14 +95,22 @@ elif [ "$mode" = startup ]; then
     [ "$(rc network)" != 0 ] || fail "network: exit code 0"
     has network errors.txt "launcher mode is currently not supported in network mode" || fail "network: no message"
 
-    # the first mode is the scenario loader: the scenario is missing, and the program goes on in the launcher, which
-    # waits for its window to close (the run ends by its time limit)
-    ini firstmode "width 320" "height 240" "execonexit touch_exit.flag"
-    run_for 10 firstmode "$with_renderer" -s Missing.SCN
-    [ "$(rc firstmode)" = 124 ] || fail "firstmode: the program ended ($(rc firstmode)) after a failed load"
-    in_order firstmode log.txt "Bad init: scenario loading failed" "Scenario loading failed, back to the launcher" ||
-        fail "firstmode: the failed load did not go back to the launcher"
+    # the first mode is the scenario loader, for the scenario asked for on the command line: it is missing, and the
+    # program ends with a failure and its message, as it does in a network role; the exit command runs (a launch
+    # from the launcher goes back to the launcher instead: tests/program/launch_demo_gl_test.cpp)
+    ini firstmode "width 320" "height 240" "execonexit touch_exit.flag" "debuglog 3"
+    run firstmode "$with_renderer" -s Missing.SCN
+    [ "$(rc firstmode)" != 0 ] && [ "$(rc firstmode)" != 124 ] && [ "$(rc firstmode)" -lt 128 ] ||
+        fail "firstmode: exit code $(rc firstmode) after a failed load"
+    in_order firstmode errors.txt "Bad init: scenario loading failed" "Scenario loading failed, the program ends" ||
+        fail "firstmode: the failure is not in errors.txt"
+    has firstmode stderr.txt "Scenario loading failed, the program ends" ||
+        has firstmode stdout.txt "Scenario loading failed, the program ends" ||
+        fail "firstmode: the failure is not on the terminal"
+    ! has firstmode log.txt "back to the launcher" || fail "firstmode: went back to the launcher"
     ! has firstmode errors.txt "no renderer found!" || fail "firstmode: no renderer"
+    has firstmode log.txt "execonexit: running" || fail "firstmode: the exit command is not logged"
+    [ -f "$work/firstmode/exit.flag" ] || fail "firstmode: the exit command did not run"
 
     # in a network role a failed load still ends the program with a failure, and the exit command runs
     ini networkload "width 320" "height 240" "execonexit touch_exit.flag" "network.server tcp 127.0.0.1:0"
@@ -118,8 +126,9 @@ elif [ "$mode" = startup ]; then
     mkdir -p "$work/emptyini" && : >"$work/emptyini/kq29.ini"
     ini negativewidth "width -100" "height 240"
     for name in emptyini negativewidth; do
-        run_for 10 "$name" "$with_renderer" -s Missing.SCN
-        [ "$(rc "$name")" = 124 ] || fail "$name: the program ended ($(rc "$name")) after a failed load"
+        run "$name" "$with_renderer" -s Missing.SCN
+        [ "$(rc "$name")" != 0 ] && [ "$(rc "$name")" -lt 124 ] ||
+            fail "$name: exit code $(rc "$name") after a failed load"
         ! has "$name" errors.txt "failed to create glfw window" || fail "$name: no window"
         has "$name" errors.txt "Bad init: scenario loading failed" || fail "$name: start-up did not get past the window"
     done

@@ -29,6 +29,8 @@ target_compile_definitions(${name} PRIVATE KQ29_TEST_SHADER_DIR="${test_shader_d
 if(name STREQUAL "tests_renderer_d3d12_gl")
     target_sources(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/renderer/d3d12/vulkan_fixture.cpp
                                    ${CMAKE_SOURCE_DIR}/tests/renderer/d3d12/pass_fixture.cpp)
+    # the renderer's windows are checked for ID conflicts
+    kq29_check_imgui_items(${name})
 endif()
 # the screenshot tests read the files back with the EXR library
 find_package(tinyexr REQUIRED)

@@ -22,6 +22,7 @@
 #include "simulation/world_environment.h"
 #include "tests/renderer/d3d12/sky_placement.h"
 #include "tests/renderer/d3d12/vulkan_fixture.h"
+#include "tests/support/imgui_items.h"
 #include "tests/support/log_lines.h"
 #include "tests/support/saved_value.h"
 #include "tests/support/scratch_folder.h"
@@ -351,6 +352,37 @@ TEST_F(advanced_ui, the_sky_settings_window_shows_while_open_and_its_close_box_c
         ImGui::EndFrame();
     }
     EXPECT_TRUE(sky->settings_open);
+}
+
+// The renderer's own windows as its frames draw them inside the user interface's frame, once each a frame: the
+// debug window and the sky's and the bloom's settings windows open, every item they add checked for an identifier
+// that comes twice in a frame (tests/support/imgui_items.h).
+TEST_F(advanced_ui, the_renderer_s_windows_are_drawn_once_a_frame_without_an_id_conflict)
+{
+    imgui_items::take_conflicts();
+    saved_value<bool> const ready(simulation::is_ready, false);
+    m_renderer.debug_window_visible(true);
+    m_renderer.GetSky()->OpenSettingsWindow();
+    m_renderer.GetBloom()->OpenSettingsWindow();
+    for (int frame = 0; frame < 4; ++frame)
+    {
+        ImGui::NewFrame();
+        EXPECT_TRUE(m_renderer.render());
+        ImGui::Render();
+        m_ui->RenderDrawData(ImGui::GetDrawData());
+        m_renderer.swap_buffers();
+    }
+    for (char const* shown : {"Renderer Debug", "Sky settings", "Bloom settings"})
+    {
+        auto const* window = ImGui::FindWindowByName(shown);
+        EXPECT_TRUE(window != nullptr && window->Active) << shown;
+    }
+    EXPECT_TRUE(imgui_items::find("Sky settings", "Visibility")) << "the sky's settings are drawn";
+    auto const conflicts = imgui_items::take_conflicts();
+    for (auto const& conflict : conflicts)
+    {
+        ADD_FAILURE() << conflict;
+    }
 }
 
 } // namespace
