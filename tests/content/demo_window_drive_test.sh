@@ -105,5 +105,13 @@ awk -v top="$top" 'BEGIN { exit !(top > 40) }' ||
     fail "the train did not pass 40 km/h (top $top km/h); the last speeds: $(tail -3 "$speeds" | tr '\n' ' ')"
 last=$(speed_now)
 awk -v last="$last" -v top="$top" 'BEGIN { exit !(last < top) }' || fail "the train brake did not slow it ($last km/h)"
+if [ "$failures" -gt 0 ]; then
+    # what the cab received, in order and counted, and the program's last words
+    echo "the commands kq29-101 received:"
+    grep -o "kq29-101 received command: .*" log.txt | uniq -c | sed 's/^/  /'
+    echo "the log's last lines:"
+    tail -15 log.txt | sed 's/^/  /'
+    tail -5 "$work/stderr.txt" | sed 's/^/  /'
+fi
 echo "top speed $top km/h; $last km/h 20 s into the full service brake; screenshot $work/driving.png"
 exit $((failures > 0))
