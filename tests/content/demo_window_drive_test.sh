@@ -63,6 +63,27 @@ for _ in $(seq 60); do [ -s "$speeds" ] && break; sleep 0.5; done
 [ -s "$speeds" ] || die "no telemetry from the driving mode"
 xdotool windowfocus --sync "$window"
 key() { xdotool key --delay 100 "$@"; sleep 0.5; }
+received() { grep -c "kq29-101 received command: \[$1\]" log.txt; }
+# a key typed until the cab has received its command, as a driver presses again what did not take: the first
+# keys may reach the window before it takes them
+press() { # command, then the program that types the key
+    local command=$1 before
+    shift
+    before=$(received "$command")
+    for attempt in 1 2 3; do
+        if [ "$attempt" -gt 1 ]; then
+            echo "again: $command ($*)"
+            xdotool windowfocus --sync "$window" mousemove --window "$window" 100 100
+        fi
+        "$@"
+        for _ in $(seq 20); do
+            [ "$(received "$command")" -gt "$before" ] && { sleep 0.5; return; }
+            sleep 0.5
+        done
+    done
+    fail "the cab did not receive $command ($*)"
+}
+hold_m() { xdotool keydown m; sleep 2; xdotool keyup m; }
 speed_now() { tail -1 "$speeds" | cut -d' ' -f3; }
 simulated_now() { tail -1 "$speeds" | cut -d' ' -f2; }
 # waits for that many seconds of simulated time: on a busy machine the frames may take longer than the second of
@@ -76,17 +97,17 @@ simulate() {
     done
 }
 
-key j          # battery on
-key p          # front pantograph up
-simulate 20    # the tank lifts the arms to the wire
-xdotool keydown m; sleep 2; xdotool keyup m   # the main switch held closed for two seconds
+press batterytoggle xdotool key --delay 100 j               # battery on
+press pantographtogglefront xdotool key --delay 100 p       # front pantograph up
+simulate 20                                         # the tank lifts the arms to the wire
+press linebreakertoggle hold_m                       # the main switch held closed for two seconds
 simulate 2
-key d          # reverser forward
-key KP_6       # train brake to running
-simulate 60    # the brake pipe charges and the brakes release
-key KP_Add     # notch 1
+press reverserincrease xdotool key --delay 100 d            # reverser forward
+press trainbrakerelease xdotool key --delay 100 KP_6        # train brake to running
+simulate 60                                         # the brake pipe charges and the brakes release
+press mastercontrollerincrease xdotool key --delay 100 KP_Add   # notch 1
 simulate 5
-for _ in 1 2 3 4 5; do key KP_Add; simulate 1; done
+for _ in 1 2 3 4 5; do press mastercontrollerincrease xdotool key --delay 100 KP_Add; simulate 1; done
 top=0
 started=$(simulated_now)
 for _ in $(seq 600); do
