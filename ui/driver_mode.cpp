@@ -6,6 +6,7 @@
 #include "application/ui_layer.h"
 #include "audio/audio_renderer.h"
 #include "audio/sound_transcripts.h"
+#include "cab/driver_hooks.h"
 #include "cab/train_table.h"
 #include "core/globals.h"
 #include "core/log.h"
@@ -401,13 +402,19 @@ bool driver_mode::update()
         current_renderer->update(rt);
     }
 
-    // 7. ready once the cab is in or there is none to wait for; in a network session, where every peer waits for a
-    // cab of its own, ready after the first step that simulated time, the same step on every peer
+    // 7. ready once the cab is in and its train taken from the AI driver, or there is none to wait for: until then
+    // no AI driver acts, so the player's train stands as it was loaded however long the first frames take; in a
+    // network session, where every peer waits for a cab of its own, ready after the first step that simulated time,
+    // the same step on every peer
     bool const networked = !Global.network_server.empty() || Global.network_client.has_value();
-    simulation::is_ready =
-        simulation::is_ready || (networked ? !steps.empty()
-                                           : (simulation::PlayerTrain != nullptr && simulation::PlayerTrain->Loaded) ||
-                                                 Global.humanctrlvehicle == "ghostview");
+    auto const taken_over = [](TDriverCab const& Train)
+    {
+        auto const* driver = Train.Vehicle != nullptr ? Train.Vehicle->OwnDriver.get() : nullptr;
+        return Train.Loaded && (driver == nullptr || !cab_driver::ai_mode(*driver));
+    };
+    bool const in_cab = simulation::PlayerTrain != nullptr && taken_over(*simulation::PlayerTrain);
+    bool const ready = networked ? !steps.empty() : in_cab || Global.humanctrlvehicle == "ghostview";
+    simulation::is_ready = simulation::is_ready || ready;
     return true;
 }
 

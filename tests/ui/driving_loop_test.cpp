@@ -6,6 +6,7 @@
 #include "application/command.h"
 #include "application/command_queue.h"
 #include "application/keyboard_input.h"
+#include "cab/driver_hooks.h"
 #include "cab/train_table.h"
 #include "core/globals.h"
 #include "core/scenario_clock.h"
@@ -21,6 +22,8 @@
 #include <GLFW/glfw3.h>
 
 #include <gtest/gtest.h>
+
+#include <tuple>
 
 namespace
 {
@@ -110,6 +113,31 @@ TEST_F(driving_loop, the_player_train_is_taken_over_and_a_bound_key_reaches_its_
     key(GLFW_KEY_KP_ADD, GLFW_RELEASE);
     frame();
     EXPECT_EQ(log.count_starting_with("a received command: [mastercontrollerincrease]"), 1u);
+}
+
+// On a slow machine the first frames each take the second of simulated time a frame goes at the most; the AI driver
+// the player's train was loaded with must not drive it in those frames, or the keys of a start-up toggle what it
+// switched on. The train stands as it was loaded until the player has it.
+TEST_F(driving_loop, the_ai_driver_does_not_touch_the_player_train_however_long_the_first_frames_are)
+{
+    auto& loco = vehicle("a");
+    ASSERT_NE(loco.OwnDriver, nullptr);
+    auto const& physics = *loco.Physics;
+    auto const loaded = std::make_tuple(physics.BatterySwitch, physics.ActiveCab, physics.ActiveDir, physics.Mains,
+                                        physics.MainCtrlPos, physics.BrakeCtrlPosR, physics.Pantographs[0].IsUp);
+    for (int i = 0; i < 6; ++i)
+    {
+        frame(1.0);
+        if (simulation::is_ready)
+        {
+            EXPECT_FALSE(cab_driver::ai_mode(*loco.OwnDriver)) << "ready while the AI drives, frame " << i;
+        }
+    }
+    EXPECT_TRUE(simulation::is_ready);
+    EXPECT_EQ(simulation::PlayerTrain != nullptr ? simulation::PlayerTrain->Vehicle : nullptr, &loco);
+    EXPECT_EQ(std::make_tuple(physics.BatterySwitch, physics.ActiveCab, physics.ActiveDir, physics.Mains,
+                              physics.MainCtrlPos, physics.BrakeCtrlPosR, physics.Pantographs[0].IsUp),
+              loaded);
 }
 
 // In a network session each peer waits for a cab of its own, or for none: the simulation starts on all of them in
