@@ -5,15 +5,18 @@
 // 60 km/h with nobody driving, and each iteration is one simulation step of five sub-steps of 0.01 s, as the driving
 // mode steps the table.
 //
-// ns_per_vehicle_substep: the step's time over vehicles × sub-steps.
+// ns_per_vehicle_substep: the step's time over vehicles × sub-steps; p10_ns_per_vehicle_substep the same for the
+// quickest tenth of the steps, which other work on the machine disturbs the least.
 // BM_vehicle_table_passes adds each pass's share of the step: the force passes, the reduced movement steps, and the
 // full update of every vehicle (axle trackers, track changes, rail-joint clatter, pantograph contact, sounds and the
 // visual state), timed around each call.
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
@@ -118,13 +121,21 @@ void BM_vehicle_table(benchmark::State& State)
     auto const counts = counts_of(State);
     loaded_line const line{counts};
     double seconds = 0.0;
+    std::vector<double> steps;
+    steps.reserve(static_cast<std::size_t>(State.max_iterations));
     for (auto _ : State)
     {
         auto const start = std::chrono::steady_clock::now();
         simulation::Vehicles.update(sub_step, sub_steps);
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        auto const step = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        seconds += step;
+        steps.push_back(step);
     }
     count_vehicles(State, counts, seconds);
+    // the quickest tenth of the steps: what the step costs while the machine's other work leaves the memory alone
+    std::sort(steps.begin(), steps.end());
+    State.counters["p10_ns_per_vehicle_substep"] =
+        steps.empty() ? 0.0 : steps[steps.size() / 10] * 1e9 / (counts.vehicles() * sub_steps);
 }
 
 // The passes timed one call at a time: the clock's own cost is in the figures, the shares are what counts.
