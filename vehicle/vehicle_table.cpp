@@ -134,7 +134,11 @@ void vehicle_table::update(double dt, int n)
     // listed once for all of them
     m_taking_part.clear();
     m_slots.clear();
-    for (std::size_t slot = 0; slot < m_items.size(); ++slot)
+    // this loop goes through the table backwards: in a table too large for the cache the last groups of the last
+    // step are the vehicles still in it, and once the groups are stepped from the first on, this loop's lines of the
+    // first groups are. Each vehicle's part of the loop reads the others only where the loop writes nothing (their
+    // places, sizes and couplers), so the order changes no result
+    for (std::size_t slot = m_items.size(); slot-- > 0;)
     {
         auto* vehicle = m_items[slot].get();
         if (!takes_part(vehicle))
@@ -150,6 +154,8 @@ void vehicle_table::update(double dt, int n)
         vehicle->Physics->UpdateResistanceCoefficients();
         vehicle->UpdateNeighbours();
     }
+    std::reverse(m_taking_part.begin(), m_taking_part.end());
+    std::reverse(m_slots.begin(), m_slots.end());
     m_slots.push_back(m_items.size());
     find_groups();
     // each group through all of its sub-steps and then its full updates, before the next group: its vehicles stay in
