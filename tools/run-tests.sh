@@ -31,8 +31,10 @@ if [ "${gl_count:-0}" -gt 0 ]; then
   mkdir -p Testing
   : >"$xvfb_log"
   # -a takes the first free display from -n on; starting from a number of this run's own keeps runs that start
-  # at the same moment (several builds on one machine) from racing for the same display
-  xvfb-run -a -n $((100 + $$ % 800)) -e "$xvfb_log" -s "-screen 0 1280x1024x24" "${ctest[@]}" -L "$gl" || status=$?
+  # at the same moment (several builds on one machine) from racing for the same display. -noreset: by default
+  # the server resets when its last client leaves, and a client connecting during the reset is refused (a test
+  # program closing its display and opening the next test's at once, while no other test holds one)
+  xvfb-run -a -n $((100 + $$ % 800)) -e "$xvfb_log" -s "-screen 0 1280x1024x24 -noreset" "${ctest[@]}" -L "$gl" || status=$?
   if [ "$status" -ne 0 ] && [ -s "$xvfb_log" ]; then
     echo "run-tests: the X server of the tests labelled gl said ($xvfb_log):" >&2
     tail -n 20 "$xvfb_log" >&2
