@@ -338,8 +338,8 @@ public:
     track_event_list eventall0;
     track_event_list eventall1;
     track_event_list eventall2;
-    bool has_events{false}; // an entry of one of the lists is bound
     std::string friction_cell_name;
+    // from here on what the vehicles on the track read at every step, together
     TMemCell* friction_cell{nullptr}; // not owned
     // link flags of the end point and of the start point: bit value 1 the neighbour is joined by its own end
     // point, bit value 2 its joined end belongs to its second branch
@@ -358,6 +358,7 @@ public:
     float overhead{-1.f};   // -1 not given
     double velocity{-1.0};  // speed limit in km/h, -1 none
     double radius{0.0};     // absolute radius of the current shape
+    bool has_events{false}; // an entry of one of the event lists is bound
     gfx::geometry_handle map_geometry{};
 
 protected:

@@ -135,7 +135,7 @@ bool TAxleTracker::Move(double Shift, bool FireEvents)
         double const length = Segment->length();
         if (x >= 0.0 && x <= length)
         {
-            if (FireEvents)
+            if (FireEvents && Track->has_events)
             {
                 // the events meant to run at once whenever a vehicle moves over the piece
                 auto& track = *Track;
