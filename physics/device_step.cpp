@@ -96,7 +96,7 @@ void select_current_range(TVehicleParameters& V)
 void braking_resistor_fan(TVehicleParameters& V, double dt)
 {
     double const line = V.InductionMotorLineCurrent();
-    if (std::abs(V.InductionMotorBrakingCurrent()) - std::abs(line) > V.Imaxrpc && line < 0.0)
+    if (line < 0.0 && std::abs(V.InductionMotorBrakingCurrent()) - std::abs(line) > V.Imaxrpc)
     {
         V.BrakeResistorFanTimer = 0.0;
         V.BrakeResistorFan = true;
@@ -104,7 +104,8 @@ void braking_resistor_fan(TVehicleParameters& V, double dt)
     else
     {
         V.BrakeResistorFanTimer += dt;
-        if (V.BrakeResistorFanTimer > V.BRVto)
+        // (a fan at rest is not looked up: the limit sits with the engine's constants, away from the step's fields)
+        if (V.BrakeResistorFan && V.BrakeResistorFanTimer > V.BRVto)
         {
             V.BrakeResistorFan = false;
         }

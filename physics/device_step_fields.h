@@ -4,12 +4,11 @@
 struct device_step_fields
 {
     // Read at every step, so kept in the step's own block (step_fields.h): PantographVoltage, TotalCurrent,
-    // HeatingActive, Voltage24, LocalVoltage24, LocalVoltage110, Current24, Power24vIsAvailable, Power110vIsAvailable,
-    // ConverterFlag, ConverterTimer, BrakeResistorFan, BrakeResistorFanTimer, CompartmentLightsOn,
-    // CompartmentLightsLevel.
+    // HeatingActive, Voltage24, LocalVoltage24, LocalVoltage110, Current24, Current110, Power24vIsAvailable,
+    // Power110vIsAvailable, ConverterFlag, ConverterTimer, BrakeResistorFan, BrakeResistorFanTimer,
+    // CompartmentLightsOn, CompartmentLightsLevel.
     double EnergyDrawn = 0.0;    // kWh taken from the overhead line through the pantographs
     double EnergyReturned = 0.0; // kWh fed back into it
-    double Current110 = 0.0;
     // the supply of the last step, read during this one
     bool ConverterAllowLocal = true; // the converter's local switch
     double PantPress = 0.0;          // bar in the pantograph air tank

@@ -44,10 +44,9 @@ struct movement_fields
     // Read at every step, so kept in the step's own block (step_fields.h): Velocity, Speed, Acceleration,
     // SmoothedAcceleration, LateralAcceleration, VerticalAcceleration, WheelRotation, WheelRotationRate, WheelSlip,
     // PendingDistance, Odometer, DrivingForce, ResistingForce, TotalForce, Weight, ResistanceV2, ResistanceMoving,
-    // ResistanceEstimate, PhysicsActive, ActiveTime, DamageFlags, DerailCause, TrackShape, TrackData, LateralOffset,
-    // VerticalOffset, Location, Rotation, BrakingForce.
+    // ResistanceStanding, ResistanceEstimate, PhysicsActive, ActiveTime, DamageFlags, DerailCause, TrackShape,
+    // TrackData, LateralOffset, VerticalOffset, Location, Rotation, BrakingForce.
     double WheelFlat = 0.0;          // mm
     bool HuntingOscillation = false; // the bogies hunt (the cab shake follows it)
-    double ResistanceStanding = 0.0;
     bool IncidentFlag = false;
 };

@@ -33,6 +33,7 @@ struct step_fields
     double Weight = 0.0; // N
     double ResistanceV2 = 0.0;
     double ResistanceMoving = 0.0;
+    double ResistanceStanding = 0.0;
     double ActiveTime = 0.0;   // s since it last became active
     double RiggingForce = 0.0; // kN, the rigging's hysteresis
     double BlockForce = 0.0;   // N on one brake block, of the last computation
@@ -87,6 +88,7 @@ struct step_fields
     double LocalVoltage24 = 0.0; // V of the vehicle's own sources this step
     double LocalVoltage110 = 0.0;
     double Current24 = 0.0;             // A carried on the low-voltage networks for the neighbours
+    double Current110 = 0.0;
     double ConverterTimer = 0.0;        // s until the converter starts
     double BrakeResistorFanTimer = 0.0; // s since the braking current last ran high
     double L = 0.0;                     // length, m
