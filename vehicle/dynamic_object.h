@@ -248,6 +248,11 @@ public:
     // Refreshes the record of the neighbour at each end: a coupled one keeps its vehicle, an uncoupled end looks for
     // the nearest vehicle ahead; the gap between the bodies is refined for those near enough.
     void UpdateNeighbours();
+    // The same in two halves, for the table's step: the first refreshes the records and refines the gaps of the
+    // uncoupled ends, and gives the ends (bit 0 the front, bit 1 the rear) whose coupled neighbour's gap the second
+    // refines. Between them the vehicle and its neighbours must not move.
+    int FindNeighbours();
+    void RefineNeighbourGaps(int Ends);
     // Keeps each raised pantograph on its wire, following the wire from piece to piece (30 at most) under the head;
     // a pantograph that loses its wire, or has none, has the region look for one above it. Without a wire and
     // without live traction the wire stands 1.4 m above the head.
@@ -386,4 +391,6 @@ private:
     // Goes on from the track in the sense (+1 towards its end point) piece by piece while the range exceeds the way
     // covered, the vehicle ahead being sought on each following piece.
     track_obstacle SearchBeyond(TTrack const* Track, double Sense, double Covered, double Range, int Side) const;
+    // The gap to the neighbour recorded at the end, between the bodies less both adapters.
+    void neighbour_gap(int End);
 };

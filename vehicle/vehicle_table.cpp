@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 #include "core/installs.h"
+#include "track/segment.h"
 #include "track/track.h"
 #include "vehicle/light_array.h"
 
@@ -52,10 +54,12 @@ namespace
 // block two vehicles ahead.
 //
 // A smaller group in a table of thousands stays in the cache while it is stepped, so its lines come from memory only
-// once a step, in its first force pass, which asks for them as above, on beyond the group's end, so that the next
-// group's first vehicles are on their way. In such a table the full updates also ask for the vehicle object's first
-// lines and its block of train and update fields near the object's end, three vehicles ahead: the lines of the step
-// that no pass brings.
+// once a step. The group's first loop (its vehicles' resistance and coupled gaps) asks for the few lines it reads
+// four vehicles ahead; its first force pass asks for the rest as above, on beyond the group's end, so that the next
+// group's first vehicles are on their way, and the lines come while the forces are computed. In such a table the
+// full updates also ask for the vehicle object's first lines, its block of train and update fields near the
+// object's end and the few fields apart from both, three vehicles ahead, and the tracks and curves under the next
+// vehicle's axles: the lines of the step that no pass brings. The table's first loop asks for what it reads too.
 constexpr std::size_t hot_vehicle_bytes = 768;
 constexpr std::size_t hot_physics_bytes = sizeof(step_fields) + sizeof(physics_object_fields);
 constexpr std::size_t brake_valve_bytes = 448; // the largest valve kinds are about 420 bytes
@@ -110,6 +114,31 @@ void prefetch_update_fields(TDynamicObject const* Vehicle)
     auto const* from = reinterpret_cast<char const*>(static_cast<cab_shake_fields const*>(Vehicle));
     auto const* to = reinterpret_cast<char const*>(static_cast<appearance_model_fields const*>(Vehicle));
     prefetch_lines(from, static_cast<std::size_t>(to - from));
+    // and the few read apart from those blocks: the compartment lights, the clatter points, the pantographs' records
+    __builtin_prefetch(&Vehicle->SectionLightsOn);
+    __builtin_prefetch(&Vehicle->ClatterPoints);
+    __builtin_prefetch(&Vehicle->AnimationCounts);
+    __builtin_prefetch(&Vehicle->PantographAnims);
+    asm volatile("");
+}
+
+// The tracks and curves under a vehicle's axles, which its full update walks along: once the vehicle's own lines
+// have come, the fields a vehicle reads of each track and the whole curve.
+void prefetch_axle_tracks(TDynamicObject const* Vehicle)
+{
+    if (Vehicle == nullptr)
+    {
+        return;
+    }
+    for (auto const& axle : Vehicle->Axle)
+    {
+        if (axle.Track != nullptr)
+        {
+            __builtin_prefetch(&axle.Track->friction_cell);
+            __builtin_prefetch(&axle.Track->has_events);
+        }
+        prefetch_lines(axle.Segment.get(), sizeof(TSegment));
+    }
 }
 
 void prefetch_physics(named_table<TDynamicObject>::slots const& Vehicles, std::size_t Index)
@@ -118,6 +147,48 @@ void prefetch_physics(named_table<TDynamicObject>::slots const& Vehicles, std::s
     {
         prefetch_lines(Vehicles[Index]->Physics.get(), hot_physics_bytes);
     }
+}
+
+// The lines of the table's first loop, which goes through the table backwards: whether a vehicle takes part and its
+// physics eight slots ahead, and four ahead the physics fields the loop reads (the power source's kind, the couplers'
+// partners, the neighbour records).
+void prefetch_first_loop(named_table<TDynamicObject>::slots const& Vehicles, std::size_t Slot)
+{
+    if (Slot >= 8 && Vehicles[Slot - 8] != nullptr)
+    {
+        auto const& vehicle = *Vehicles[Slot - 8];
+        __builtin_prefetch(&vehicle.Enabled);
+        __builtin_prefetch(&vehicle.Physics);
+    }
+    if (Slot >= 4 && Vehicles[Slot - 4] != nullptr && Vehicles[Slot - 4]->Physics != nullptr)
+    {
+        auto const& physics = *Vehicles[Slot - 4]->Physics;
+        __builtin_prefetch(&physics.EnginePowerSource.SourceType);
+        __builtin_prefetch(&physics.Couplers[0].Connected);
+        __builtin_prefetch(&physics.Couplers[1].Connected);
+        __builtin_prefetch(&physics.Neighbours[0]);
+        __builtin_prefetch(&physics.Neighbours[1]);
+    }
+    asm volatile("");
+}
+
+// The physics fields of a vehicle's resistance and of the gaps to its coupled neighbours.
+void prefetch_start_fields(TVehicleParameters const* Physics)
+{
+    __builtin_prefetch(&Physics->Weight);
+    __builtin_prefetch(&Physics->DamageFlags);
+    __builtin_prefetch(&Physics->TrackShape);
+    __builtin_prefetch(&Physics->Location);
+    __builtin_prefetch(&Physics->H);
+    __builtin_prefetch(&Physics->W);
+    __builtin_prefetch(&Physics->BearingType);
+    __builtin_prefetch(&Physics->Category);
+    for (auto const& coupler : Physics->Couplers)
+    {
+        __builtin_prefetch(&coupler.Connected);
+        __builtin_prefetch(&coupler.AdapterLength);
+    }
+    asm volatile("");
 }
 
 bool takes_part(TDynamicObject const* Vehicle)
@@ -134,12 +205,23 @@ void vehicle_table::update(double dt, int n)
     // listed once for all of them
     m_taking_part.clear();
     m_slots.clear();
+    m_coupled_ends.clear();
     // this loop goes through the table backwards: in a table too large for the cache the last groups of the last
     // step are the vehicles still in it, and once the groups are stepped from the first on, this loop's lines of the
     // first groups are. Each vehicle's part of the loop reads the others only where the loop writes nothing (their
-    // places, sizes and couplers), so the order changes no result
+    // places, sizes and couplers), so the order changes no result.
+    // It does only what has to see every vehicle before any moves: the search for the nearest vehicle ahead of an
+    // uncoupled end, from which the groups are made, and the pantographs' contact with the wires, whose supply the
+    // step's power sources share out. A vehicle's resistance and the gaps to its coupled neighbours read only its
+    // own group, which has not moved before the group's step: they are worked out there, when its lines come
+    // anyway, and a table too large for the cache brings each vehicle's lines once a step, not twice.
+    bool const asking = m_items.size() >= prefetch_from;
     for (std::size_t slot = m_items.size(); slot-- > 0;)
     {
+        if (asking)
+        {
+            prefetch_first_loop(m_items, slot);
+        }
         auto* vehicle = m_items[slot].get();
         if (!takes_part(vehicle))
         {
@@ -151,11 +233,11 @@ void vehicle_table::update(double dt, int n)
         {
             vehicle->UpdatePantographContact();
         }
-        vehicle->Physics->UpdateResistanceCoefficients();
-        vehicle->UpdateNeighbours();
+        m_coupled_ends.push_back(static_cast<std::uint8_t>(vehicle->FindNeighbours()));
     }
     std::reverse(m_taking_part.begin(), m_taking_part.end());
     std::reverse(m_slots.begin(), m_slots.end());
+    std::reverse(m_coupled_ends.begin(), m_coupled_ends.end());
     m_slots.push_back(m_items.size());
     find_groups();
     // each group through all of its sub-steps and then its full updates, before the next group: its vehicles stay in
@@ -250,7 +332,22 @@ void vehicle_table::step_group(std::size_t First, std::size_t End, double dt, in
     // a group too large for the cache streams through each pass; in a table too large for it a smaller group's lines
     // come from memory in its first force pass
     bool const ahead = End - First >= prefetch_from;
-    bool first_pass = m_taking_part.size() >= prefetch_from;
+    bool const cold = m_taking_part.size() >= prefetch_from;
+    // what the table's first loop left to the group: the vehicles' resistance and the gaps to their coupled
+    // neighbours, for every vehicle before any force (a force computation may couple or part two vehicles, which
+    // changes the air a vehicle meets). It asks only for the lines it reads; the force pass then asks for the rest
+    // while it computes
+    for (std::size_t i = First; i < End; ++i)
+    {
+        if (cold && i + 4 < m_taking_part.size())
+        {
+            prefetch_start_fields(m_taking_part[i + 4]->Physics.get());
+        }
+        auto* vehicle = m_taking_part[i];
+        vehicle->Physics->UpdateResistanceCoefficients();
+        vehicle->RefineNeighbourGaps(m_coupled_ends[i]);
+    }
+    bool first_pass = cold;
     auto const compute_all_forces = [&]
     {
         if (!(dt > 0.0))
@@ -312,6 +409,10 @@ void vehicle_table::update_slots(std::size_t First, std::size_t End, double dt, 
         if (cold && i + 3 < m_items.size())
         {
             prefetch_update_fields(m_items[i + 3].get());
+        }
+        if (cold && i + 1 < m_items.size())
+        {
+            prefetch_axle_tracks(m_items[i + 1].get());
         }
         if (auto const& vehicle = m_items[i]; vehicle != nullptr)
         {
@@ -392,38 +493,63 @@ bool vehicle_table::RemoveDisabled()
 
 void TDynamicObject::UpdateNeighbours()
 {
+    RefineNeighbourGaps(FindNeighbours());
+}
+
+int TDynamicObject::FindNeighbours()
+{
     if (Physics == nullptr)
     {
-        return;
+        return 0;
     }
+    int coupled = 0;
     for (int end = 0; end < 2; ++end)
     {
         auto& neighbour = Physics->Neighbours[end];
         auto const& coupler = Physics->Couplers[end];
-        if (coupler.Connected == nullptr || neighbour.vehicle == nullptr)
+        if (coupler.Connected != nullptr && neighbour.vehicle != nullptr)
         {
-            neighbour = TConsistNeighbour{};
-            double const range = std::max(std::abs(Physics->Velocity), 10.0) + 40.0;
-            auto const ahead = FindObstacleAhead(end, range);
-            if (!ahead.found || ahead.vehicle == nullptr)
-            {
-                continue;
-            }
-            neighbour.vehicle = ahead.vehicle;
-            neighbour.vehicle_end = ahead.end;
-            neighbour.distance = static_cast<float>(ahead.distance);
-            bool const road = ahead.vehicle->Physics != nullptr && ahead.vehicle->Physics->Category == 2;
-            if (ahead.distance >= (road ? 50.0 : 100.0))
-            {
-                continue;
-            }
+            coupled |= 1 << end;
+            continue;
         }
-        auto const* other = neighbour.vehicle->Physics.get();
-        if (other == nullptr || neighbour.vehicle_end < 0 || neighbour.vehicle_end > 1)
+        neighbour = TConsistNeighbour{};
+        double const range = std::max(std::abs(Physics->Velocity), 10.0) + 40.0;
+        auto const ahead = FindObstacleAhead(end, range);
+        if (!ahead.found || ahead.vehicle == nullptr)
         {
             continue;
         }
-        neighbour.distance = static_cast<float>(Physics->GapTo(*other) - coupler.AdapterLength -
-                                                other->Couplers[neighbour.vehicle_end].AdapterLength);
+        neighbour.vehicle = ahead.vehicle;
+        neighbour.vehicle_end = ahead.end;
+        neighbour.distance = static_cast<float>(ahead.distance);
+        bool const road = ahead.vehicle->Physics != nullptr && ahead.vehicle->Physics->Category == 2;
+        if (ahead.distance < (road ? 50.0 : 100.0))
+        {
+            neighbour_gap(end);
+        }
     }
+    return coupled;
+}
+
+void TDynamicObject::RefineNeighbourGaps(int Ends)
+{
+    for (int end = 0; end < 2; ++end)
+    {
+        if ((Ends & (1 << end)) != 0)
+        {
+            neighbour_gap(end);
+        }
+    }
+}
+
+void TDynamicObject::neighbour_gap(int End)
+{
+    auto& neighbour = Physics->Neighbours[End];
+    auto const* other = neighbour.vehicle->Physics.get();
+    if (other == nullptr || neighbour.vehicle_end < 0 || neighbour.vehicle_end > 1)
+    {
+        return;
+    }
+    neighbour.distance = static_cast<float>(Physics->GapTo(*other) - Physics->Couplers[End].AdapterLength -
+                                            other->Couplers[neighbour.vehicle_end].AdapterLength);
 }

@@ -18,6 +18,7 @@
 // Main thread only.
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -97,6 +98,8 @@ private:
     // (and the table's size after the last);
     std::vector<TDynamicObject*> m_taking_part;
     std::vector<std::size_t> m_slots;
+    // the ends of each whose gap to its coupled neighbour the group's step refines (FindNeighbours);
+    std::vector<std::uint8_t> m_coupled_ends;
     // at the first vehicle of each group the position of its last;
     std::vector<std::size_t> m_group_last;
     // the positions in the list by vehicle and by physics object, made when a partner is not next in the list.
