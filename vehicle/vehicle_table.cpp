@@ -330,7 +330,7 @@ void vehicle_table::find_groups()
 void vehicle_table::step_group(std::size_t First, std::size_t End, double dt, int n)
 {
     // a group too large for the cache streams through each pass; in a table too large for it a smaller group's lines
-    // come from memory in its first force pass
+    // come from memory in its first loop and its first force pass
     bool const ahead = End - First >= prefetch_from;
     bool const cold = m_taking_part.size() >= prefetch_from;
     // what the table's first loop left to the group: the vehicles' resistance and the gaps to their coupled
