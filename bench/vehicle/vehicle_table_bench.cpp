@@ -9,7 +9,8 @@
 // quickest tenth of the steps, which other work on the machine disturbs the least.
 // BM_vehicle_table_passes adds each pass's share of the step: the force passes, the reduced movement steps, and the
 // full update of every vehicle (axle trackers, track changes, rail-joint clatter, pantograph contact, sounds and the
-// visual state), timed around each call.
+// visual state), timed around each call; and of those the shares of each group's first force pass and first
+// movement pass, where a table too large for the cache brings most of a group's lines from memory.
 
 #include <algorithm>
 #include <chrono>
@@ -144,6 +145,18 @@ struct pass_clock
     inline static double forces = 0.0;
     inline static double movement = 0.0;
     inline static double full = 0.0;
+    inline static double first_forces = 0.0;
+    inline static double first_movement = 0.0;
+    // where the calls stand in the group being stepped: a group's first force pass runs until its first movement
+    // step, its first movement pass until its next force computation, and the group ends with the full updates
+    enum class group_pass
+    {
+        before,
+        first_forces,
+        first_movement,
+        later
+    };
+    inline static group_pass at = group_pass::before;
 
     template <typename Call> static auto timed(double& Total, Call&& What)
     {
@@ -158,14 +171,22 @@ struct pass_clock
     }
     static void compute_forces(TDynamicObject& Vehicle, double dt)
     {
-        timed(forces, [&] { simulation::compute_vehicle_forces(Vehicle, dt); });
+        at = at == group_pass::before || at == group_pass::first_forces ? group_pass::first_forces : group_pass::later;
+        double& total = at == group_pass::first_forces ? first_forces : forces;
+        timed(total, [&] { simulation::compute_vehicle_forces(Vehicle, dt); });
     }
     static double step_fast(TDynamicObject& Vehicle, double dt)
     {
-        return timed(movement, [&] { return simulation::step_vehicle_fast(Vehicle, dt); });
+        if (at == group_pass::first_forces)
+        {
+            at = group_pass::first_movement;
+        }
+        double& total = at == group_pass::first_movement ? first_movement : movement;
+        return timed(total, [&] { return simulation::step_vehicle_fast(Vehicle, dt); });
     }
     static void full_update(TDynamicObject& Vehicle, double dt, double StepTime)
     {
+        at = group_pass::before;
         timed(full, [&] { simulation::update_vehicle(Vehicle, dt, StepTime); });
     }
 };
@@ -177,6 +198,8 @@ void BM_vehicle_table_passes(benchmark::State& State)
     auto const steps = simulation::Vehicles.steps;
     simulation::Vehicles.steps = {&pass_clock::compute_forces, &pass_clock::step_fast, &pass_clock::full_update};
     pass_clock::forces = pass_clock::movement = pass_clock::full = 0.0;
+    pass_clock::first_forces = pass_clock::first_movement = 0.0;
+    pass_clock::at = pass_clock::group_pass::before;
     double seconds = 0.0;
     for (auto _ : State)
     {
@@ -186,10 +209,14 @@ void BM_vehicle_table_passes(benchmark::State& State)
     }
     simulation::Vehicles.steps = steps;
     count_vehicles(State, counts, seconds);
-    State.counters["forces_share"] = pass_clock::forces / seconds;
-    State.counters["movement_share"] = pass_clock::movement / seconds;
+    double const forces = pass_clock::forces + pass_clock::first_forces;
+    double const movement = pass_clock::movement + pass_clock::first_movement;
+    State.counters["forces_share"] = forces / seconds;
+    State.counters["first_forces_share"] = pass_clock::first_forces / seconds;
+    State.counters["movement_share"] = movement / seconds;
+    State.counters["first_movement_share"] = pass_clock::first_movement / seconds;
     State.counters["full_update_share"] = pass_clock::full / seconds;
-    State.counters["rest_share"] = 1.0 - (pass_clock::forces + pass_clock::movement + pass_clock::full) / seconds;
+    State.counters["rest_share"] = 1.0 - (forces + movement + pass_clock::full) / seconds;
 }
 
 // {trains, 0: a lone locomotive / 1: trains of 50}
