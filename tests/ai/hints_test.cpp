@@ -1,4 +1,5 @@
 #include <cmath>
+#include <filesystem>
 #include <limits>
 #include <string>
 #include <vector>
@@ -481,6 +482,36 @@ TEST_F(ControlPrimitives, ASpeedControlUnitHoldsTheAllowedSpeedTheTractionStepSe
     driver.ChangeDirection();
     EXPECT_FALSE(p.SpeedCtrlUnit.IsActive);
     EXPECT_EQ(p.SpeedCtrlValue, 0.0);
+}
+
+TEST_F(ControlPrimitives, ASpeedControlledUnitTakesTheSecondaryPositionOfTheSpeedItIsAskedFor)
+{
+    // secondary position k has the unit hold k fifths of the top speed (32 km/h a position): the driver takes the
+    // lowest position that holds the speed it is allowed, up or down from where the controller stands
+    write_file("dynamic/test/speed_unit.fiz", read_file(std::filesystem::path(KQ29_TEST_DATA_DIR) / "speed_unit.fiz"));
+    read(vehicle("u", "speed_unit", "1", -50.0));
+    auto& v = find("u");
+    auto& driver = *v.OwnDriver;
+    auto& p = *v.Physics;
+    ASSERT_EQ(p.SCPN, 5);
+    ASSERT_TRUE(p.SpeedCtrl);
+    ready_to_drive(driver, p);
+    p.CabDir = 1;
+    struct position_case
+    {
+        double allowed; // km/h
+        int position;
+    };
+    for (auto const& c :
+         {position_case{100.0, 4}, position_case{40.0, 2}, position_case{160.0, 5}, position_case{10.0, 1},
+          position_case{60.0, 2}, position_case{70.0, 3}, position_case{0.0, 0}})
+    {
+        SCOPED_TRACE(std::to_string(c.allowed) + " km/h from position " + std::to_string(p.ScndCtrlPos));
+        driver.SetVelocityLimits(c.allowed, c.allowed, 0);
+        driver.IncreaseForce();
+        EXPECT_EQ(p.ScndCtrlPos, c.position);
+        EXPECT_EQ(p.SpeedCtrlValue, c.allowed);
+    }
 }
 
 TEST_F(ControlPrimitives, TheUniversalControllerHoldsTheSpeedControlsPowerTarget)

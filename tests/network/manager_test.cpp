@@ -546,6 +546,9 @@ TEST_F(taking_trains_over, a_train_left_for_another_is_free_and_the_trains_of_a_
     first->client()->current()->disconnect();
     poll(2, server, first, second);
     step(*server, 2, {});
+    // meanwhile no other client takes its train over
+    popped = requests({{second.get(), one(to_simulation, enter("c"))}});
+    EXPECT_TRUE(popped.empty());
     poll(client::reconnect_interval + 4, server, first, second); // the first client connects anew
     ASSERT_TRUE(first->client()->current() != nullptr && first->client()->current()->state == connection_state::live);
     popped = requests({{first.get(), one(cab(6), vehicle_command("back"))}});

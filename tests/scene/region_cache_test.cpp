@@ -14,6 +14,7 @@
 #include "core/globals.h"
 #include "core/parser.h"
 #include "model/model3d.h"
+#include "scene/kind_hooks.h"
 #include "scene/scratch_data.h"
 #include "tests/scene/fake_kinds.h"
 #include "tests/scene/material_renderer.h"
@@ -347,6 +348,57 @@ TEST_F(RegionCache, ReadNodesAreAppendedToWhatTheRegionHolds)
     EXPECT_EQ(section.cell_at({800, 0, 800}).lines.size(), 1u);
     EXPECT_FALSE(section.cell_at({100, 0, 900}).has_content);
     EXPECT_NE(target.section_in_slot(248 + 250 * 500), nullptr);
+}
+
+// The tracks whose render geometry and map lines the region asked for, with the operations of the kinds above the
+// scene graph taken back after the test.
+struct built_tracks
+{
+    built_tracks() : saved(scene::kind_hooks::installed())
+    {
+        rendered().clear();
+        mapped().clear();
+        auto& hooks = scene::kind_hooks::installed();
+        hooks.build_track_geometry = [](TTrack& Track, gfx::geometry_handle) { rendered().push_back(&Track); };
+        hooks.create_track_map_geometry = [](TTrack& Track, gfx::vertex_array&, gfx::geometry_handle)
+        { mapped().push_back(&Track); };
+    }
+    ~built_tracks() { scene::kind_hooks::installed() = saved; }
+    built_tracks(built_tracks const&) = delete;
+    built_tracks& operator=(built_tracks const&) = delete;
+
+    static std::vector<TTrack*>& rendered()
+    {
+        static std::vector<TTrack*> tracks;
+        return tracks;
+    }
+    static std::vector<TTrack*>& mapped()
+    {
+        static std::vector<TTrack*> tracks;
+        return tracks;
+    }
+
+    scene::kind_hooks saved;
+};
+
+TEST_F(RegionCache, ACellWithContentOfItsOwnIsStillDrawnAfterTheMerge)
+{
+    // the cache's section holds a shape of its own and lines in one cell; the scenery has laid a track in another
+    // cell of it, which the cache leaves empty
+    scenery_text::read(sample_text);
+    simulation::Region->serialize("placed.scn");
+    built_tracks const built;
+    region target;
+    TTrack track({900, 0, 100}, 1.f);
+    target.insert(&track, track, {});
+    ASSERT_TRUE(target.deserialize("placed.scn"));
+
+    // the track is built with its section and shown on the map, as it would be without the cache
+    auto& section = target.section_at({600, 0, 600});
+    section.create_geometry();
+    EXPECT_EQ(built_tracks::rendered(), std::vector<TTrack*>{&track});
+    target.create_map_geometry();
+    EXPECT_EQ(built_tracks::mapped(), std::vector<TTrack*>{&track});
 }
 
 TEST_F(RegionCache, AnIndependentReaderWalksAWrittenFile)

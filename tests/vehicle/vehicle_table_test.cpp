@@ -253,6 +253,35 @@ TEST_F(VehicleTable, VehiclesWithinReachAreSteppedTogetherAndTheRestOneGroupAfte
                  group_step({"partner"})}));
 }
 
+// A reach seen from one end only joins the group as well: the head of a coupled pair stands near the end of its track
+// and finds a vehicle far along the next one, which, more than its search's reach from its track's start, does not
+// find the pair.
+TEST_F(VehicleTable, AVehicleReachedFromOneSideOnlyIsSteppedWithTheTrainThatReachesIt)
+{
+    auto& near_track = network.straight("near", {0.0, 0.0, 0.0}, {0.0, 0.0, 150.0});
+    auto& far_track = network.straight("far", {0.0, 0.0, 150.0}, {0.0, 0.0, 500.0});
+    test_network::join(near_track, 1, far_track, 0);
+    simulation::Vehicles.steps = recording_steps;
+    // in the table: the head, the coach coupled behind it, then the vehicle the head reaches
+    auto& head = add(placed_vehicle("head", near_track, 120.0));
+    auto& coach = add(placed_vehicle("coach", near_track, 99.0));
+    auto& farther = add(placed_vehicle("farther", far_track, 100.0));
+    for (auto* vehicle : {&head, &coach, &farther})
+    {
+        vehicle->Physics->PhysicsActive = true;
+    }
+    head.Physics->Couplers[1].Connected = coach.Physics.get();
+    head.Physics->Couplers[1].CouplingFlags = 3;
+    coach.Physics->Couplers[0].Connected = head.Physics.get();
+    coach.Physics->Couplers[0].CouplingFlags = 3;
+
+    calls().clear();
+    simulation::Vehicles.update(0.01, 2);
+    ASSERT_EQ(head.Physics->Neighbours[0].vehicle, &farther);
+    ASSERT_EQ(farther.Physics->Neighbours[1].vehicle, nullptr);
+    EXPECT_EQ(calls(), group_step({"head", "coach", "farther"}));
+}
+
 TEST_F(VehicleTable, TheFastPassesAddTheWayMovedToThePendingDistance)
 {
     auto& vehicle = add(make_vehicle("v"));
