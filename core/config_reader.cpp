@@ -43,6 +43,16 @@ constexpr double largest_side = 16384;
 // a place in the world, metres: far beyond the 500 km of the region
 constexpr double largest_coordinate = 1e7;
 
+// The bits the program reads of each bit-mask setting.
+// "debuglog": 1 writes the log files, 2 echoes the main log on the console, 4 logs the track kinds, 8 the AI
+// drivers' speed tables.
+constexpr int debuglog_bits = 1 | 2 | 4 | 8;
+// "hiddenevents": 1 binds the events named after a track and its event lists.
+constexpr int hiddenevents_bits = 1;
+// "convertmodels": 1 saves a converted binary model, 2 folds static transforms, 4 gives dynamic text models one
+// animated root, 8 writes plain vertices with tangents, 16 clears the pass bits of textured parts.
+constexpr int convertmodels_bits = 1 | 2 | 4 | 8 | 16;
+
 // Every number a key takes has a range. A value outside it, or one that reads as no number, is logged with the value
 // taken: the nearest value the range holds, or the field's value as it was for no number. `special` is one more
 // value that passes, with a meaning of its own (0: no frame limit; -1: the window's size); with `or_less` every value
@@ -88,6 +98,13 @@ template <typename Field>
 simple_key window_side(std::string_view key, Field global_config::*field)
 {
     return {key, field, true, {least_side, largest_side, 0.0, true}};
+}
+
+// A bit mask takes any combination of its bits: its range ends at all of them set.
+template <typename Field>
+simple_key bit_mask(std::string_view key, Field global_config::*field, int all_bits)
+{
+    return {key, field, true, {0, static_cast<double>(all_bits)}};
 }
 
 // a rate in a second, kept as its reciprocal; 0 is no rate at all (an infinite period)
@@ -202,10 +219,10 @@ std::vector<simple_key> const& general_keys()
         number("feedbackport", &gc::feedbackport, 0, 65535),
         number("multiplayer", &gc::multiplayer, 0, largest_int),
         number("slowmotion", &gc::slowmotion, -1, largest_int),
-        number("hiddenevents", &gc::hiddenevents, 0, 2),
+        bit_mask("hiddenevents", &gc::hiddenevents, hiddenevents_bits),
         number("calibrateoutdebuginfo", &gc::calibrateoutdebuginfo, -1, 6),
         number("python.updatetime", &gc::python_updatetime, 1, 60000),
-        number("convertmodels", &gc::convertmodels, 0, 65535),
+        bit_mask("convertmodels", &gc::convertmodels, convertmodels_bits),
         number("convertindexrange", &gc::convertindexrange, 1, 1e6),
         number("multisampling", &gc::multisampling, 0, 4),
         number("dynamiclights", &gc::dynamiclights, 0, 7),
@@ -645,7 +662,8 @@ void global_config::parse(cParser& parser, config_source source)
             if (auto const value = reader.token(); !value.empty())
             {
                 auto const bits = debuglog_value(value);
-                debuglog.store(static_cast<int>(within(key, bits, {0, 3}, debuglog.load(std::memory_order_relaxed))),
+                auto const current = debuglog.load(std::memory_order_relaxed);
+                debuglog.store(static_cast<int>(within(key, bits, {0, debuglog_bits}, current)),
                                std::memory_order_relaxed);
             }
         }
