@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <ctime>
 #include <initializer_list>
 #include <limits>
@@ -63,6 +64,7 @@ struct number_range
     double high;
     std::optional<double> special{};
     bool or_less{false};
+    bool bits{false}; // a bit mask from low to high: a value with other bits keeps the ones it shares with high
 };
 
 struct simple_key
@@ -100,11 +102,12 @@ simple_key window_side(std::string_view key, Field global_config::*field)
     return {key, field, true, {least_side, largest_side, 0.0, true}};
 }
 
-// A bit mask takes any combination of its bits: its range ends at all of them set.
+// A bit mask takes any combination of its bits: its range ends at all of them set, and a value with bits beyond
+// them keeps those of its bits the program reads.
 template <typename Field>
 simple_key bit_mask(std::string_view key, Field global_config::*field, int all_bits)
 {
-    return {key, field, true, {0, static_cast<double>(all_bits)}};
+    return {key, field, true, {0, static_cast<double>(all_bits), std::nullopt, false, true}};
 }
 
 // a rate in a second, kept as its reciprocal; 0 is no rate at all (an infinite period)
@@ -138,6 +141,11 @@ double within(std::string_view key, double value, number_range const& range, dou
         return value;
     }
     double taken = value < range.low ? range.low : range.high;
+    if (range.bits && value > range.high && value < 0x1p53)
+    {
+        // the bits the program reads keep their meaning; setting the others too would switch on what was not asked
+        taken = static_cast<double>(static_cast<std::uint64_t>(value) & static_cast<std::uint64_t>(range.high));
+    }
     if (range.special && value < range.low && std::abs(value - *range.special) < std::abs(value - range.low))
     {
         taken = *range.special;
@@ -663,7 +671,7 @@ void global_config::parse(cParser& parser, config_source source)
             {
                 auto const bits = debuglog_value(value);
                 auto const current = debuglog.load(std::memory_order_relaxed);
-                debuglog.store(static_cast<int>(within(key, bits, {0, debuglog_bits}, current)),
+                debuglog.store(static_cast<int>(within(key, bits, {0, debuglog_bits, std::nullopt, false, true}, current)),
                                std::memory_order_relaxed);
             }
         }

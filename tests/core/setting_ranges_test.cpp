@@ -267,7 +267,8 @@ TEST_F(SettingRanges, AValueOutsideItsRangeIsLoggedWithTheValueTaken)
 }
 
 // A bit mask takes any combination of the bits the program reads of it, and the dump gives it back as read; only a
-// value beyond all of them is logged and brought to all of them set.
+// value with bits beyond them is logged and keeps the bits the program reads (a mask set to all of them would switch
+// on what was not asked for).
 TEST_F(SettingRanges, ABitMaskKeepsEveryCombinationOfItsBits)
 {
     using mask_of = double (*)(global_config const&);
@@ -276,22 +277,23 @@ TEST_F(SettingRanges, ABitMaskKeepsEveryCombinationOfItsBits)
         char const* key;
         mask_of mask;
         std::vector<double> whole; // combinations of the bits the program reads
-        double beyond;             // a value above all of them
+        double beyond;             // a value with bits beyond them
+        double taken;              // what of it the setting keeps
         char const* line;
     };
     for (auto const& r : {
              // log files, console, track kinds, speed tables
-             row{"debuglog", [](global_config const& c) { return double(c.debuglog.load()); }, {15, 12, 9, 6}, 16,
-                 "Bad setting: \"debuglog\" 16 lies outside 0 to 15, 15 taken"},
+             row{"debuglog", [](global_config const& c) { return double(c.debuglog.load()); }, {15, 12, 9, 6}, 21, 5,
+                 "Bad setting: \"debuglog\" 21 lies outside 0 to 15, 5 taken"},
              // the events named after a track: the one bit the track network reads stays set
-             row{"hiddenevents", [](global_config const& c) { return double(c.hiddenevents); }, {1, 0}, 3,
+             row{"hiddenevents", [](global_config const& c) { return double(c.hiddenevents); }, {1, 0}, 3, 1,
                  "Bad setting: \"hiddenevents\" 3 lies outside 0 to 1, 1 taken"},
              // save binary, fold transforms, animated root, plain vertices, material passes
-             row{"convertmodels", [](global_config const& c) { return double(c.convertmodels); }, {31, 26, 21, 3}, 32,
-                 "Bad setting: \"convertmodels\" 32 lies outside 0 to 31, 31 taken"},
+             row{"convertmodels", [](global_config const& c) { return double(c.convertmodels); }, {31, 26, 21, 3}, 36, 4,
+                 "Bad setting: \"convertmodels\" 36 lies outside 0 to 31, 4 taken"},
              // log types, every bit of the word
              row{"logs.filter", [](global_config const& c) { return double(c.logs_filter.load()); },
-                 {4294967295.0, 2147484160.0, 640}, 4294967296.0,
+                 {4294967295.0, 2147484160.0, 640}, 4294967296.0, 4294967295.0,
                  "Bad setting: \"logs.filter\" 4.29497e+09 lies outside 0 to 4.29497e+09, 4.29497e+09 taken"},
          })
     {
@@ -321,7 +323,7 @@ TEST_F(SettingRanges, ABitMaskKeepsEveryCombinationOfItsBits)
         global_config config;
         cParser parser(text.str(), cParser::buffer_TEXT);
         config.parse(parser, config_source::settings_file);
-        EXPECT_EQ(r.mask(config), r.whole.front());
+        EXPECT_EQ(r.mask(config), r.taken);
         EXPECT_EQ(log.take(), std::vector<std::string>{r.line});
     }
 }
