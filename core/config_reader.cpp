@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <ctime>
 #include <initializer_list>
 #include <limits>
@@ -43,6 +44,16 @@ constexpr double largest_side = 16384;
 // a place in the world, metres: far beyond the 500 km of the region
 constexpr double largest_coordinate = 1e7;
 
+// The bits the program reads of each bit-mask setting.
+// "debuglog": 1 writes the log files, 2 echoes the main log on the console, 4 logs the track kinds, 8 the AI
+// drivers' speed tables.
+constexpr int debuglog_bits = 1 | 2 | 4 | 8;
+// "hiddenevents": 1 binds the events named after a track and its event lists.
+constexpr int hiddenevents_bits = 1;
+// "convertmodels": 1 saves a converted binary model, 2 folds static transforms, 4 gives dynamic text models one
+// animated root, 8 writes plain vertices with tangents, 16 clears the pass bits of textured parts.
+constexpr int convertmodels_bits = 1 | 2 | 4 | 8 | 16;
+
 // Every number a key takes has a range. A value outside it, or one that reads as no number, is logged with the value
 // taken: the nearest value the range holds, or the field's value as it was for no number. `special` is one more
 // value that passes, with a meaning of its own (0: no frame limit; -1: the window's size); with `or_less` every value
@@ -53,6 +64,7 @@ struct number_range
     double high;
     std::optional<double> special{};
     bool or_less{false};
+    bool bits{false}; // a bit mask from low to high: a value with other bits keeps the ones it shares with high
 };
 
 struct simple_key
@@ -90,6 +102,14 @@ simple_key window_side(std::string_view key, Field global_config::*field)
     return {key, field, true, {least_side, largest_side, 0.0, true}};
 }
 
+// A bit mask takes any combination of its bits: its range ends at all of them set, and a value with bits beyond
+// them keeps those of its bits the program reads.
+template <typename Field>
+simple_key bit_mask(std::string_view key, Field global_config::*field, int all_bits)
+{
+    return {key, field, true, {0, static_cast<double>(all_bits), std::nullopt, false, true}};
+}
+
 // a rate in a second, kept as its reciprocal; 0 is no rate at all (an infinite period)
 simple_key reciprocal(std::string_view key, float global_config::*field, double high)
 {
@@ -121,6 +141,11 @@ double within(std::string_view key, double value, number_range const& range, dou
         return value;
     }
     double taken = value < range.low ? range.low : range.high;
+    if (range.bits && value > range.high && value < 0x1p53)
+    {
+        // the bits the program reads keep their meaning; setting the others too would switch on what was not asked
+        taken = static_cast<double>(static_cast<std::uint64_t>(value) & static_cast<std::uint64_t>(range.high));
+    }
     if (range.special && value < range.low && std::abs(value - *range.special) < std::abs(value - range.low))
     {
         taken = *range.special;
@@ -202,10 +227,10 @@ std::vector<simple_key> const& general_keys()
         number("feedbackport", &gc::feedbackport, 0, 65535),
         number("multiplayer", &gc::multiplayer, 0, largest_int),
         number("slowmotion", &gc::slowmotion, -1, largest_int),
-        number("hiddenevents", &gc::hiddenevents, 0, 2),
+        bit_mask("hiddenevents", &gc::hiddenevents, hiddenevents_bits),
         number("calibrateoutdebuginfo", &gc::calibrateoutdebuginfo, -1, 6),
         number("python.updatetime", &gc::python_updatetime, 1, 60000),
-        number("convertmodels", &gc::convertmodels, 0, 65535),
+        bit_mask("convertmodels", &gc::convertmodels, convertmodels_bits),
         number("convertindexrange", &gc::convertindexrange, 1, 1e6),
         number("multisampling", &gc::multisampling, 0, 4),
         number("dynamiclights", &gc::dynamiclights, 0, 7),
@@ -645,7 +670,8 @@ void global_config::parse(cParser& parser, config_source source)
             if (auto const value = reader.token(); !value.empty())
             {
                 auto const bits = debuglog_value(value);
-                debuglog.store(static_cast<int>(within(key, bits, {0, 3}, debuglog.load(std::memory_order_relaxed))),
+                auto const current = debuglog.load(std::memory_order_relaxed);
+                debuglog.store(static_cast<int>(within(key, bits, {0, debuglog_bits, std::nullopt, false, true}, current)),
                                std::memory_order_relaxed);
             }
         }

@@ -14,9 +14,11 @@
 #include "tests/support/log_lines.h"
 
 #include <cmath>
+#include <iomanip>
 #include <limits>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -232,7 +234,9 @@ TEST_F(SettingRanges, EveryNumberOfEveryKeyTakesAValueTheProgramStartsWith)
             bool const logged = log.count_starting_with("Bad setting: \"" + name + "\"") > 0;
             // whether 0 lies in the range is the key's own matter
             if (!read_as_zero)
+            {
                 EXPECT_EQ(logged, key.quiet.count(value) == 0);
+            }
         }
     }
 }
@@ -259,6 +263,68 @@ TEST_F(SettingRanges, AValueOutsideItsRangeIsLoggedWithTheValueTaken)
         cParser parser(r.text, cParser::buffer_TEXT);
         config.parse(parser, config_source::settings_file);
         EXPECT_EQ(log.take(), std::vector<std::string>{r.line}) << r.text;
+    }
+}
+
+// A bit mask takes any combination of the bits the program reads of it, and the dump gives it back as read; only a
+// value with bits beyond them is logged and keeps the bits the program reads (a mask set to all of them would switch
+// on what was not asked for).
+TEST_F(SettingRanges, ABitMaskKeepsEveryCombinationOfItsBits)
+{
+    using mask_of = double (*)(global_config const&);
+    struct row
+    {
+        char const* key;
+        mask_of mask;
+        std::vector<double> whole; // combinations of the bits the program reads
+        double beyond;             // a value with bits beyond them
+        double taken;              // what of it the setting keeps
+        char const* line;
+    };
+    for (auto const& r : {
+             // log files, console, track kinds, speed tables
+             row{"debuglog", [](global_config const& c) { return double(c.debuglog.load()); }, {15, 12, 9, 6}, 21, 5,
+                 "Bad setting: \"debuglog\" 21 lies outside 0 to 15, 5 taken"},
+             // the events named after a track: the one bit the track network reads stays set
+             row{"hiddenevents", [](global_config const& c) { return double(c.hiddenevents); }, {1, 0}, 3, 1,
+                 "Bad setting: \"hiddenevents\" 3 lies outside 0 to 1, 1 taken"},
+             // save binary, fold transforms, animated root, plain vertices, material passes
+             row{"convertmodels", [](global_config const& c) { return double(c.convertmodels); }, {31, 26, 21, 3}, 36, 4,
+                 "Bad setting: \"convertmodels\" 36 lies outside 0 to 31, 4 taken"},
+             // log types, every bit of the word
+             row{"logs.filter", [](global_config const& c) { return double(c.logs_filter.load()); },
+                 {4294967295.0, 2147484160.0, 640}, 4294967296.0, 4294967295.0,
+                 "Bad setting: \"logs.filter\" 4.29497e+09 lies outside 0 to 4.29497e+09, 4.29497e+09 taken"},
+         })
+    {
+        for (double const mask : r.whole)
+        {
+            std::ostringstream text;
+            text << std::fixed << std::setprecision(0) << r.key << ' ' << mask;
+            SCOPED_TRACE(text.str());
+            log_lines log;
+            global_config config;
+            cParser parser(text.str(), cParser::buffer_TEXT);
+            config.parse(parser, config_source::settings_file);
+            EXPECT_EQ(r.mask(config), mask);
+            // the dump of the settings reads back to the same mask
+            std::ostringstream dump;
+            config.export_text(dump);
+            global_config again;
+            cParser dumped(dump.str(), cParser::buffer_TEXT);
+            again.parse(dumped, config_source::settings_file);
+            EXPECT_EQ(r.mask(again), mask);
+            EXPECT_EQ(log.count_starting_with("Bad setting: \"" + std::string(r.key) + "\""), 0u);
+        }
+        std::ostringstream text;
+        text << std::fixed << std::setprecision(0) << r.key << ' ' << r.beyond;
+        SCOPED_TRACE(text.str());
+        log_lines log;
+        global_config config;
+        cParser parser(text.str(), cParser::buffer_TEXT);
+        config.parse(parser, config_source::settings_file);
+        EXPECT_EQ(r.mask(config), r.taken);
+        EXPECT_EQ(log.take(), std::vector<std::string>{r.line});
     }
 }
 
