@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <X11/Xlib.h>
 #include <epoxy/gl.h>
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
@@ -213,10 +212,6 @@ TEST_F(MainWindow, SizesTheWindowSystemCannotTakeAreSettledAndLogged)
 
 TEST_F(MainWindow, WindowSizesFromTheSettingsOpenAWindowTheMonitorHoldsAndDrawIt)
 {
-    // an X server starts afresh when its last client leaves, and refuses the next one meanwhile: one connection
-    // stays while the windows come and go
-    std::unique_ptr<Display, int (*)(Display*)> const kept(XOpenDisplay(nullptr), XCloseDisplay);
-    ASSERT_NE(kept, nullptr);
     for (char const* value : {"0", "-5", "1e308", "nan", "2147483648", "2000000000"})
     {
         SCOPED_TRACE(value);

@@ -44,6 +44,25 @@ TEST_F(InputMoments, the_event_read_soonest_sets_the_clocks_offset_for_later_one
     EXPECT_EQ(input_moments::take_key_moment(58, false), 52'005 * ms);
 }
 
+// An event noted at a poll but never dispatched (the release of a key's auto-repeat, which the window library drops)
+// is forgotten at the next poll: the key's real release in a later frame keeps its own moment, and nothing of the old
+// poll is left for a key of a later frame that has no noted event.
+TEST_F(InputMoments, an_event_not_taken_at_its_poll_lends_its_moment_to_no_later_key)
+{
+    input_moments::note_waiting_key_events();
+    input_moments::note_key_event(58, false, 10'000, 50'000 * ms); // the repeat's release, dropped
+    input_moments::note_key_event(58, true, 10'000, 50'000 * ms);  // the repeat's press
+    input_moments::note_key_event(24, true, 10'000, 50'000 * ms);  // a press whose callback never came
+    EXPECT_EQ(input_moments::take_key_moment(58, true), 50'000 * ms);
+
+    // the next frames: the key goes up three seconds later
+    input_moments::note_waiting_key_events();
+    input_moments::note_waiting_key_events();
+    input_moments::note_key_event(58, false, 13'000, 53'000 * ms);
+    EXPECT_EQ(input_moments::take_key_moment(58, false), 53'000 * ms);
+    EXPECT_EQ(input_moments::take_key_moment(24, true), 0);
+}
+
 TEST_F(InputMoments, the_window_systems_milliseconds_go_on_across_their_wrap)
 {
     input_moments::note_key_event(58, true, 0xFFFF'FF00u, 7'000 * ms);

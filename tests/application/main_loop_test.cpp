@@ -578,7 +578,9 @@ TEST_F(main_loop_test, held_movement_key_moves_every_frame_and_stops_once)
 // Slow frames: the window is polled every 900 ms, and a key goes down and up between two polls. The frame that sees
 // both steps the simulation from the frame's start to the press, from the press to the release and from the release
 // to now, so the key counts as held for as long as it was down (the main switch, the horn, the vigilance button and
-// the controllers read the hold from the steps between press and release).
+// the controllers read the hold from the steps between press and release). What reads the time step after the steps
+// (the renderer's animations, the mode's input poll) gets the frame's whole time, as after a frame of one step, and
+// the next frame, of 300 ms, steps its own time.
 TEST_F(main_loop_test, a_key_down_and_up_between_two_slow_frames_holds_for_as_long_as_it_was_down)
 {
     std::vector<std::size_t> records_before;
@@ -587,6 +589,8 @@ TEST_F(main_loop_test, a_key_down_and_up_between_two_slow_frames_holds_for_as_lo
         records_before.push_back(driver.cab_records.size());
         return true;
     };
+    std::vector<double> after_steps;
+    driver.on_poll = [&] { after_steps.push_back(timer_sim_delta()); };
     auto const at = [](double ms) { return timer_last_measurement() + static_cast<std::int64_t>(ms * 1e6); };
     auto const post_at = [](std::int64_t moment, command_id command, int action) {
         input_moments::scope const when(moment);
@@ -603,7 +607,7 @@ TEST_F(main_loop_test, a_key_down_and_up_between_two_slow_frames_holds_for_as_lo
             post_at(at(700.0), close, command_release);
             post_at(at(700.0), brake, command_release);
         }
-        test_clock::advance_ms(900.0);
+        test_clock::advance_ms(host.event_polls == 3 ? 300.0 : 900.0);
     };
     main_loop(host).run();
 
@@ -613,7 +617,11 @@ TEST_F(main_loop_test, a_key_down_and_up_between_two_slow_frames_holds_for_as_lo
     EXPECT_NEAR(driver.step_deltas[2], 0.6, 1e-9) << "the hold is the time between the key's press and release";
     EXPECT_NEAR(driver.step_deltas[3], 0.2, 1e-9);
     EXPECT_NEAR(driver.step_deltas[1] + driver.step_deltas[2] + driver.step_deltas[3], 0.9, 1e-9);
-    EXPECT_NEAR(driver.step_deltas[4], 0.9, 1e-9) << "the next frame is one step again";
+    EXPECT_NEAR(driver.step_deltas[4], 0.3, 1e-9) << "the next frame is one step of its own time";
+    ASSERT_EQ(after_steps.size(), 3u);
+    EXPECT_NEAR(after_steps[0], 0.9, 1e-9);
+    EXPECT_NEAR(after_steps[1], 0.9, 1e-9) << "read after the steps: the split frame's whole time, not its last step";
+    EXPECT_NEAR(after_steps[2], 0.3, 1e-9);
 
     // what each step takes (counted before it takes it): the presses go to the hold's step, the brake's repeat and
     // the releases to the last step of the frame
