@@ -414,6 +414,7 @@ void work(worker_state& State)
     }
     std::lock_guard const lock(State.process_lock);
     end_worker(State);
+    State.text.say_all();
 }
 
 } // namespace

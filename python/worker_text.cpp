@@ -50,7 +50,9 @@ void worker_text::say_left_out(bool Minute)
     write_error_log("Python Interpreter: the screen worker's text passed its bound of " +
                     std::to_string(Minute ? m_limits.minute_lines : m_limits.render_lines) + " lines or " +
                     std::to_string(Minute ? m_limits.minute_bytes : m_limits.render_bytes) + " bytes a " +
-                    (Minute ? "minute" : "render") + ": " + std::to_string(m_left.lines) + " more lines, " +
+                    (Minute ? "minute" : "render") + ": " +
+                    (m_left.lines == 0 ? std::string()
+                                       : std::to_string(m_left.lines) + " more lines and ") +
                     std::to_string(m_left.bytes) + " more bytes left out");
     m_left = {};
 }
@@ -61,6 +63,11 @@ void worker_text::say_counts(clock::time_point Now)
     {
         say_left_out(false);
     }
+}
+
+void worker_text::say_all()
+{
+    say_left_out(m_minute_passed);
 }
 
 void worker_text::next_render(clock::time_point Now)

@@ -5,7 +5,8 @@
 // it may write is bounded, in lines and in bytes: per render (from one render's request to the next) and per minute.
 // A line longer than what is left is cut (between characters); once nothing is left, the lines that follow are left
 // out. What was left out is counted and said in one error-log line: when the render ends (or the watch of the worker
-// next looks, or the worker ends), or, when the minute's bound was the one passed, once the minute is over.
+// next looks, or the worker ends), or, when the minute's bound was the one passed, once the minute is over (or the
+// queue stops).
 //
 // Each line of standard error goes to the error log as "kq29-screens: " and the line.
 
@@ -40,6 +41,8 @@ public:
     void standard_error(std::string_view Bytes, clock::time_point Now);
     // The counts that are due by now: the last render's, and the minute's once it is over.
     void say_counts(clock::time_point Now);
+    // Every count, the minute's too: no more text comes.
+    void say_all();
 
 private:
     struct amount
