@@ -164,7 +164,9 @@ TEST_F(worker_surroundings, the_worker_holds_an_environment_and_descriptors_of_i
     // what it wrote there reached the error log, and nothing of it the simulator's own standard error
     EXPECT_EQ(starting_with(lines, "kq29-screens: "),
               (std::vector<std::string>{"kq29-screens: written to descriptor 2 by a screen script"}));
-    EXPECT_EQ(read_file(standard_error_file), "the simulator's own lines\n");
+    std::string const own = "the simulator's own lines\n";
+    EXPECT_EQ(std::filesystem::file_size(standard_error_file), own.size());
+    EXPECT_EQ(read_file(standard_error_file).substr(0, 200), own);
 }
 
 // The worker's process id, found as the one child of the process's threads.
