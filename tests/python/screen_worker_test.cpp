@@ -3,6 +3,7 @@
 // while no render is asked, that its text for the logs is bounded, and that a worker that does not start again stops
 // the screens for good.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -159,7 +160,7 @@ TEST_F(worker_surroundings, the_worker_holds_an_environment_and_descriptors_of_i
                                         "descriptor:3:socket"}));
     for (char const* attempt : {"overwrite", "grow", "truncate"})
     {
-        EXPECT_NE(std::find(names.begin(), names.end(), std::string("refused:") + attempt), names.end()) << attempt;
+        EXPECT_THAT(names, ::testing::Contains(std::string("refused:") + attempt));
     }
     // what it wrote there reached the error log, and nothing of it the simulator's own standard error
     EXPECT_EQ(starting_with(lines, "kq29-screens: "),
@@ -298,7 +299,7 @@ TEST_F(worker_watch, a_worker_that_works_or_runs_many_threads_outside_its_render
         settle(); // a new worker renders
         auto const lines = seen.take();
         auto const names = named(lines);
-        EXPECT_NE(std::find(names.begin(), names.end(), row.named), names.end()) << ::testing::PrintToString(names);
+        EXPECT_THAT(names, ::testing::Contains(row.named));
         auto const ending = starting_with(lines, row.line);
         ASSERT_EQ(ending.size(), 1u) << ::testing::PrintToString(lines);
         EXPECT_NE(ending[0].find("after a render of \"" + std::string(row.renderer) + "\""), std::string::npos)
