@@ -73,13 +73,21 @@ struct python_render_queue::worker_state
     int errors{-1};                // the worker's standard error, read beside the link
     screen_link::beside errors_beside;
     worker_text text;              // what reaches the logs of the worker's text
-    // the worker's processor time when the watch last looked, or since the last render ended
+    // the worker's processor time when the watch last looked, or when the last render ended
     struct mark
     {
         clock::time_point at;
         std::chrono::nanoseconds processor;
     };
     std::optional<mark> idle_since;
+    // what the worker used and the time that passed without a render since the watch's span began
+    struct idle_span
+    {
+        clock::time_point start;
+        std::chrono::nanoseconds processor{0};
+        clock::duration time{0};
+    };
+    idle_span outside_renders;
     std::string last_renderer; // the last render's, to name in a line that ends the worker
 
     std::promise<bool> set_up;
@@ -106,9 +114,10 @@ constexpr int gl_rgba = 0x1908;
 constexpr int gl_srgb8_alpha8 = 0x8C43;
 // the driven vehicle: the vehicle recipient with the cab's index 1
 constexpr command_recipient driven_vehicle = make_recipient(command_recipient_kind::vehicle, 1);
-// Between renders the worker waits for the next request and uses no processor time at all: the clock's granularity
-// and what the worker does after its answer left get this much, and a tenth of the time that passed.
-constexpr std::chrono::milliseconds idle_allowance{50};
+// Between renders the worker waits for the next request and uses no processor time at all. In each span of the
+// watch, the times without a render together, the clock's granularity and what the worker does after an answer left
+// (freeing a large picture) get this much and a tenth of that time.
+constexpr std::chrono::milliseconds idle_allowance{100};
 constexpr int idle_share = 10;
 // The threads a worker may run: the interpreter's own and the few a script may start for itself.
 constexpr int largest_thread_count = 32;
@@ -189,11 +198,12 @@ void end_worker(worker_state& State)
     }
     State.text.say_counts(worker_state::clock::now());
     State.idle_since.reset();
+    State.outside_renders = worker_state::idle_span{worker_state::clock::now()};
 }
 
-// Looks at the worker's processor time and threads. Idle: no render was asked since the last look, whose processor
-// time beyond the allowance ends the worker; otherwise a render just ended, and the next look counts from here.
-// Queue's thread.
+// Looks at the worker's processor time and threads. Idle: no render was asked since the last look, so the processor
+// time the worker used meanwhile counts against the span's allowance; otherwise a render just ended, and the next look
+// counts from here. Queue's thread.
 void watch_worker(worker_state& State, bool Idle)
 {
     if (State.process <= 0)
@@ -216,17 +226,19 @@ void watch_worker(worker_state& State, bool Idle)
         std::lock_guard const lock(State.process_lock);
         end_worker(State);
     };
+    auto& idle = State.outside_renders;
     if (Idle && State.idle_since)
     {
-        auto const used = seen->processor - State.idle_since->processor;
-        auto const passed = now - State.idle_since->at;
-        if (used > idle_allowance + passed / idle_share)
+        idle.processor += seen->processor - State.idle_since->processor;
+        idle.time += now - State.idle_since->at;
+        if (idle.processor > idle_allowance + idle.time / idle_share)
         {
             using std::chrono::duration_cast;
             using std::chrono::milliseconds;
-            ended("Python Interpreter: the screen worker used " + std::to_string(duration_cast<milliseconds>(used).count()) +
-                  " ms of processor time in " + std::to_string(duration_cast<milliseconds>(passed).count()) +
-                  " ms without a render" + after + "; it is ended and started again");
+            ended("Python Interpreter: the screen worker used " +
+                  std::to_string(duration_cast<milliseconds>(idle.processor).count()) + " ms of processor time in " +
+                  std::to_string(duration_cast<milliseconds>(idle.time).count()) + " ms without a render" + after +
+                  "; it is ended and started again");
             return;
         }
     }
@@ -235,6 +247,10 @@ void watch_worker(worker_state& State, bool Idle)
         ended("Python Interpreter: the screen worker runs " + std::to_string(seen->threads) + " threads" + after +
               ", more than " + std::to_string(largest_thread_count) + "; it is ended and started again");
         return;
+    }
+    if (now - idle.start >= State.bounds.watch)
+    {
+        idle = worker_state::idle_span{now};
     }
     State.idle_since = worker_state::mark{now, seen->processor};
 }

@@ -273,7 +273,36 @@ TEST(screen_worker_process, a_worker_whose_parent_is_not_the_simulator_named_end
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 5) << status;
 }
 
-using worker_watch = screen_run;
+class worker_watch : public screen_run
+{
+protected:
+    // Until a line starting with the text is written (a generous time): with Renders, renders of the screen keep
+    // coming, each asked 10 ms after the last one ended, as a cab's screens are refreshed.
+    bool wait_for_line_while_rendering(log_lines const& Lines, std::string const& Head, bool Renders)
+    {
+        auto const until = std::chrono::steady_clock::now() + 30s;
+        while (std::chrono::steady_clock::now() < until)
+        {
+            if (Lines.count_starting_with(Head) > 0)
+            {
+                return true;
+            }
+            if (!Renders)
+            {
+                std::this_thread::sleep_for(20ms);
+                continue;
+            }
+            auto const target = ask("screens/sized", "width=1&height=1");
+            for (auto const asked = std::chrono::steady_clock::now();
+                 std::chrono::steady_clock::now() - asked < 5s && pixels_of(*target).empty();)
+            {
+                std::this_thread::sleep_for(1ms);
+            }
+            std::this_thread::sleep_for(10ms);
+        }
+        return false;
+    }
+};
 
 TEST_F(worker_watch, a_worker_that_works_or_runs_many_threads_outside_its_renders_is_ended_and_the_screens_go_on)
 {
@@ -281,13 +310,14 @@ TEST_F(worker_watch, a_worker_that_works_or_runs_many_threads_outside_its_render
     {
         char const* renderer;
         char const* request;
+        bool renders; // renders of another screen keep coming meanwhile
         char const* named; // the command the script names once it did its part
         char const* line;
         char const* other_line;
     } const cases[] = {
-        {"screens/spinning", "", "spinning", "Python Interpreter: the screen worker used ",
+        {"screens/spinning", "", true, "spinning", "Python Interpreter: the screen worker used ",
          "Python Interpreter: the screen worker runs "},
-        {"screens/threads", "count=300", "threads:300", "Python Interpreter: the screen worker runs ",
+        {"screens/threads", "count=300", false, "threads:300", "Python Interpreter: the screen worker runs ",
          "Python Interpreter: the screen worker used "},
     };
     for (auto const& row : cases)
@@ -295,26 +325,24 @@ TEST_F(worker_watch, a_worker_that_works_or_runs_many_threads_outside_its_render
         SCOPED_TRACE(row.renderer);
         log_lines const seen;
         ask(row.renderer, row.request);
-        ASSERT_TRUE(wait_for_line(seen, row.line));
+        ASSERT_TRUE(wait_for_line_while_rendering(seen, row.line, row.renders));
         settle(); // a new worker renders
         auto const lines = seen.take();
         auto const names = named(lines);
         EXPECT_THAT(names, ::testing::Contains(row.named));
         auto const ending = starting_with(lines, row.line);
         ASSERT_EQ(ending.size(), 1u) << ::testing::PrintToString(lines);
-        EXPECT_NE(ending[0].find("after a render of \"" + std::string(row.renderer) + "\""), std::string::npos)
-            << ending[0];
         EXPECT_NE(ending[0].find("; it is ended and started again"), std::string::npos) << ending[0];
         EXPECT_EQ(starting_with(lines, row.other_line).size(), 0u);
     }
 }
 
-TEST_F(worker_watch, a_worker_waiting_for_renders_is_left_alone)
+TEST_F(worker_watch, a_worker_waiting_for_renders_is_left_alone_however_long_its_renders_work)
 {
     log_lines const seen;
     for (int render = 0; render < 3; ++render)
     {
-        ask("screens/slow", "");
+        ask("screens/sized", "width=512&height=512"); // a megabyte made byte by byte
         settle();
         std::this_thread::sleep_for(1500ms); // more than one look of the watch between renders
     }
