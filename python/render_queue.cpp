@@ -70,9 +70,9 @@ struct python_render_queue::worker_state
     std::atomic<bool> broken{false}; // a worker did not start again: no more renders
 
     // the rest is the queue's thread's alone
-    int errors{-1};                // the worker's standard error, read beside the link
+    int errors{-1}; // the worker's standard error, read beside the link
     screen_link::beside errors_beside;
-    worker_text text;              // what reaches the logs of the worker's text
+    worker_text text; // what reaches the logs of the worker's text
     // the worker's processor time when the watch last looked, or when the last render ended
     struct mark
     {
@@ -362,8 +362,8 @@ void run_one(worker_state& State, queued_render Task)
               "\"; it is started again");
         return;
     }
-    auto const frame = screen_link::read_frame(State.link, static_cast<int>(State.bounds.render.count()),
-                                               &State.errors_beside);
+    auto const frame =
+        screen_link::read_frame(State.link, static_cast<int>(State.bounds.render.count()), &State.errors_beside);
     if (frame.result == screen_link::read_result::late)
     {
         ended("Python Interpreter: the screen script \"" + Task.renderer + "\" ran longer than its time limit of " +
@@ -458,8 +458,9 @@ void python_render_queue::init()
     }
     if (!screen_worker::usage_of(m_limits.processes, ::getpid()))
     {
-        write_error_log("Python Interpreter: the kernel does not show the processor time and threads of a process (in \"" +
-                        m_limits.processes + "\") to watch the screen worker with; Python screens are off");
+        write_error_log(
+            "Python Interpreter: the kernel does not show the processor time and threads of a process (in \"" +
+            m_limits.processes + "\") to watch the screen worker with; Python screens are off");
         return;
     }
     m_state = std::make_unique<worker_state>(m_limits);

@@ -2,9 +2,9 @@
 
 #include <cerrno>
 #include <charconv>
-#include <initializer_list>
 #include <cstring>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <sstream>
 
@@ -98,8 +98,7 @@ start_result start(std::string const& Program, std::string const& Data)
     {
         descriptor = moved_up(descriptor);
     }
-    if (link[0] < 0 || link[1] < 0 || errors[0] < 0 || errors[1] < 0 ||
-        ::fcntl(errors[0], F_SETFL, O_NONBLOCK) != 0)
+    if (link[0] < 0 || link[1] < 0 || errors[0] < 0 || errors[1] < 0 || ::fcntl(errors[0], F_SETFL, O_NONBLOCK) != 0)
     {
         result.failed = std::string("no link to a screen worker: ") + std::strerror(errno);
         close_all({link[0], link[1], errors[0], errors[1]});
@@ -142,30 +141,41 @@ std::optional<usage> usage_of(std::string const& Processes, pid_t Process)
         return std::nullopt;
     }
     std::string const text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-    // the name in brackets may hold anything the process named itself, brackets and spaces too
-    auto const name_end = text.rfind(')');
-    long const ticks = ::sysconf(_SC_CLK_TCK);
-    if (name_end == std::string::npos || ticks <= 0)
+    return usage_in(text, ::sysconf(_SC_CLK_TCK));
+}
+
+std::optional<usage> usage_in(std::string_view Stat, long Ticks)
+{
+    auto const name_end = Stat.rfind(')');
+    if (name_end == std::string_view::npos || Ticks <= 0)
     {
         return std::nullopt;
     }
     // from the state, the third field, on: user time is the 14th, system time the 15th, the threads the 20th
-    std::istringstream rest(text.substr(name_end + 1));
-    std::vector<std::string> const fields{std::istream_iterator<std::string>(rest), std::istream_iterator<std::string>()};
+    std::istringstream rest{std::string(Stat.substr(name_end + 1))};
+    std::vector<std::string> const fields{std::istream_iterator<std::string>(rest),
+                                          std::istream_iterator<std::string>()};
     auto const number = [&](int Field, unsigned long long& Value)
     {
         auto const& field = fields[static_cast<std::size_t>(Field - 3)];
         auto const [end, error] = std::from_chars(field.data(), field.data() + field.size(), Value);
         return error == std::errc() && end == field.data() + field.size();
     };
+    // a process's times stay far below these, in ticks (centuries), and its threads below the kernel's bound
+    constexpr unsigned long long largest_time = 1ull << 40;
+    constexpr unsigned long long largest_threads = 1ull << 30;
     unsigned long long user = 0, system = 0, threads = 0;
-    if (fields.size() < 18 || !number(14, user) || !number(15, system) || !number(20, threads))
+    if (fields.size() < 18 || !number(14, user) || !number(15, system) || !number(20, threads) || user > largest_time ||
+        system > largest_time || threads > largest_threads)
     {
         return std::nullopt;
     }
+    auto const ticks = static_cast<unsigned long long>(Ticks);
     usage result;
-    result.processor = std::chrono::nanoseconds(static_cast<long long>((user + system) * 1'000'000'000ull /
-                                                                       static_cast<unsigned long long>(ticks)));
+    // whole seconds and the ticks left, so that nothing overflows
+    auto const total = user + system;
+    result.processor =
+        std::chrono::seconds(total / ticks) + std::chrono::nanoseconds((total % ticks) * 1'000'000'000ull / ticks);
     result.threads = static_cast<int>(threads);
     return result;
 }

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <sys/types.h>
@@ -48,5 +49,8 @@ struct usage
 };
 // What the kernel shows of the process in the folder of processes ("/proc"); nothing when that cannot be read.
 std::optional<usage> usage_of(std::string const& Processes, pid_t Process);
+// The same from the text of the process's "stat" file, with the clock ticks a second. The process names itself in
+// that text (in brackets, anything up to 15 bytes): the fields are read after the last closing bracket.
+std::optional<usage> usage_in(std::string_view Stat, long Ticks);
 
 } // namespace screen_worker

@@ -1,6 +1,7 @@
 #include "python/worker_text.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "core/log.h"
 
@@ -28,6 +29,24 @@ std::size_t left_of(std::size_t Bound, std::size_t Used)
 
 } // namespace
 
+worker_text::worker_text(worker_text_limits const& Limits, sink Write) : m_limits(Limits), m_write(std::move(Write)) {}
+
+void worker_text::write(std::string const& Text, bool Error)
+{
+    if (m_write)
+    {
+        m_write(Text, Error);
+    }
+    else if (Error)
+    {
+        write_error_log(Text);
+    }
+    else
+    {
+        write_log(Text);
+    }
+}
+
 bool worker_text::close_minute(clock::time_point Now)
 {
     if (!m_minute_open || Now - m_minute_start < m_limits.minute)
@@ -47,13 +66,13 @@ void worker_text::say_left_out(bool Minute)
     {
         return;
     }
-    write_error_log("Python Interpreter: the screen worker's text passed its bound of " +
-                    std::to_string(Minute ? m_limits.minute_lines : m_limits.render_lines) + " lines or " +
-                    std::to_string(Minute ? m_limits.minute_bytes : m_limits.render_bytes) + " bytes a " +
-                    (Minute ? "minute" : "render") + ": " +
-                    (m_left.lines == 0 ? std::string()
-                                       : std::to_string(m_left.lines) + " more lines and ") +
-                    std::to_string(m_left.bytes) + " more bytes left out");
+    write("Python Interpreter: the screen worker's text passed its bound of " +
+              std::to_string(Minute ? m_limits.minute_lines : m_limits.render_lines) + " lines or " +
+              std::to_string(Minute ? m_limits.minute_bytes : m_limits.render_bytes) + " bytes a " +
+              (Minute ? "minute" : "render") + ": " +
+              (m_left.lines == 0 ? std::string() : std::to_string(m_left.lines) + " more lines and ") +
+              std::to_string(m_left.bytes) + " more bytes left out",
+          true);
     m_left = {};
 }
 
@@ -102,14 +121,7 @@ void worker_text::line(std::string_view Text, bool Error, clock::time_point Now)
         m_left.bytes += Text.size() - kept.size();
         m_minute_passed = m_minute_passed || minute_bytes <= render_bytes;
     }
-    if (Error)
-    {
-        write_error_log(std::string(kept));
-    }
-    else
-    {
-        write_log(std::string(kept));
-    }
+    write(std::string(kept), Error);
     m_render.lines += 1;
     m_render.bytes += kept.size();
     m_minute.lines += 1;

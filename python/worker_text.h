@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -30,8 +31,10 @@ class worker_text
 {
 public:
     using clock = std::chrono::steady_clock;
+    // where the lines go; the program's logs when none is given
+    using sink = std::function<void(std::string const& Text, bool Error)>;
 
-    explicit worker_text(worker_text_limits const& Limits) : m_limits(Limits) {}
+    explicit worker_text(worker_text_limits const& Limits, sink Write = {});
 
     // A new render: its bound starts afresh, after the count of the last one is said.
     void next_render(clock::time_point Now);
@@ -55,10 +58,13 @@ private:
     bool close_minute(clock::time_point Now);
     void say_left_out(bool Minute);
 
+    void write(std::string const& Text, bool Error);
+
     worker_text_limits const m_limits;
-    amount m_render;  // written since the render began
-    amount m_minute;  // written in the minute
-    amount m_left;    // left out and not said yet
+    sink const m_write;
+    amount m_render;             // written since the render began
+    amount m_minute;             // written in the minute
+    amount m_left;               // left out and not said yet
     bool m_minute_passed{false}; // a line was cut or left out by the minute's bound
     bool m_minute_open{false};
     clock::time_point m_minute_start{};

@@ -268,8 +268,8 @@ TEST(screen_worker_process, a_worker_whose_parent_is_not_the_simulator_named_end
     ::close(link[0]);
     int status = 0;
     ::waitpid(worker, &status, 0);
-    EXPECT_EQ(frame.result, screen_link::read_result::closed) << "the worker sent a frame of " << frame.bytes.size()
-                                                              << " bytes";
+    EXPECT_EQ(frame.result, screen_link::read_result::closed)
+        << "the worker sent a frame of " << frame.bytes.size() << " bytes";
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 5) << status;
 }
 
@@ -310,7 +310,7 @@ TEST_F(worker_watch, a_worker_that_works_or_runs_many_threads_outside_its_render
     {
         char const* renderer;
         char const* request;
-        bool renders; // renders of another screen keep coming meanwhile
+        bool renders;      // renders of another screen keep coming meanwhile
         char const* named; // the command the script names once it did its part
         char const* line;
         char const* other_line;
@@ -420,8 +420,7 @@ TEST(screen_worker_restart, a_worker_that_does_not_start_again_stops_the_screens
     ASSERT_TRUE(queue.initialised());
     // the next worker finds no base script
     std::filesystem::remove(scratch.path() / "python/local/abstractscreenrenderer.py");
-    auto const ask = [&]
-    {
+    auto const ask = [&] {
         return queue.insert({"screens/endless", std::make_shared<dictionary_source>(), std::make_shared<python_rt>()});
     };
     EXPECT_TRUE(ask()); // ends its worker at the time limit
