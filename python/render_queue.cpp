@@ -14,9 +14,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -29,8 +27,7 @@
 #include "gfx/texture.h"
 #include "python/link/confinement.h"
 #include "python/link/screen_link.h"
-
-extern char** environ;
+#include "python/worker_process.h"
 
 // One queued render.
 struct queued_render
@@ -42,7 +39,12 @@ struct queued_render
 
 struct python_render_queue::worker_state
 {
-    explicit worker_state(python_render_queue::limits Limits) : bounds(std::move(Limits)) {}
+    using clock = std::chrono::steady_clock;
+
+    explicit worker_state(python_render_queue::limits Limits) : bounds(std::move(Limits)), text(bounds.text)
+    {
+        errors_beside.take = [this](std::string_view Bytes) { text.standard_error(Bytes, clock::now()); };
+    }
 
     python_render_queue::limits const bounds;
 
@@ -65,7 +67,28 @@ struct python_render_queue::worker_state
     std::mutex process_lock;
     pid_t process{-1};
     int link{-1};
-    bool broken{false}; // a worker did not start again: no more renders
+    std::atomic<bool> broken{false}; // a worker did not start again: no more renders
+
+    // the rest is the queue's thread's alone
+    int errors{-1}; // the worker's standard error, read beside the link
+    screen_link::beside errors_beside;
+    worker_text text; // what reaches the logs of the worker's text
+    // the worker's processor time when the watch last looked, or when the last render ended
+    struct mark
+    {
+        clock::time_point at;
+        std::chrono::nanoseconds processor;
+    };
+    std::optional<mark> idle_since;
+    // what the worker used and the time that passed without a render since the watch's span began
+    struct idle_span
+    {
+        clock::time_point start;
+        std::chrono::nanoseconds processor{0};
+        clock::duration time{0};
+    };
+    idle_span outside_renders;
+    std::string last_renderer; // the last render's, to name in a line that ends the worker
 
     std::promise<bool> set_up;
     std::thread thread;
@@ -91,8 +114,13 @@ constexpr int gl_rgba = 0x1908;
 constexpr int gl_srgb8_alpha8 = 0x8C43;
 // the driven vehicle: the vehicle recipient with the cab's index 1
 constexpr command_recipient driven_vehicle = make_recipient(command_recipient_kind::vehicle, 1);
-// the worker's end of the link, as the worker program takes it
-constexpr int worker_link = 3;
+// Between renders the worker waits for the next request and uses no processor time at all. In each span of the
+// watch, the times without a render together, the clock's granularity and what the worker does after an answer left
+// (freeing a large picture) get this much and a tenth of that time.
+constexpr std::chrono::milliseconds idle_allowance{100};
+constexpr int idle_share = 10;
+// The threads a worker may run: the interpreter's own and the few a script may start for itself.
+constexpr int largest_thread_count = 32;
 
 command_id find_command(std::string const& Name)
 {
@@ -106,14 +134,14 @@ command_id find_command(std::string const& Name)
     return -1;
 }
 
-void post_commands(std::vector<std::string> const& Names)
+void post_commands(worker_state& State, std::vector<std::string> const& Names)
 {
     for (auto const& name : Names)
     {
         command_id const command = find_command(name);
         if (command < 0)
         {
-            write_error_log("Python: Command [" + name + "] not found!");
+            State.text.line("Python: Command [" + name + "] not found!", true, worker_state::clock::now());
             continue;
         }
         queued_command record;
@@ -123,18 +151,11 @@ void post_commands(std::vector<std::string> const& Names)
     }
 }
 
-void write_lines(std::vector<screen_link::log_line> const& Lines)
+void write_lines(worker_state& State, std::vector<screen_link::log_line> const& Lines)
 {
     for (auto const& line : Lines)
     {
-        if (line.error)
-        {
-            write_error_log(line.text);
-        }
-        else
-        {
-            write_log(line.text);
-        }
+        State.text.line(line.text, line.error, worker_state::clock::now());
     }
 }
 
@@ -149,7 +170,8 @@ std::string worker_program(std::string const& Configured)
     return (error ? std::filesystem::path("kq29-screens") : program.parent_path() / "kq29-screens").string();
 }
 
-// Ends the worker: it holds nothing worth keeping. Queue's thread, under the process lock.
+// Ends the worker: it holds nothing worth keeping. What it wrote to its standard error until then reaches the log.
+// Queue's thread, under the process lock.
 void end_worker(worker_state& State)
 {
     if (State.link >= 0)
@@ -166,53 +188,100 @@ void end_worker(worker_state& State)
         }
         State.process = -1;
     }
+    if (State.errors >= 0)
+    {
+        screen_link::read_beside(State.errors_beside);
+        State.text.standard_error({}, worker_state::clock::now());
+        ::close(State.errors);
+        State.errors = -1;
+        State.errors_beside.descriptor = -1;
+    }
+    State.text.say_counts(worker_state::clock::now());
+    State.idle_since.reset();
+    State.outside_renders = worker_state::idle_span{worker_state::clock::now()};
+}
+
+// Looks at the worker's processor time and threads. Idle: no render was asked since the last look, so the processor
+// time the worker used meanwhile counts against the span's allowance; otherwise a render just ended, and the next look
+// counts from here. Queue's thread.
+void watch_worker(worker_state& State, bool Idle)
+{
+    if (State.process <= 0)
+    {
+        return;
+    }
+    auto const now = worker_state::clock::now();
+    auto const seen = screen_worker::usage_of(State.bounds.processes, State.process);
+    if (!seen)
+    {
+        // gone: the next render finds out
+        State.idle_since.reset();
+        return;
+    }
+    std::string const after =
+        State.last_renderer.empty() ? std::string() : " after a render of \"" + State.last_renderer + "\"";
+    auto const ended = [&](std::string const& Line)
+    {
+        write_error_log(Line);
+        std::lock_guard const lock(State.process_lock);
+        end_worker(State);
+    };
+    auto& idle = State.outside_renders;
+    if (Idle && State.idle_since)
+    {
+        idle.processor += seen->processor - State.idle_since->processor;
+        idle.time += now - State.idle_since->at;
+        if (idle.processor > idle_allowance + idle.time / idle_share)
+        {
+            using std::chrono::duration_cast;
+            using std::chrono::milliseconds;
+            ended("Python Interpreter: the screen worker used " +
+                  std::to_string(duration_cast<milliseconds>(idle.processor).count()) + " ms of processor time in " +
+                  std::to_string(duration_cast<milliseconds>(idle.time).count()) + " ms without a render" + after +
+                  "; it is ended and started again");
+            return;
+        }
+    }
+    if (seen->threads > largest_thread_count)
+    {
+        ended("Python Interpreter: the screen worker runs " + std::to_string(seen->threads) + " threads" + after +
+              ", more than " + std::to_string(largest_thread_count) + "; it is ended and started again");
+        return;
+    }
+    if (now - idle.start >= State.bounds.watch)
+    {
+        idle = worker_state::idle_span{now};
+    }
+    State.idle_since = worker_state::mark{now, seen->processor};
 }
 
 // Starts a worker and waits until it says it is ready; false (the worker ended) when it does not in time.
 bool start_worker(worker_state& State)
 {
-    int ends[2];
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
-    {
-        write_error_log(std::string("Python Interpreter: no link to a screen worker: ") + std::strerror(errno));
-        return false;
-    }
-    // a duplicate onto its own number would keep the close-on-exec mark
-    if (ends[1] == worker_link)
-    {
-        int const moved = ::fcntl(ends[1], F_DUPFD_CLOEXEC, worker_link + 1);
-        ::close(ends[1]);
-        ends[1] = moved;
-    }
     std::string const program = worker_program(State.bounds.worker);
     std::error_code ignored;
     std::string const data = std::filesystem::current_path(ignored).string();
-    std::vector<char*> arguments{const_cast<char*>(program.c_str()), const_cast<char*>(data.c_str()), nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, ends[1], worker_link);
-    pid_t process = -1;
-    int const spawned = ::posix_spawn(&process, program.c_str(), &actions, nullptr, arguments.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(ends[1]);
-    if (spawned != 0)
+    auto const started = screen_worker::start(program, data);
+    if (!started.started)
     {
-        ::close(ends[0]);
-        write_error_log("Python Interpreter: the screen worker \"" + program + "\" does not start: " +
-                        std::strerror(spawned));
+        write_error_log("Python Interpreter: " + started.failed);
         return false;
     }
     {
         std::lock_guard const lock(State.process_lock);
-        State.process = process;
-        State.link = ends[0];
+        State.process = started.started->id;
+        State.link = started.started->link;
     }
-    auto const frame = screen_link::read_frame(ends[0], static_cast<int>(State.bounds.setup.count()));
+    State.errors = started.started->errors;
+    State.errors_beside.descriptor = State.errors;
+    State.text.next_render(worker_state::clock::now());
+    auto const frame =
+        screen_link::read_frame(State.link, static_cast<int>(State.bounds.setup.count()), &State.errors_beside);
     auto const ready = frame.result == screen_link::read_result::frame ? screen_link::decode_ready(frame.bytes)
                                                                         : screen_link::decoded<screen_link::ready>{};
     if (ready.message)
     {
-        write_lines(ready.message->lines);
+        write_lines(State, ready.message->lines);
     }
     if (!ready.message || !ready.message->ok)
     {
@@ -224,11 +293,16 @@ bool start_worker(worker_state& State)
         {
             write_error_log("Bad screen worker: " + ready.reason + "; the worker is ended");
         }
+        else if (frame.result != screen_link::read_result::frame)
+        {
+            write_error_log("Python Interpreter: the screen worker ended before its set-up was done");
+        }
         std::lock_guard const lock(State.process_lock);
         end_worker(State);
         return false;
     }
-    return true;
+    watch_worker(State, false);
+    return State.link >= 0;
 }
 
 std::optional<queued_render> next_task(worker_state& State)
@@ -256,16 +330,20 @@ void fill_target(python_rt& Target, screen_link::answer& Answer)
 
 void run_one(worker_state& State, queued_render Task)
 {
-    if (State.broken)
+    if (State.broken.load())
     {
         return;
     }
+    // what the worker did since the watch last looked
+    watch_worker(State, true);
     if (State.link < 0 && !start_worker(State))
     {
         write_error_log("Python Interpreter: the screen worker did not start again; the screen scripts stop");
-        State.broken = true;
+        State.broken.store(true);
         return;
     }
+    State.text.next_render(worker_state::clock::now());
+    State.last_renderer = Task.renderer;
     screen_link::render request{Task.renderer, *Task.input};
     Task.input.reset();
     auto const ended = [&](std::string const& Line)
@@ -284,7 +362,8 @@ void run_one(worker_state& State, queued_render Task)
               "\"; it is started again");
         return;
     }
-    auto const frame = screen_link::read_frame(State.link, static_cast<int>(State.bounds.render.count()));
+    auto const frame =
+        screen_link::read_frame(State.link, static_cast<int>(State.bounds.render.count()), &State.errors_beside);
     if (frame.result == screen_link::read_result::late)
     {
         ended("Python Interpreter: the screen script \"" + Task.renderer + "\" ran longer than its time limit of " +
@@ -303,13 +382,14 @@ void run_one(worker_state& State, queued_render Task)
         ended("Bad screen worker: " + decoded.reason + "; the worker is ended");
         return;
     }
+    watch_worker(State, false);
     auto& answer = *decoded.message;
-    write_lines(answer.lines);
+    write_lines(State, answer.lines);
     if (!answer.made)
     {
         State.refuse(Task.renderer);
     }
-    post_commands(answer.commands);
+    post_commands(State, answer.commands);
     if (!answer.pixels.empty())
     {
         fill_target(*Task.target, answer);
@@ -337,11 +417,20 @@ void work(worker_state& State)
             }
             run_one(State, std::move(*task));
         }
-        std::unique_lock lock(State.wake_lock);
-        State.wake.wait_for(lock, std::chrono::seconds(5), [&] { return !State.idle || State.stop.load(); });
+        {
+            std::unique_lock lock(State.wake_lock);
+            State.wake.wait_for(lock, State.bounds.watch, [&] { return !State.idle || State.stop.load(); });
+        }
+        if (State.errors >= 0)
+        {
+            screen_link::read_beside(State.errors_beside);
+        }
+        watch_worker(State, true);
+        State.text.say_counts(worker_state::clock::now());
     }
     std::lock_guard const lock(State.process_lock);
     end_worker(State);
+    State.text.say_all();
 }
 
 } // namespace
@@ -367,6 +456,13 @@ void python_render_queue::init()
                         "screens are off");
         return;
     }
+    if (!screen_worker::usage_of(m_limits.processes, ::getpid()))
+    {
+        write_error_log(
+            "Python Interpreter: the kernel does not show the processor time and threads of a process (in \"" +
+            m_limits.processes + "\") to watch the screen worker with; Python screens are off");
+        return;
+    }
     m_state = std::make_unique<worker_state>(m_limits);
     auto& state = *m_state;
     auto ready = state.set_up.get_future();
@@ -390,7 +486,7 @@ bool python_render_queue::insert(python_render_request const& Request)
         return false;
     }
     auto& state = *m_state;
-    if (state.is_refused(Request.renderer))
+    if (state.broken.load() || state.is_refused(Request.renderer))
     {
         return false;
     }

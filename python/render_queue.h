@@ -17,13 +17,20 @@
 // tree, a missing script, a script that fails or a missing class is refused until the program restarts.
 //
 // A render still running after the time limit ends its worker, and so does a worker that dies or sends what is no
-// answer; the next render starts a new worker, whose renderers are made anew.
+// answer. Between renders the queue's thread looks at the worker every `watch`: one that uses processor time while no
+// render is asked (beyond a small allowance), or runs more threads than a script needs, is ended too. The next render
+// starts a new worker, whose renderers are made anew; when that one does not start, the screens stop for good.
+//
+// The worker is started with nothing of the simulator's (python/worker_process.h) and ends with it; what it hands
+// over for the logs is bounded (python/worker_text.h). Where the kernel does not show the worker's processor time
+// and threads, no worker starts and the screens stay off, with one line in the error log.
 
 #include <chrono>
 #include <memory>
 #include <string>
 
 #include "application/script_screens.h"
+#include "python/worker_text.h"
 
 class python_render_queue : public script_screen_tasks
 {
@@ -32,7 +39,10 @@ public:
     {
         std::chrono::milliseconds setup{10000}; // the wait for a worker to be ready
         std::chrono::milliseconds render{5000}; // a render running longer ends its worker
+        std::chrono::milliseconds watch{1000};  // how often the worker is looked at between renders
+        worker_text_limits text;                // the worker's text for the logs
         std::string worker;                     // the worker program; empty for "kq29-screens" beside this one
+        std::string processes{"/proc"};         // where the kernel shows its processes
     };
     struct worker_state;
 

@@ -375,9 +375,15 @@ bool write_frame(int Socket, std::string const& Bytes)
 namespace
 {
 
-// Reads exactly the bytes asked for before the deadline; the result of the first failure otherwise.
+// What one look at a descriptor beside the socket reads at most, so that one that never runs dry cannot hold the
+// reader away from its socket.
+constexpr std::size_t beside_chunk = 64 * 1024;
+constexpr int beside_chunks = 16;
+
+// Reads exactly the bytes asked for before the deadline, handing on what comes beside meanwhile; the result of the
+// first failure otherwise.
 read_result read_exactly(int Socket, char* Into, std::size_t Size,
-                         std::optional<std::chrono::steady_clock::time_point> Deadline)
+                         std::optional<std::chrono::steady_clock::time_point> Deadline, beside* Also)
 {
     std::size_t got = 0;
     while (got < Size)
@@ -391,14 +397,18 @@ read_result read_exactly(int Socket, char* Into, std::size_t Size,
                 return read_result::late;
             wait = static_cast<int>(std::min<std::int64_t>(left.count(), 1'000'000));
         }
-        pollfd ready{Socket, POLLIN, 0};
-        int const polled = ::poll(&ready, 1, wait);
+        pollfd ready[2] = {{Socket, POLLIN, 0}, {Also != nullptr ? Also->descriptor : -1, POLLIN, 0}};
+        int const polled = ::poll(ready, 2, wait);
         if (polled < 0 && errno == EINTR)
             continue;
         if (polled < 0)
             return read_result::closed;
         if (polled == 0)
             return read_result::late;
+        if (ready[1].revents != 0)
+            read_beside(*Also);
+        if (ready[0].revents == 0)
+            continue;
         ssize_t const count = ::recv(Socket, Into + got, Size - got, 0);
         if (count < 0 && errno == EINTR)
             continue;
@@ -411,14 +421,36 @@ read_result read_exactly(int Socket, char* Into, std::size_t Size,
 
 } // namespace
 
-frame read_frame(int Socket, int Milliseconds)
+void read_beside(beside& Also)
+{
+    char chunk[beside_chunk];
+    for (int i = 0; i < beside_chunks && Also.descriptor >= 0; ++i)
+    {
+        ssize_t const count = ::read(Also.descriptor, chunk, sizeof(chunk));
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return;
+        if (count <= 0)
+        {
+            Also.descriptor = -1;
+            if (Also.take)
+                Also.take({});
+            return;
+        }
+        if (Also.take)
+            Also.take(std::string_view(chunk, static_cast<std::size_t>(count)));
+    }
+}
+
+frame read_frame(int Socket, int Milliseconds, beside* Also)
 {
     std::optional<std::chrono::steady_clock::time_point> deadline;
     if (Milliseconds >= 0)
         deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(Milliseconds);
     frame result;
     unsigned char head[4];
-    result.result = read_exactly(Socket, reinterpret_cast<char*>(head), sizeof(head), deadline);
+    result.result = read_exactly(Socket, reinterpret_cast<char*>(head), sizeof(head), deadline, Also);
     if (result.result != read_result::frame)
         return result;
     std::uint32_t const size = head[0] | (head[1] << 8) | (head[2] << 16) | (static_cast<std::uint32_t>(head[3]) << 24);
@@ -428,7 +460,7 @@ frame read_frame(int Socket, int Milliseconds)
         return result;
     }
     result.bytes.resize(size);
-    result.result = read_exactly(Socket, result.bytes.data(), size, deadline);
+    result.result = read_exactly(Socket, result.bytes.data(), size, deadline, Also);
     if (result.result != read_result::frame)
         result.bytes.clear();
     return result;

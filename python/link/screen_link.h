@@ -15,9 +15,11 @@
 // "Bad screen worker: " reason; the simulator then ends that worker.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "application/dictionary_source.h"
@@ -96,7 +98,17 @@ struct frame
     read_result result{read_result::closed};
     std::string bytes;
 };
+// A descriptor read beside the socket while a frame is awaited (the worker's standard error, which must not fill
+// up while the worker writes a frame): whatever it holds is handed to `take` as it comes, and once it ends or fails
+// `take` is given no bytes and `descriptor` is set to -1.
+struct beside
+{
+    int descriptor{-1};
+    std::function<void(std::string_view Bytes)> take;
+};
 // A negative Milliseconds waits without end.
-frame read_frame(int Socket, int Milliseconds);
+frame read_frame(int Socket, int Milliseconds, beside* Also = nullptr);
+// Hands on what the descriptor holds now, without waiting (as `read_frame` does beside its socket).
+void read_beside(beside& Also);
 
 } // namespace screen_link

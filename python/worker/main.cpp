@@ -1,8 +1,10 @@
 // kq29-screens: the screen worker, which the simulator starts to run the cab screens' scripts.
 //
-//     kq29-screens <data folder>
+//     kq29-screens <data folder> <the simulator's process id>
 //
-// The simulator hands it the socket of their link as descriptor 3 (python/screen_link.h). It starts the interpreter,
+// The simulator hands it the socket of their link as descriptor 3 (python/screen_link.h). It ends with the
+// simulator: the kernel ends it when the simulator's thread that started it ends, and it ends at once when its parent
+// is not the simulator any more (the simulator ended before the worker asked the kernel). It starts the interpreter,
 // confines itself for good (python/confinement.h: the data folder and the interpreter's own modules may be read,
 // nothing else is reached), loads the base script, says whether it is ready, and then answers one render request
 // after the other until the simulator closes the link or ends it.
@@ -13,6 +15,8 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -50,6 +54,19 @@ void close_other_files()
     }
 }
 
+// Asks the kernel to end this process when the thread that started it ends; false when the simulator that started
+// it (the process id given) is gone already or the kernel would not.
+bool end_with_simulator(char const* Simulator)
+{
+    char* end = nullptr;
+    long const simulator = std::strtol(Simulator, &end, 10);
+    if (end == Simulator || *end != '\0' || simulator <= 1)
+    {
+        return false;
+    }
+    return ::prctl(PR_SET_PDEATHSIG, SIGKILL) == 0 && ::getppid() == static_cast<pid_t>(simulator);
+}
+
 // Ends the worker without the exit handlers of the libraries, whose files it may no longer write.
 [[noreturn]] void end(int Status)
 {
@@ -61,10 +78,17 @@ void close_other_files()
 
 int main(int argc, char** argv)
 {
-    if (argc != 2 || ::fcntl(link_socket, F_GETFD) < 0)
+    if (argc != 3 || ::fcntl(link_socket, F_GETFD) < 0)
     {
-        std::fprintf(stderr, "usage: %s <data folder>, with the link to the simulator as descriptor 3\n", argv[0]);
+        std::fprintf(stderr,
+                     "usage: %s <data folder> <the simulator's process id>, with the link to the simulator as "
+                     "descriptor 3\n",
+                     argv[0]);
         return 2;
+    }
+    if (!end_with_simulator(argv[2]))
+    {
+        end(5);
     }
     close_other_files();
     std::string const data = argv[1];

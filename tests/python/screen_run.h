@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "application/dictionary_source.h"
 #include "application/script_screens.h"
@@ -26,6 +27,8 @@ inline python_render_queue::limits quick_limits()
 class screen_run : public ::testing::Test
 {
 protected:
+    explicit screen_run(python_render_queue::limits Limits = quick_limits()) : queue(std::move(Limits)) {}
+
     void SetUp() override
     {
         queue.init();
@@ -68,7 +71,7 @@ protected:
 
     working_folder data{KQ29_TEST_DATA_DIR};
     log_lines log;
-    python_render_queue queue{quick_limits()};
+    python_render_queue queue;
 };
 
 // The bytes "screens/sized" draws: byte i is i % 251.
