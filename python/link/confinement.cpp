@@ -184,8 +184,8 @@ bool lies_within(std::filesystem::path const& Inner, std::filesystem::path const
     return std::mismatch(Inner.begin(), Inner.end(), Outer.begin(), Outer.end()).second == Outer.end();
 }
 
-// POSIX shared memory and semaphores are files in /dev/shm, other programs' among them: a readable path that lies
-// there or holds it is not made readable. The place is the one opened, whatever links led there.
+// POSIX shared memory and semaphores are files in /dev/shm, other programs' among them: no readable path may lie
+// there or hold it. The place is the one opened, whatever links led there.
 bool reaches_shared_memory(int Place)
 {
     std::error_code error;
@@ -227,7 +227,8 @@ std::string landlock(std::vector<std::string> const& Readable)
         if (reaches_shared_memory(place))
         {
             ::close(place);
-            continue;
+            ::close(ruleset);
+            return "\"" + path + "\" lies in /dev/shm or holds it, where the shared memory of other programs lies";
         }
         landlock_path_beneath_attr rule{};
         rule.parent_fd = place;

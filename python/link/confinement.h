@@ -9,10 +9,10 @@
 //     scheduling priority; a write past the file size fails (SIGXFSZ is ignored) instead of ending the worker;
 //   - no capability left: effective, permitted, inheritable, ambient and the bounding set are emptied, and where the
 //     worker may set them the secure bits that keep root from having them again are set and locked;
-//   - Landlock: files and folders below the readable paths may be read (never /dev/shm, where the shared memory of
-//     other programs lies: a readable path in it or holding it is left out); nothing anywhere may be written, made,
-//     removed, renamed or executed; no TCP port bound or connected (where the kernel knows network rules); no
-//     abstract socket or signal outside the process (where it knows scopes);
+//   - Landlock: files and folders below the readable paths may be read, never /dev/shm, where the shared memory of
+//     other programs lies (a readable path in it or holding it fails the confinement); nothing anywhere may be
+//     written, made, removed, renamed or executed; no TCP port bound or connected (where the kernel knows network
+//     rules); no abstract socket or signal outside the process (where it knows scopes);
 //   - seccomp: only the system calls the interpreter, its threads, the C library and the link to the simulator use
 //     (confinement.cpp lists them), some only with their arguments checked: a new task only as a thread of this
 //     process, in no new name space; signals, resource limits, priorities, CPU sets and I/O priorities only for this
