@@ -32,13 +32,16 @@ namespace confinement
 // The resource limits of a confined worker.
 namespace bounds
 {
-// Address space the worker may map beyond what it holds when it is confined (the interpreter with its libraries
-// and, in the builds checked by the sanitizers, their reserved shadow, which makes a fixed total meaningless). The
-// heaviest of the tests' screens (ctypes, hashlib, decimal, three threads with their stacks and allocator arenas, a
-// 64 MiB buffer) grows it by under 300 MiB, the demo's base screen by nothing; shared anonymous memory, which
-// `data` does not count, is bound by this alone.
+// Address space the worker may map beyond what it holds when it is confined (the interpreter with its libraries,
+// about 17 MiB, and in the builds checked by the sanitizers their reserved shadow, which makes a fixed total
+// meaningless). The tests' hostile screen, which maps 64 MiB, grows it by 140 MiB at its peak; a screen that imports
+// ctypes, hashlib and decimal, runs three threads and fills a 64 MiB buffer by under 300 MiB; the demo's base screen
+// by nothing. Each thread takes its 8 MiB stack and, outside the checked builds, an allocator arena of up to 64 MiB
+// from it, so the bound also ends a screen's threads at about two dozen. Shared anonymous memory, which `data` does
+// not count, is bound by this alone.
 constexpr std::uint64_t address_space = 1ull << 30;
-// Writable private memory (the heap, thread stacks, private mappings) beyond what the worker holds when confined.
+// Writable private memory (the heap, thread stacks, private mappings) beyond what the worker holds when confined;
+// the three-thread screen above writes about 100 MiB of it.
 constexpr std::uint64_t data = 512ull << 20;
 // The main thread's stack, where the renders run: the usual default, which the interpreter's recursion limit keeps
 // well within.
