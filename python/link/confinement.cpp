@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
+#include <iterator>
 #include <vector>
 
 #include <fcntl.h>
@@ -106,8 +107,8 @@ std::string drop_capabilities()
     {
         return std::string("capabilities: ") + std::strerror(errno);
     }
-    // the bounding set and the secure bits take CAP_SETPCAP; without it the worker cannot have had them changed
-    // either, and with no new privileges and no program run no capability comes back
+    // emptying the bounding set and locking the secure bits take CAP_SETPCAP; a worker without it keeps them, and
+    // they name nothing it can have: with no new privileges and no program run no capability comes back
     if ((sets[CAP_TO_INDEX(CAP_SETPCAP)].effective & CAP_TO_MASK(CAP_SETPCAP)) != 0)
     {
         unsigned long const secure = SECBIT_NOROOT | SECBIT_NOROOT_LOCKED | SECBIT_NO_SETUID_FIXUP |
@@ -274,7 +275,8 @@ constexpr std::uint32_t absent = SECCOMP_RET_ERRNO | (ENOSYS & SECCOMP_RET_DATA)
 constexpr long plain_calls[] = {
     // files and descriptors
     SYS_read, SYS_pread64, SYS_write, SYS_writev, SYS_lseek, SYS_close, SYS_openat, SYS_newfstatat, SYS_fstat,
-    SYS_statx, SYS_faccessat, SYS_faccessat2, SYS_readlinkat, SYS_getdents64, SYS_getcwd, SYS_pipe2,
+    SYS_statx, SYS_faccessat, SYS_faccessat2, SYS_readlinkat, SYS_getdents64, SYS_getcwd,
+    SYS_pipe2, // the sanitizers try whether memory may be read by writing it into a pipe
 #if defined(SYS_open)
     SYS_open, SYS_stat, SYS_lstat, SYS_access, SYS_readlink,
 #endif
