@@ -57,13 +57,17 @@ struct key_event
     int key;
     int action;
     int mods = 0;
+    // pressed only once the driver sees every pantograph of the train down (and at its step or later)
+    bool once_pantographs_down = false;
 };
 
 // Battery, front pantograph, the main switch held for three seconds once the pantograph is up, reverser forward,
 // train brake to running; once the brakes are off the master controller up notch by notch, later back to zero and a
 // full service brake. A driver who takes a train over from the computer finds its battery on already, and maybe a
 // pantograph the computer raised in the steps before its command to stand back reached the server: that driver
-// lowers all pantographs in place of the battery key.
+// lowers all pantographs in place of the battery key, and raises the front one once they are down (the raise key
+// toggles: pressed while one still stands up, it would lower it; a server that took both keys in one step would see
+// it up yet).
 std::vector<key_event> key_script(bool from_computer)
 {
     std::vector<key_event> keys;
@@ -74,13 +78,17 @@ std::vector<key_event> key_script(bool from_computer)
     };
     if (from_computer)
     {
+        // the keyboard reads Ctrl from the key's own events, as a driver holds it down before the letter
+        keys.push_back({50, GLFW_KEY_LEFT_CONTROL, GLFW_PRESS, GLFW_MOD_CONTROL});
         tap(50, GLFW_KEY_P, GLFW_MOD_CONTROL);
+        keys.push_back({52, GLFW_KEY_LEFT_CONTROL, GLFW_RELEASE});
     }
     else
     {
         tap(50, GLFW_KEY_J);
     }
     tap(100, GLFW_KEY_P);
+    keys[keys.size() - 2].once_pantographs_down = from_computer;
     keys.push_back({1100, GLFW_KEY_M, GLFW_PRESS});
     keys.push_back({1250, GLFW_KEY_M, GLFW_RELEASE});
     tap(1500, GLFW_KEY_D);
@@ -91,7 +99,8 @@ std::vector<key_event> key_script(bool from_computer)
         tap(7500 + 20 * notch, GLFW_KEY_KP_SUBTRACT);
     }
     tap(7600, GLFW_KEY_KP_2);
-    std::sort(keys.begin(), keys.end(), [](key_event const& a, key_event const& b) { return a.step < b.step; });
+    // keys of one step in the order they were pressed
+    std::stable_sort(keys.begin(), keys.end(), [](key_event const& a, key_event const& b) { return a.step < b.step; });
     return keys;
 }
 
@@ -171,6 +180,26 @@ bool load_scenario(recording_manager& link)
     return true;
 }
 
+// Whether every pantograph of the driven train stands down, as this peer's own simulation has it.
+bool pantographs_down()
+{
+    for (auto const& vehicle : simulation::Vehicles)
+    {
+        if (!vehicle || vehicle->Name.rfind(Global.humanctrlvehicle, 0) != 0)
+        {
+            continue;
+        }
+        for (auto const& pantograph : vehicle->Physics->Pantographs)
+        {
+            if (pantograph.Raise || pantograph.IsOpen)
+            {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 // Drives the session's steps: the keys of the script as their steps come, a frame of the main loop after each
 // look at them. True when every step was made within the time.
 bool drive(session_host& host, recording_manager& link, std::size_t steps, std::vector<key_event> const& keys,
@@ -193,7 +222,8 @@ bool drive(session_host& host, recording_manager& link, std::size_t steps, std::
         {
             return true;
         }
-        while (next_key < keys.size() && keys[next_key].step <= made)
+        while (next_key < keys.size() && keys[next_key].step <= made &&
+               (!keys[next_key].once_pantographs_down || pantographs_down()))
         {
             mode.on_key(keys[next_key].key, 0, keys[next_key].action, keys[next_key].mods);
             ++next_key;

@@ -83,6 +83,9 @@ def session(root):
                   "%s: %s was taken over from the computer" % (each.folder.name, train))
             check(each.count_lines(train + " received command: [mastercontrollerincrease]") == NOTCHES,
                   "%s: the keys of %s's driver reached its cab" % (each.folder.name, train))
+        # the driver who took kq29-202 over lowers whatever pantograph the computer raised before raising its own
+        check(each.count_lines("kq29-202 received command: [pantographlowerall]") == 1,
+              "%s: kq29-202's driver lowered its pantographs first" % each.folder.name)
     check(server.count("net: a client's command for another user was left out") == 0,
           "the driving client commands its own train only")
     for each in (server, driver, observer):
