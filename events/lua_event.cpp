@@ -34,4 +34,5 @@ void lua_event::run_type()
     {
         write_error_log(Lua.get_last_error(), log_type::generic);
     }
+    Lua.settle();
 }
