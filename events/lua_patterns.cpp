@@ -798,8 +798,7 @@ int gsub(lua_State* State)
     char const* src = luaL_checklstring(State, 1, &length);
     char const* pattern = luaL_checkstring(State, 2);
     int const replacement = lua_type(State, 3);
-    // the engine counts the text up to its first zero byte for the default
-    std::int32_t const most = count_argument(State, 4, static_cast<std::int32_t>(std::strlen(src) + 1));
+    std::int32_t const most = count_argument(State, 4, static_cast<std::int32_t>(length + 1));
     bool const anchor = *pattern == '^';
     if (anchor)
     {
