@@ -26,6 +26,7 @@ void lua_event::run_type()
         return;
     }
     Lua.take_handler_failure();
+    Lua.prepare_handler_call();
     {
         lua_host::budget_scope const budget(Lua, Lua.call_budgets().handler);
         m_handler(this, activator());

@@ -815,6 +815,27 @@ void lua_host::settle()
     }
 }
 
+void lua_host::prepare_handler_call()
+{
+    if (m_state == nullptr || m_calls > 0)
+    {
+        // inside a call, the thread that dispatched the event is running
+        return;
+    }
+    int const top = lua_gettop(m_state);
+    lua_getfield(m_state, LUA_REGISTRYINDEX, "_LOADED");
+    lua_getfield(m_state, -1, "kq29.host");
+    if (lua_istable(m_state, -1))
+    {
+        lua_getfield(m_state, -1, "main_thread_call");
+        if (lua_isfunction(m_state, -1))
+        {
+            lua_pcall(m_state, 0, 0, 0);
+        }
+    }
+    lua_settop(m_state, top);
+}
+
 void lua_host::run_file(std::string const& Path)
 {
     auto* const state = m_state;

@@ -134,6 +134,9 @@ public:
     // Once the outermost call has ended: the state that a script took past its memory bound gives back what it
     // can, and is replaced when it still holds more than half the bound.
     void settle();
+    // Before the simulation runs a script's handler outside any script call: makes the main thread the one that
+    // the handler's callback runs on.
+    void prepare_handler_call();
     // Bytes the state holds.
     std::size_t memory_in_use() const { return m_memory; }
     // True while a script call runs.

@@ -226,6 +226,13 @@ function M.writeerrorlog(text)
     C.scriptapi_writeerrorlog(tostring(text))
 end
 
+-- The foreign-function interface runs a callback on the thread that made its last call, which may be a coroutine
+-- that has ended since, or been collected: the host has this called on the main thread before the simulation runs
+-- a handler, which then runs there.
+host.main_thread_call = function()
+    C.scriptapi_event_getname(nil)
+end
+
 -- a C function that may run an event at once, and with it a Lua handler, is called from the interpreter only
 for _, name in ipairs { "event_create", "event_dispatch", "event_dispatch_n", "dynobj_putvalues", "memcell_update",
                         "memcell_update_n" } do

@@ -246,6 +246,25 @@ std::vector<std::string> lines_starting_with(std::vector<std::string> const& Lin
     return found;
 }
 
+TEST_F(LuaHost, AHandlerRunsOnTheMainThreadWhateverThreadCalledTheEngineLast)
+{
+    // the last call into the program is made from a coroutine, which ends; then the simulation runs the handler
+    script("threads.lua", R"(
+local events = require("kq29.events")
+local ev = events.event_create("lua_later", 1, 0, events.event_preparefunc(function(e, v)
+    events.writelog("handler on " .. (coroutine.running() == nil and "the main thread" or "a coroutine"))
+end))
+ended = coroutine.create(function()
+    events.event_dispatch(ev, nil, 0)
+end)
+coroutine.resume(ended)
+)");
+    log_lines log;
+    read("lua threads.lua\n");
+    step(2.0);
+    EXPECT_EQ(script_lines(log), std::vector<std::string>{"handler on the main thread"});
+}
+
 TEST_F(LuaHost, AScriptOverItsBudgetIsStoppedAndTheSceneryGoesOnLoading)
 {
     // scripts that never end by themselves, each but the first in a way of its own to go on past a stop
