@@ -231,7 +231,7 @@ TEST_F(SoundBufferTest, RefusesAFileThatLinksOutOfTheDataTreeAndTakesOneThatLink
     }
     // nor is a transcript beside a sound read through such a link
     write_file(outside.path() / "secret.txt", "[10][25]Secret\n");
-    fs::create_symlink(outside.path() / "secret.txt", "sounds/parts/real-" + Global.lang + ".txt");
+    fs::create_symlink(outside.path() / "secret.txt", "sounds/in-" + Global.lang + ".txt");
     sound_buffer_bank bank(&m_device);
     EXPECT_EQ(bank.buffer(bank.fetch("in")).transcript, "");
 }
