@@ -65,8 +65,8 @@ public:
     // without its extension;
     // the folder of the vehicle being read (Global.current_asset_path) is searched first, then the name as a path
     // when it holds a '/', then "sounds/". 0, with a "Bad file: " line, when it is found nowhere or would lead out
-    // of the data tree (by its name or by a link). A file that is found but cannot be decoded throws as the sound_buffer constructor does and
-    // leaves the bank as it was.
+    // of the data tree (by its name or by a link). A file that is found but cannot be decoded throws as the
+    // sound_buffer constructor does and leaves the bank as it was.
     buffer_handle fetch(std::string const& Name);
     // The entry registered for the key (a path without extension, lower case), or 0.
     buffer_handle find(std::string const& Key) const;

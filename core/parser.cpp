@@ -1053,7 +1053,8 @@ bool cParser::includeTargetInside(std::string const& Name) const
         return true;
     }
     std::string const folder = replace_char(m_path, '\\', '/');
-    return resolves_inside(*found, !folder.empty() && folder.front() == '/' ? std::string_view(folder) : std::string_view());
+    return resolves_inside(*found,
+                           !folder.empty() && folder.front() == '/' ? std::string_view(folder) : std::string_view());
 }
 
 // --- nesting and position ---------------------------------------------------

@@ -549,7 +549,8 @@ bool resolves_inside(std::string_view path, std::string_view folder)
         return false;
     }
     std::error_code error;
-    auto const root = std::filesystem::canonical(folder.empty() ? std::filesystem::path(".") : std::filesystem::path(folder), error);
+    auto const root =
+        std::filesystem::canonical(folder.empty() ? std::filesystem::path(".") : std::filesystem::path(folder), error);
     if (error)
     {
         return false;

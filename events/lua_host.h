@@ -181,10 +181,10 @@ private:
     std::chrono::steady_clock::time_point m_deadline{std::chrono::steady_clock::time_point::max()};
     std::chrono::milliseconds m_deadline_budget{0};
     stop_reason m_stop{stop_reason::none};
-    bool m_stop_reported{false}; // the stop's line is written
+    bool m_stop_reported{false};  // the stop's line is written
     bool m_memory_stopped{false}; // since the last settle()
-    int m_calls{0};     // script calls running now, one inside the other
-    int m_host_code{0}; // host_code scopes
+    int m_calls{0};               // script calls running now, one inside the other
+    int m_host_code{0};           // host_code scopes
     // the program's stack may be used by scripts down to here while a call runs (it grows downwards)
     std::uintptr_t m_stack_floor{0};
     // the engine's allocator, which allocate() hands every request on to, and the bytes the state holds

@@ -498,14 +498,16 @@ int push_captures(match_state& Match, char const* S, char const* E)
     return count;
 }
 
-match_state start_matching(lua_State* State, char const* Text, std::size_t Length)
+// The captures are written before they are read: they are left as they are, which saves clearing them at every call.
+void start_matching(match_state& Match, lua_State* State, char const* Text, std::size_t Length)
 {
-    match_state match{};
-    match.src_init = Text;
-    match.src_end = Text + Length;
-    match.state = State;
-    match.checkpoint = lua_tocfunction(State, lua_upvalueindex(1));
-    return match;
+    Match.src_init = Text;
+    Match.src_end = Text + Length;
+    Match.state = State;
+    Match.checkpoint = lua_tocfunction(State, lua_upvalueindex(1));
+    Match.level = 0;
+    Match.depth = 0;
+    Match.steps = 0;
 }
 
 // A position argument as the engine's library takes it: a number (or a text of one) truncated to 32 bits, any value
@@ -586,9 +588,10 @@ int find_or_match(lua_State* State, bool Find)
         --start;
     }
     std::size_t const from = std::min(static_cast<std::size_t>(std::max(start, 0)), length);
-    auto match = start_matching(State, text, length);
-    if (Find && (lua_toboolean(State, 4) || std::string_view(pattern, pattern_length).find_first_of(specials) ==
-                                                std::string_view::npos))
+    match_state match;
+    start_matching(match, State, text, length);
+    if (Find && (lua_toboolean(State, 4) ||
+                 std::string_view(pattern, pattern_length).find_first_of(specials) == std::string_view::npos))
     {
         if (char const* found = find_plain(match, text + from, length - from, pattern, pattern_length))
         {
@@ -641,7 +644,8 @@ int gmatch_step(lua_State* State)
     char const* const text = lua_tolstring(State, lua_upvalueindex(2), &length);
     char const* const pattern = lua_tostring(State, lua_upvalueindex(3));
     auto const start = static_cast<std::size_t>(lua_tointeger(State, lua_upvalueindex(4)));
-    auto match = start_matching(State, text, length);
+    match_state match;
+    start_matching(match, State, text, length);
     for (std::size_t at = start; at <= length; ++at)
     {
         match.level = 0;
@@ -812,7 +816,8 @@ int gsub(lua_State* State)
     lua_settop(State, 4);
     lua_pushnil(State);
     result_buffer buffer{State, 5};
-    auto match = start_matching(State, src, length);
+    match_state match;
+    start_matching(match, State, src, length);
     std::int32_t count = 0;
     while (count < most)
     {

@@ -93,9 +93,8 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* Data, std::size_t Size
     auto const second = std::min(rest.find('\xff'), rest.size());
     auto const pattern = rest.substr(0, second);
     auto const replacement = rest.substr(std::min(second + 1, rest.size()));
-    if (pattern.size() > 24 || std::count_if(pattern.begin(), pattern.end(), [](char C) {
-                                   return C == '*' || C == '+' || C == '-' || C == '?';
-                               }) > 4)
+    if (pattern.size() > 24 || std::count_if(pattern.begin(), pattern.end(),
+                                             [](char C) { return C == '*' || C == '+' || C == '-' || C == '?'; }) > 4)
     {
         return 0;
     }

@@ -15,8 +15,8 @@
 #include "tests/support/files.h"
 #include "tests/support/log_lines.h"
 #include "tests/support/runaway_includes.h"
-#include "tests/support/scratch_folder.h"
 #include "tests/support/saved_value.h"
+#include "tests/support/scratch_folder.h"
 
 using ::testing::Contains;
 using ::testing::ElementsAre;
@@ -184,12 +184,14 @@ TEST(Parser, RefusesAnIncludeThatLinksOutOfTheDataTreeAndReadsOneThatLinksInside
     // the tree is the working folder below a relative prefix, the prefix itself when that is absolute
     for (std::string const& prefix : {std::string("scenery/"), (fs::current_path() / "scenery/").string()})
     {
-        for (auto const& c : {link_case{"in.inc", true}, link_case{"out.inc", false}, link_case{"away/secret.inc", false}})
+        for (auto const& c :
+             {link_case{"in.inc", true}, link_case{"out.inc", false}, link_case{"away/secret.inc", false}})
         {
             SCOPED_TRACE(prefix + c.name);
             log_lines log;
             cParser parser("include " + std::string(c.name) + " end after", cParser::buffer_TEXT, prefix);
-            auto const expected = c.read ? std::vector<std::string>{"real", "after"} : std::vector<std::string>{"after"};
+            auto const expected =
+                c.read ? std::vector<std::string>{"real", "after"} : std::vector<std::string>{"after"};
             EXPECT_EQ(all_tokens(parser), expected);
             EXPECT_EQ(log.count_starting_with("Bad include: refusing file \"" + std::string(c.name) +
                                               "\" outside the data folder"),

@@ -402,12 +402,12 @@ TEST_F(FileLookup, ResolvesInsideFollowsEveryLinkToItsEnd)
         char const* path;
         bool inside;
     };
-    for (auto const& c : {link_case{"Textures/PKP/LOCO1.dds", true}, link_case{"Textures/PKP/in.dds", true},
-                          link_case{"Textures/PKP/sounds/horn.wav", true}, link_case{"Textures", true},
-                          link_case{".", true}, link_case{"Textures/out.dds", false},
-                          link_case{"Textures/away/secret.dds", false}, link_case{"Textures/beside.dds", false},
-                          link_case{"twice.dds", false}, link_case{"broken.dds", false}, link_case{"loop", false},
-                          link_case{"none.dds", false}, link_case{"", false}})
+    for (auto const& c :
+         {link_case{"Textures/PKP/LOCO1.dds", true}, link_case{"Textures/PKP/in.dds", true},
+          link_case{"Textures/PKP/sounds/horn.wav", true}, link_case{"Textures", true}, link_case{".", true},
+          link_case{"Textures/out.dds", false}, link_case{"Textures/away/secret.dds", false},
+          link_case{"Textures/beside.dds", false}, link_case{"twice.dds", false}, link_case{"broken.dds", false},
+          link_case{"loop", false}, link_case{"none.dds", false}, link_case{"", false}})
     {
         EXPECT_EQ(resolves_inside(c.path), c.inside) << c.path;
     }

@@ -549,10 +549,14 @@ events.writelog('script goes on')
     };
     std::vector<nesting> const cases{
         // the script's budget ends first: the handler is stopped when it does, and the script with it
-        {50, 400, "Bad script: scenery/nested.lua line 4 ran longer than its budget of 50 ms and was stopped",
+        {50,
+         400,
+         "Bad script: scenery/nested.lua line 4 ran longer than its budget of 50 ms and was stopped",
          {"handler starts"}},
         // the handler's own budget ends first: it alone is stopped
-        {400, 50, "Bad script: scenery/nested.lua line 4 ran longer than its budget of 50 ms and was stopped",
+        {400,
+         50,
+         "Bad script: scenery/nested.lua line 4 ran longer than its budget of 50 ms and was stopped",
          {"handler starts", "script goes on"}},
     };
     for (auto const& c : cases)
@@ -705,8 +709,9 @@ TEST_F(LuaHost, AScriptPastTheMemoryBoundIsStoppedAndItsMemoryGivenBack)
     // strings of a mebibyte each, for ever, kept in a global or let go
     std::vector<hostile_script> const scripts{
         {"global.lua", "kept = {}\nfor i = 1, 1e9 do\n  kept[i] = string.rep('x', 1048576) .. i\nend\n"},
-        {"caught.lua", "kept = {}\nfor i = 1, 1e9 do\n  pcall(function() kept[#kept + 1] = string.rep('x', 1048576) .. i "
-                       "end)\nend\n"},
+        {"caught.lua",
+         "kept = {}\nfor i = 1, 1e9 do\n  pcall(function() kept[#kept + 1] = string.rep('x', 1048576) .. i "
+         "end)\nend\n"},
         {"garbage.lua", "local kept = {}\nfor i = 1, 1e9 do\n  kept[i] = string.rep('x', 1048576) .. i\nend\n"},
         // one allocation far past the bound is refused outright
         {"huge.lua", "local s = string.rep('x', 2 ^ 30)\n"},
@@ -742,8 +747,7 @@ TEST_F(LuaHost, AScriptPastTheMemoryBoundIsStoppedAndItsMemoryGivenBack)
         script("after.lua", "require('kq29.events').writelog(tostring(remembered))\n");
         log_lines after;
         Lua.run_file("scenery/after.lua");
-        EXPECT_EQ(script_lines(after),
-                  std::vector<std::string>{outcomes[i].state_replaced ? "nil" : "from before"});
+        EXPECT_EQ(script_lines(after), std::vector<std::string>{outcomes[i].state_replaced ? "nil" : "from before"});
     }
 }
 

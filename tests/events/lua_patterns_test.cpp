@@ -257,13 +257,12 @@ TEST_F(PatternFunctions, AnswerAsTheEnginesOwnDoForManyPatterns)
 {
     // patterns made of pieces of the language over short texts of the characters they name; short enough that the
     // engine's own functions, which backtrack without a bound, end soon
-    std::vector<std::string> const pieces{"a",  "b",  ".",   "%a",  "%d",    "%s",     "[ab]", "[^a]", "[a-c]",
-                                          "*",  "+",  "-",   "?",   "(",     ")",      "()",   "%1",   "%2",
-                                          "^",  "$",  "%b()", "%f[%a]", "%f[%z]", "%",     "[",    "]",  "%z",
-                                          "x",  "%w", "[%d]", "%%"};
+    std::vector<std::string> const pieces{
+        "a",  "b",  ".", "%a", "%d",   "%s",     "[ab]",   "[^a]", "[a-c]", "*", "+",  "-", "?",  "(",    ")", "()",
+        "%1", "%2", "^", "$",  "%b()", "%f[%a]", "%f[%z]", "%",    "[",     "]", "%z", "x", "%w", "[%d]", "%%"};
     std::string const letters = "aab()b1 x\0";
-    std::vector<std::string> const replacements{"'%0'", "'%1'", "'-'", "'%%'", "'%'", "replacements.captures",
-                                                "replacements.table", "replacements.keep"};
+    std::vector<std::string> const replacements{
+        "'%0'", "'%1'", "'-'", "'%%'", "'%'", "replacements.captures", "replacements.table", "replacements.keep"};
     std::vector<std::string> const starts{"nil", "1", "2", "-1", "0", "5", "-5"};
     std::mt19937 random(151);
     auto pick = [&](auto const& From) { return From[random() % From.size()]; };
@@ -332,7 +331,8 @@ TEST(PatternFunctionsWork, IsCountedSoThatTheCheckpointCanStopIt)
         "for _ in string.gmatch(string.rep('a', 60), string.rep('(a*)', 20) .. 'b') do end",
         "string.find(string.rep('(', 1e6), '%b()')",
         "string.find(string.rep('a', 1e6), string.rep('a', 1e5) .. 'b', 1, true)",
-        "string.gsub(string.rep('a', 60), 'a', function() for i = 1, 10 do string.find(string.rep('a', 60), string.rep('a*', 20) .. 'b') end end)",
+        "string.gsub(string.rep('a', 60), 'a', function() for i = 1, 10 do string.find(string.rep('a', 60), "
+        "string.rep('a*', 20) .. 'b') end end)",
     };
     for (auto const& call : calls)
     {

@@ -181,8 +181,8 @@ TEST_F(model_cache_test, a_file_that_links_out_of_the_data_tree_is_refused_one_t
         char const* name;
         bool taken;
     };
-    for (auto const& c : {link_case{"out", false}, link_case{"in", true}, link_case{"away/secret", false},
-                          link_case{"both", false}})
+    for (auto const& c :
+         {link_case{"out", false}, link_case{"in", true}, link_case{"away/secret", false}, link_case{"both", false}})
     {
         SCOPED_TRACE(c.name);
         log_lines log;
