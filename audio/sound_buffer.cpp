@@ -87,7 +87,8 @@ std::vector<std::int16_t> decode(std::string const& Path, std::int32_t& Rate)
 std::string read_transcript(std::string const& Path)
 {
     std::string file = Path.substr(0, Path.rfind('.')) + "-" + Global.lang + ".txt";
-    if (!file_exists(file))
+    // a transcript that is a link leading out of the data tree is not read
+    if (!file_exists(file) || !resolves_inside(resolve_path(file)))
     {
         return {};
     }
@@ -169,14 +170,22 @@ buffer_handle sound_buffer_bank::emplace(std::string const& Path)
     return handle;
 }
 
-buffer_handle sound_buffer_bank::find_or_load(std::string const& Key)
+std::optional<buffer_handle> sound_buffer_bank::find_or_load(std::string const& Key)
 {
     if (auto const known = find(Key); known != 0)
     {
         return known;
     }
     auto const path = locate(Key);
-    return path.empty() ? 0 : emplace(path);
+    if (path.empty())
+    {
+        return buffer_handle{0};
+    }
+    if (!resolves_inside(resolve_path(path)))
+    {
+        return std::nullopt;
+    }
+    return emplace(path);
 }
 
 buffer_handle sound_buffer_bank::fetch(std::string const& Name)
@@ -184,23 +193,37 @@ buffer_handle sound_buffer_bank::fetch(std::string const& Name)
     std::string key = to_lower_copy(Name);
     replace_slashes(key);
     erase_extension(key);
+    std::string const outside = "Bad file: audio file name leads out of the data folder \"" + Name + "\"";
     if (!inside_data_tree(key))
     {
-        write_error_log("Bad file: audio file name leads out of the data folder \"" + Name + "\"", log_type::file);
+        write_error_log(outside, log_type::file);
         return 0;
     }
-    buffer_handle found = 0;
+    std::vector<std::string> keys;
     if (!Global.current_asset_path.empty())
     {
-        found = find_or_load(Global.current_asset_path + key);
+        keys.push_back(Global.current_asset_path + key);
     }
-    if (found == 0 && key.find('/') != std::string::npos)
+    if (key.find('/') != std::string::npos)
     {
-        found = find_or_load(key);
+        keys.push_back(key);
     }
-    if (found == 0)
+    keys.push_back(sounds_folder + key);
+    buffer_handle found = 0;
+    for (auto const& candidate : keys)
     {
-        found = find_or_load(sounds_folder + key);
+        auto const entry = find_or_load(candidate);
+        if (!entry)
+        {
+            // the file of the tree is a link to one outside it
+            write_error_log(outside, log_type::file);
+            return 0;
+        }
+        found = *entry;
+        if (found != 0)
+        {
+            break;
+        }
     }
     if (found == 0)
     {

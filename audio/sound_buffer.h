@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -64,8 +65,8 @@ public:
     // without its extension;
     // the folder of the vehicle being read (Global.current_asset_path) is searched first, then the name as a path
     // when it holds a '/', then "sounds/". 0, with a "Bad file: " line, when it is found nowhere or would lead out
-    // of the data tree. A file that is found but cannot be decoded throws as the sound_buffer constructor does and
-    // leaves the bank as it was.
+    // of the data tree (by its name or by a link). A file that is found but cannot be decoded throws as the
+    // sound_buffer constructor does and leaves the bank as it was.
     buffer_handle fetch(std::string const& Name);
     // The entry registered for the key (a path without extension, lower case), or 0.
     buffer_handle find(std::string const& Key) const;
@@ -93,8 +94,9 @@ private:
         std::size_t operator()(std::string_view Key) const noexcept;
     };
 
-    // The entry of the key, looked up and, when absent, located and loaded; 0 when there is no such file.
-    buffer_handle find_or_load(std::string const& Key);
+    // The entry of the key, looked up and, when absent, located and loaded; 0 when there is no such file, nothing
+    // when the file is a link that leads out of the data tree.
+    std::optional<buffer_handle> find_or_load(std::string const& Key);
 
     buffer_device* m_device;
     std::deque<sound_buffer> m_buffers; // entries never move, so references to them stay valid

@@ -896,7 +896,7 @@ void cParser::openInclude(std::string const& Name, std::vector<std::string> Para
         return;
     }
     ++state.includes;
-    if (!includeNameAllowed(Name))
+    if (!includeNameAllowed(Name) || !includeTargetInside(Name))
     {
         write_error_log("Bad include: refusing file \"" + Name + "\" outside the data folder", log_type::generic);
         return;
@@ -1035,6 +1035,26 @@ bool cParser::includeNameAllowed(std::string const& Name) const
         start = stop + 1;
     }
     return true;
+}
+
+bool cParser::includeTargetInside(std::string const& Name) const
+{
+    std::optional<std::string> found;
+    try
+    {
+        found = resolve_existing_path(m_path + Name);
+    }
+    catch (std::filesystem::filesystem_error const&)
+    {
+        return true; // it cannot be opened either, which the include reports
+    }
+    if (!found)
+    {
+        return true;
+    }
+    std::string const folder = replace_char(m_path, '\\', '/');
+    return resolves_inside(*found,
+                           !folder.empty() && folder.front() == '/' ? std::string_view(folder) : std::string_view());
 }
 
 // --- nesting and position ---------------------------------------------------

@@ -283,6 +283,9 @@ private:
     void openInclude(std::string const& Name, std::vector<std::string> Parameters, std::uint64_t Dropped);
     void refuseNested(std::string const& Name);
     bool includeNameAllowed(std::string const& Name) const;
+    // Whether the file an allowed name opens lies inside the same tree once its links are followed (true when
+    // there is no such file: the include reports that itself).
+    bool includeTargetInside(std::string const& Name) const;
     std::string readIncludeName(cParser& Source, bool ToLower, bool Random);
     cParser const& innermost() const;
     cParser& innermost();

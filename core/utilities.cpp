@@ -542,6 +542,29 @@ bool inside_data_tree(std::string_view path)
     return true;
 }
 
+bool resolves_inside(std::string_view path, std::string_view folder)
+{
+    if (path.empty() || path.find('\0') != std::string_view::npos || folder.find('\0') != std::string_view::npos)
+    {
+        return false;
+    }
+    std::error_code error;
+    auto const root =
+        std::filesystem::canonical(folder.empty() ? std::filesystem::path(".") : std::filesystem::path(folder), error);
+    if (error)
+    {
+        return false;
+    }
+    auto const target = std::filesystem::canonical(std::filesystem::path(path), error);
+    if (error)
+    {
+        return false;
+    }
+    // compared by components: "/data/tree2" does not lie inside "/data/tree"
+    auto const [in_root, in_target] = std::mismatch(root.begin(), root.end(), target.begin(), target.end());
+    return in_root == root.end();
+}
+
 std::optional<std::string> resolve_existing_path(std::string_view path)
 {
     if (path.empty() || path.find('\0') != std::string_view::npos)

@@ -70,6 +70,11 @@ void erase_leading_slashes(std::string& path);
 // False for a path that leaves the data tree: an absolute one (with either slash or a drive letter) and one
 // with a ".." component, whichever slashes it uses.
 bool inside_data_tree(std::string_view path);
+// Whether the existing file or folder at the path lies inside the folder once every symbolic link on the way, its
+// own included, is followed: a name that passes inside_data_tree can still lead out of the tree through a link.
+// The folder is the working folder (the data tree) when empty. False when either cannot be followed to its end (a
+// missing file, a broken link, a loop of links).
+bool resolves_inside(std::string_view path, std::string_view folder = {});
 
 // The file lookup every file open goes through. Data trees are made on
 // Windows, so a path from data may use backslashes and a different letter

@@ -26,6 +26,7 @@ void lua_event::run_type()
         return;
     }
     Lua.take_handler_failure();
+    Lua.prepare_handler_call();
     {
         lua_host::budget_scope const budget(Lua, Lua.call_budgets().handler);
         m_handler(this, activator());
@@ -34,4 +35,5 @@ void lua_event::run_type()
     {
         write_error_log(Lua.get_last_error(), log_type::generic);
     }
+    Lua.settle();
 }

@@ -42,8 +42,8 @@ void scriptapi_writeerrorlog(const char *txt);
 ]]
 
 local C = ffi.C
-local error, newproxy, getmetatable, setmetatable, tonumber, tostring, type, pcall =
-    error, newproxy, getmetatable, setmetatable, tonumber, tostring, type, pcall
+local error, newproxy, getmetatable, setmetatable, tonumber, tostring, type =
+    error, newproxy, getmetatable, setmetatable, tonumber, tostring, type
 local cast, string_of = ffi.cast, ffi.string
 
 -- One kind of handle: wrap turns a pointer into the kind's handle (nil for null), unwrap a handle or nil back.
@@ -124,20 +124,18 @@ end
 
 local M = {}
 
+-- What the host's runner of a handler calls, protected: the script's function with the handles of the event and the
+-- vehicle.
+local function call_handler(f, e, v)
+    f(event.wrap(e), vehicle.wrap(v))
+end
+
 function M.event_preparefunc(f)
     if type(f) ~= "function" then
         error("bad argument #1 to 'event_preparefunc' (function expected)", 2)
     end
-    local function run(e, v)
-        local ok, message = pcall(f, event.wrap(e), vehicle.wrap(v))
-        if not ok then
-            -- an error object's own conversion is script code, which may fail in turn: nothing leaves the callback
-            local _, text = pcall(tostring, message)
-            host.handler_failed(type(text) == "string" and text or "(error object is not a string)")
-        end
-    end
-    jit.off(run)
-    local callback = cast(handler_type, run)
+    -- the callback is the host's runner, in C: nothing raised while the handler runs leaves the callback
+    local callback = cast(handler_type, host.handler_runner(f, call_handler))
     callbacks[#callbacks + 1] = callback
     return handler.wrap(callback)
 end
@@ -226,6 +224,13 @@ end
 
 function M.writeerrorlog(text)
     C.scriptapi_writeerrorlog(tostring(text))
+end
+
+-- The foreign-function interface runs a callback on the thread that made its last call, which may be a coroutine
+-- that has ended since, or been collected: the host has this called on the main thread before the simulation runs
+-- a handler, which then runs there.
+host.main_thread_call = function()
+    C.scriptapi_event_getname(nil)
 end
 
 -- a C function that may run an event at once, and with it a Lua handler, is called from the interpreter only

@@ -810,7 +810,13 @@ std::pair<std::string, std::string> material_manager::find_on_disk(std::string c
     {
         return {};
     }
-    return find_existing_file({Global.texture_path + filename, filename, "textures/" + filename}, {".mat"});
+    auto found = find_existing_file({Global.texture_path + filename, filename, "textures/" + filename}, {".mat"});
+    // nor one that a link leads out of the tree to
+    if (!found.first.empty() && !resolves_inside(resolve_path(found.first + found.second)))
+    {
+        return {};
+    }
+    return found;
 }
 
 void material_manager::on_season_change()

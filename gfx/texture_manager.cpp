@@ -146,11 +146,17 @@ std::pair<std::string, std::string> texture_manager::find_on_disk(std::string co
     }
     auto const names = candidates(name);
     // the default extension on every candidate first
-    if (auto found = find_existing_file(names, {Global.defaultext}); !found.first.empty())
+    auto found = find_existing_file(names, {Global.defaultext});
+    if (found.first.empty())
     {
-        return found;
+        found = find_existing_file(names, {".dds", ".tga", ".ktx", ".png", ".bmp", ".jpg", ".tex"});
     }
-    return find_existing_file(names, {".dds", ".tga", ".ktx", ".png", ".bmp", ".jpg", ".tex"});
+    // a file of the tree that is a link to one outside it is not taken either
+    if (!found.first.empty() && !resolves_inside(resolve_path(found.first + found.second)))
+    {
+        return {};
+    }
+    return found;
 }
 
 void texture_manager::bind(int unit, texture_handle texture)

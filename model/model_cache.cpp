@@ -84,11 +84,18 @@ TModel3d* TModelCache::acquire(std::string name, bool dynamic, bool reportMissin
             if (file_exists(base + extension))
             {
                 path = base;
-                break;
             }
-            if (file_exists(std::string(models_folder) + base + extension))
+            else if (file_exists(std::string(models_folder) + base + extension))
             {
                 path = std::string(models_folder) + base;
+            }
+            if (!path.empty())
+            {
+                // the file found is the one the model reads: not when it is a link leading out of the data tree
+                if (!resolves_inside(resolve_path(path + extension)))
+                {
+                    path.clear();
+                }
                 break;
             }
         }

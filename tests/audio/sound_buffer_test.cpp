@@ -206,6 +206,36 @@ TEST_F(SoundBufferTest, ReportsWhatItCannotHave)
     EXPECT_TRUE(m_device.samples.empty());
 }
 
+TEST_F(SoundBufferTest, RefusesAFileThatLinksOutOfTheDataTreeAndTakesOneThatLinksInside)
+{
+    temp_folder outside{"kq29-sound-outside-"};
+    fs::copy_file(fs::path(KQ29_TEST_DATA_DIR) / "click.wav", outside.path() / "secret.wav");
+    put("click.wav", "sounds/parts/real.wav");
+    fs::create_symlink(outside.path() / "secret.wav", "sounds/out.wav");
+    fs::create_symlink("parts/real.wav", "sounds/in.wav");
+    fs::create_symlink(outside.path(), "sounds/away");
+    struct link_case
+    {
+        char const* name;
+        bool taken;
+    };
+    for (auto const& c : {link_case{"out", false}, link_case{"in", true}, link_case{"away/secret", false}})
+    {
+        SCOPED_TRACE(c.name);
+        sound_buffer_bank bank(&m_device);
+        log_lines log;
+        EXPECT_EQ(bank.fetch(c.name) != 0u, c.taken);
+        EXPECT_EQ(log.count_starting_with("Bad file: audio file name leads out of the data folder \"" +
+                                          std::string(c.name) + "\""),
+                  c.taken ? 0u : 1u);
+    }
+    // nor is a transcript beside a sound read through such a link
+    write_file(outside.path() / "secret.txt", "[10][25]Secret\n");
+    fs::create_symlink(outside.path() / "secret.txt", "sounds/in-" + Global.lang + ".txt");
+    sound_buffer_bank bank(&m_device);
+    EXPECT_EQ(bank.buffer(bank.fetch("in")).transcript, "");
+}
+
 TEST_F(SoundBufferTest, KeepsASoundWhoseDeviceBufferFailed)
 {
     put("click.wav", "sounds/click.wav");

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -11,10 +12,11 @@
 
 #include "core/globals.h"
 #include "core/node_groups.h"
+#include "tests/support/files.h"
 #include "tests/support/log_lines.h"
 #include "tests/support/runaway_includes.h"
-#include "tests/support/scratch_folder.h"
 #include "tests/support/saved_value.h"
+#include "tests/support/scratch_folder.h"
 
 using ::testing::Contains;
 using ::testing::ElementsAre;
@@ -161,6 +163,41 @@ TEST(Parser, BoundsSelfIncludesSubstitutionsAndIncludesOutsideTheDataFolder)
     EXPECT_THAT(lines, Contains("Bad include: refusing file \"/etc/hostname\" outside the data folder"));
     EXPECT_THAT(lines, Contains(StartsWith("Bad include: parameter references do not end in")));
     EXPECT_EQ(log.count_starting_with("Bad include: "), 4u);
+}
+
+TEST(Parser, RefusesAnIncludeThatLinksOutOfTheDataTreeAndReadsOneThatLinksInside)
+{
+    namespace fs = std::filesystem;
+    temp_folder outside{"kq29-parser-outside-"};
+    write_file(outside.path() / "secret.inc", "secret");
+    scratch_folder tree{"kq29-parser-tree-"};
+    fs::create_directories("scenery/parts");
+    write_file("scenery/parts/real.inc", "real");
+    fs::create_symlink("parts/real.inc", "scenery/in.inc");
+    fs::create_symlink(outside.path() / "secret.inc", "scenery/out.inc");
+    fs::create_symlink(outside.path(), "scenery/away");
+    struct link_case
+    {
+        char const* name;
+        bool read;
+    };
+    // the tree is the working folder below a relative prefix, the prefix itself when that is absolute
+    for (std::string const& prefix : {std::string("scenery/"), (fs::current_path() / "scenery/").string()})
+    {
+        for (auto const& c :
+             {link_case{"in.inc", true}, link_case{"out.inc", false}, link_case{"away/secret.inc", false}})
+        {
+            SCOPED_TRACE(prefix + c.name);
+            log_lines log;
+            cParser parser("include " + std::string(c.name) + " end after", cParser::buffer_TEXT, prefix);
+            auto const expected =
+                c.read ? std::vector<std::string>{"real", "after"} : std::vector<std::string>{"after"};
+            EXPECT_EQ(all_tokens(parser), expected);
+            EXPECT_EQ(log.count_starting_with("Bad include: refusing file \"" + std::string(c.name) +
+                                              "\" outside the data folder"),
+                      c.read ? 0u : 1u);
+        }
+    }
 }
 
 TEST(Parser, RandomChoiceDrawsAsComputedByHand)

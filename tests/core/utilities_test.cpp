@@ -373,6 +373,50 @@ TEST_F(FileLookup, FindExistingFileKeepsOrderAndTheGivenNames)
     EXPECT_EQ(find_existing_file({}, {".dds"}), (result{"", ""}));
 }
 
+TEST_F(FileLookup, ResolvesInsideFollowsEveryLinkToItsEnd)
+{
+    temp_folder outside{"kq29_outside_"};
+    touch(outside.path() / "secret.dds");
+    // a folder beside the tree whose name begins with the tree's
+    struct removed_after
+    {
+        fs::path path;
+        ~removed_after()
+        {
+            std::error_code ignored;
+            fs::remove_all(path, ignored);
+        }
+    } const beside{root.string() + "2"};
+    fs::create_directories(beside.path);
+    touch(beside.path / "beside.dds");
+    fs::create_symlink("LOCO1.dds", "Textures/PKP/in.dds");
+    fs::create_symlink("../../sounds", "Textures/PKP/sounds");
+    fs::create_symlink(outside.path() / "secret.dds", "Textures/out.dds");
+    fs::create_symlink(outside.path(), "Textures/away");
+    fs::create_symlink(beside.path / "beside.dds", "Textures/beside.dds");
+    fs::create_symlink("Textures/out.dds", "twice.dds"); // a link to a link that leads out
+    fs::create_symlink("missing.dds", "broken.dds");
+    fs::create_symlink("loop", "loop");
+    struct link_case
+    {
+        char const* path;
+        bool inside;
+    };
+    for (auto const& c :
+         {link_case{"Textures/PKP/LOCO1.dds", true}, link_case{"Textures/PKP/in.dds", true},
+          link_case{"Textures/PKP/sounds/horn.wav", true}, link_case{"Textures", true}, link_case{".", true},
+          link_case{"Textures/out.dds", false}, link_case{"Textures/away/secret.dds", false},
+          link_case{"Textures/beside.dds", false}, link_case{"twice.dds", false}, link_case{"broken.dds", false},
+          link_case{"loop", false}, link_case{"none.dds", false}, link_case{"", false}})
+    {
+        EXPECT_EQ(resolves_inside(c.path), c.inside) << c.path;
+    }
+    // another folder as the tree
+    EXPECT_TRUE(resolves_inside("Textures/PKP/in.dds", "Textures"));
+    EXPECT_FALSE(resolves_inside("Textures/PKP/sounds/horn.wav", "Textures"));
+    EXPECT_TRUE(resolves_inside((outside.path() / "secret.dds").string(), outside.path().string()));
+}
+
 TEST_F(FileLookup, OtherErrorsAreRaised)
 {
     // a link to itself: the test fails with "too many levels of links"

@@ -110,7 +110,7 @@ private:
 protected:
     fake_vehicle_hooks vehicles;
 
-private:
+    // Starts again with empty tables, as at the start of the test.
     static void empty()
     {
         simulation::Events = event_scheduler();
@@ -122,6 +122,7 @@ private:
         timer_reset();
     }
 
+private:
     bool m_join;
     scenario_clock m_clock;
 };

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -46,10 +47,11 @@ protected:
         write_file(path, Text);
     }
     // The lines scripts wrote through the log functions, without their prefix.
-    static std::vector<std::string> script_lines(log_lines const& Log)
+    static std::vector<std::string> script_lines(log_lines const& Log) { return script_lines(Log.take()); }
+    static std::vector<std::string> script_lines(std::vector<std::string> const& Lines)
     {
         std::vector<std::string> lines;
-        for (auto const& line : Log.take())
+        for (auto const& line : Lines)
         {
             if (line.starts_with("lua: log: "))
             {
@@ -219,11 +221,14 @@ events.event_dispatch(ev, nil, 0)
     EXPECT_EQ(launches().size(), 1u);
 }
 
-// Short budgets for the scripts while a test runs, the host's own ones given back after.
+// Other budgets for the scripts while a test runs (short ones unless given), the host's own ones given back after.
 class short_budgets
 {
 public:
-    short_budgets() : m_saved(Lua.set_call_budgets({std::chrono::milliseconds(50), std::chrono::milliseconds(50)})) {}
+    explicit short_budgets(lua_host::budgets Budgets = {std::chrono::milliseconds(50), std::chrono::milliseconds(50)})
+        : m_saved(Lua.set_call_budgets(Budgets))
+    {
+    }
     ~short_budgets() { Lua.set_call_budgets(m_saved); }
     short_budgets(short_budgets const&) = delete;
     short_budgets& operator=(short_budgets const&) = delete;
@@ -231,6 +236,34 @@ public:
 private:
     lua_host::budgets m_saved;
 };
+
+// The lines of the log that begin with the text.
+std::vector<std::string> lines_starting_with(std::vector<std::string> const& Lines, std::string const& Start)
+{
+    std::vector<std::string> found;
+    std::copy_if(Lines.begin(), Lines.end(), std::back_inserter(found),
+                 [&](std::string const& Line) { return Line.starts_with(Start); });
+    return found;
+}
+
+TEST_F(LuaHost, AHandlerRunsOnTheMainThreadWhateverThreadCalledTheEngineLast)
+{
+    // the last call into the program is made from a coroutine, which ends; then the simulation runs the handler
+    script("threads.lua", R"(
+local events = require("kq29.events")
+local ev = events.event_create("lua_later", 1, 0, events.event_preparefunc(function(e, v)
+    events.writelog("handler on " .. (coroutine.running() == nil and "the main thread" or "a coroutine"))
+end))
+ended = coroutine.create(function()
+    events.event_dispatch(ev, nil, 0)
+end)
+coroutine.resume(ended)
+)");
+    log_lines log;
+    read("lua threads.lua\n");
+    step(2.0);
+    EXPECT_EQ(script_lines(log), std::vector<std::string>{"handler on the main thread"});
+}
 
 TEST_F(LuaHost, AScriptOverItsBudgetIsStoppedAndTheSceneryGoesOnLoading)
 {
@@ -334,6 +367,44 @@ assert(helper.answer == 42 and require("sub.helper") == helper)
     Lua.run_file("/etc/passwd");
     Lua.run_file(fs::absolute("scenery/loads.lua").string());
     EXPECT_EQ(direct.count_starting_with("cannot open "), 2u);
+}
+
+TEST_F(LuaHost, AScriptThatLinksOutOfTheSceneryFolderIsRefusedOneThatLinksInsideRuns)
+{
+    temp_folder outside{"kq29-lua-outside-"};
+    write_file(outside.path() / "secret.lua", "require('kq29.events').writelog('outside ran')\n");
+    write_file("elsewhere.lua", "require('kq29.events').writelog('data tree ran')\n");
+    script("sub/real.lua", "require('kq29.events').writelog('inside ran')\n");
+    fs::create_symlink(outside.path() / "secret.lua", "scenery/out.lua");
+    fs::create_symlink(fs::absolute("elsewhere.lua"), "scenery/up.lua");
+    fs::create_symlink("sub/real.lua", "scenery/in.lua");
+    fs::create_symlink(outside.path(), "scenery/away");
+    script("requires.lua", "for _, name in ipairs { 'out', 'up', 'away.secret', 'in' } do\n"
+                           "  local ok = pcall(require, name)\n"
+                           "  require('kq29.events').writelog(name .. (ok and ' taken' or ' refused'))\n"
+                           "end\n");
+    struct link_case
+    {
+        char const* name;
+        bool runs;
+    };
+    for (auto const& c : {link_case{"out.lua", false}, link_case{"up.lua", false}, link_case{"away/secret.lua", false},
+                          link_case{"in.lua", true}})
+    {
+        SCOPED_TRACE(c.name);
+        log_lines log;
+        read("lua " + std::string(c.name) + "\n" + signal_cell);
+        EXPECT_EQ(script_lines(log), c.runs ? std::vector<std::string>{"inside ran"} : std::vector<std::string>{});
+        EXPECT_EQ(log.count_starting_with("cannot open scenery/" + std::string(c.name) +
+                                          ": the script lies outside the scenery folder"),
+                  c.runs ? 0u : 1u);
+        EXPECT_NO_THROW(memcell("signal"));
+        empty();
+    }
+    log_lines log;
+    read("lua requires.lua\n");
+    EXPECT_EQ(script_lines(log),
+              (std::vector<std::string>{"out refused", "up refused", "away.secret refused", "inside ran", "in taken"}));
 }
 
 TEST_F(LuaHost, TheSandboxRefusesWhatReachesBeyondTheScripts)
@@ -456,6 +527,246 @@ events.writelog("remembered " .. tostring(remembered))
     step(2.0);
     Lua.run_file("scenery/second.lua");
     EXPECT_EQ(script_lines(log), std::vector<std::string>{"remembered nil"});
+}
+
+TEST_F(LuaHost, AHandlerRunWhileAScriptRunsKeepsTheSoonerDeadline)
+{
+    // the script dispatches an instant event whose handler never ends
+    script("nested.lua", R"(local events = require('kq29.events')
+local ev = events.event_create('lua_inner', 0, 0, events.event_preparefunc(function(e, v)
+    events.writelog('handler starts')
+    while true do end
+end))
+events.event_dispatch(ev, nil, 0)
+events.writelog('script goes on')
+)");
+    struct nesting
+    {
+        int script_ms;
+        int handler_ms;
+        char const* stop;
+        std::vector<std::string> logged;
+    };
+    std::vector<nesting> const cases{
+        // the script's budget ends first: the handler is stopped when it does, and the script with it
+        {50,
+         400,
+         "Bad script: scenery/nested.lua line 4 ran longer than its budget of 50 ms and was stopped",
+         {"handler starts"}},
+        // the handler's own budget ends first: it alone is stopped
+        {400,
+         50,
+         "Bad script: scenery/nested.lua line 4 ran longer than its budget of 50 ms and was stopped",
+         {"handler starts", "script goes on"}},
+    };
+    for (auto const& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.script_ms) + " ms script, " + std::to_string(c.handler_ms) + " ms handler");
+        short_budgets const budgets({std::chrono::milliseconds(c.script_ms), std::chrono::milliseconds(c.handler_ms)});
+        Lua.reset();
+        empty();
+        log_lines log;
+        read("lua nested.lua\n" + std::string(signal_cell));
+        auto const lines = log.take();
+        EXPECT_EQ(lines_starting_with(lines, "Bad script: "), std::vector<std::string>{c.stop});
+        EXPECT_EQ(script_lines(lines), c.logged);
+        EXPECT_NO_THROW(memcell("signal")) << "what follows the script is read";
+    }
+}
+
+// A script whose event "lua_first" runs Body (from line 3 on) a second after the script, and whose event "lua_later"
+// writes "still running" a second after that.
+std::string first_then_later(std::string const& Body)
+{
+    return "local events = require('kq29.events')\n"
+           "local first = events.event_create('lua_first', 1, 0, events.event_preparefunc(function(e, v)\n" +
+           Body +
+           "\nend))\n"
+           "local later = events.event_create('lua_later', 2, 0, events.event_preparefunc(function(e, v)\n"
+           "    events.writelog('still running')\nend))\n"
+           "events.event_dispatch(first, nil, 0)\nevents.event_dispatch(later, nil, 0)\n";
+}
+
+// Each script in a file of its own, read as the scenery reader reads the keyword, followed by a memory cell.
+struct hostile_script
+{
+    char const* name;
+    char const* text;
+};
+
+TEST_F(LuaHost, AScriptNestedTooDeepThroughTheEnginesFunctionsIsStoppedAndTheSceneryGoesOnLoading)
+{
+    // each would take the program's stack to its end: calls back into scripts from inside the engine's C code
+    std::vector<hostile_script> const scripts{
+        {"gsub.lua", "local function f(s)\n  return (string.gsub('x', 'x', f))\nend\nf('x')\n"},
+        {"gsub_table.lua", "local t\nt = setmetatable({}, { __index = function(_, k)\n"
+                           "  return (string.gsub(k, '.', t))\nend })\nlocal _ = t.x\n"},
+        {"wrap.lua", "local function r()\n  coroutine.wrap(r)()\nend\nr()\n"},
+        {"resume.lua", "local function r()\n  coroutine.resume(coroutine.create(r))\nend\nr()\n"},
+        {"sort.lua", "local function c(a, b)\n  table.sort({ 3, 2, 1 }, c)\n  return a < b\nend\nc(1, 2)\n"},
+        // every handler dispatches an instant event of its own, whose handler runs inside the dispatch
+        {"handlers.lua", "local events = require('kq29.events')\nlocal n = 0\n"
+                         "local function chain(e, v) n = n + 1; events.event_dispatch(events.event_create("
+                         "'lua_chain' .. n, 0, 0, events.event_preparefunc(chain)), nil, 0) end\nchain()\n"},
+    };
+    // the line of each script's nested call
+    std::vector<int> const lines{2, 3, 2, 2, 2, 3};
+    for (std::size_t i = 0; i < scripts.size(); ++i)
+    {
+        SCOPED_TRACE(scripts[i].name);
+        script(scripts[i].name, scripts[i].text);
+        empty();
+        log_lines log;
+        // the launch lines of the handlers' events would leave the log's history without the stop's line
+        auto const filter = Global.logs_filter.load();
+        Global.logs_filter = filter | to_bits(log_type::generic);
+        read("lua " + std::string(scripts[i].name) + "\n" + signal_cell);
+        Global.logs_filter = filter;
+        EXPECT_EQ(lines_starting_with(log.take(), "Bad script: "),
+                  std::vector<std::string>{"Bad script: scenery/" + std::string(scripts[i].name) + " line " +
+                                           std::to_string(lines[i]) +
+                                           " nested its calls through the engine's functions too deep and was "
+                                           "stopped"});
+        EXPECT_NO_THROW(memcell("signal")) << "what follows the script is read";
+    }
+    // a script that nests a little is not stopped
+    script("shallow.lua", "local events = require('kq29.events')\nlocal depth = 0\n"
+                          "local function f(s)\n  depth = depth + 1\n"
+                          "  if depth < 50 then return (string.gsub(s, '.', f)) end\n  return s\nend\n"
+                          "events.writelog(f('x') .. ' ' .. depth)\n");
+    log_lines log;
+    read("lua shallow.lua\n");
+    EXPECT_EQ(script_lines(log), std::vector<std::string>{"x 50"});
+}
+
+TEST_F(LuaHost, NoChunkNameAScriptGivesExemptsItsCodeFromTheBudget)
+{
+    // the names of the host's own chunks, given to code that never ends
+    script("named.lua", "load('while true do end', '=kq29.sandbox')()\n");
+    script("named_string.lua", "loadstring('while true do end', '=kq29.events')()\n");
+    script("named_handler.lua", first_then_later("    load('while true do end', '=kq29.events')()"));
+    short_budgets const budgets;
+    for (auto const* name : {"named.lua", "named_string.lua"})
+    {
+        SCOPED_TRACE(name);
+        empty();
+        log_lines log;
+        read("lua " + std::string(name) + "\n" + signal_cell);
+        EXPECT_EQ(lines_starting_with(log.take(), "Bad script: "),
+                  std::vector<std::string>{"Bad script: scenery/" + std::string(name) +
+                                           " line 1 ran longer than its budget of 50 ms and was stopped"});
+        EXPECT_NO_THROW(memcell("signal")) << "what follows the script is read";
+    }
+    empty();
+    log_lines log;
+    read("lua named_handler.lua\n");
+    step(3.0);
+    auto const lines = log.take();
+    EXPECT_EQ(lines_starting_with(lines, "Bad script: "),
+              std::vector<std::string>{
+                  "Bad script: scenery/named_handler.lua line 3 ran longer than its budget of 50 ms and was stopped"});
+    EXPECT_EQ(script_lines(lines), std::vector<std::string>{"still running"});
+}
+
+TEST_F(LuaHost, APatternSearchThatBacktracksWithoutEndIsStoppedWithinTheBudget)
+{
+    // each a single call that would run for hours; the line after it is never reached
+    std::vector<hostile_script> const scripts{
+        {"find.lua", "local events = require('kq29.events')\n"
+                     "string.find(string.rep('a', 60), string.rep('a*', 20) .. 'b')\nevents.writelog('after')\n"},
+        {"match.lua", "local events = require('kq29.events')\n"
+                      "local _ = ('a'):rep(60):match(('a-'):rep(20) .. 'b')\nevents.writelog('after')\n"},
+        {"gmatch.lua", "local events = require('kq29.events')\n"
+                       "for _ in string.gmatch(string.rep('a', 60), string.rep('(a*)', 20) .. 'b') do end\n"
+                       "events.writelog('after')\n"},
+        {"gsub.lua", "local events = require('kq29.events')\n"
+                     "string.gsub(string.rep('a', 60), string.rep('a?', 20) .. string.rep('a', 20) .. 'b', '')\n"
+                     "events.writelog('after')\n"},
+        {"balance.lua", "local events = require('kq29.events')\n"
+                        "string.find(string.rep('(', 3e6), '%b()')\nevents.writelog('after')\n"},
+    };
+    short_budgets const budgets;
+    for (auto const& hostile : scripts)
+    {
+        SCOPED_TRACE(hostile.name);
+        script(hostile.name, hostile.text);
+        empty();
+        log_lines log;
+        read("lua " + std::string(hostile.name) + "\n" + signal_cell);
+        auto const lines = log.take();
+        EXPECT_EQ(lines_starting_with(lines, "Bad script: "),
+                  std::vector<std::string>{"Bad script: scenery/" + std::string(hostile.name) +
+                                           " line 2 ran longer than its budget of 50 ms and was stopped"});
+        EXPECT_TRUE(script_lines(lines).empty());
+        EXPECT_NO_THROW(memcell("signal")) << "what follows the script is read";
+    }
+}
+
+TEST_F(LuaHost, AScriptPastTheMemoryBoundIsStoppedAndItsMemoryGivenBack)
+{
+    constexpr std::size_t bound = std::size_t(32) << 20;
+    script("before.lua", "remembered = 'from before'\n");
+    // strings of a mebibyte each, for ever, kept in a global or let go
+    std::vector<hostile_script> const scripts{
+        {"global.lua", "kept = {}\nfor i = 1, 1e9 do\n  kept[i] = string.rep('x', 1048576) .. i\nend\n"},
+        {"caught.lua",
+         "kept = {}\nfor i = 1, 1e9 do\n  pcall(function() kept[#kept + 1] = string.rep('x', 1048576) .. i "
+         "end)\nend\n"},
+        {"garbage.lua", "local kept = {}\nfor i = 1, 1e9 do\n  kept[i] = string.rep('x', 1048576) .. i\nend\n"},
+        // one allocation far past the bound is refused outright
+        {"huge.lua", "local s = string.rep('x', 2 ^ 30)\n"},
+    };
+    struct outcome
+    {
+        std::string stop;
+        bool state_replaced;
+    };
+    std::vector<outcome> const outcomes{
+        {"Bad script: scenery/global.lua line 3 took the script state past its memory bound of 32 MiB", true},
+        {"Bad script: scenery/caught.lua line 3 took the script state past its memory bound of 32 MiB", true},
+        {"Bad script: scenery/garbage.lua line 3 took the script state past its memory bound of 32 MiB", false},
+        {"Bad script: scenery/huge.lua took the script state past its memory bound of 32 MiB", false},
+    };
+    short_budgets const budgets({std::chrono::milliseconds(60000), std::chrono::milliseconds(1000), bound});
+    for (std::size_t i = 0; i < scripts.size(); ++i)
+    {
+        SCOPED_TRACE(scripts[i].name);
+        script(scripts[i].name, scripts[i].text);
+        Lua.reset();
+        empty();
+        log_lines log;
+        read("lua before.lua\nlua " + std::string(scripts[i].name) + "\n" + signal_cell);
+        auto const lines = log.take();
+        EXPECT_EQ(lines_starting_with(lines, "Bad script: scenery/"),
+                  std::vector<std::string>{outcomes[i].stop + " and was stopped"});
+        EXPECT_EQ(lines_starting_with(lines, "Bad script: the scripts hold ").size(),
+                  outcomes[i].state_replaced ? 1u : 0u);
+        EXPECT_LT(Lua.memory_in_use(), bound / 2) << "the memory is given back";
+        EXPECT_NO_THROW(memcell("signal")) << "what follows the script is read";
+        // a state that was replaced starts empty; one that was not keeps its globals
+        script("after.lua", "require('kq29.events').writelog(tostring(remembered))\n");
+        log_lines after;
+        Lua.run_file("scenery/after.lua");
+        EXPECT_EQ(script_lines(after), std::vector<std::string>{outcomes[i].state_replaced ? "nil" : "from before"});
+    }
+}
+
+TEST_F(LuaHost, AHandlerPastTheMemoryBoundIsStoppedAndTheSimulationGoesOn)
+{
+    constexpr std::size_t bound = std::size_t(32) << 20;
+    script("growing.lua",
+           first_then_later("    local kept = {}\n    for i = 1, 1e9 do kept[i] = string.rep('x', 1048576) .. i end"));
+    short_budgets const budgets({std::chrono::milliseconds(5000), std::chrono::milliseconds(60000), bound});
+    log_lines log;
+    read("lua growing.lua\n");
+    step(1.5);
+    EXPECT_LT(Lua.memory_in_use(), bound / 2);
+    step(1.0);
+    auto const lines = log.take();
+    EXPECT_EQ(lines_starting_with(lines, "Bad script: scenery/"),
+              std::vector<std::string>{"Bad script: scenery/growing.lua line 4 took the script state past its memory "
+                                       "bound of 32 MiB and was stopped"});
+    EXPECT_EQ(script_lines(lines), std::vector<std::string>{"still running"});
 }
 
 } // namespace

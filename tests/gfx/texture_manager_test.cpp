@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "core/globals.h"
+#include "gfx/material.h"
 #include "gfx/texture_manager.h"
 #include "tests/gfx/texture_files.h"
 #include "tests/support/log_lines.h"
@@ -133,6 +134,34 @@ TEST_F(texture_manager_test, a_missing_file_is_reported_and_searched_again_next_
     EXPECT_EQ(textures.create("../outside"), null_texture_handle);
     EXPECT_EQ(textures.create("inside/../../outside"), null_texture_handle);
     EXPECT_EQ(lines.count_starting_with("Bad file: failed to locate texture file"), 2u);
+    EXPECT_EQ(textures.count(), 1u);
+}
+
+TEST_F(texture_manager_test, a_file_that_links_out_of_the_data_tree_is_refused_one_that_links_inside_is_taken)
+{
+    temp_folder outside{"kq29-texture-outside-"};
+    put(outside.path() / "secret.tex");
+    put("textures/parts/real.tex");
+    std::filesystem::create_symlink(outside.path() / "secret.tex", "textures/out.tex");
+    std::filesystem::create_symlink("parts/real.tex", "textures/in.tex");
+    std::filesystem::create_symlink(outside.path(), "textures/away");
+    // a material file too, which would name the texture for it
+    write_file(outside.path() / "secret.mat", "texture1: parts/real\n");
+    std::filesystem::create_symlink(outside.path() / "secret.mat", "textures/in.mat");
+    struct link_case
+    {
+        char const* name;
+        bool taken;
+    };
+    for (auto const& c : {link_case{"out", false}, link_case{"in", true}, link_case{"away/secret", false}})
+    {
+        SCOPED_TRACE(c.name);
+        log_lines lines;
+        EXPECT_EQ(textures.create(c.name) != null_texture_handle, c.taken);
+        EXPECT_EQ(lines.count_starting_with("Bad file: failed to locate texture file \"" + std::string(c.name) + "\""),
+                  c.taken ? 0u : 1u);
+    }
+    EXPECT_EQ(material_manager::find_on_disk("in"), (std::pair<std::string, std::string>{}));
     EXPECT_EQ(textures.count(), 1u);
 }
 

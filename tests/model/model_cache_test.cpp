@@ -165,6 +165,35 @@ TEST_F(model_cache_test, names_outside_the_data_tree_are_not_looked_up)
     EXPECT_EQ(log.count_starting_with("Bad file: failed to locate 3d model file"), 3u);
 }
 
+TEST_F(model_cache_test, a_file_that_links_out_of_the_data_tree_is_refused_one_that_links_inside_is_read)
+{
+    temp_folder outside{"kq29-model-outside-"};
+    make_file(outside.path() / "secret.e3d");
+    make_file("models/parts/real.t3d");
+    fs::create_symlink(outside.path() / "secret.e3d", "models/out.e3d");
+    fs::create_symlink("parts/real.t3d", "models/in.t3d");
+    fs::create_symlink(outside.path(), "models/away");
+    // the binary file, which the model would read first, links out: the text file beside it does not make up for it
+    make_file("models/both.t3d");
+    fs::create_symlink(outside.path() / "secret.e3d", "models/both.e3d");
+    struct link_case
+    {
+        char const* name;
+        bool taken;
+    };
+    for (auto const& c :
+         {link_case{"out", false}, link_case{"in", true}, link_case{"away/secret", false}, link_case{"both", false}})
+    {
+        SCOPED_TRACE(c.name);
+        log_lines log;
+        EXPECT_EQ(acquire(c.name) != nullptr, c.taken);
+        EXPECT_EQ(log.count_starting_with("Bad file: failed to locate 3d model file \"" + std::string(c.name) + "\""),
+                  c.taken ? 0u : 1u);
+    }
+    ASSERT_EQ(reads.size(), 1u);
+    EXPECT_EQ(reads[0].file, "models/in.t3d");
+}
+
 TEST_F(model_cache_test, a_scenery_model_in_a_folder_looks_for_textures_beside_it)
 {
     make_file("models/depot/shed.e3d");

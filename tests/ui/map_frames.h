@@ -119,10 +119,11 @@ protected:
         {
             fs::create_symlink(entry.path(), fs::path("shaders") / entry.path().filename());
         }
+        // textures are copied: one found through a link that leads out of the data tree is refused
         fs::create_directories("textures");
-        fs::create_directory_symlink(content / "textures" / "fx", "textures/fx");
-        fs::create_symlink(content / "textures" / "invalid.mat", "textures/invalid.mat");
-        fs::create_symlink(content / "textures" / "map_icons.png", "textures/map_icons.png");
+        fs::copy(content / "textures" / "fx", "textures/fx", fs::copy_options::recursive);
+        fs::copy_file(content / "textures" / "invalid.mat", "textures/invalid.mat");
+        fs::copy_file(content / "textures" / "map_icons.png", "textures/map_icons.png");
         Global.framebuffer_size = {width, height};
         start_on(std::make_unique<opengl33_renderer>());
     }

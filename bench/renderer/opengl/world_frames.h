@@ -76,16 +76,17 @@ inline fs::path const& content_tree()
     return tree;
 }
 
-// The content tree's shaders and textures beside the generated data.
+// The content tree's shaders and textures beside the generated data: the shaders linked, the textures copied (one
+// found through a link that leads out of the data tree is refused).
 inline void link_content()
 {
     auto const& content = content_tree();
     fs::create_directory_symlink(fs::canonical(content / "shaders"), "shaders");
     fs::create_directories("textures");
-    fs::create_directory_symlink(fs::canonical(content / "textures" / "fx"), "textures/fx");
+    fs::copy(content / "textures" / "fx", "textures/fx", fs::copy_options::recursive);
     for (auto const* file : {"invalid.mat", "colored.mat"})
     {
-        fs::create_symlink(fs::canonical(content / "textures" / file), fs::path("textures") / file);
+        fs::copy_file(content / "textures" / file, fs::path("textures") / file);
     }
     // the generated scenery's rails and track beds, in plain colours
     for (auto const* name : {"rail", "grass"})

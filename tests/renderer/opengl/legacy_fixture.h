@@ -55,12 +55,13 @@ struct legacy_settings
     value_guard<double> reflections_interval{Global.gfx_reflections_framerate, 300.0};
 };
 
-// the effect textures of the content tree, in the current folder
-inline void link_effect_textures()
+// the effect textures of the content tree, copied into the current folder (a texture found through a link that
+// leads out of the data tree is refused)
+inline void copy_effect_textures()
 {
     std::filesystem::path const content = std::filesystem::path(KQ29_SOURCE_DIR) / "content";
     std::filesystem::create_directory("textures");
-    std::filesystem::create_directory_symlink(content / "textures" / "fx", "textures/fx");
+    std::filesystem::copy(content / "textures" / "fx", "textures/fx", std::filesystem::copy_options::recursive);
 }
 
 // the lines logged since the renderer's banner
@@ -86,7 +87,7 @@ protected:
     void SetUp() override
     {
         drawing_test::SetUp();
-        link_effect_textures();
+        copy_effect_textures();
         renderer_fixture::write_tga("textures/checker.tga", renderer_fixture::checker);
         renderer = new opengl_renderer;
         current_renderer.reset(renderer);

@@ -154,7 +154,7 @@ TEST_P(legacy_renderer_test, asks_for_plain_rgba_textures_and_binds_materials_by
 TEST_P(legacy_renderer_test, an_invalid_material_that_is_itself_broken_binds_nothing_further)
 {
     // the invalid material's own texture is missing
-    fs::remove("textures/fx");
+    fs::remove_all("textures/fx");
     renderer_fixture::write_text("textures/fx/corrupt.tga", "this is no picture\n");
     renderer_fixture::write_text("textures/fx/invalid.mat", "texture1: fx/corrupt\n");
     ASSERT_TRUE(init());
@@ -423,7 +423,7 @@ class legacy_renderer_child : public ::testing::Test
 protected:
     void start()
     {
-        link_effect_textures();
+        copy_effect_textures();
         // no version asked for: Mesa answers with the newest compatibility context the overrides leave
         start_glfw_retrying();
         glfwDefaultWindowHints();

@@ -75,9 +75,10 @@ protected:
                 }
             }
         }
+        // textures are copied: one found through a link that leads out of the data tree is refused
         std::filesystem::create_directory("textures");
-        std::filesystem::create_directory_symlink(content / "textures" / "fx", "textures/fx");
-        std::filesystem::create_symlink(content / "textures" / "invalid.mat", "textures/invalid.mat");
+        std::filesystem::copy(content / "textures" / "fx", "textures/fx", std::filesystem::copy_options::recursive);
+        std::filesystem::copy_file(content / "textures" / "invalid.mat", "textures/invalid.mat");
         renderer_fixture::write_tga("textures/checker.tga", renderer_fixture::checker);
         renderer_fixture::write_text("textures/probe.mat", "shader: probe\ntexture1: checker\n");
         renderer_fixture::write_text("textures/seethrough.mat", "shader: probe\ntexture1: checker\nopacity: 0.3\n");
