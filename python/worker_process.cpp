@@ -172,8 +172,14 @@ std::optional<usage> usage_in(std::string_view Stat, long Ticks)
     }
     auto const ticks = static_cast<unsigned long long>(Ticks);
     usage result;
-    // whole seconds and the ticks left, so that nothing overflows
+    // whole seconds and the ticks left, so that nothing overflows; a time beyond a century is none a process has
+    // used, at any tick rate, and would not fit the count of nanoseconds
     auto const total = user + system;
+    constexpr unsigned long long largest_seconds = 100ull * 366 * 24 * 3600;
+    if (total / ticks > largest_seconds)
+    {
+        return std::nullopt;
+    }
     result.processor =
         std::chrono::seconds(total / ticks) + std::chrono::nanoseconds((total % ticks) * 1'000'000'000ull / ticks);
     result.threads = static_cast<int>(threads);
