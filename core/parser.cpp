@@ -1040,8 +1040,7 @@ bool cParser::includeNameAllowed(std::string const& Name) const
 bool cParser::includeTargetInside(std::string const& Name) const
 {
     std::string const folder = replace_char(m_path, '\\', '/');
-    return !leads_out_of_tree(m_path + Name,
-                              !folder.empty() && folder.front() == '/' ? std::string_view(folder) : std::string_view());
+    return !leads_out_of_tree(m_path + Name, tree_of(folder));
 }
 
 // --- nesting and position ---------------------------------------------------

@@ -551,6 +551,11 @@ bool leads_out_of_tree(std::string_view path, std::string_view folder)
     return found && !resolves_inside(*found, folder);
 }
 
+std::string_view tree_of(std::string_view prefix)
+{
+    return !prefix.empty() && prefix.front() == '/' ? prefix : std::string_view();
+}
+
 std::optional<std::string> resolve_existing_path(std::string_view path)
 {
     if (path.empty() || path.find('\0') != std::string_view::npos)

@@ -80,6 +80,9 @@ bool resolves_inside(std::string_view path, std::string_view folder = {});
 // the line it writes for a name outside. False when the path names nothing or cannot be looked up: the reader's
 // own open then fails and reports that.
 bool leads_out_of_tree(std::string_view path, std::string_view folder = {});
+// The tree that names below the prefix lie in, as the folder of leads_out_of_tree: the prefix itself when it is an
+// absolute path (a tree of its own, which tests and tools give), else the working folder (empty).
+std::string_view tree_of(std::string_view prefix);
 
 // The file lookup every file open goes through. Data trees are made on
 // Windows, so a path from data may use backslashes and a different letter
