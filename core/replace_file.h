@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-// A file written in place of another, piece by piece: the bytes go to a temporary file beside the path, made
+// A file written in place of another, chunk by chunk: the bytes go to a temporary file beside the path, made
 // afresh (whatever lies at its name, a link among them, is removed first and never written through), which takes
 // the path's place when committed. A link at the path itself is replaced by the file, not written through. Left
 // uncommitted, the temporary file is removed and the file at the path stays as it was.

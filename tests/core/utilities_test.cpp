@@ -479,7 +479,7 @@ TEST(ReplaceFile, ALinkAtTheFileOrAtItsTemporaryNameIsReplacedNotWrittenThrough)
         EXPECT_FALSE(fs::exists(std::string(name) + ".tmp"));
     }
     EXPECT_EQ(read_file(outside.path() / "kept.txt"), "outside");
-    // a file written piece by piece and never committed leaves the old one and no temporary file
+    // a file written chunk by chunk and never committed leaves the old one and no temporary file
     write_file("old.txt", "old");
     {
         replacement_file file("old.txt");
