@@ -179,7 +179,8 @@ int TTimetable::LoadFile(std::string const& SceneryFolder, int ShiftMinutes)
     if (!train_number.empty())
     {
         std::string const path = SceneryFolder + train_number + ".txt";
-        if (inside_data_tree(path))
+        // nor a file of the tree that a link leads out of it
+        if (inside_data_tree(path) && !leads_out_of_tree(path))
         {
             code = ReadFile(path);
         }

@@ -181,7 +181,8 @@ bool TDriverCab::LoadCabDefinition(int OccupiedCab, std::string const& File)
     std::string const digit = std::to_string(index);
 
     std::string const folder = Vehicle != nullptr ? Vehicle->AssetFolder : std::string();
-    cParser parser(File, cParser::buffer_FILE, folder, true);
+    // no name: nothing to read
+    cParser parser(File, File.empty() ? cParser::buffer_TEXT : cParser::buffer_FILE, folder, true);
     std::string const header = "cab" + digit + "definition:";
     std::string token;
     do

@@ -89,7 +89,8 @@ bool TDriverCab::LoadCabSounds(std::string const& File)
 
     std::string const folder = Vehicle != nullptr ? Vehicle->AssetFolder : std::string();
     Global.current_asset_path = folder;
-    cParser parser(File, cParser::buffer_FILE, folder, true);
+    // no name: nothing to read
+    cParser parser(File, File.empty() ? cParser::buffer_TEXT : cParser::buffer_FILE, folder, true);
     std::string token;
     do
     {

@@ -10,6 +10,8 @@
 #include "cab/driver_hooks.h"
 #include "cab/train_table.h"
 #include "core/globals.h"
+#include "core/log.h"
+#include "core/utilities.h"
 #include "physics/vehicle_parameters.h"
 #include "vehicle/dynamic_object.h"
 
@@ -88,7 +90,16 @@ void TDriverCab::SetVehicle(TDynamicObject* Target)
 
 void TDriverCab::LoadCab(TDynamicObject& Target)
 {
-    std::string const file = (Occupied != nullptr ? Occupied->TypeName : Target.TypeName) + ".mmd";
+    std::string file = (Occupied != nullptr ? Occupied->TypeName : Target.TypeName) + ".mmd";
+    // the cab is read from the vehicle's appearance file; one that a link leads out of the data tree is read as
+    // empty, the cab left without sounds and controls
+    std::string const folder = Vehicle != nullptr ? Vehicle->AssetFolder : std::string();
+    if (leads_out_of_tree(folder + file))
+    {
+        write_error_log("Bad vehicle: definition file \"" + folder + file + "\" lies outside the data tree",
+                        log_type::generic);
+        file.clear();
+    }
     LoadCabSounds(file);
     LoadCabDefinition(Occupied != nullptr ? Occupied->CabOccupied : 0, file);
 }

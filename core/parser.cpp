@@ -1039,22 +1039,8 @@ bool cParser::includeNameAllowed(std::string const& Name) const
 
 bool cParser::includeTargetInside(std::string const& Name) const
 {
-    std::optional<std::string> found;
-    try
-    {
-        found = resolve_existing_path(m_path + Name);
-    }
-    catch (std::filesystem::filesystem_error const&)
-    {
-        return true; // it cannot be opened either, which the include reports
-    }
-    if (!found)
-    {
-        return true;
-    }
     std::string const folder = replace_char(m_path, '\\', '/');
-    return resolves_inside(*found,
-                           !folder.empty() && folder.front() == '/' ? std::string_view(folder) : std::string_view());
+    return !leads_out_of_tree(m_path + Name, tree_of(folder));
 }
 
 // --- nesting and position ---------------------------------------------------

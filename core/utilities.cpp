@@ -1,5 +1,4 @@
 #include "core/utilities.h"
-#include "core/replace_file.h"
 
 #include <algorithm>
 #include <array>
@@ -493,33 +492,6 @@ void erase_leading_slashes(std::string& path)
     path.erase(0, path.find_first_not_of('/'));
 }
 
-bool replace_file(std::string const& path, std::string_view bytes)
-{
-    std::string const temporary = path + ".tmp";
-    bool written = false;
-    {
-        std::ofstream output(temporary, std::ios::binary | std::ios::trunc);
-        if (output)
-        {
-            output.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-            output.close();
-            written = !output.fail();
-        }
-    }
-    std::error_code failed;
-    if (written)
-    {
-        std::filesystem::rename(temporary, path, failed);
-    }
-    if (!written || failed)
-    {
-        std::error_code ignored;
-        std::filesystem::remove(temporary, ignored);
-        return false;
-    }
-    return true;
-}
-
 bool inside_data_tree(std::string_view path)
 {
     if (!path.empty() && (path.front() == '/' || path.front() == '\\'))
@@ -563,6 +535,25 @@ bool resolves_inside(std::string_view path, std::string_view folder)
     // compared by components: "/data/tree2" does not lie inside "/data/tree"
     auto const [in_root, in_target] = std::mismatch(root.begin(), root.end(), target.begin(), target.end());
     return in_root == root.end();
+}
+
+bool leads_out_of_tree(std::string_view path, std::string_view folder)
+{
+    std::optional<std::string> found;
+    try
+    {
+        found = resolve_existing_path(path);
+    }
+    catch (std::filesystem::filesystem_error const&)
+    {
+        return false; // it cannot be opened either, which its reader reports
+    }
+    return found && !resolves_inside(*found, folder);
+}
+
+std::string_view tree_of(std::string_view prefix)
+{
+    return !prefix.empty() && prefix.front() == '/' ? prefix : std::string_view();
 }
 
 std::optional<std::string> resolve_existing_path(std::string_view path)

@@ -75,6 +75,14 @@ bool inside_data_tree(std::string_view path);
 // The folder is the working folder (the data tree) when empty. False when either cannot be followed to its end (a
 // missing file, a broken link, a loop of links).
 bool resolves_inside(std::string_view path, std::string_view folder = {});
+// Whether the path names an existing file or folder (found as file_exists finds it) that lies outside the folder
+// once its links are followed: a name of the data tree that a link leads out of, which every reader refuses with
+// the line it writes for a name outside. False when the path names nothing or cannot be looked up: the reader's
+// own open then fails and reports that.
+bool leads_out_of_tree(std::string_view path, std::string_view folder = {});
+// The tree that names below the prefix lie in, as the folder of leads_out_of_tree: the prefix itself when it is an
+// absolute path (a tree of its own, which tests and tools give), else the working folder (empty).
+std::string_view tree_of(std::string_view prefix);
 
 // The file lookup every file open goes through. Data trees are made on
 // Windows, so a path from data may use backslashes and a different letter

@@ -64,6 +64,13 @@ void scenery_scanner::scan()
         {
             continue;
         }
+        // an entry that a link leads out of the folder is not read: the loader would not read it either
+        if (!inside_data_tree(relative.generic_string()))
+        {
+            write_error_log("Bad scenario path: " + entry.path().string() + " (it leads out of the scenery folder)",
+                            log_type::file);
+            continue;
+        }
         if (ends_with(relative.string(), ".scn"))
         {
             add_scenery(relative);

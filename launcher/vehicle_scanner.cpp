@@ -102,6 +102,14 @@ void vehicle_scanner::scan()
                             log_type::file);
             continue;
         }
+        // a list that a link leads out of the data tree is not read
+        if (leads_out_of_tree(entry.path().string()))
+        {
+            write_error_log("Bad vehicle folder: " + entry.path().parent_path().string() +
+                                " (its textures.txt leads out of the data tree)",
+                            log_type::file);
+            continue;
+        }
         current_folder = folder.lexically_relative(root).generic_string();
         std::ifstream input(entry.path(), std::ios::binary);
         if (input)

@@ -365,8 +365,10 @@ smoke_source const* particle_manager::find_definition(std::string const& Name)
         return &found->second;
     }
     std::string const file = "data/" + name + ".txt";
-    // the name comes from a sub-model of a model file: it names a file of the data folder, nothing beside or above it
-    if (name.empty() || name.find_first_of("/\\") != std::string::npos || name.find("..") != std::string::npos)
+    // the name comes from a sub-model of a model file: it names a file of the data folder, nothing beside or above it,
+    // nor one that a link leads out of the data tree
+    if (name.empty() || name.find_first_of("/\\") != std::string::npos || name.find("..") != std::string::npos ||
+        leads_out_of_tree(file))
     {
         write_error_log("Bad file: particle source configuration name \"" + Name + "\" is not a plain file name",
                         log_type::file);

@@ -227,7 +227,7 @@ bool fiz_reader::read(std::string const& Folder)
 
     auto const file = m_vehicle.TypeName + ".fiz";
     write_log("LOAD FIZ FROM " + file, log_type::generic);
-    if (!type_name_stays_inside(m_vehicle.TypeName))
+    if (!type_name_stays_inside(m_vehicle.TypeName) || leads_out_of_tree(Folder + file, tree_of(Folder)))
     {
         write_log("E8 - FIZ FILE NOT EXIST.", log_type::generic);
         return false;

@@ -24,6 +24,7 @@
 
 #include "core/globals.h"
 #include "core/log.h"
+#include "core/replace_file.h"
 #include "core/utilities.h"
 #include "scene/cache_stream.h"
 #include "scene/region.h"
@@ -102,6 +103,26 @@ bool stale(std::string const& Cache, std::string const& Scenery)
     }
     write_error_log("Bad file: \"" + Cache + "\" is older than its scenery \"" + *scenery + "\" and is not used");
     return true;
+}
+
+// The line of a cache that would lie, or through a link lies, outside the data tree.
+void report_outside(std::string const& Scenery)
+{
+    write_error_log("Bad file: the region cache of \"" + Scenery + "\" would lie outside the data tree");
+}
+
+// The existing cache file of the scenery; none when there is none, nor, reported, when a link leads it out of the
+// data tree.
+std::optional<std::string> existing_cache(std::string const& Scenery)
+{
+    std::string const file = region::cache_file_name(Scenery);
+    auto found = file.empty() ? std::nullopt : existing(file);
+    if (found && !resolves_inside(*found))
+    {
+        report_outside(Scenery);
+        return std::nullopt;
+    }
+    return found;
 }
 
 // The bytes of a file, mapped into memory for as long as the view lives: the reader takes them where they lie
@@ -263,8 +284,7 @@ std::string region::cache_file_name(std::string const& Scenery)
 
 bool region::cache_present(std::string const& Scenery)
 {
-    std::string const file = cache_file_name(Scenery);
-    auto const found = file.empty() ? std::nullopt : existing(file);
+    auto const found = existing_cache(Scenery);
     if (!found)
     {
         return false;
@@ -286,38 +306,24 @@ void region::write_cache(std::string& Output) const
 void region::serialize(std::string const& Scenery) const
 {
     std::string const file = cache_file_name(Scenery);
-    if (file.empty())
+    std::string const target = file.empty() ? std::string() : writing_path(file);
+    // nor is it written into a folder that a link leads out of the tree (a link at the file itself is replaced)
+    if (file.empty() || leads_out_of_tree(directory_of(target)))
     {
-        write_error_log("Bad file: the region cache of \"" + Scenery + "\" would lie outside the data tree");
+        report_outside(Scenery);
         return;
     }
-    std::string const target = writing_path(file);
-    std::string const temporary = target + ".tmp";
-    bool written = false;
+    replacement_file output(target);
+    std::string buffer;
+    write_entries(*this, buffer,
+                  [&output](std::string& Bytes)
+                  {
+                      output.write(Bytes);
+                      Bytes.clear();
+                  });
+    // the old cache is replaced only by a complete one
+    if (!output.commit())
     {
-        std::ofstream output(temporary, std::ios::binary | std::ios::trunc);
-        if (output)
-        {
-            std::string buffer;
-            write_entries(*this, buffer,
-                          [&output](std::string& Bytes)
-                          {
-                              output.write(Bytes.data(), static_cast<std::streamsize>(Bytes.size()));
-                              Bytes.clear();
-                          });
-            output.close();
-            written = !output.fail();
-        }
-    }
-    std::error_code failed;
-    if (written)
-    {
-        // the old cache is replaced only by a complete one
-        std::filesystem::rename(temporary, target, failed);
-    }
-    if (!written || failed)
-    {
-        std::filesystem::remove(temporary, failed);
         write_error_log("Bad file: cannot write the region cache \"" + target + "\"");
     }
 }
@@ -325,7 +331,7 @@ void region::serialize(std::string const& Scenery) const
 std::shared_ptr<cached_sections> region::load_cache(std::string const& Scenery)
 {
     std::string const file = cache_file_name(Scenery);
-    auto const found = file.empty() ? std::nullopt : existing(file);
+    auto const found = existing_cache(Scenery);
     if (!found || stale(*found, Scenery))
     {
         return nullptr;

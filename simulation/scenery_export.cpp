@@ -66,7 +66,9 @@ void state_serializer::export_as_text(std::string const& Scenario) const
     std::string base = Scenario.substr(std::min(Scenario.find_first_not_of('$'), Scenario.size()));
     erase_extension(base);
     std::string const stem = Global.scenery_path + base + "_export";
-    if (!inside_data_tree(stem))
+    // nor beside the scenery in a folder that a link leads out of the tree (a link at a file itself is replaced by
+    // the file, not written through)
+    if (!inside_data_tree(stem) || leads_out_of_tree(directory_of(stem)))
     {
         write_error_log("Bad file: the scenery export \"" + stem + "\" would lie outside the data tree");
         return;

@@ -95,8 +95,8 @@ std::shared_ptr<deserializer_state> state_serializer::deserialize_begin(std::str
     Region = std::make_unique<scene::region>();
     create_system_memcells();
 
-    // a name that leaves the data tree is a file that does not open
-    if (!inside_data_tree(Scenariofile))
+    // a name that leaves the data tree is a file that does not open, and so is a file that a link leads out of it
+    if (!inside_data_tree(Scenariofile) || leads_out_of_tree(Global.scenery_path + Scenariofile))
     {
         throw invalid_scenery_exception();
     }

@@ -94,10 +94,11 @@ std::pair<std::string, int> find_rail_profile(std::string const& name)
         return {name, found->second};
     }
     int index = 0;
-    // profile names come from scenery text and become part of a file path
-    if (inside_data_tree(name))
+    // profile names come from scenery text and become part of a file path, which no link may lead out of the tree
+    std::string const file = profile_folder + profile_prefix + name;
+    if (inside_data_tree(name) && !leads_out_of_tree(file + ".txt"))
     {
-        auto profile = load_rail_profile(profile_folder + profile_prefix + name);
+        auto profile = load_rail_profile(file);
         if (!profile.empty())
         {
             index = static_cast<int>(rail_profiles.size());

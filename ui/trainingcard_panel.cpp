@@ -11,6 +11,7 @@
 
 #include "cab/train_table.h"
 #include "core/log.h"
+#include "core/replace_file.h"
 #include "physics/vehicle_parameters.h"
 #include "vehicle/dynamic_object.h"
 
@@ -63,30 +64,6 @@ bool read_whole(std::string const& File, std::string& Text)
     bytes << input.rdbuf();
     Text = bytes.str();
     return !input.bad();
-}
-
-// Writes the text through a temporary file renamed into place; false when that fails.
-bool write_through_temporary(std::filesystem::path const& File, std::string const& Text)
-{
-    auto temporary = File;
-    temporary += ".tmp";
-    {
-        std::ofstream output(temporary, std::ios::binary | std::ios::trunc);
-        if (!output || !output.write(Text.data(), static_cast<std::streamsize>(Text.size())) || !output.flush())
-        {
-            std::error_code ignored;
-            std::filesystem::remove(temporary, ignored);
-            return false;
-        }
-    }
-    std::error_code error;
-    std::filesystem::rename(temporary, File, error);
-    if (error)
-    {
-        std::filesystem::remove(temporary, error);
-        return false;
-    }
-    return true;
 }
 
 // The kilometres the physics of the first train's vehicle has counted; 0 without a train.
@@ -265,7 +242,7 @@ void trainingcard_panel::archive()
     std::error_code error;
     std::filesystem::create_directories(reports_folder, error);
     std::filesystem::path const report = std::filesystem::path(reports_folder) / (report_name + ".html");
-    if (error || !write_through_temporary(report, fill_report_template(pattern, form(), date, start, end, distance)))
+    if (error || !replace_file(report.string(), fill_report_template(pattern, form(), date, start, end, distance)))
     {
         write_error_log("Bad file: \"" + report.string() + "\" cannot be written", log_type::file);
         m_status.exchange(0);

@@ -770,17 +770,22 @@ void TDynamicObject::LoadMmd(std::string const& Type, std::string const& Skin)
     SkinName = Skin;
     Global.current_asset_path = AssetFolder;
     std::string const file = AssetFolder + Type + ".mmd";
+    if (leads_out_of_tree(file))
+    {
+        // refused as a missing file is: the vehicle goes on without its appearance
+        write_error_log("Bad vehicle: definition file \"" + file + "\" lies outside the data tree", log_type::generic);
+    }
     // the name, the type and the skin reach the file as its parameters, never as text of its own, so that a
     // blank or a word of the parser in them cannot change what is read
-    cParser parser(Type + ".mmd", cParser::buffer_FILE, AssetFolder, true, {Name, Type, Skin});
-    if (parser.fail() || Physics == nullptr)
+    else if (cParser parser(Type + ".mmd", cParser::buffer_FILE, AssetFolder, true, {Name, Type, Skin});
+             !parser.fail() && Physics != nullptr)
     {
-        write_error_log("Failed to load appearance data for vehicle " + Name, log_type::generic);
-        Global.current_asset_path.clear();
+        mmd_reader(*this, parser, file).read();
+        appearance::finish(*this, file);
         return;
     }
-    mmd_reader(*this, parser, file).read();
-    appearance::finish(*this, file);
+    write_error_log("Failed to load appearance data for vehicle " + Name, log_type::generic);
+    Global.current_asset_path.clear();
 }
 
 void TDynamicObject::UpdateLoadModel()

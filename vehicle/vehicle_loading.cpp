@@ -128,9 +128,9 @@ double TDynamicObject::Init(std::string Name_, std::string Folder, std::string S
     AssetFolder = "dynamic/" + Folder + "/";
     Name = Name_;
     TypeName = Type;
-    if (!inside_data_tree(Folder) || !inside_data_tree(Type))
+    if (!inside_data_tree(Folder) || !inside_data_tree(Type) || leads_out_of_tree(AssetFolder + Type + ".fiz"))
     {
-        // the scenery names the files of its vehicles inside the data tree only
+        // the scenery names the files of its vehicles inside the data tree only, nor may a link lead out of it
         write_error_log("Bad vehicle: definition file \"" + definition_name(Folder, Type) +
                             "\" lies outside the data tree",
                         log_type::generic);

@@ -26,7 +26,8 @@ run_case() { # renderer setting, view (cab or free), name
   local setting=$1 view=$2 folder=$scratch/$1-$2
   mkdir -p "$folder"
   for entry in "$here"/content/*; do
-    [ "$(basename "$entry")" = kq29.ini ] || ln -s "$entry" "$folder/"
+    # copied: a file found through a link that leads out of the data tree is refused
+    [ "$(basename "$entry")" = kq29.ini ] || cp -R "$entry" "$folder/"
   done
   sed "s/^gfxrenderer .*/gfxrenderer $setting/" "$here/content/kq29.ini" > "$folder/kq29.ini"
   local arguments=(-s kq29demo.scn)

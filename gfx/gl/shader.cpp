@@ -54,7 +54,8 @@ GLenum shader_kind(std::string const& name)
 std::string read_file(std::string const& name)
 {
     std::string const path = std::string(shader_folder) + name;
-    if (!inside_data_tree(name) || name.find('\0') != std::string::npos)
+    // nor a file of the folder that a link leads out of the data tree
+    if (!inside_data_tree(name) || name.find('\0') != std::string::npos || leads_out_of_tree(path))
     {
         throw shader_exception("shader outside " + std::string(shader_folder) + ": " + name);
     }

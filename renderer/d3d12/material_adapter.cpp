@@ -74,6 +74,11 @@ std::shared_ptr<MaterialAdapterVesko> MaterialAdapterVesko::Load(std::string con
         {
             continue;
         }
+        // and the file found is not taken when a link leads out of the tree
+        if (!resolves_inside(*path))
+        {
+            return nullptr;
+        }
         std::ifstream file(*path, std::ios::binary);
         if (!file)
         {

@@ -260,6 +260,34 @@ TEST_F(TimetableFile, APolishNameLosesItsDiacriticsAndAPathOutOfTheTreeIsRefused
     }
 }
 
+TEST_F(TimetableFile, AFileThatALinkLeadsOutOfTheDataTreeIsRefusedOneLinkedInsideIsRead)
+{
+    temp_folder outside{"kq29-timetable-outside-"};
+    write_file(outside.path() / "ruled.txt", data("ruled.txt"));
+    fs::create_directories("timetables");
+    write_file("timetables/ruled.txt", data("ruled.txt"));
+    fs::create_symlink(outside.path() / "ruled.txt", "scenery/out.txt");
+    fs::create_symlink("../timetables/ruled.txt", "scenery/in.txt");
+    fs::create_symlink(outside.path(), "scenery/away");
+    struct link_case
+    {
+        char const* number;
+        bool read;
+    };
+    for (auto const& c : {link_case{"out", false}, link_case{"away/ruled", false}, link_case{"in", true}})
+    {
+        SCOPED_TRACE(c.number);
+        log_lines log;
+        int code = 1;
+        auto const timetable = load(c.number, 0, code);
+        EXPECT_EQ(code, c.read ? 0 : -8);
+        EXPECT_EQ(timetable.station_count > 0, c.read);
+        EXPECT_EQ(log.count_starting_with("Bad file: timetable file name leads out of the data folder \"scenery/" +
+                                          std::string(c.number) + ".txt\""),
+                  c.read ? 0u : 1u);
+    }
+}
+
 TEST(Timetable, FillSpeedBackwardsStopsAtTheFirstSpeedGiven)
 {
     TTimetable timetable("1");

@@ -155,6 +155,29 @@ TEST_F(CabDefinition, ABlockWithoutAModelKeepsThePreviousControls)
     EXPECT_TRUE(cab.HasControl("battery_sw:"));
 }
 
+TEST_F(CabDefinition, AnAppearanceFileThatALinkLeadsOutOfTheDataTreeIsNotReadOneInsideIs)
+{
+    temp_folder outside{"kq29-cab-outside-"};
+    std::filesystem::create_directories("parts");
+    for (auto const& folder : {outside.path(), std::filesystem::path("parts")})
+    {
+        write_file(folder / "ep.mmd", "internaldata: ctrl: a.wav\ncab1definition: 0 0 0 1 1 1 battery_sw: battery rot 1 0 0\n");
+    }
+    for (bool const out : {true, false})
+    {
+        SCOPED_TRACE(out ? "out" : "inside");
+        std::filesystem::remove("ep.mmd");
+        std::filesystem::create_symlink(out ? outside.path() / "ep.mmd" : std::filesystem::path("parts/ep.mmd"), "ep.mmd");
+        log_lines log;
+        TDriverCab player;
+        ASSERT_TRUE(player.InitForVehicle(&vehicle, true));
+        EXPECT_EQ(log.count_starting_with("Bad vehicle: definition file \"ep.mmd\" lies outside the data tree"),
+                  out ? 1u : 0u);
+        EXPECT_EQ(player.HasControl("battery_sw:"), !out);
+        EXPECT_EQ(player.Sound(cab_sound::ctrl) != nullptr, !out);
+    }
+}
+
 TEST_F(CabDefinition, CabSoundsSitAtTheirControlsOrTheBoxCentre)
 {
     auto const name = model("mainctrl\njointctrl\n");

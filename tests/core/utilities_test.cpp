@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/parser.h"
+#include "core/replace_file.h"
 #include "tests/support/files.h"
 #include "tests/support/scratch_folder.h"
 
@@ -417,6 +418,30 @@ TEST_F(FileLookup, ResolvesInsideFollowsEveryLinkToItsEnd)
     EXPECT_TRUE(resolves_inside((outside.path() / "secret.dds").string(), outside.path().string()));
 }
 
+TEST_F(FileLookup, LeadsOutOfTreeOnlyForAFileThatIsThereThroughALinkOut)
+{
+    temp_folder outside{"kq29_outside_"};
+    touch(outside.path() / "secret.dds");
+    fs::create_symlink(outside.path() / "secret.dds", "Textures/out.dds");
+    fs::create_symlink("PKP/LOCO1.dds", "Textures/in.dds");
+    fs::create_symlink("missing.dds", "Textures/broken.dds");
+    fs::create_symlink("loop", "loop");
+    struct link_case
+    {
+        char const* path;
+        bool out;
+    };
+    // found without regard to case, as the readers find it; what is not there is left to the reader's open
+    for (auto const& c : {link_case{"textures\\OUT.dds", true}, link_case{"Textures/out.dds", true},
+                          link_case{"Textures/in.dds", false}, link_case{"Textures/PKP/loco1.dds", false},
+                          link_case{"Textures/broken.dds", false}, link_case{"loop", false},
+                          link_case{"none.dds", false}, link_case{"", false}})
+    {
+        EXPECT_EQ(leads_out_of_tree(c.path), c.out) << c.path;
+    }
+    EXPECT_TRUE(leads_out_of_tree("Textures/PKP/LOCO1.dds", "sounds"));
+}
+
 TEST_F(FileLookup, OtherErrorsAreRaised)
 {
     // a link to itself: the test fails with "too many levels of links"
@@ -435,4 +460,36 @@ TEST_F(FileLookup, PermissionErrorsAreRaised)
     fs::permissions(root / "locked", fs::perms::none);
     EXPECT_THROW(file_exists("locked/inner"), fs::filesystem_error);
     fs::permissions(root / "locked", fs::perms::owner_all);
+}
+
+TEST(ReplaceFile, ALinkAtTheFileOrAtItsTemporaryNameIsReplacedNotWrittenThrough)
+{
+    scratch_folder folder{"kq29_replace_"};
+    temp_folder outside{"kq29_outside_"};
+    write_file(outside.path() / "kept.txt", "outside");
+    fs::create_symlink(outside.path() / "kept.txt", "linked.txt");
+    fs::create_symlink(outside.path() / "kept.txt", "planted.txt.tmp");
+    write_file("stale.txt.tmp", "half of an earlier write");
+    for (char const* name : {"linked.txt", "planted.txt", "stale.txt", "new.txt"})
+    {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(replace_file(name, "written"));
+        EXPECT_FALSE(fs::is_symlink(name));
+        EXPECT_EQ(read_file(name), "written");
+        EXPECT_FALSE(fs::exists(std::string(name) + ".tmp"));
+    }
+    EXPECT_EQ(read_file(outside.path() / "kept.txt"), "outside");
+    // a file written chunk by chunk and never committed leaves the old one and no temporary file
+    write_file("old.txt", "old");
+    {
+        replacement_file file("old.txt");
+        EXPECT_TRUE(file.write("new "));
+        EXPECT_TRUE(file.good());
+    }
+    EXPECT_EQ(read_file("old.txt"), "old");
+    EXPECT_FALSE(fs::exists("old.txt.tmp"));
+    // a folder in the temporary file's place: nothing is written, the file stays
+    fs::create_directories("old.txt.tmp/inner");
+    EXPECT_FALSE(replace_file("old.txt", "new"));
+    EXPECT_EQ(read_file("old.txt"), "old");
 }

@@ -292,6 +292,44 @@ TEST_F(shader_source_test, what_cannot_be_read_fails_the_shader)
     }
 }
 
+TEST_F(shader_source_test, a_file_that_a_link_leads_out_of_the_data_tree_fails_one_linked_inside_is_read)
+{
+    temp_folder outside{"kq29-shader-outside-"};
+    write_file(outside.path() / "secret.frag", "void leak() {}\n");
+    write_file(outside.path() / "secret.glsl", "void leak() {}\n");
+    std::filesystem::create_symlink(outside.path() / "secret.frag", "shaders/out.frag");
+    std::filesystem::create_symlink(outside.path() / "secret.glsl", "shaders/lib/out.glsl");
+    put("includes_out.frag", "#include <lib/out.glsl>\n");
+    // a file of the tree beside the shaders' folder
+    std::filesystem::create_directories("common");
+    write_file("common/in.frag", "void inside() {}\n");
+    std::filesystem::create_symlink("../common/in.frag", "shaders/in.frag");
+    struct link_case
+    {
+        char const* name;
+        char const* message; // none when it is read
+    };
+    for (auto const& [name, message] : {
+             link_case{"out.frag", "shader outside shaders/: out.frag"},
+             link_case{"includes_out.frag", "shader outside shaders/: lib/out.glsl"},
+             link_case{"in.frag", nullptr},
+         })
+    {
+        SCOPED_TRACE(name);
+        try
+        {
+            auto const source = gl::shader::process_source(name, false);
+            EXPECT_EQ(message, nullptr);
+            EXPECT_NE(source.text.find("inside"), std::string::npos);
+        }
+        catch (gl::shader_exception const& failure)
+        {
+            ASSERT_NE(message, nullptr) << failure.what();
+            EXPECT_STREQ(failure.what(), message);
+        }
+    }
+}
+
 TEST_F(shader_source_test, runaway_includes_stop_at_their_bounds)
 {
     put("self.frag", "S\n#include <self.frag>\n");

@@ -238,6 +238,37 @@ TEST_F(scenario_catalogue, TrainsetsOfIncludedFilesAreFoundWhateverWayTheyCome)
     EXPECT_EQ(lines_containing("Bad include: can't open file \"missing.inc\""), 1u);
 }
 
+TEST_F(scenario_catalogue, FilesThatALinkLeadsOutOfTheDataTreeAreNotReadOnesLinkedInsideAre)
+{
+    namespace fs = std::filesystem;
+    temp_folder outside{"kq29-launcher-outside-"};
+    put_file(outside.path() / "secret.scn", "//$n Secret\n");
+    put_file(outside.path() / "textures.txt", "green=Secret,g,\n");
+    tree.put("scenery/parts/real.scn", "//$n Real\n");
+    tree.put("dynamic/Road2/Real/textures.txt", "green=Real,g,\n");
+    fs::create_symlink(outside.path() / "secret.scn", "scenery/out.scn");
+    fs::create_symlink("parts/real.scn", "scenery/in.scn");
+    fs::create_directories("dynamic/Road1/Out");
+    fs::create_directories("dynamic/Road1/In");
+    fs::create_symlink(outside.path() / "textures.txt", "dynamic/Road1/Out/textures.txt");
+    fs::create_symlink("../../Road2/Real/textures.txt", "dynamic/Road1/In/textures.txt");
+    log.take();
+    vehicle_scanner catalogue;
+    catalogue.scan();
+    ui::scenery_scanner listed{catalogue};
+    listed.scan();
+    ASSERT_EQ(listed.scenarios.size(), 1u);
+    EXPECT_EQ(listed.scenarios.front().name, "Real");
+    EXPECT_NE(catalogue.vehicles.find("road1/in/real"), catalogue.vehicles.end());
+    EXPECT_EQ(catalogue.vehicles.find("road1/out/secret"), catalogue.vehicles.end());
+    auto const lines = log.take();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](std::string const& Line)
+                            { return Line.starts_with("Bad ") && Line.find("leads out of the") != std::string::npos; }),
+              2)
+        << "one line for the scenario and one for the vehicle folder";
+}
+
 TEST_F(scenario_catalogue, ScenarioThatCannotBeReadIsStillListed)
 {
     // a link to a file that is not there

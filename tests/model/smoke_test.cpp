@@ -1,4 +1,5 @@
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -7,10 +8,12 @@
 #include "core/globals.h"
 #include "model/anim_model.h"
 #include "model/particles.h"
+#include "tests/support/files.h"
 #include "tests/support/instance_kind.h"
 #include "tests/support/log_lines.h"
 #include "tests/support/scenery_models.h"
 #include "tests/support/scenery_text.h"
+#include "tests/support/scratch_folder.h"
 
 namespace
 {
@@ -164,6 +167,32 @@ TEST_F(Smoke, DefinitionsAreReadOncePerNameAndOnlyFromTheDataFolder)
         EXPECT_FALSE(manager.insert(name, glm::dvec3(0.0)));
     }
     EXPECT_EQ(manager.sources().size(), 3u);
+}
+
+TEST_F(Smoke, ADefinitionThatALinkLeadsOutOfTheDataTreeIsRefusedOneLinkedInsideIsRead)
+{
+    temp_folder outside{"kq29-smoke-outside-"};
+    write_file(outside.path() / "secret.txt", "spawn_rate: 5\n");
+    std::filesystem::create_directories(models.folder() / "parts");
+    write_file(models.folder() / "parts" / "real.txt", "spawn_rate: 5\n");
+    std::filesystem::create_symlink(outside.path() / "secret.txt", models.folder() / "data" / "out.txt");
+    std::filesystem::create_symlink("../parts/real.txt", models.folder() / "data" / "in.txt");
+    struct link_case
+    {
+        char const* name;
+        bool read;
+    };
+    for (auto const& c : {link_case{"out", false}, link_case{"in", true}})
+    {
+        SCOPED_TRACE(c.name);
+        log_lines log;
+        EXPECT_EQ(manager.insert(c.name, glm::dvec3(0.0)), c.read);
+        EXPECT_EQ(log.count_starting_with("Bad file: particle source configuration name \"" + std::string(c.name) +
+                                          "\" is not a plain file name"),
+                  c.read ? 0u : 1u);
+    }
+    ASSERT_EQ(manager.sources().size(), 1u);
+    EXPECT_EQ(source(0).spawn_rate, 5.f);
 }
 
 TEST_F(Smoke, TheDefinitionFileFillsTheTemplate)

@@ -23,6 +23,7 @@
 #include "tests/support/files.h"
 #include "tests/support/log_lines.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/support/scratch_folder.h"
 
 namespace
 {
@@ -547,6 +548,49 @@ TEST_F(RegionCache, ACacheOlderThanItsSceneryIsReportedAndNotUsed)
     EXPECT_TRUE(region::cache_present("valley.scn"));
     region target;
     EXPECT_TRUE(target.deserialize("valley.scn"));
+}
+
+TEST_F(RegionCache, NoLinkLeadsTheCacheOutOfTheDataTreeWhenItIsReadOrWritten)
+{
+    namespace fs = std::filesystem;
+    temp_folder outside{"kq29-cache-outside-"};
+    scenery_text::read(sample_text);
+    simulation::Region->serialize("valley.scn");
+    fs::copy_file("scenery/valley.sbt", outside.path() / "valley.sbt");
+    fs::rename("scenery/valley.sbt", "scenery/real.sbt");
+    std::string const written = read_file("scenery/real.sbt");
+    fs::create_symlink(outside.path() / "valley.sbt", "scenery/out.sbt");
+    fs::create_symlink("real.sbt", "scenery/in.sbt");
+    std::string const outside_line = "Bad file: the region cache of \"out.scn\" would lie outside the data tree";
+    // read: a cache that a link leads out of the tree is none, one linked inside is read
+    for (bool const out : {true, false})
+    {
+        SCOPED_TRACE(out ? "read out" : "read inside");
+        log_lines log;
+        region target;
+        EXPECT_EQ(target.deserialize(out ? "out.scn" : "in.scn"), !out);
+        EXPECT_EQ(log.count_starting_with(outside_line), out ? 1u : 0u);
+        EXPECT_EQ(region::cache_present(out ? "out.scn" : "in.scn"), !out);
+    }
+    // written: a link at the file is replaced, one at its temporary name is not written through, and a folder that
+    // leads out of the tree is refused
+    fs::create_symlink(outside.path() / "valley.sbt", "scenery/again.sbt.tmp");
+    fs::create_directory_symlink(outside.path(), "scenery/away");
+    log_lines log;
+    for (char const* scenery : {"out.scn", "again.scn", "away/valley.scn"})
+    {
+        simulation::Region->serialize(scenery);
+    }
+    EXPECT_EQ(log.take(), std::vector<std::string>{
+                              "Bad file: the region cache of \"away/valley.scn\" would lie outside the data tree"});
+    for (char const* file : {"scenery/out.sbt", "scenery/again.sbt"})
+    {
+        EXPECT_FALSE(fs::is_symlink(file)) << file;
+        EXPECT_EQ(read_file(file), written) << file;
+    }
+    EXPECT_FALSE(fs::exists("scenery/again.sbt.tmp"));
+    EXPECT_EQ(read_file(outside.path() / "valley.sbt"), written);
+    EXPECT_EQ(std::distance(fs::directory_iterator(outside.path()), fs::directory_iterator()), 1);
 }
 
 TEST_F(RegionCache, ACacheThatCannotBeWrittenIsReportedAndLeavesTheOldOne)

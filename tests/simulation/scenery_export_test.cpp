@@ -21,6 +21,7 @@
 #include "simulation/simulation_state.h"
 #include "tests/simulation/scenery_fixture.h"
 #include "tests/support/log_lines.h"
+#include "tests/support/scratch_folder.h"
 #include "tests/support/wave_file.h"
 #include "track/track.h"
 #include "track/traction.h"
@@ -271,6 +272,45 @@ TEST_F(SceneryExport, TheUnsavedSceneryIsRefusedAndLeadingDollarsLeaveTheName)
         }
     }
     EXPECT_THAT(exported("../outside.scn"), ElementsAre(HasSubstr("outside the data tree")));
+}
+
+TEST_F(SceneryExport, NoLinkLeadsTheWrittenFilesOutOfTheDataTree)
+{
+    load_text("");
+    temp_folder outside{"kq29-export-outside-"};
+    write_file(outside.path() / "kept.scm", "outside");
+    // a link at a file and one at a file's temporary name: both replaced by the file written, neither written through
+    fs::create_symlink(outside.path() / "kept.scm", "scenery/demo_export.scm");
+    fs::create_symlink(outside.path() / "kept.scm", "scenery/demo_export.ctr.tmp");
+    // a folder of the tree that leads out of it, and one that stays inside
+    fs::create_directory_symlink(outside.path(), "scenery/away");
+    fs::create_directories("other");
+    fs::create_directory_symlink("../other", "scenery/in");
+    struct link_case
+    {
+        char const* scenario;
+        char const* written; // the file that the export makes, none when it is refused
+    };
+    for (auto const& c : {link_case{"demo.scn", "scenery/demo_export.scm"},
+                          link_case{"away/demo.scn", nullptr}, link_case{"in/demo.scn", "other/demo_export.scm"}})
+    {
+        SCOPED_TRACE(c.scenario);
+        if (c.written != nullptr)
+        {
+            EXPECT_THAT(exported(c.scenario),
+                        ElementsAre("Scenery data export in progress...", "Scenery data export done."));
+            EXPECT_FALSE(fs::is_symlink(c.written));
+            EXPECT_THAT(read_file(c.written), HasSubstr("// sounds"));
+        }
+        else
+        {
+            EXPECT_THAT(exported(c.scenario), ElementsAre("Bad file: the scenery export \"scenery/away/demo_export\" "
+                                                          "would lie outside the data tree"));
+        }
+    }
+    EXPECT_FALSE(fs::exists("scenery/demo_export.ctr.tmp"));
+    EXPECT_EQ(read_file(outside.path() / "kept.scm"), "outside");
+    EXPECT_EQ(std::distance(fs::directory_iterator(outside.path()), fs::directory_iterator()), 1);
 }
 
 TEST_F(SceneryExport, WithNoObjectsEveryFileHoldsItsHeadings)

@@ -154,6 +154,18 @@ TEST_F(SceneryReader, AFileThatDoesNotOpenOrLeavesTheTreeIsNoScenery)
     EXPECT_NO_THROW(load("inside.scn"));
 }
 
+TEST_F(SceneryReader, AScenarioThatALinkLeadsOutOfTheTreeIsNoSceneryOneLinkedInsideIsRead)
+{
+    temp_folder outside{"kq29-scenario-outside-"};
+    write_file(outside.path() / "secret.scn", "");
+    fs::create_directories("scenery/parts");
+    write("parts/real.scn", "");
+    fs::create_symlink(outside.path() / "secret.scn", "scenery/out.scn");
+    fs::create_symlink("parts/real.scn", "scenery/in.scn");
+    EXPECT_THROW(simulation::Serializer.deserialize_begin("out.scn"), simulation::invalid_scenery_exception);
+    EXPECT_NO_THROW(load("in.scn"));
+}
+
 // A layer whose progress is read back after every step of the reader: the values it was given, in percent, kept
 // when the step set any.
 class progress_layer : public ui_layer

@@ -155,6 +155,31 @@ TEST_F(rail_profile_table, names_stay_inside_the_data_folder)
     }
 }
 
+TEST_F(rail_profile_table, a_file_that_a_link_leads_out_of_the_data_tree_gives_the_default_one_linked_inside_is_read)
+{
+    temp_folder outside{"kq29-rail-outside-"};
+    write_file(outside.path() / "secret.txt", "0.1 -0.2 1 0 0\n");
+    std::filesystem::create_directories("models/parts");
+    write_file("models/parts/real.txt", "0.1 -0.2 1 0 0\n");
+    std::filesystem::create_symlink(outside.path() / "secret.txt", "models/tory/railprofile_out.txt");
+    std::filesystem::create_symlink("../parts/real.txt", "models/tory/railprofile_in.txt");
+    struct link_case
+    {
+        char const* name;
+        bool read;
+    };
+    for (auto const& c : {link_case{"out", false}, link_case{"in", true}})
+    {
+        SCOPED_TRACE(c.name);
+        log_lines log;
+        EXPECT_EQ(find_rail_profile(c.name).second != 0, c.read);
+        EXPECT_EQ(log.count_starting_with("Bad track: rail profile \"" + std::string(c.name) +
+                                          "\" lies outside the data folder, using the default"),
+                  c.read ? 0u : 1u);
+    }
+    EXPECT_EQ(rail_profiles.size(), 2u);
+}
+
 TEST_F(rail_profile_table, the_default_file_of_the_data_tree_holds_the_builtin_profile)
 {
     // the built-in profile, as a table without a default file makes it

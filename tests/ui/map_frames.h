@@ -114,12 +114,8 @@ protected:
         namespace fs = std::filesystem;
         copy_fonts({"dejavusans.ttf", "dejavusansmono.ttf"});
         fs::path const content = fs::path(KQ29_SOURCE_DIR) / "content";
-        fs::create_directory("shaders");
-        for (auto const& entry : fs::directory_iterator(content / "shaders"))
-        {
-            fs::create_symlink(entry.path(), fs::path("shaders") / entry.path().filename());
-        }
-        // textures are copied: one found through a link that leads out of the data tree is refused
+        // shaders and textures are copied: a file found through a link that leads out of the data tree is refused
+        fs::copy(content / "shaders", "shaders", fs::copy_options::recursive);
         fs::create_directories("textures");
         fs::copy(content / "textures" / "fx", "textures/fx", fs::copy_options::recursive);
         fs::copy_file(content / "textures" / "invalid.mat", "textures/invalid.mat");

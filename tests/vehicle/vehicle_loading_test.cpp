@@ -363,6 +363,62 @@ TEST_F(VehicleLoading, AFolderOrTypeOutsideTheDataTreeIsRefused)
     }
 }
 
+TEST_F(VehicleLoading, DefinitionFilesThatALinkLeadsOutOfTheDataTreeAreRefusedLinksInsideAreRead)
+{
+    auto& track = network.straight("a", {0.0, 0.0, 0.0}, {0.0, 0.0, 200.0});
+    temp_folder outside{"kq29-vehicle-outside-"};
+    fs::create_directories("dynamic/g");
+    for (auto const& folder : {outside.path(), fs::path("dynamic/g")})
+    {
+        write_file(folder / "t.fiz", wagon_definition(12.0, 2.0));
+        write_file(folder / "t.mmd", "models: (p2)_(p3) animations: 2 -1 endmodels");
+    }
+    fs::remove("dynamic/f/t.fiz");
+    struct link_case
+    {
+        char const* file;    // of the type "f/t", a link
+        bool out;            // to the folder outside, else to "dynamic/g"
+        char const* refusal; // the line, none when it is read
+        bool loads;          // whether the vehicle is made
+        bool appearance;     // whether its appearance is read
+    };
+    std::string const fiz_out = "Bad vehicle: definition file \"f/t.fiz\" lies outside the data tree";
+    std::string const mmd_out = "Bad vehicle: definition file \"dynamic/f/t.mmd\" lies outside the data tree";
+    for (auto const& c : {link_case{"t.fiz", true, fiz_out.c_str(), false, false},
+                          link_case{"t.fiz", false, nullptr, true, false},
+                          link_case{"t.mmd", true, mmd_out.c_str(), true, false},
+                          link_case{"t.mmd", false, nullptr, true, true}})
+    {
+        SCOPED_TRACE(std::string(c.file) + (c.out ? " out" : " inside"));
+        fs::remove("dynamic/f/t.mmd");
+        fs::create_symlink(c.out ? outside.path() / c.file : fs::path("../g") / c.file, fs::path("dynamic/f") / c.file);
+        if (std::string_view(c.file) == "t.mmd")
+        {
+            fs::create_symlink("../g/t.fiz", "dynamic/f/t.fiz");
+        }
+        {
+            log_lines log;
+            TDynamicObject vehicle;
+            EXPECT_EQ(init(vehicle, &track, 50.0) > 0.0, c.loads);
+            EXPECT_EQ(log.count_starting_with("Bad vehicle: "), c.refusal != nullptr ? 1u : 0u);
+            if (c.refusal != nullptr)
+            {
+                EXPECT_EQ(log.count_starting_with(c.refusal), 1u);
+            }
+            EXPECT_EQ(vehicle.ModelFileName, c.appearance ? "dynamic/f/t_none" : "");
+            if (c.loads)
+            {
+                // the definition is read again from where a link now leads
+                fs::remove("dynamic/f/t.fiz");
+                fs::create_symlink(outside.path() / "t.fiz", "dynamic/f/t.fiz");
+                EXPECT_FALSE(vehicle.Physics->ReloadFiz());
+                track.RemoveOccupant(&vehicle);
+            }
+        }
+        fs::remove("dynamic/f/t.fiz");
+    }
+}
+
 // The scenery's vehicle entries, read into empty tables.
 class VehicleEntry : public VehicleLoading
 {

@@ -76,12 +76,12 @@ inline fs::path const& content_tree()
     return tree;
 }
 
-// The content tree's shaders and textures beside the generated data: the shaders linked, the textures copied (one
-// found through a link that leads out of the data tree is refused).
-inline void link_content()
+// The content tree's shaders and textures beside the generated data, copied: a file found through a link that leads
+// out of the data tree is refused.
+inline void copy_content()
 {
     auto const& content = content_tree();
-    fs::create_directory_symlink(fs::canonical(content / "shaders"), "shaders");
+    fs::copy(content / "shaders", "shaders", fs::copy_options::recursive);
     fs::create_directories("textures");
     fs::copy(content / "textures" / "fx", "textures/fx", fs::copy_options::recursive);
     for (auto const* file : {"invalid.mat", "colored.mat"})
@@ -118,7 +118,7 @@ struct world
 
     explicit world(gl_context_kind kind)
     {
-        link_content();
+        copy_content();
         context = std::make_unique<test_gl_context>(kind);
         glfwSetWindowSize(context->window(), 1280, 720);
         Global.width = 1280;

@@ -182,6 +182,22 @@ TEST_F(material_adapters, vesko_files_give_textures_bias_opacity_and_template)
     EXPECT_THROW(MaterialAdapterVesko::Read("shader: [a\n"), YAML::ParserException);
 }
 
+TEST_F(material_adapters, a_vesko_file_that_a_link_leads_out_of_the_data_tree_is_not_read_one_linked_inside_is)
+{
+    temp_folder outside{"kq29-vesko-outside-"};
+    put(outside.path() / "secret.vesko", "shader: secret\n");
+    put("parts/real.vesko", "shader: real\n");
+    std::filesystem::create_directories("textures");
+    std::filesystem::create_symlink(outside.path() / "secret.vesko", "textures/out.vesko");
+    std::filesystem::create_symlink("../parts/real.vesko", "textures/in.vesko");
+    // the key as it stands, tried second, does not make up for the file of the texture folder
+    put("out.vesko", "shader: beside\n");
+    EXPECT_EQ(MaterialAdapterVesko::Load("out"), nullptr);
+    auto const inside = MaterialAdapterVesko::Load("in");
+    ASSERT_NE(inside, nullptr);
+    EXPECT_EQ(inside->GetTemplateName(), "real");
+}
+
 TEST_F(material_adapters, the_factory_tries_vesko_then_mat_then_the_key_as_a_texture)
 {
     put("textures/both.vesko", "shader: from_vesko\n");

@@ -73,8 +73,9 @@ protected:
     void SetUp() override
     {
         drawing_test::SetUp();
-        std::filesystem::create_directory_symlink(std::filesystem::path(KQ29_SOURCE_DIR) / "content" / "shaders",
-                                                  m_folder.path() / "shaders");
+        // copied: a shader found through a link that leads out of the data tree is refused
+        std::filesystem::copy(std::filesystem::path(KQ29_SOURCE_DIR) / "content" / "shaders", m_folder.path() / "shaders",
+                              std::filesystem::copy_options::recursive);
         renderer = new texture_store_renderer;
         current_renderer.reset(renderer);
         if (!legacy())

@@ -16,6 +16,7 @@
 #include "renderer/opengl/shader_programs.h"
 #include "tests/gfx/gl_calls.h"
 #include "tests/renderer/opengl/renderer_fixture.h"
+#include "tests/support/files.h"
 #include "tests/support/log_lines.h"
 #include "tests/support/scratch_folder.h"
 
@@ -57,17 +58,15 @@ TEST_P(renderer_test, a_failing_shader_ends_the_start)
     for (char const* name : {"traction.frag", "postfx_tonemapping.frag"})
     {
         SCOPED_TRACE(name);
-        auto const link = fs::path("shaders") / name;
-        auto const original = fs::read_symlink(link);
-        fs::remove(link);
-        write_text(link, "this is no shader\n");
+        auto const file = fs::path("shaders") / name;
+        auto const original = read_file(file);
+        write_text(file, "this is no shader\n");
         auto* fresh = new opengl33_renderer;
         current_renderer.reset(fresh);
         renderer = fresh;
         EXPECT_FALSE(init());
         EXPECT_TRUE(logged("invalid shader: "));
-        fs::remove(link);
-        fs::create_symlink(original, link);
+        write_text(file, original);
     }
 }
 

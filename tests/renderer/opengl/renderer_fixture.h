@@ -62,7 +62,8 @@ protected:
     void SetUp() override
     {
         drawing_test::SetUp();
-        // the content tree's shaders and textures beside the tests' own
+        // the content tree's shaders and textures beside the tests' own, copied: a file found through a link that
+        // leads out of the data tree is refused
         std::filesystem::path const content = std::filesystem::path(KQ29_SOURCE_DIR) / "content";
         std::filesystem::create_directory("shaders");
         for (auto const& source : {content / "shaders", std::filesystem::path(KQ29_TEST_DATA_DIR) / "shaders"})
@@ -71,11 +72,10 @@ protected:
             {
                 if (entry.is_regular_file())
                 {
-                    std::filesystem::create_symlink(entry.path(), std::filesystem::path("shaders") / entry.path().filename());
+                    std::filesystem::copy_file(entry.path(), std::filesystem::path("shaders") / entry.path().filename());
                 }
             }
         }
-        // textures are copied: one found through a link that leads out of the data tree is refused
         std::filesystem::create_directory("textures");
         std::filesystem::copy(content / "textures" / "fx", "textures/fx", std::filesystem::copy_options::recursive);
         std::filesystem::copy_file(content / "textures" / "invalid.mat", "textures/invalid.mat");

@@ -8,13 +8,14 @@ content=$2
 # shellcheck source=../../../support/script_checks.sh
 source "$(dirname "$0")/../../../support/script_checks.sh"
 
-# tree <case> [shader left out]: a folder with links to the content's shaders and textures and a small window
+# tree <case> [shader left out]: a folder with copies of the content's shaders and textures and a small window (a
+# file found through a link that leads out of the data tree is refused)
 tree() {
     mkdir -p "$work/$1/shaders"
     for shader in "$content"/shaders/*; do
-        [ "$(basename "$shader")" = "${2:-}" ] || ln -s "$shader" "$work/$1/shaders/"
+        [ "$(basename "$shader")" = "${2:-}" ] || cp -R "$shader" "$work/$1/shaders/"
     done
-    ln -s "$content/textures" "$work/$1/textures"
+    cp -R "$content/textures" "$work/$1/textures"
     printf '%s\n' "width 320" "height 240" "python.enabled no" >"$work/$1/kq29.ini"
 }
 run() {
