@@ -41,6 +41,10 @@ using rgb = std::array<int, 3>;
 // The 5 x 5 texels of the map texture about the map position (-1..1, vertical up) of an image of Size pixels.
 inline std::vector<rgb> map_texels(ui::map_panel const& Map, glm::vec2 Position, glm::vec2 Size)
 {
+    // The map was drawn into its texture through the map's own framebuffer. Read at once through another one, Mesa's
+    // llvmpipe now and then hands back tiles its threads have not finished (about one run in a hundred with a dozen
+    // programs drawing on the display): the last passes missing below a tile row. The read waits for the drawing.
+    glFinish();
     GLuint framebuffer = 0;
     glGenFramebuffers(1, &framebuffer);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
